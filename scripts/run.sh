@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Fresh Debian 12: installs what is missing, builds, and starts the program.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+bash scripts/build.sh build
+exec ./build/vexseachtool/vexseachtool "$@"
