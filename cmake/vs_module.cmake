@@ -87,3 +87,13 @@ function(vs_add_subdirectories dir)
     endif()
   endforeach()
 endfunction()
+
+# Includes every *.cmake file of the current folder, in name order: a folder that holds
+# several libraries (each owned by its own change) lists them one file each.
+macro(vs_include_parts)
+  file(GLOB _vs_parts ${CMAKE_CURRENT_SOURCE_DIR}/*.cmake)
+  list(SORT _vs_parts)
+  foreach(_vs_part ${_vs_parts})
+    include(${_vs_part})
+  endforeach()
+endmacro()
