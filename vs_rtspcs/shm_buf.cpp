@@ -1,0 +1,439 @@
+#include "shm_buf.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "media_types.h"
+
+namespace {
+
+void clear_slot(shm_frame_info_t *f) {
+    f->index = -1;
+    f->frame_serial = -1;
+    f->frame_size = 0;
+    f->frame_timestamp = 0.0;
+    f->frame_type = SHM_FRAME_DUMMY;
+    f->first_blk = -1;
+    f->blk_count = 0;
+}
+
+void empty_ring(shm_buf_t *r) {
+    for (int i = 0; i < SHM_BUF_MAX_FRAMES; i++) {
+        clear_slot(&r->frames[i]);
+        r->serial_map[i] = -1;
+    }
+    for (int i = 0; i < SHM_BUF_MAX_GOPS; i++) {
+        r->gops[i].first_serial = -1;
+        r->gops[i].slot = -1;
+        r->gops[i].last_serial = -1;
+    }
+    r->blk_free_nums = r->blk_nums;
+    r->cur_blk = -1;
+    r->curserial = 0;
+    r->lastserial = -1;
+    r->curframe = -1;
+    r->lastframe = -1;
+    r->curgop = -1;
+}
+
+int copy_set(uint8_t *dst, int32_t *dst_len, const uint8_t *src, int len) {
+    if (!src || len <= 0) return 0;
+    if (len > SHM_BUF_SET_MAX) len = SHM_BUF_SET_MAX;
+    memcpy(dst, src, (size_t)len);
+    *dst_len = len;
+    return len;
+}
+
+void free_slot(shm_buf_t *r, int slot) {
+    shm_frame_info_t *f = &r->frames[slot];
+    r->lastframe = slot;
+    r->blk_free_nums += f->blk_count;
+    if (f->frame_type != SHM_FRAME_DUMMY && f->frame_serial > 0) {
+        r->lastserial = f->frame_serial;
+        int m = f->frame_serial % SHM_BUF_MAX_FRAMES;
+        if (r->serial_map[m] == slot) r->serial_map[m] = -1;
+    }
+    clear_slot(f);
+}
+
+void put_entry(shm_buf_t *r, const uint8_t *data, int len, int type, double ts, int nblk) {
+    if (type != SHM_FRAME_DUMMY) r->curserial++;
+    r->cur_blk = (r->cur_blk + 1) % r->blk_nums;
+    r->curframe = (r->curframe + 1) % SHM_BUF_MAX_FRAMES;
+    free_slot(r, r->curframe);
+    shm_frame_info_t *f = &r->frames[r->curframe];
+    f->index = r->curframe;
+    f->frame_serial = r->curserial;
+    f->frame_size = len;
+    f->frame_timestamp = ts;
+    f->frame_type = type;
+    f->first_blk = r->cur_blk;
+    f->blk_count = nblk;
+    if (type != SHM_FRAME_DUMMY) {
+        if (len > 0) memcpy(r->data + (size_t)r->cur_blk * SHM_BUF_BLK_SIZE, data, (size_t)len);
+        r->serial_map[r->curserial % SHM_BUF_MAX_FRAMES] = r->curframe;
+    }
+    r->cur_blk = (r->cur_blk + nblk - 1 + r->blk_nums) % r->blk_nums;
+    r->blk_free_nums -= nblk;
+    if (type == SHM_FRAME_VIDEO_KEY || type == SHM_FRAME_AUDIO) {
+        if (r->curgop >= 0) r->gops[r->curgop].last_serial = r->curserial - 1;
+        r->curgop = (r->curgop + 1) % SHM_BUF_MAX_GOPS;
+        r->gops[r->curgop].first_serial = r->curserial;
+        r->gops[r->curgop].slot = r->curframe;
+        r->gops[r->curgop].last_serial = -1;
+    }
+}
+
+// Releases the oldest entry; false when nothing is left to release.
+bool release_oldest(shm_buf_t *r) {
+    for (int i = 0; i < SHM_BUF_MAX_FRAMES; i++) {
+        int slot = (r->lastframe + 1) % SHM_BUF_MAX_FRAMES;
+        bool used = r->frames[slot].index >= 0;
+        free_slot(r, slot);
+        if (used) return true;
+    }
+    return false;
+}
+
+// Start code at p (3 or 4 bytes): its length, else 0.
+int start_code_at(const uint8_t *p, int left) {
+    if (left >= 4 && p[0] == 0 && p[1] == 0 && p[2] == 0 && p[3] == 1) return 4;
+    if (left >= 3 && p[0] == 0 && p[1] == 0 && p[2] == 1) return 3;
+    return 0;
+}
+
+// Stores one parameter set found in a frame, always with a four-byte start code. A set
+// that cannot be held whole is left out rather than cut, so no reader opens on a cut set.
+void store_learned(uint8_t *dst, int32_t *dst_len, const uint8_t *nal, int nal_len) {
+    if (nal_len <= 0 || nal_len + 4 > SHM_BUF_SET_MAX) return;
+    static const uint8_t sc[4] = {0, 0, 0, 1};
+    memcpy(dst, sc, 4);
+    memcpy(dst + 4, nal, (size_t)nal_len);
+    *dst_len = nal_len + 4;
+}
+
+// Learns the parameter sets carried at the head of a frame (sets, SEI and access unit
+// delimiters in any order before the first slice). profile_level is set only once every
+// set the codec needs is held, so a partial attempt is completed by later frames.
+void learn_sets(shm_buf_t *r, const uint8_t *d, int len) {
+    bool h265 = r->mediatype == MEDIA_TYPE_H265;
+    if (!h265 && r->mediatype != MEDIA_TYPE_H264) return;
+    int pos = start_code_at(d, len);
+    if (pos == 0) return;
+    while (pos < len) {
+        int end = pos, next = len;
+        while (end + 2 < len) {
+            if (d[end] == 0 && d[end + 1] == 0 && d[end + 2] == 1) {
+                next = end + 3;
+                break;
+            }
+            end++;
+        }
+        if (next == len) end = len;
+        int nal_end = end;
+        while (nal_end > pos && d[nal_end - 1] == 0) nal_end--;  // trailing zeros / 4-byte code
+        const uint8_t *nal = d + pos;
+        int nal_len = nal_end - pos;
+        if (nal_len > 0) {
+            if (!h265) {
+                int t = nal[0] & 0x1F;
+                if (t == 7) store_learned(r->spsdata, &r->spsdata_size, nal, nal_len);
+                else if (t == 8) store_learned(r->ppsdata, &r->ppsdata_size, nal, nal_len);
+                else if (t >= 1 && t <= 5) break;  // first slice: no more sets
+            } else {
+                int t = (nal[0] >> 1) & 0x3F;
+                if (t == 32) store_learned(r->vpsdata, &r->vpsdata_size, nal, nal_len);
+                else if (t == 33) store_learned(r->spsdata, &r->spsdata_size, nal, nal_len);
+                else if (t == 34) store_learned(r->ppsdata, &r->ppsdata_size, nal, nal_len);
+                else if (t < 32) break;
+            }
+        }
+        pos = next;
+    }
+    // A set must at least hold its start code, NAL header and the three bytes read below.
+    const uint8_t *src = h265 ? r->vpsdata : r->spsdata;
+    bool have = h265 ? (r->vpsdata_size >= 8 && r->spsdata_size >= 6 && r->ppsdata_size >= 6)
+                     : (r->spsdata_size >= 8 && r->ppsdata_size >= 5);
+    if (!have) return;
+    int off = (src[0] == 0 && src[1] == 0 && src[2] == 1) ? 4 : 5;  // set stored with a 3-byte code
+    r->profile_level = (src[off] << 16) | (src[off + 1] << 8) | src[off + 2];
+}
+
+int write_frame(shm_buf_t *r, const uint8_t *data, int len, int type, double ts) {
+    int need = (len + SHM_BUF_BLK_SIZE - 1) / SHM_BUF_BLK_SIZE;
+    if (need > r->blk_nums) return SHM_ERR_TOO_BIG;
+    for (;;) {
+        while (r->blk_free_nums < need) {
+            if (!release_oldest(r)) return SHM_ERR_TOO_BIG;  // cannot happen: need <= blk_nums
+        }
+        int start = (r->cur_blk + 1) % r->blk_nums;
+        if (start + need > r->blk_nums) {
+            int rest = r->blk_nums - start;
+            // The blocks up to the end are free (they follow cur_blk); fill them with a dummy.
+            while (r->blk_free_nums < rest) release_oldest(r);
+            put_entry(r, nullptr, 0, SHM_FRAME_DUMMY, ts, rest);
+            continue;
+        }
+        break;
+    }
+    put_entry(r, data, len, type, ts, need);
+    if (r->profile_level == 0 && len > 0) learn_sets(r, data, len);
+    return 0;
+}
+
+bool held(const shm_buf_t *r, int serial) {
+    if (serial < 1) return false;
+    int slot = r->serial_map[serial % SHM_BUF_MAX_FRAMES];
+    if (slot < 0 || slot >= SHM_BUF_MAX_FRAMES) return false;
+    const shm_frame_info_t *f = &r->frames[slot];
+    return f->frame_serial == serial && f->frame_type != SHM_FRAME_DUMMY;
+}
+
+// Slot of the item at position, or -1.
+int find_frame(const shm_buf_t *r, int position) {
+    int serial = -1;
+    if (position >= 1) {
+        serial = position;
+    } else if (position == SHM_POS_NEWEST) {
+        if (r->curserial > 0) serial = r->curserial;
+    } else if (position == SHM_POS_NEWEST_GOP) {
+        if (r->curgop >= 0 && r->gops[r->curgop].first_serial > 0) serial = r->gops[r->curgop].first_serial;
+    } else if (position == SHM_POS_OLDEST_GOP) {
+        for (int i = 1; i <= SHM_BUF_MAX_GOPS; i++) {
+            const shm_gop_t *g = &r->gops[(r->curgop + i + SHM_BUF_MAX_GOPS) % SHM_BUF_MAX_GOPS];
+            if (r->curgop >= 0 && held(r, g->first_serial)) {
+                serial = g->first_serial;
+                break;
+            }
+        }
+    }
+    if (!held(r, serial)) return -1;
+    return r->serial_map[serial % SHM_BUF_MAX_FRAMES];
+}
+
+void fill_frame(const shm_buf_t *r, int position, int slot, shm_frame_t *out) {
+    memset(out, 0, sizeof(*out));
+    out->mediatype = r->mediatype;
+    out->curframe_serial = r->curserial;
+    if (slot < 0) {
+        out->result = (r->curserial < 1 || position > r->curserial) ? SHM_ERR_NOT_YET : SHM_ERR_OVER_WRITE;
+        out->audio.samplerate = r->samplerate > 0 ? r->samplerate : 8000;
+        out->audio.bits = (uint8_t)(r->bits > 0 ? r->bits : 16);
+        out->audio.channels = 1;
+        out->frame_serial = -1;
+        return;
+    }
+    const shm_frame_info_t *f = &r->frames[slot];
+    out->result = 0;
+    out->frame_data = r->data + (size_t)f->first_blk * SHM_BUF_BLK_SIZE;
+    out->frame_type = f->frame_type;
+    out->frame_size = f->frame_size;
+    out->frame_timestamp = f->frame_timestamp;
+    out->frame_serial = f->frame_serial;
+    if (f->frame_type >= 10) {
+        out->video.bps = r->bps;
+        out->video.fps = r->fps;
+        out->video.width = (int16_t)r->width;
+        out->video.height = (int16_t)r->height;
+        out->video.vpsdata = r->vpsdata;
+        out->video.vpsdata_size = r->vpsdata_size;
+        out->video.spsdata = r->spsdata;
+        out->video.spsdata_size = r->spsdata_size;
+        out->video.ppsdata = r->ppsdata;
+        out->video.ppsdata_size = r->ppsdata_size;
+    } else {
+        out->audio.samplerate = r->samplerate > 0 ? r->samplerate : 8000;
+        out->audio.bits = (uint8_t)(r->bits > 0 ? r->bits : 16);
+        out->audio.channels = 1;
+    }
+}
+
+int profile_from_sps(const uint8_t *sps, int len) {
+    if (len < 8) return 0;
+    return (sps[5] << 16) | (sps[6] << 8) | sps[7];
+}
+
+}  // namespace
+
+extern "C" {
+
+shm_buf_t *shm_buf_create(int32_t size) {
+    if (size < SHM_BUF_BLK_SIZE) return nullptr;
+    shm_buf_t *r = (shm_buf_t *)calloc(1, sizeof(shm_buf_t));
+    if (!r) return nullptr;
+    r->data = (uint8_t *)malloc((size_t)size);
+    if (!r->data || uv_rwlock_init(&r->lock) != 0) {
+        free(r->data);
+        free(r);
+        return nullptr;
+    }
+    r->data_size = size;
+    r->blk_size = SHM_BUF_BLK_SIZE;
+    r->blk_nums = size / SHM_BUF_BLK_SIZE;
+    empty_ring(r);
+    return r;
+}
+
+void shm_buf_destroy(shm_buf_t *r) {
+    if (!r) return;
+    uv_rwlock_destroy(&r->lock);
+    free(r->data);
+    free(r);
+}
+
+int shm_buf_reset(shm_buf_t *r) {
+    if (!r) return -1;
+    uv_rwlock_wrlock(&r->lock);
+    empty_ring(r);
+    r->mediatype = r->bps = r->fps = r->width = r->height = 0;
+    r->vpsdata_size = r->spsdata_size = r->ppsdata_size = 0;
+    r->profile_level = 0;
+    uv_rwlock_wrunlock(&r->lock);
+    return 0;
+}
+
+int shm_buf_set_video_info(shm_buf_t *r, int mediatype, int bps, int fps, int width, int height) {
+    if (!r) return -1;
+    uv_rwlock_wrlock(&r->lock);
+    r->mediatype = mediatype;
+    r->bps = bps;
+    r->fps = fps;
+    r->width = width;
+    r->height = height;
+    uv_rwlock_wrunlock(&r->lock);
+    return 0;
+}
+
+int shm_buf_set_audio_info(shm_buf_t *r, int mediatype, int samplerate, int bits) {
+    if (!r) return -1;
+    uv_rwlock_wrlock(&r->lock);
+    r->mediatype = mediatype;
+    r->samplerate = samplerate;
+    r->bits = bits;
+    uv_rwlock_wrunlock(&r->lock);
+    return 0;
+}
+
+int shm_buf_get_video_info(shm_buf_t *r, int *mediatype, int *bps, int *fps, int *width, int *height) {
+    if (!r) return -1;
+    uv_rwlock_rdlock(&r->lock);
+    if (mediatype) *mediatype = r->mediatype;
+    if (bps) *bps = r->bps;
+    if (fps) *fps = r->fps;
+    if (width) *width = r->width;
+    if (height) *height = r->height;
+    uv_rwlock_rdunlock(&r->lock);
+    return 0;
+}
+
+int shm_buf_get_audio_info(shm_buf_t *r, int *mediatype, int *samplerate, int *bits) {
+    if (!r) return -1;
+    uv_rwlock_rdlock(&r->lock);
+    if (mediatype) *mediatype = r->mediatype;
+    if (samplerate) *samplerate = r->samplerate;
+    if (bits) *bits = r->bits;
+    uv_rwlock_rdunlock(&r->lock);
+    return 0;
+}
+
+int shm_buf_set_vpsspspps(shm_buf_t *r, int profile_level, const uint8_t *vps, int vps_len,
+                          const uint8_t *sps, int sps_len, const uint8_t *pps, int pps_len) {
+    if (!r) return -1;
+    uv_rwlock_wrlock(&r->lock);
+    copy_set(r->vpsdata, &r->vpsdata_size, vps, vps_len);
+    copy_set(r->spsdata, &r->spsdata_size, sps, sps_len);
+    copy_set(r->ppsdata, &r->ppsdata_size, pps, pps_len);
+    r->profile_level = profile_level != 0 ? profile_level : profile_from_sps(r->spsdata, r->spsdata_size);
+    uv_rwlock_wrunlock(&r->lock);
+    return 0;
+}
+
+int shm_buf_set_spspps(shm_buf_t *r, int profile_level, const uint8_t *sps, int sps_len,
+                       const uint8_t *pps, int pps_len) {
+    return shm_buf_set_vpsspspps(r, profile_level, nullptr, 0, sps, sps_len, pps, pps_len);
+}
+
+int shm_buf_get_vpsspspps(shm_buf_t *r, uint8_t *vps, int *vps_len, uint8_t *sps, int *sps_len,
+                          uint8_t *pps, int *pps_len) {
+    if (!r) return -1;
+    uv_rwlock_rdlock(&r->lock);
+    struct {
+        uint8_t *dst;
+        int *len;
+        const uint8_t *src;
+        int32_t n;
+    } sets[3] = {{vps, vps_len, r->vpsdata, r->vpsdata_size},
+                 {sps, sps_len, r->spsdata, r->spsdata_size},
+                 {pps, pps_len, r->ppsdata, r->ppsdata_size}};
+    for (auto &s : sets) {
+        int n = s.n > 0 ? s.n : 0;
+        if (s.dst && n > 0) memcpy(s.dst, s.src, (size_t)n);
+        if (s.len) *s.len = s.dst ? n : 0;
+    }
+    uv_rwlock_rdunlock(&r->lock);
+    return 0;
+}
+
+int shm_buf_get_spspps(shm_buf_t *r, uint8_t *sps, int *sps_len, uint8_t *pps, int *pps_len) {
+    return shm_buf_get_vpsspspps(r, nullptr, nullptr, sps, sps_len, pps, pps_len);
+}
+
+int shm_buf_write(shm_buf_t *r, const uint8_t *data, int len, int frame_type, double timestamp) {
+    if (!r || len < 0 || (!data && len > 0)) return SHM_ERR_PARAM;
+    int ret = 0;
+    uv_rwlock_wrlock(&r->lock);
+    switch (frame_type) {
+    case SHM_FRAME_H265_VPS: copy_set(r->vpsdata, &r->vpsdata_size, data, len); break;
+    case SHM_FRAME_H264_SPS:
+    case SHM_FRAME_H265_SPS: copy_set(r->spsdata, &r->spsdata_size, data, len); break;
+    case SHM_FRAME_H264_PPS:
+    case SHM_FRAME_H265_PPS: copy_set(r->ppsdata, &r->ppsdata_size, data, len); break;
+    case SHM_FRAME_H264_DROP:
+    case SHM_FRAME_H265_DROP: break;
+    default: ret = write_frame(r, data, len, frame_type, timestamp); break;
+    }
+    uv_rwlock_wrunlock(&r->lock);
+    return ret;
+}
+
+void shm_buf_read_frame(shm_buf_t *r, int position, shm_read_cb callback, void *user) {
+    if (!r || !callback) return;
+    if (uv_rwlock_tryrdlock(&r->lock) != 0) return;  // writer busy: the reader's next tick retries
+    shm_frame_t f;
+    fill_frame(r, position, find_frame(r, position), &f);
+    callback(user, &f);
+    uv_rwlock_rdunlock(&r->lock);
+}
+
+int shm_buf_read_frame_simple(shm_buf_t *r, int position, shm_read_simple_cb callback, void *user) {
+    if (!r) return -1;
+    uv_rwlock_rdlock(&r->lock);
+    shm_frame_t f;
+    fill_frame(r, position, find_frame(r, position), &f);
+    if (f.result == 0 && callback)
+        callback(user, f.frame_serial, f.frame_data, f.frame_size, f.frame_type, f.frame_timestamp);
+    uv_rwlock_rdunlock(&r->lock);
+    return f.result;
+}
+
+int shm_buf_add_reader(shm_buf_t *r) {
+    if (!r) return -1;
+    return __atomic_add_fetch(&r->readers, 1, __ATOMIC_ACQ_REL);
+}
+
+int shm_buf_remove_reader(shm_buf_t *r) {
+    if (!r) return -1;
+    int32_t cur = __atomic_load_n(&r->readers, __ATOMIC_ACQUIRE);
+    while (cur > 0 && !__atomic_compare_exchange_n(&r->readers, &cur, cur - 1, false, __ATOMIC_ACQ_REL,
+                                                    __ATOMIC_ACQUIRE)) {
+    }
+    return cur > 0 ? cur - 1 : 0;
+}
+
+int shm_buf_reader_count(shm_buf_t *r) {
+    if (!r) return -1;
+    return __atomic_load_n(&r->readers, __ATOMIC_ACQUIRE);
+}
+
+}  // extern "C"

@@ -1,0 +1,161 @@
+// Frame ring buffer: carries the frames of one medium of one stream from its single
+// writer to any number of in-process readers. All memory is taken at creation; writing
+// and reading allocate nothing. Rings are handed out by the pool (shmbuf_mng).
+#pragma once
+
+#include <stdint.h>
+#include <uv.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define SHM_BUF_MAX_FRAMES 360
+#define SHM_BUF_MAX_GOPS 12
+#define SHM_BUF_BLK_SIZE 1024
+#define SHM_BUF_SET_MAX 512  // largest VPS, SPS or PPS a ring (and every reader) holds
+
+// Results of reads and writes.
+#define SHM_ERR_PARAM (-1)
+#define SHM_ERR_TOO_BIG (-2)    // frame larger than the whole data area
+#define SHM_ERR_NOT_YET (-4)    // position not written yet
+#define SHM_ERR_OVER_WRITE (-5) // position already overwritten
+
+// Read positions besides serials (1, 2, ...).
+#define SHM_POS_NEWEST 0
+#define SHM_POS_NEWEST_GOP (-1)
+#define SHM_POS_OLDEST_GOP (-2)
+
+// Item types stored in a ring.
+typedef enum shm_frame_type {
+    SHM_FRAME_DUMMY = 0,
+    SHM_FRAME_AUDIO = 1,  // audio frame, or a device text frame
+    SHM_FRAME_VIDEO = 11,
+    SHM_FRAME_VIDEO_KEY = 12,
+    SHM_FRAME_H264_SPS = 20,
+    SHM_FRAME_H264_PPS = 21,
+    SHM_FRAME_H264_DROP = 22,
+    SHM_FRAME_H265_VPS = 30,
+    SHM_FRAME_H265_SPS = 31,
+    SHM_FRAME_H265_PPS = 32,
+    SHM_FRAME_H265_DROP = 33,
+} shm_frame_type;
+
+typedef struct shm_frame_info {
+    int32_t index;          // slot index, -1 empty
+    int32_t frame_serial;   // -1 empty
+    int32_t frame_size;
+    double frame_timestamp;
+    int32_t frame_type;     // 0 empty or dummy
+    int32_t first_blk;      // -1 empty
+    int32_t blk_count;      // 0 empty
+} shm_frame_info_t;
+
+typedef struct shm_gop {
+    int32_t first_serial;  // -1 empty
+    int32_t slot;          // -1 empty
+    int32_t last_serial;   // -1 while newest
+} shm_gop_t;
+
+typedef struct shm_buf {
+    int32_t mediatype;
+    int32_t bps;
+    int32_t fps;
+    int32_t width, height;
+    int32_t samplerate;
+    int32_t bits;
+    int32_t profile_level;  // 0: parameter sets not learned yet
+    uint8_t vpsdata[SHM_BUF_SET_MAX];
+    int32_t vpsdata_size;
+    uint8_t spsdata[SHM_BUF_SET_MAX];
+    int32_t spsdata_size;
+    uint8_t ppsdata[SHM_BUF_SET_MAX];
+    int32_t ppsdata_size;
+    uint8_t *data;
+    int32_t data_size;
+    int32_t blk_size;
+    int32_t blk_nums;
+    int32_t blk_free_nums;
+    int32_t cur_blk;
+    int32_t curserial;
+    int32_t lastserial;
+    int32_t serial_map[SHM_BUF_MAX_FRAMES];
+    int32_t curframe;
+    int32_t lastframe;
+    shm_frame_info_t frames[SHM_BUF_MAX_FRAMES];
+    int32_t curgop;
+    shm_gop_t gops[SHM_BUF_MAX_GOPS];
+    uv_rwlock_t lock;
+    int32_t readers;  // readers attached (shm_buf_add_reader); the pool reuses a ring only at 0
+} shm_buf_t;
+
+// What a reader's callback receives. Pointers are valid only while the callback runs.
+typedef struct shm_frame {
+    int32_t result;  // 0 found, SHM_ERR_NOT_YET, SHM_ERR_OVER_WRITE
+    int32_t mediatype;
+    union {
+        struct {
+            int32_t bps, fps;
+            int16_t width, height;
+            const uint8_t *vpsdata;
+            int32_t vpsdata_size;
+            const uint8_t *spsdata;
+            int32_t spsdata_size;
+            const uint8_t *ppsdata;
+            int32_t ppsdata_size;
+        } video;  // frame_type >= 10
+        struct {
+            int32_t samplerate;  // 8000 when the ring has none
+            uint8_t bits;        // 16 when the ring has none
+            uint8_t channels;    // always 1
+        } audio;  // frame_type < 10 and whenever nothing was found
+    };
+    const uint8_t *frame_data;
+    int32_t frame_type;
+    int32_t frame_size;
+    double frame_timestamp;
+    int32_t frame_serial;      // -1 when not found
+    int32_t curframe_serial;   // the ring's newest serial at the time of the read
+} shm_frame_t;
+
+typedef void (*shm_read_cb)(void *user, const shm_frame_t *frame);
+typedef void (*shm_read_simple_cb)(void *user, int32_t frame_serial, const uint8_t *frame_data,
+                                   int32_t frame_size, int32_t frame_type, double frame_timestamp);
+
+// size: data area in bytes; null when below one block or out of memory.
+shm_buf_t *shm_buf_create(int32_t size);
+void shm_buf_destroy(shm_buf_t *ring);
+int shm_buf_reset(shm_buf_t *ring);
+
+int shm_buf_set_video_info(shm_buf_t *ring, int mediatype, int bps, int fps, int width, int height);
+int shm_buf_set_audio_info(shm_buf_t *ring, int mediatype, int samplerate, int bits);
+int shm_buf_get_video_info(shm_buf_t *ring, int *mediatype, int *bps, int *fps, int *width, int *height);
+int shm_buf_get_audio_info(shm_buf_t *ring, int *mediatype, int *samplerate, int *bits);
+
+// Sets longer than SHM_BUF_SET_MAX are cut to it; a length of 0 or less leaves that set.
+int shm_buf_set_vpsspspps(shm_buf_t *ring, int profile_level, const uint8_t *vps, int vps_len,
+                          const uint8_t *sps, int sps_len, const uint8_t *pps, int pps_len);
+int shm_buf_set_spspps(shm_buf_t *ring, int profile_level, const uint8_t *sps, int sps_len,
+                       const uint8_t *pps, int pps_len);
+// Caller buffers take SHM_BUF_SET_MAX bytes each; any buffer may be null to skip that set.
+int shm_buf_get_vpsspspps(shm_buf_t *ring, uint8_t *vps, int *vps_len, uint8_t *sps, int *sps_len,
+                          uint8_t *pps, int *pps_len);
+int shm_buf_get_spspps(shm_buf_t *ring, uint8_t *sps, int *sps_len, uint8_t *pps, int *pps_len);
+
+// 0 stored, SHM_ERR_TOO_BIG, SHM_ERR_PARAM (null ring, negative length, null data).
+int shm_buf_write(shm_buf_t *ring, const uint8_t *data, int len, int frame_type, double timestamp);
+
+// Calls callback with what was found at position, unless the writer holds the ring
+// (then nothing is called and the reader tries again later).
+void shm_buf_read_frame(shm_buf_t *ring, int position, shm_read_cb callback, void *user);
+int shm_buf_read_frame_simple(shm_buf_t *ring, int position, shm_read_simple_cb callback, void *user);
+
+// Reader attachment count: a reader that follows a ring adds itself while attached,
+// so the pool never hands the ring to another stream under it. Return the new count.
+int shm_buf_add_reader(shm_buf_t *ring);
+int shm_buf_remove_reader(shm_buf_t *ring);
+int shm_buf_reader_count(shm_buf_t *ring);
+
+#ifdef __cplusplus
+}
+#endif
