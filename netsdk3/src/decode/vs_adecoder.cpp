@@ -1,0 +1,227 @@
+#include "vs_adecoder.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include <atomic>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include "debug_log.h"
+#include "g711.h"
+#include "media_types.h"
+#include "vs_scheduler.h"
+
+struct tAudioDecMng {
+    vs_scheduler_t *sched = nullptr;
+    vs_timer_t *timer = nullptr;
+    std::mutex timer_lock;
+    shm_buf_t *ring = nullptr;  // decoder thread only
+    std::atomic<int> period{0};
+    int position = 0;
+    vs_decoder_pcm_cb cb = nullptr;
+    void *user = nullptr;
+    bool first_read = false;
+    bool media_checked = false;
+    std::atomic<int> paused{1};
+
+    // What the last read found, copied out while the ring's lock was held.
+    bool got = false;
+    int r_result = 0, r_mediatype = 0, r_cur = 0, r_serial = -1, r_rate = 8000;
+    uint8_t r_bits = 16;
+    std::vector<uint8_t> codes;
+    int16_t pcm[VS_ADECODER_MAX_SAMPLES];
+};
+
+namespace {
+
+void on_read(void *user, const shm_frame_t *f) {
+    tAudioDecMng *d = static_cast<tAudioDecMng *>(user);
+    d->got = true;
+    d->r_result = f->result;
+    d->r_mediatype = f->mediatype;
+    d->r_cur = f->curframe_serial;
+    if (f->result != 0) return;
+    d->r_serial = f->frame_serial;
+    d->r_rate = f->audio.samplerate;
+    d->r_bits = f->audio.bits;
+    d->codes.assign(f->frame_data, f->frame_data + f->frame_size);
+}
+
+bool check_media(tAudioDecMng *d) {
+    if (!d->ring) {
+        VS_LOG_ERR("MV");
+        return false;
+    }
+    int mediatype = 0, rate = 0, bits = 0, bps = 0;
+    shm_buf_get_audio_info(d->ring, &mediatype, &rate, &bits);
+    shm_buf_get_video_info(d->ring, nullptr, &bps, nullptr, nullptr, nullptr);
+    if (mediatype != MEDIA_TYPE_G711A && mediatype != MEDIA_TYPE_G711U) {
+        VS_LOG_ERR("[%p:%p] mediatype:%d, bps:%d\n", (void *)d, (void *)d->ring, mediatype, bps);
+        return false;
+    }
+    VS_LOG_DBG("[%p:%p] mediatype:%d, bps:%d\n", (void *)d, (void *)d->ring, mediatype, bps);
+    d->position = SHM_POS_NEWEST;
+    d->first_read = false;
+    d->media_checked = true;
+    return true;
+}
+
+// Decodes the frame in pieces that fit the decoding area; nothing of a long frame is lost.
+void deliver(tAudioDecMng *d) {
+    int total = (int)d->codes.size();
+    for (int off = 0; off < total || (total == 0 && off == 0); off += VS_ADECODER_MAX_SAMPLES) {
+        int n = total - off < VS_ADECODER_MAX_SAMPLES ? total - off : VS_ADECODER_MAX_SAMPLES;
+        memset(d->pcm, 0, sizeof d->pcm);
+        int bytes = 0;
+        if (d->r_mediatype == MEDIA_TYPE_G711A) bytes = g711_alaw_to_pcm(d->codes.data() + off, n, d->pcm);
+        else if (d->r_mediatype == MEDIA_TYPE_G711U) bytes = g711_ulaw_to_pcm(d->codes.data() + off, n, d->pcm);
+        if (d->cb) d->cb(d->user, d->pcm, bytes, d->r_rate, d->r_bits);
+        if (total == 0) break;
+    }
+}
+
+void on_timer(void *user) {
+    tAudioDecMng *d = static_cast<tAudioDecMng *>(user);
+    if (d->paused.load()) return;
+    if (!d->media_checked && !check_media(d)) return;
+    d->got = false;
+    shm_buf_read_frame(d->ring, d->position, on_read, d);
+    if (!d->got) return;  // the writer holds the ring
+    if (d->r_result == 0) {
+        deliver(d);
+        d->first_read = true;
+        d->position = d->r_serial + 1;
+        return;
+    }
+    if (d->r_mediatype == 0 || d->r_cur + 10 < d->position) {
+        // The ring was reset (stream restarted): check it again and start at its newest frame.
+        VS_LOG_ERR("[%p:%p]may be reset mediatype:%d curframe_serial:%d rdSerial:%d\n", (void *)d, (void *)d->ring,
+                   d->r_mediatype, d->r_cur, d->position);
+        d->media_checked = false;
+        d->position = SHM_POS_NEWEST;
+        d->first_read = false;
+        return;
+    }
+    if (d->r_result == SHM_ERR_OVER_WRITE) {
+        VS_LOG_ERR("[%p:%p]over write curframe_serial:%d rdSerial:%d", (void *)d, (void *)d->ring, d->r_cur,
+                   d->position);
+        d->position = SHM_POS_NEWEST;
+        d->first_read = false;
+    }
+}
+
+struct AttachArgs {
+    tAudioDecMng *d;
+    shm_buf_t *ring;
+};
+
+void run_attach(void *user) {
+    AttachArgs *a = static_cast<AttachArgs *>(user);
+    tAudioDecMng *d = a->d;
+    if (d->ring == a->ring) return;
+    if (d->ring) shm_buf_remove_reader(d->ring);
+    d->ring = a->ring;
+    if (d->ring) {
+        shm_buf_add_reader(d->ring);
+        d->codes.reserve((size_t)d->ring->data_size);
+    }
+    // Another ring is another stream: its serials say nothing about the old position.
+    d->media_checked = false;
+    d->position = SHM_POS_NEWEST;
+    d->first_read = false;
+}
+
+void run_seek_latest(void *user) {
+    tAudioDecMng *d = static_cast<tAudioDecMng *>(user);
+    d->position = SHM_POS_NEWEST;
+    d->first_read = false;
+}
+
+}  // namespace
+
+extern "C" {
+
+tAudioDecMng *vs_create_decoder_audio(vs_decoder_pcm_cb callback, void *user, int period_ms) {
+    tAudioDecMng *d = new (std::nothrow) tAudioDecMng();
+    if (!d) {
+        VS_LOG_ERR("malloc [tAudioDecMng] error!\n");
+        return nullptr;
+    }
+    d->sched = vs_create_scheduler("AudioDecScher");
+    if (!d->sched) {
+        VS_LOG_ERR("vs_create_scheduler [AudioDecScher] error!\n");
+        delete d;
+        return nullptr;
+    }
+    d->period.store(period_ms);
+    d->cb = callback;
+    d->user = user;
+    return d;
+}
+
+int vs_start_decoder_audio(tAudioDecMng *d, int flag) {
+    if (!d) return -1;
+    d->paused.store(flag ? 0 : 1);
+    std::lock_guard<std::mutex> g(d->timer_lock);
+    if (!d->timer) {
+        d->timer = vs_create_timer(d->sched, 10, d->period.load(), on_timer, d);
+        if (!d->timer) {
+            VS_LOG_ERR("[%p] audio decoder timer not created\n", (void *)d);
+            return -1;
+        }
+    }
+    return 0;
+}
+
+int vs_decoder_set_shmbuf_audio(tAudioDecMng *d, shm_buf_t *ring) {
+    if (!d) {
+        VS_LOG_ERR("decoder is NULL!\n");
+        return -1;
+    }
+    if (!ring) {
+        VS_LOG_ERR("shmbuf is NULL!\n");
+        return -1;
+    }
+    AttachArgs a{d, ring};
+    return vs_run_function(d->sched, run_attach, &a, 1);
+}
+
+int vs_decoder_modify_timeinter_audio(tAudioDecMng *d, int ms) {
+    if (!d) {
+        VS_LOG_ERR("vs_decoder_modify_timeinter_audio param error!\n");
+        return -1;
+    }
+    std::lock_guard<std::mutex> g(d->timer_lock);
+    if (!d->timer) return -1;
+    d->period.store(ms);
+    return vs_modify_timer_time(d->timer, ms);
+}
+
+int vs_decoder_seek_latest_frame_audio(tAudioDecMng *d) {
+    if (!d) {
+        fprintf(stderr, "<vs_log> [%s:%d]:vs_decoder_seek_latest_frame_audio param error!\n", __FILE__, __LINE__);
+        return -1;
+    }
+    return vs_run_function(d->sched, run_seek_latest, d, 1);
+}
+
+int vs_delete_decoder_audio(tAudioDecMng *d) {
+    if (!d) {
+        VS_LOG_ERR("vs_delete_decoder_audio param error!\n");
+        return -1;
+    }
+    {
+        std::lock_guard<std::mutex> g(d->timer_lock);
+        if (d->timer) vs_delete_timer(d->timer);
+        d->timer = nullptr;
+    }
+    AttachArgs a{d, nullptr};
+    vs_run_function(d->sched, run_attach, &a, 1);
+    vs_delete_scheduler(d->sched);
+    delete d;
+    return 0;
+}
+
+}  // extern "C"

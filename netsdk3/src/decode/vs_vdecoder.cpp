@@ -1,0 +1,489 @@
+#include "vs_vdecoder.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/frame.h>
+}
+
+#include <stdio.h>
+#include <string.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <math.h>
+#include <mutex>
+#include <vector>
+
+#include "debug_log.h"
+#include "media_types.h"
+#include "vs_scheduler.h"
+
+namespace {
+
+const int kTickMs = 32;
+const int kOpenEvery = 10;        // open attempts every tenth tick while closed
+const int kNoRingReportEvery = 200;
+const int kMaxFramesPerTick = SHM_BUF_MAX_FRAMES;
+const int kDecodeThreads = 4;
+const int kTextMax = 256;
+
+}  // namespace
+
+struct tVideoDecMng {
+    vs_scheduler_t *sched = nullptr;
+    std::atomic<shm_buf_t *> ring{nullptr};
+    int position = -1;
+    vs_timer_t *timer = nullptr;
+    std::mutex timer_lock;
+    std::atomic<double> last_ts{0.0};
+    AVCodecContext *ctx = nullptr;
+    AVFrame *picture = nullptr;
+    AVPacket *pkt = nullptr;
+    int width = 0, height = 0;
+    int no_picture = 0;
+    std::atomic<int> paused{1};
+    bool start_at_oldest = false;
+    int open_attempts = 0;
+    bool format_reported = false;
+    tVideoDecCallback cb{};
+
+    // Snapshot request: the path is written under snap_lock before pending becomes visible.
+    std::mutex snap_lock;
+    std::condition_variable snap_cv;
+    std::atomic<bool> snap_pending{false};
+    bool snap_done = false;
+    int snap_result = -1;
+    char snap_path[256] = {0};
+    AVCodecContext *jpg = nullptr;
+
+    // What the last read found, copied out while the ring's lock was held.
+    bool got = false;
+    int r_result = 0, r_mediatype = 0, r_cur = 0, r_type = 0, r_serial = -1, r_size = 0;
+    double r_ts = 0;
+    std::vector<uint8_t> data;  // frame bytes plus the decoder's padding
+    char text[kTextMax] = {0};
+};
+
+namespace {
+
+void deliver_text(tVideoDecMng *d, const char *text) {
+    if (d->cb.fnPicture) d->cb.fnPicture(1, text, nullptr, nullptr, d->cb.user, 0, 0);
+}
+
+void finish_snapshot(tVideoDecMng *d, int result) {
+    std::lock_guard<std::mutex> g(d->snap_lock);
+    if (!d->snap_pending.load()) return;
+    d->snap_result = result;
+    d->snap_done = true;
+    d->snap_pending.store(false);
+    d->snap_cv.notify_all();
+}
+
+void close_codec(tVideoDecMng *d) {
+    if (d->ctx) avcodec_free_context(&d->ctx);  // frees the extradata it was given
+    av_frame_free(&d->picture);
+    av_packet_free(&d->pkt);
+    if (d->jpg) avcodec_free_context(&d->jpg);
+}
+
+void attach(tVideoDecMng *d, shm_buf_t *ring) {
+    shm_buf_t *old = d->ring.load();
+    if (old == ring) return;
+    close_codec(d);  // a different stream: open again on its parameter sets
+    if (old) shm_buf_remove_reader(old);
+    if (ring) {
+        shm_buf_add_reader(ring);
+        d->data.reserve((size_t)ring->data_size + AV_INPUT_BUFFER_PADDING_SIZE);
+    }
+    d->ring.store(ring);
+}
+
+// Copies one parameter set into the extradata, giving it a start code when it was stored without.
+void append_set(std::vector<uint8_t> &out, const uint8_t *set, int len) {
+    bool has_code = (len >= 4 && set[0] == 0 && set[1] == 0 && set[2] == 0 && set[3] == 1) ||
+                    (len >= 3 && set[0] == 0 && set[1] == 0 && set[2] == 1);
+    if (!has_code) out.insert(out.end(), {0, 0, 0, 1});
+    out.insert(out.end(), set, set + len);
+}
+
+int try_open(tVideoDecMng *d) {
+    if (d->ctx) return 0;
+    d->open_attempts++;
+    if (d->open_attempts % kOpenEvery != 0) return -1;
+    if (d->cb.fnGetShmbuf) d->cb.fnGetShmbuf(d->cb.user);
+    shm_buf_t *ring = d->ring.load();
+    if (!ring) {
+        if (d->open_attempts % kNoRingReportEvery == 0) deliver_text(d, VS_DECODER_TEXT_STREAMERR);
+        return -1;
+    }
+    uint8_t vps[SHM_BUF_SET_MAX], sps[SHM_BUF_SET_MAX], pps[SHM_BUF_SET_MAX];
+    int vps_len = 0, sps_len = 0, pps_len = 0;
+    shm_buf_get_vpsspspps(ring, vps, &vps_len, sps, &sps_len, pps, &pps_len);
+    int mediatype = 0, bps = 0, fps = 0, w = 0, h = 0;
+    shm_buf_get_video_info(ring, &mediatype, &bps, &fps, &w, &h);
+    if (mediatype != MEDIA_TYPE_H264 && mediatype != MEDIA_TYPE_H265) {
+        fprintf(stderr, "<vs_log> [%s:%d]:[%p] err type :%d\n", __FILE__, __LINE__, (void *)d, mediatype);
+        return -1;
+    }
+    if (w == 0 || h == 0) {
+        fprintf(stderr, "<vs_log> [%s:%d]:[%p] err w:%d or h:%d\n", __FILE__, __LINE__, (void *)d, w, h);
+        return -1;
+    }
+    d->width = w;
+    d->height = h;
+    d->no_picture = 0;
+    std::vector<uint8_t> extra;
+    AVCodecID id;
+    if (mediatype == MEDIA_TYPE_H264) {
+        if (sps_len <= 0 || pps_len <= 0) return -1;
+        append_set(extra, sps, sps_len);
+        append_set(extra, pps, pps_len);
+        id = AV_CODEC_ID_H264;
+    } else {
+        if (vps_len <= 0 || sps_len <= 0 || pps_len <= 0) {
+            VS_LOG_ERR("[%p:%p] err vps_size:%d sps_size:%d or pps_size:%d\n", (void *)d, (void *)ring, vps_len,
+                       sps_len, pps_len);
+            deliver_text(d, VS_DECODER_TEXT_STREAMERR);
+            return -1;
+        }
+        append_set(extra, vps, vps_len);
+        append_set(extra, sps, sps_len);
+        append_set(extra, pps, pps_len);
+        id = AV_CODEC_ID_HEVC;
+    }
+    VS_LOG_DBG("[%p, vShmbuf:%p] mediatype:%d vps_size:%d sps_size:%d or pps_size:%d w:h[%d:%d]\n", (void *)d,
+               (void *)ring, mediatype, vps_len, sps_len, pps_len, w, h);
+    deliver_text(d, VS_DECODER_TEXT_PLAYING);
+    const AVCodec *codec = avcodec_find_decoder(id);
+    if (!codec) {
+        VS_LOG_ERR("[%p]avcodec_find_decoder codeid:%d err:%d\n", (void *)d, (int)id, -1);
+        return -1;
+    }
+    AVCodecContext *ctx = avcodec_alloc_context3(codec);
+    if (!ctx) return -1;
+    ctx->flags2 |= AV_CODEC_FLAG2_FAST;
+    ctx->codec_type = AVMEDIA_TYPE_VIDEO;
+    ctx->skip_frame = AVDISCARD_NONREF;
+    ctx->pix_fmt = AV_PIX_FMT_YUV420P;
+    ctx->thread_count = kDecodeThreads;
+    ctx->extradata = (uint8_t *)av_mallocz(extra.size() + AV_INPUT_BUFFER_PADDING_SIZE);
+    if (!ctx->extradata) {
+        avcodec_free_context(&ctx);
+        return -1;
+    }
+    memcpy(ctx->extradata, extra.data(), extra.size());
+    ctx->extradata_size = (int)extra.size();
+    int ret = avcodec_open2(ctx, codec, nullptr);
+    if (ret < 0) {
+        VS_LOG_ERR("[%p]avcodec_open2 err:%d\n", (void *)d, ret);
+        avcodec_free_context(&ctx);
+        return ret;
+    }
+    d->picture = av_frame_alloc();
+    d->pkt = av_packet_alloc();
+    if (!d->picture || !d->pkt) {
+        d->ctx = ctx;
+        close_codec(d);
+        return -1;
+    }
+    d->ctx = ctx;
+    d->open_attempts = 0;
+    d->format_reported = false;
+    d->position = d->start_at_oldest ? SHM_POS_OLDEST_GOP : SHM_POS_NEWEST_GOP;
+    return 0;
+}
+
+int open_jpg_encoder(tVideoDecMng *d, const AVFrame *pic) {
+    if (!d->ctx) {
+        VS_LOG_ERR("[decoder:%p]avcodecctx codec is null!\n", (void *)d);
+        return -1;
+    }
+    if (d->jpg && d->jpg->width == pic->width && d->jpg->height == pic->height) return 0;
+    if (d->jpg) avcodec_free_context(&d->jpg);
+    const AVCodec *codec = avcodec_find_encoder(AV_CODEC_ID_MJPEG);
+    if (!codec) {
+        VS_LOG_ERR("capture codec not found\n");
+        return -1;
+    }
+    AVCodecContext *c = avcodec_alloc_context3(codec);
+    if (!c) {
+        VS_LOG_ERR("Could not allocate video codec context\n");
+        return -1;
+    }
+    c->codec_type = AVMEDIA_TYPE_VIDEO;
+    c->bit_rate = 400000;
+    c->width = pic->width;
+    c->height = pic->height;
+    c->time_base = AVRational{1, 1};
+    c->gop_size = 20;
+    c->pix_fmt = AV_PIX_FMT_YUVJ420P;
+    if (avcodec_open2(c, codec, nullptr) < 0) {
+        VS_LOG_ERR("Could not open codec\n");
+        avcodec_free_context(&c);
+        return -1;
+    }
+    d->jpg = c;
+    return 0;
+}
+
+int write_jpg(tVideoDecMng *d, const AVFrame *pic, const char *path) {
+    if (open_jpg_encoder(d, pic) < 0) return -1;
+    AVFrame *f = av_frame_clone(pic);
+    AVPacket *p = av_packet_alloc();
+    int ret = -1;
+    if (f && p) {
+        f->format = AV_PIX_FMT_YUVJ420P;  // same planes; the encoder takes the JPEG form
+        f->pts = 0;
+        if (avcodec_send_frame(d->jpg, f) < 0) {
+            VS_LOG_ERR("[decoder:%p]jpg avcodec_send_frame error!\n", (void *)d);
+        } else if (avcodec_receive_packet(d->jpg, p) < 0) {
+            VS_LOG_ERR("[decoder:%p]jpg avcodec_receive_packet error!\n", (void *)d);
+        } else {
+            FILE *fp = fopen(path, "wb");
+            if (!fp) {
+                VS_LOG_ERR("[decoder:%p]open jpgfile:%s error!\n", (void *)d, path);
+            } else {
+                bool ok = fwrite(p->data, 1, (size_t)p->size, fp) == (size_t)p->size;
+                ok = (fclose(fp) == 0) && ok;
+                ret = ok ? 0 : -1;
+            }
+        }
+    }
+    av_packet_free(&p);
+    av_frame_free(&f);
+    return ret;
+}
+
+bool is_420_8bit(int format) { return format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P; }
+
+void on_picture(tVideoDecMng *d, AVFrame *pic) {
+    d->no_picture = 0;
+    double ts = pic->pts != AV_NOPTS_VALUE ? pic->pts / 1e6 : d->r_ts;
+    d->last_ts.store(ts);
+    if (!is_420_8bit(pic->format)) {
+        // Owners take the planes as 8-bit 4:2:0; anything else would be read wrongly.
+        if (!d->format_reported) {
+            const char *name = av_get_pix_fmt_name((AVPixelFormat)pic->format);
+            VS_LOG_ERR("[%p] picture format %s is not 8-bit 4:2:0, pictures not delivered\n", (void *)d,
+                       name ? name : "?");
+            deliver_text(d, VS_DECODER_TEXT_STREAMERR);
+            d->format_reported = true;
+        }
+        finish_snapshot(d, -1);
+        return;
+    }
+    if (d->snap_pending.load()) {
+        char path[sizeof d->snap_path];
+        {
+            std::lock_guard<std::mutex> g(d->snap_lock);
+            memcpy(path, d->snap_path, sizeof path);
+        }
+        finish_snapshot(d, write_jpg(d, pic, path));
+    }
+    // The picture's own size: the ring's may be stale after a change of resolution.
+    if (d->cb.fnPicture) d->cb.fnPicture(0, nullptr, pic->data, pic->linesize, d->cb.user, pic->width, pic->height);
+}
+
+void decode(tVideoDecMng *d) {
+    AVPacket *pkt = d->pkt;
+    pkt->data = d->data.data();
+    pkt->size = d->r_size;
+    pkt->pts = (int64_t)llround(d->r_ts * 1e6);
+    pkt->flags = d->r_type == SHM_FRAME_VIDEO_KEY ? AV_PKT_FLAG_KEY : 0;
+    int ret = avcodec_send_packet(d->ctx, pkt);
+    bool got_picture = false;
+    for (;;) {
+        int r = avcodec_receive_frame(d->ctx, d->picture);
+        if (r < 0) break;
+        got_picture = true;
+        on_picture(d, d->picture);
+        av_frame_unref(d->picture);
+        if (!d->ctx) return;
+    }
+    if (ret == AVERROR(EAGAIN)) ret = avcodec_send_packet(d->ctx, pkt);  // output was full; drained now
+    if (ret < 0 && ret != AVERROR(EAGAIN)) {
+        VS_LOG_ERR("[%p:%p] frame not decoded (%d): frame_type:%d, frame_size:%d frame_timestamp:%lf, frame_serial:%d, "
+                   "width:%d, height:%d\n",
+                   (void *)d, (void *)d->ring.load(), ret, d->r_type, d->r_size, d->r_ts, d->r_serial, d->width,
+                   d->height);
+    }
+    if (!got_picture) d->no_picture++;
+}
+
+void on_read(void *user, const shm_frame_t *f) {
+    tVideoDecMng *d = static_cast<tVideoDecMng *>(user);
+    d->got = true;
+    d->r_result = f->result;
+    d->r_mediatype = f->mediatype;
+    d->r_cur = f->curframe_serial;
+    if (f->result != 0) return;
+    d->r_type = f->frame_type;
+    d->r_serial = f->frame_serial;
+    d->r_ts = f->frame_timestamp;
+    d->r_size = f->frame_size;
+    if (f->frame_type == SHM_FRAME_AUDIO) {
+        size_t n = (size_t)f->frame_size < sizeof d->text - 1 ? (size_t)f->frame_size : sizeof d->text - 1;
+        memset(d->text, 0, sizeof d->text);
+        memcpy(d->text, f->frame_data, n);
+        return;
+    }
+    d->data.resize((size_t)f->frame_size + AV_INPUT_BUFFER_PADDING_SIZE);
+    memcpy(d->data.data(), f->frame_data, (size_t)f->frame_size);
+    memset(d->data.data() + f->frame_size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+}
+
+void on_timer(void *user) {
+    tVideoDecMng *d = static_cast<tVideoDecMng *>(user);
+    if (d->paused.load()) return;
+    if (try_open(d) < 0) return;
+    // Every frame that is ready now is handled, so a stream faster than the tick keeps up.
+    for (int n = 0; n < kMaxFramesPerTick && d->ctx; n++) {
+        shm_buf_t *ring = d->ring.load();
+        d->got = false;
+        shm_buf_read_frame(ring, d->position, on_read, d);
+        if (!d->got) return;  // the writer holds the ring: next tick
+        if (d->r_result < 0) {
+            if (d->r_mediatype == 0 || d->r_cur + 10 < d->position) {
+                VS_LOG_ERR("[%p:%p]may be reset mediatype:%d curframe_serial:%d serail:%d\n", (void *)d,
+                           (void *)ring, d->r_mediatype, d->r_cur, d->position);
+                attach(d, nullptr);
+                return;
+            }
+            if (d->r_result == SHM_ERR_OVER_WRITE && d->position > 0) {
+                d->position = SHM_POS_NEWEST_GOP;
+                continue;
+            }
+            return;  // not written yet, or no key frame held yet
+        }
+        if (d->r_type == SHM_FRAME_AUDIO) {
+            if (d->position < 0) return;  // waiting for a key frame
+            deliver_text(d, d->text);
+            d->position = d->r_serial + 1;
+            continue;
+        }
+        d->position = d->r_serial + 1;
+        decode(d);
+    }
+}
+
+void run_close(void *user) { attach(static_cast<tVideoDecMng *>(user), nullptr); }
+
+struct AttachArgs {
+    tVideoDecMng *d;
+    shm_buf_t *ring;
+};
+
+void run_attach(void *user) {
+    AttachArgs *a = static_cast<AttachArgs *>(user);
+    attach(a->d, a->ring);
+}
+
+void run_seek_latest(void *user) { static_cast<tVideoDecMng *>(user)->position = SHM_POS_NEWEST_GOP; }
+void run_start_oldest(void *user) { static_cast<tVideoDecMng *>(user)->start_at_oldest = true; }
+
+}  // namespace
+
+extern "C" {
+
+int vs_decoder_init(void) { return 0; }  // codecs need no registration with this libavcodec
+int vs_decoder_uninit(void) { return 0; }
+
+tVideoDecMng *vs_create_decoder(const tVideoDecCallback *callback) {
+    tVideoDecMng *d = new (std::nothrow) tVideoDecMng();
+    if (!d) return nullptr;
+    d->sched = vs_create_scheduler("vs_vdecoder");
+    if (!d->sched) {
+        VS_LOG_ERR("vs_create_scheduler [vs_vdecoder] error!\n");
+        delete d;
+        return nullptr;
+    }
+    if (callback) d->cb = *callback;
+    return d;
+}
+
+int vs_start_decoder(tVideoDecMng *d, int flag) {
+    if (!d) return -1;
+    d->paused.store(flag ? 0 : 1);
+    std::lock_guard<std::mutex> g(d->timer_lock);
+    if (!d->timer) {
+        d->timer = vs_create_timer(d->sched, 1, kTickMs, on_timer, d);
+        if (!d->timer) return -1;
+    }
+    return 0;
+}
+
+int vs_delete_decoder(tVideoDecMng *d) {
+    if (!d) return -1;
+    {
+        std::lock_guard<std::mutex> g(d->timer_lock);
+        if (d->timer) vs_delete_timer(d->timer);
+        d->timer = nullptr;
+    }
+    vs_run_function(d->sched, run_close, d, 1);
+    vs_delete_scheduler(d->sched);
+    delete d;
+    return 0;
+}
+
+int vs_decoder_set_shmbuf(tVideoDecMng *d, shm_buf_t *ring) {
+    if (!d) {
+        VS_LOG_ERR("vsdecoder is NULL!\n");
+        return -1;
+    }
+    AttachArgs a{d, ring};
+    return vs_run_function(d->sched, run_attach, &a, 1);
+}
+
+int vs_decoder_capture_jpg(tVideoDecMng *d, const char *path) {
+    if (!d || !d->sched || !path || !path[0] || strlen(path) >= sizeof d->snap_path) return -1;
+    std::unique_lock<std::mutex> g(d->snap_lock);
+    if (d->snap_pending.load()) return -1;
+    strcpy(d->snap_path, path);
+    d->snap_done = false;
+    d->snap_result = -1;
+    d->snap_pending.store(true);
+    if (vs_scheduler_is_self(d->sched)) return 0;
+    if (!d->snap_cv.wait_for(g, std::chrono::milliseconds(VS_DECODER_CAPTURE_WAIT_MS), [d] { return d->snap_done; })) {
+        d->snap_pending.store(false);  // no picture in time: withdrawn
+        return -1;
+    }
+    return d->snap_result;
+}
+
+double vs_decoder_get_current_timestamp(tVideoDecMng *d) {
+    if (!d || !d->ring.load()) {
+        VS_LOG_ERR("vs_decoder_get_current_timestamp param error!\n");
+        return -1;
+    }
+    double ts = d->last_ts.load();
+    return ts > 0 ? ts : 0;
+}
+
+int vs_decoder_modify_timeinter(tVideoDecMng *d, int ms) {
+    if (!d) {
+        VS_LOG_ERR("vs_decoder_modify_timeinter param error!\n");
+        return -1;
+    }
+    std::lock_guard<std::mutex> g(d->timer_lock);
+    if (!d->timer) return -1;
+    return vs_modify_timer_time(d->timer, ms);
+}
+
+int vs_decoder_seek_latest_iframe(tVideoDecMng *d) {
+    if (!d) {
+        VS_LOG_ERR("vs_decoder_seek_latest_iframe param error!\n");
+        return -1;
+    }
+    return vs_run_function(d->sched, run_seek_latest, d, 1);
+}
+
+int vs_decoder_set_start_at_first_iframe(tVideoDecMng *d) {
+    if (!d) {
+        VS_LOG_ERR("vs_decoder_set_start_at_first_iframe param error!\n");
+        return -1;
+    }
+    return vs_run_function(d->sched, run_start_oldest, d, 1);
+}
+
+}  // extern "C"

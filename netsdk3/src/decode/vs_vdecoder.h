@@ -1,0 +1,57 @@
+// Video decoder: follows one video ring on its own scheduler thread ("vs_vdecoder"),
+// decodes H.264 / H.265 with libavcodec and hands every picture (YUV 4:2:0, 8 bits),
+// every device text frame and the stream-state texts to its owner. Also takes JPEG
+// snapshots of the next decoded picture.
+#pragma once
+
+#include <stdint.h>
+
+#include "shm_buf.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define VS_DECODER_TEXT_PLAYING "TYPE=KVT_PLAYING"
+#define VS_DECODER_TEXT_STREAMERR "TYPE=KVT_STREAMERR"
+
+// kind 0: a picture (text null; planes / linesizes: four entries, Y U V and an unused
+// fourth; width and height of the decoded picture). kind 1: a text (planes null, 0 x 0).
+typedef void (*vs_decoder_picture_cb)(int kind, const char *text, uint8_t **planes, int *linesizes, void *user,
+                                      int width, int height);
+// Asks the owner to attach its current ring again (vs_decoder_set_shmbuf).
+typedef void (*vs_decoder_get_shmbuf_cb)(void *user);
+
+typedef struct tVideoDecCallback {
+    vs_decoder_picture_cb fnPicture;
+    vs_decoder_get_shmbuf_cb fnGetShmbuf;
+    void *user;
+} tVideoDecCallback;
+
+typedef struct tVideoDecMng tVideoDecMng;
+
+int vs_decoder_init(void);
+int vs_decoder_uninit(void);
+
+tVideoDecMng *vs_create_decoder(const tVideoDecCallback *callback);
+// flag 1 runs, 0 pauses. The first call starts the 32 ms tick; -1 when it cannot be made.
+int vs_start_decoder(tVideoDecMng *decoder, int flag);
+int vs_delete_decoder(tVideoDecMng *decoder);
+// Attaches the ring (null detaches) on the decoder thread; the decoder counts itself as
+// the ring's reader while attached. A different ring closes the codec, which reopens on it.
+int vs_decoder_set_shmbuf(tVideoDecMng *decoder, shm_buf_t *shmbuf);
+// JPEG of the next decoded picture into path. Waits for the outcome (at most
+// VS_DECODER_CAPTURE_WAIT_MS): 0 written, -1 refused (null, empty or too long path, a
+// request pending), not written or no picture in time. Called on the decoder's own
+// thread (from a callback) it only queues the request and returns 0.
+#define VS_DECODER_CAPTURE_WAIT_MS 3000
+int vs_decoder_capture_jpg(tVideoDecMng *decoder, const char *path);
+// Seconds of the last decoded frame (0 when not positive); -1 without decoder or ring.
+double vs_decoder_get_current_timestamp(tVideoDecMng *decoder);
+int vs_decoder_modify_timeinter(tVideoDecMng *decoder, int ms);
+int vs_decoder_seek_latest_iframe(tVideoDecMng *decoder);
+int vs_decoder_set_start_at_first_iframe(tVideoDecMng *decoder);
+
+#ifdef __cplusplus
+}
+#endif
