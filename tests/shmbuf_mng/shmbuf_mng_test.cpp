@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "media_types.h"
+#include "shmbuf_mng.h"
+
+namespace {
+
+struct Pool : ::testing::Test {
+    void SetUp() override { shmbuf_mng_init(); }
+    void TearDown() override { shmbuf_mng_uninit(); }
+};
+
+TEST(PoolLadder, SizesByPixelCount) {
+    struct { int w, h, size; } cases[] = {
+        {1920, 1080, 1843200}, {720, 576, 524288},   {721, 576, 1433600}, {1280, 960, 1433600},
+        {2048, 1536, 1843200}, {2592, 1520, 2097152}, {2560, 2000, 2457600}, {3840, 2160, 3145728},
+        {4096, 2160, 2457600}, {0, 1080, -1},         {1920, -1, -1},       {65536, 65536, 2457600},
+    };
+    for (auto c : cases) EXPECT_EQ(shmbuf_mng_calc_video_size(c.w, c.h), c.size) << c.w << "x" << c.h;
+}
+
+TEST_F(Pool, ReusesAFreedRingOfTheSameSizeOnly) {
+    shm_buf_t *a = shmbuf_mng_alloc(65536);
+    shm_buf_t *b = shmbuf_mng_alloc(65536);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(shmbuf_mng_free(a), 0);
+    EXPECT_EQ(shmbuf_mng_alloc(524288) == a, false);
+    EXPECT_EQ(shmbuf_mng_alloc(65536), a);
+    EXPECT_EQ(shmbuf_mng_count(), 3);
+    EXPECT_EQ(shmbuf_mng_free(nullptr), 0);
+    shm_buf_t *stranger = shm_buf_create(4096);
+    EXPECT_EQ(shmbuf_mng_free(stranger), 0);  // unknown ring: nothing changes
+    shm_buf_destroy(stranger);
+    EXPECT_EQ(shmbuf_mng_alloc(100), nullptr);  // below one block
+}
+
+TEST_F(Pool, RingStillReadIsNotHandedToAnotherStream) {
+    shm_buf_t *a = shmbuf_mng_alloc(65536);
+    shm_buf_add_reader(a);  // a decoder follows it
+    shmbuf_mng_free(a);
+    shmbuf_mng_reset(a);
+    shm_buf_t *b = shmbuf_mng_alloc(65536);
+    EXPECT_NE(b, a);
+    shm_buf_remove_reader(a);  // the decoder noticed the reset and let go
+    EXPECT_EQ(shmbuf_mng_alloc(65536), a);
+}
+
+TEST_F(Pool, PutFrameMapsTypesAndReportsWhatTheRingDid) {
+    shm_buf_t *r = shmbuf_mng_alloc(8 * 1024);
+    shmbuf_mng_reset(r);
+    ASSERT_EQ(shmbuf_mng_set_video_info(r, MEDIA_TYPE_H264, 0, 25, 320, 240), 0);
+    std::vector<uint8_t> f(3000, 7);
+    struct { int rtsp, ring; } map[] = {{RTSP_FRAME_H264_SPS, SHM_FRAME_H264_SPS}, {RTSP_FRAME_H264_PPS, SHM_FRAME_H264_PPS},
+                                        {RTSP_FRAME_H265_VPS, SHM_FRAME_H265_VPS}, {RTSP_FRAME_H265_SPS, SHM_FRAME_H265_SPS},
+                                        {RTSP_FRAME_H265_PPS, SHM_FRAME_H265_PPS}, {RTSP_FRAME_AUDIO, SHM_FRAME_AUDIO},
+                                        {RTSP_FRAME_ALARM_TEXT, SHM_FRAME_AUDIO},  {RTSP_FRAME_VIDEO, SHM_FRAME_VIDEO},
+                                        {RTSP_FRAME_VIDEO_KEY, SHM_FRAME_VIDEO_KEY}, {RTSP_FRAME_H265_SEI, SHM_FRAME_DUMMY},
+                                        {RTSP_FRAME_SDP, SHM_FRAME_DUMMY},          {99, SHM_FRAME_DUMMY}};
+    for (auto m : map) EXPECT_EQ(shmbuf_mng_map_frame_type(m.rtsp), m.ring) << m.rtsp;
+
+    EXPECT_EQ(shmbuf_mng_put_frame(r, f.data(), 3000, RTSP_FRAME_VIDEO_KEY, 1.0), 0);
+    EXPECT_EQ(r->curserial, 1);
+    // SEI reaching the writer is stored as a dummy: it takes space, no serial, no reader sees it.
+    EXPECT_EQ(shmbuf_mng_put_frame(r, f.data(), 2000, RTSP_FRAME_H265_SEI, 1.0), 0);
+    EXPECT_EQ(r->curserial, 1);
+    EXPECT_EQ(r->blk_free_nums, 8 - 3 - 2);
+    // A frame larger than the ring is reported, not passed off as stored.
+    std::vector<uint8_t> big(8 * 1024 + 1, 1);
+    EXPECT_EQ(shmbuf_mng_put_frame(r, big.data(), (int)big.size(), RTSP_FRAME_VIDEO_KEY, 2.0), SHM_ERR_TOO_BIG);
+    EXPECT_EQ(r->curserial, 1);
+    EXPECT_EQ(shmbuf_mng_put_frame(nullptr, f.data(), 10, RTSP_FRAME_VIDEO, 0), -1);
+    EXPECT_EQ(shmbuf_mng_set_video_info(nullptr, 12, 0, 0, 1, 1), -1);
+    int mt = 0;
+    EXPECT_EQ(shmbuf_mng_get_video_info(r, &mt, nullptr, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(mt, MEDIA_TYPE_H264);
+}
+
+TEST_F(Pool, UninitDestroysEveryRing) {
+    shmbuf_mng_alloc(4096);
+    shmbuf_mng_free(shmbuf_mng_alloc(8192));
+    EXPECT_EQ(shmbuf_mng_count(), 2);
+    EXPECT_EQ(shmbuf_mng_uninit(), 0);
+    EXPECT_EQ(shmbuf_mng_count(), 0);
+}
+
+}  // namespace
