@@ -216,6 +216,7 @@ void fill_frame(const shm_buf_t *r, int position, int slot, shm_frame_t *out) {
     memset(out, 0, sizeof(*out));
     out->mediatype = r->mediatype;
     out->curframe_serial = r->curserial;
+    out->reset_count = r->resets;
     if (slot < 0) {
         out->result = (r->curserial < 1 || position > r->curserial) ? SHM_ERR_NOT_YET : SHM_ERR_OVER_WRITE;
         out->audio.samplerate = r->samplerate > 0 ? r->samplerate : 8000;
@@ -289,8 +290,17 @@ int shm_buf_reset(shm_buf_t *r) {
     r->mediatype = r->bps = r->fps = r->width = r->height = 0;
     r->vpsdata_size = r->spsdata_size = r->ppsdata_size = 0;
     r->profile_level = 0;
+    r->resets++;
     uv_rwlock_wrunlock(&r->lock);
     return 0;
+}
+
+int shm_buf_get_reset_count(shm_buf_t *r) {
+    if (!r) return -1;
+    uv_rwlock_rdlock(&r->lock);
+    int n = r->resets;
+    uv_rwlock_rdunlock(&r->lock);
+    return n;
 }
 
 int shm_buf_set_video_info(shm_buf_t *r, int mediatype, int bps, int fps, int width, int height) {

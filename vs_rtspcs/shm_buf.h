@@ -87,6 +87,7 @@ typedef struct shm_buf {
     shm_gop_t gops[SHM_BUF_MAX_GOPS];
     uv_rwlock_t lock;
     int32_t readers;  // readers attached (shm_buf_add_reader); the pool reuses a ring only at 0
+    int32_t resets;   // times the ring was reset: a reader compares it to notice a new stream
 } shm_buf_t;
 
 // What a reader's callback receives. Pointers are valid only while the callback runs.
@@ -116,6 +117,7 @@ typedef struct shm_frame {
     double frame_timestamp;
     int32_t frame_serial;      // -1 when not found
     int32_t curframe_serial;   // the ring's newest serial at the time of the read
+    int32_t reset_count;       // the ring's resets at the time of the read
 } shm_frame_t;
 
 typedef void (*shm_read_cb)(void *user, const shm_frame_t *frame);
@@ -155,6 +157,9 @@ int shm_buf_read_frame_simple(shm_buf_t *ring, int position, shm_read_simple_cb 
 int shm_buf_add_reader(shm_buf_t *ring);
 int shm_buf_remove_reader(shm_buf_t *ring);
 int shm_buf_reader_count(shm_buf_t *ring);
+
+// Times the ring was reset (each reset starts a new stream); -1 for null.
+int shm_buf_get_reset_count(shm_buf_t *ring);
 
 #ifdef __cplusplus
 }

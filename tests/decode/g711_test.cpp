@@ -27,7 +27,7 @@ std::vector<int16_t> ffmpeg_decode_all(const char *fmt) {
     FILE *f = fopen(in.c_str(), "wb");
     for (int c = 0; c < 256; c++) fputc(c, f);
     fclose(f);
-    std::string cmd = std::string("ffmpeg -v error -y -f ") + fmt + " -ar 8000 -ac 1 -i " + in +
+    std::string cmd = std::string("ffmpeg -nostdin -v error -y -f ") + fmt + " -ar 8000 -ac 1 -i " + in +
                       " -f s16le -acodec pcm_s16le " + out;
     std::vector<int16_t> pcm;
     if (system(cmd.c_str()) != 0) return pcm;

@@ -210,6 +210,11 @@ TEST_F(Ring, ResetEmptiesFramesInfoAndSetsButKeepsAudioRate) {
     EXPECT_EQ(r->profile_level, 0);
     ASSERT_EQ(put(1, 50, SHM_FRAME_VIDEO_KEY), 0);  // serials start again at 1
     EXPECT_EQ(read_at(r, 1).f.frame_serial, 1);
+    // Readers tell the new stream from the old one by the reset count, whatever the serials.
+    EXPECT_EQ(read_at(r, 1).f.reset_count, 1);
+    EXPECT_EQ(read_at(r, 9).f.reset_count, 1);
+    EXPECT_EQ(shm_buf_get_reset_count(r), 1);
+    EXPECT_EQ(shm_buf_get_reset_count(nullptr), -1);
 }
 
 TEST_F(Ring, ParameterSetItemsAreCutToTheRingAndNeverStoredAsFrames) {

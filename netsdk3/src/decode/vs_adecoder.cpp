@@ -28,7 +28,8 @@ struct tAudioDecMng {
 
     // What the last read found, copied out while the ring's lock was held.
     bool got = false;
-    int r_result = 0, r_mediatype = 0, r_cur = 0, r_serial = -1, r_rate = 8000;
+    int r_result = 0, r_mediatype = 0, r_cur = 0, r_serial = -1, r_rate = 8000, r_resets = 0;
+    int ring_resets = -1;  // the ring's reset count when the media check passed
     uint8_t r_bits = 16;
     std::vector<uint8_t> codes;
     int16_t pcm[VS_ADECODER_MAX_SAMPLES];
@@ -42,6 +43,7 @@ void on_read(void *user, const shm_frame_t *f) {
     d->r_result = f->result;
     d->r_mediatype = f->mediatype;
     d->r_cur = f->curframe_serial;
+    d->r_resets = f->reset_count;
     if (f->result != 0) return;
     d->r_serial = f->frame_serial;
     d->r_rate = f->audio.samplerate;
@@ -55,6 +57,7 @@ bool check_media(tAudioDecMng *d) {
         return false;
     }
     int mediatype = 0, rate = 0, bits = 0, bps = 0;
+    int resets = shm_buf_get_reset_count(d->ring);
     shm_buf_get_audio_info(d->ring, &mediatype, &rate, &bits);
     shm_buf_get_video_info(d->ring, nullptr, &bps, nullptr, nullptr, nullptr);
     if (mediatype != MEDIA_TYPE_G711A && mediatype != MEDIA_TYPE_G711U) {
@@ -65,6 +68,7 @@ bool check_media(tAudioDecMng *d) {
     d->position = SHM_POS_NEWEST;
     d->first_read = false;
     d->media_checked = true;
+    d->ring_resets = resets;
     return true;
 }
 
@@ -89,13 +93,14 @@ void on_timer(void *user) {
     d->got = false;
     shm_buf_read_frame(d->ring, d->position, on_read, d);
     if (!d->got) return;  // the writer holds the ring
-    if (d->r_result == 0) {
+    bool reset = d->r_resets != d->ring_resets;
+    if (d->r_result == 0 && !reset) {
         deliver(d);
         d->first_read = true;
         d->position = d->r_serial + 1;
         return;
     }
-    if (d->r_mediatype == 0 || d->r_cur + 10 < d->position) {
+    if (reset || d->r_mediatype == 0 || d->r_cur + 10 < d->position) {
         // The ring was reset (stream restarted): check it again and start at its newest frame.
         VS_LOG_ERR("[%p:%p]may be reset mediatype:%d curframe_serial:%d rdSerial:%d\n", (void *)d, (void *)d->ring,
                    d->r_mediatype, d->r_cur, d->position);

@@ -47,6 +47,7 @@ struct tVideoDecMng {
     bool start_at_oldest = false;
     int open_attempts = 0;
     bool format_reported = false;
+    int ring_resets = -1;  // the ring's reset count when the codec opened
     tVideoDecCallback cb{};
 
     // Snapshot request: the path is written under snap_lock before pending becomes visible.
@@ -60,7 +61,7 @@ struct tVideoDecMng {
 
     // What the last read found, copied out while the ring's lock was held.
     bool got = false;
-    int r_result = 0, r_mediatype = 0, r_cur = 0, r_type = 0, r_serial = -1, r_size = 0;
+    int r_result = 0, r_mediatype = 0, r_cur = 0, r_type = 0, r_serial = -1, r_size = 0, r_resets = 0;
     double r_ts = 0;
     std::vector<uint8_t> data;  // frame bytes plus the decoder's padding
     char text[kTextMax] = {0};
@@ -118,6 +119,7 @@ int try_open(tVideoDecMng *d) {
         if (d->open_attempts % kNoRingReportEvery == 0) deliver_text(d, VS_DECODER_TEXT_STREAMERR);
         return -1;
     }
+    int resets = shm_buf_get_reset_count(ring);  // before the sets: a later reset is noticed
     uint8_t vps[SHM_BUF_SET_MAX], sps[SHM_BUF_SET_MAX], pps[SHM_BUF_SET_MAX];
     int vps_len = 0, sps_len = 0, pps_len = 0;
     shm_buf_get_vpsspspps(ring, vps, &vps_len, sps, &sps_len, pps, &pps_len);
@@ -191,6 +193,7 @@ int try_open(tVideoDecMng *d) {
     d->ctx = ctx;
     d->open_attempts = 0;
     d->format_reported = false;
+    d->ring_resets = resets;
     d->position = d->start_at_oldest ? SHM_POS_OLDEST_GOP : SHM_POS_NEWEST_GOP;
     return 0;
 }
@@ -318,6 +321,7 @@ void on_read(void *user, const shm_frame_t *f) {
     d->r_result = f->result;
     d->r_mediatype = f->mediatype;
     d->r_cur = f->curframe_serial;
+    d->r_resets = f->reset_count;
     if (f->result != 0) return;
     d->r_type = f->frame_type;
     d->r_serial = f->frame_serial;
@@ -344,8 +348,10 @@ void on_timer(void *user) {
         d->got = false;
         shm_buf_read_frame(ring, d->position, on_read, d);
         if (!d->got) return;  // the writer holds the ring: next tick
-        if (d->r_result < 0) {
-            if (d->r_mediatype == 0 || d->r_cur + 10 < d->position) {
+        // A reset ring carries a new stream, even when its serials already passed ours.
+        bool reset = d->r_resets != d->ring_resets;
+        if (reset || d->r_result < 0) {
+            if (reset || d->r_mediatype == 0 || d->r_cur + 10 < d->position) {
                 VS_LOG_ERR("[%p:%p]may be reset mediatype:%d curframe_serial:%d serail:%d\n", (void *)d,
                            (void *)ring, d->r_mediatype, d->r_cur, d->position);
                 attach(d, nullptr);

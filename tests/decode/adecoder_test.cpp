@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "g711.h"
+#include "media_types.h"
+#include "shm_buf.h"
+#include "vs_adecoder.h"
+
+namespace {
+
+std::vector<uint8_t> codes_for(int serial, int len = 800) {
+    std::vector<uint8_t> v((size_t)len);
+    for (int i = 0; i < len; i++) v[(size_t)i] = (uint8_t)(serial * 7 + i * 3);
+    return v;
+}
+
+struct Pcm {
+    std::vector<int16_t> samples;
+    int rate;
+    int bits;
+};
+
+struct Sink {
+    std::mutex m;
+    std::condition_variable cv;
+    std::vector<Pcm> got;
+    bool wait(std::function<bool()> pred, int ms = 5000) {
+        std::unique_lock<std::mutex> g(m);
+        return cv.wait_for(g, std::chrono::milliseconds(ms), pred);
+    }
+};
+
+void on_pcm(void *user, const int16_t *samples, int bytes, int rate, uint8_t bits) {
+    Sink *s = static_cast<Sink *>(user);
+    std::lock_guard<std::mutex> g(s->m);
+    s->got.push_back({std::vector<int16_t>(samples, samples + bytes / 2), rate, bits});
+    s->cv.notify_all();
+}
+
+std::vector<int16_t> decoded(int serial, bool alaw, int len = 800) {
+    auto c = codes_for(serial, len);
+    std::vector<int16_t> out(c.size());
+    for (size_t i = 0; i < c.size(); i++) out[i] = alaw ? g711_alaw2linear(c[i]) : g711_ulaw2linear(c[i]);
+    return out;
+}
+
+struct Audio : ::testing::Test {
+    shm_buf_t *ring = shm_buf_create(65536);
+    Sink sink;
+    tAudioDecMng *dec = nullptr;
+    int serial = 0;
+    void write(int n, int len = 800) {
+        for (int i = 0; i < n; i++) {
+            ++serial;
+            auto c = codes_for(serial, len);
+            ASSERT_EQ(shm_buf_write(ring, c.data(), len, SHM_FRAME_AUDIO, serial * 0.1), 0);
+        }
+    }
+    void start(int period = 10) {
+        dec = vs_create_decoder_audio(on_pcm, &sink, period);
+        ASSERT_NE(dec, nullptr);
+        ASSERT_EQ(vs_decoder_set_shmbuf_audio(dec, ring), 0);
+        ASSERT_EQ(vs_start_decoder_audio(dec, 1), 0);
+    }
+    void TearDown() override {
+        if (dec) {
+            EXPECT_EQ(vs_delete_decoder_audio(dec), 0);
+        }
+        EXPECT_EQ(shm_buf_reader_count(ring), 0);
+        shm_buf_destroy(ring);
+    }
+};
+
+TEST_F(Audio, StartsAtTheNewestFrameAndPlaysOnWithoutReplay) {
+    for (bool alaw : {true, false}) {
+        SCOPED_TRACE(alaw);
+        shm_buf_reset(ring);
+        serial = 0;
+        sink.got.clear();
+        // LAN layers record the audio type through the video setter: rate stays 0, readers say 8000.
+        shm_buf_set_video_info(ring, alaw ? MEDIA_TYPE_G711A : MEDIA_TYPE_G711U, 8000, 0, 0, 0);
+        write(10);
+        start();
+        ASSERT_TRUE(sink.wait([&] { return sink.got.size() >= 1; }));
+        write(5);
+        ASSERT_TRUE(sink.wait([&] { return sink.got.size() >= 6; }));
+        std::lock_guard<std::mutex> g(sink.m);
+        ASSERT_EQ(sink.got.size(), 6u);
+        for (size_t i = 0; i < 6; i++) {
+            EXPECT_EQ(sink.got[i].samples, decoded(10 + (int)i, alaw)) << i;  // 10, 11, ... 15
+            EXPECT_EQ(sink.got[i].rate, 8000);
+            EXPECT_EQ(sink.got[i].bits, 16);
+        }
+        vs_delete_decoder_audio(dec);
+        dec = nullptr;
+    }
+}
+
+TEST_F(Audio, LongFramesAreDeliveredWholeInPieces) {
+    shm_buf_set_audio_info(ring, MEDIA_TYPE_G711A, 16000, 16);
+    write(1, 3000);
+    start();
+    ASSERT_TRUE(sink.wait([&] { return sink.got.size() >= 3; }));
+    std::lock_guard<std::mutex> g(sink.m);
+    ASSERT_EQ(sink.got.size(), 3u);
+    std::vector<int16_t> all;
+    for (auto &p : sink.got) all.insert(all.end(), p.samples.begin(), p.samples.end());
+    EXPECT_EQ(sink.got[0].samples.size(), (size_t)VS_ADECODER_MAX_SAMPLES);
+    EXPECT_EQ(all, decoded(1, true, 3000));
+    EXPECT_EQ(sink.got[0].rate, 16000);
+}
+
+TEST_F(Audio, RingResetIsNoticedAndPlaybackGoesOnWithTheNewStream) {
+    shm_buf_set_audio_info(ring, MEDIA_TYPE_G711A, 8000, 16);
+    write(30);
+    start();
+    ASSERT_TRUE(sink.wait([&] { return sink.got.size() >= 1; }));
+    shm_buf_reset(ring);  // reconnect: serials start again at 1, below the reader's position
+    shm_buf_set_audio_info(ring, MEDIA_TYPE_G711U, 8000, 16);
+    serial = 1000;  // other content
+    write(3);
+    ASSERT_TRUE(sink.wait([&] { return sink.got.size() >= 2; }));
+    std::lock_guard<std::mutex> g(sink.m);
+    EXPECT_EQ(sink.got[1].samples, decoded(1003, false));
+}
+
+TEST_F(Audio, OverwrittenPositionRestartsAtTheNewest) {
+    shm_buf_set_audio_info(ring, MEDIA_TYPE_G711A, 8000, 16);
+    write(2);
+    start();
+    ASSERT_TRUE(sink.wait([&] { return sink.got.size() >= 1; }));
+    ASSERT_EQ(vs_start_decoder_audio(dec, 0), 0);  // paused while the ring runs over
+    write(200);
+    {
+        std::lock_guard<std::mutex> g(sink.m);
+        sink.got.clear();
+    }
+    ASSERT_EQ(vs_start_decoder_audio(dec, 1), 0);
+    ASSERT_TRUE(sink.wait([&] { return sink.got.size() >= 1; }));
+    std::lock_guard<std::mutex> g(sink.m);
+    EXPECT_EQ(sink.got[0].samples, decoded(202, true));
+}
+
+TEST_F(Audio, OtherCodecsNeverPlayUntilTheRingSaysG711) {
+    shm_buf_set_audio_info(ring, MEDIA_TYPE_AAC, 8000, 16);
+    write(3);
+    start();
+    EXPECT_FALSE(sink.wait([&] { return !sink.got.empty(); }, 300));
+    shm_buf_set_audio_info(ring, MEDIA_TYPE_G711U, 8000, 16);
+    ASSERT_TRUE(sink.wait([&] { return !sink.got.empty(); }));
+    std::lock_guard<std::mutex> g(sink.m);
+    EXPECT_EQ(sink.got[0].samples, decoded(3, false));
+}
+
+TEST_F(Audio, ArgumentsAndTimerCalls) {
+    EXPECT_EQ(vs_start_decoder_audio(nullptr, 1), -1);
+    EXPECT_EQ(vs_decoder_set_shmbuf_audio(nullptr, ring), -1);
+    EXPECT_EQ(vs_decoder_modify_timeinter_audio(nullptr, 20), -1);
+    EXPECT_EQ(vs_decoder_seek_latest_frame_audio(nullptr), -1);
+    EXPECT_EQ(vs_delete_decoder_audio(nullptr), -1);
+    dec = vs_create_decoder_audio(on_pcm, &sink, 99);
+    ASSERT_NE(dec, nullptr);
+    EXPECT_EQ(vs_decoder_set_shmbuf_audio(dec, nullptr), -1);
+    EXPECT_EQ(vs_decoder_modify_timeinter_audio(dec, 40), -1);  // no timer yet
+    ASSERT_EQ(vs_decoder_set_shmbuf_audio(dec, ring), 0);
+    EXPECT_EQ(shm_buf_reader_count(ring), 1);
+    ASSERT_EQ(vs_start_decoder_audio(dec, 0), 0);
+    EXPECT_EQ(vs_decoder_modify_timeinter_audio(dec, 40), 0);
+    EXPECT_EQ(vs_decoder_seek_latest_frame_audio(dec), 0);
+}
+
+}  // namespace

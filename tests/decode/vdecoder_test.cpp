@@ -1,0 +1,360 @@
+// The video decoder against real material: streams made by ffmpeg are written into a
+// ring access unit by access unit, as a camera session does, and the pictures that come
+// out are compared with ffmpeg's own framemd5 of the same file.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "media_types.h"
+#include "media_util.h"
+#include "shm_buf.h"
+#include "vs_vdecoder.h"
+
+using namespace media_test;
+
+namespace {
+
+struct Sink {
+    std::mutex m;
+    std::condition_variable cv;
+    std::vector<std::string> md5s;
+    std::vector<std::pair<int, int>> sizes;
+    std::vector<std::string> texts;
+    tVideoDecMng *dec = nullptr;
+    std::atomic<shm_buf_t *> ring{nullptr};
+    std::function<void()> on_first_picture;
+
+    bool wait(std::function<bool()> pred, int ms = 8000) {
+        std::unique_lock<std::mutex> g(m);
+        return cv.wait_for(g, std::chrono::milliseconds(ms), pred);
+    }
+    size_t pictures() {
+        std::lock_guard<std::mutex> g(m);
+        return md5s.size();
+    }
+    bool has_text(const std::string &t) {
+        for (auto &x : texts)
+            if (x == t) return true;
+        return false;
+    }
+};
+
+void on_picture(int kind, const char *text, uint8_t **planes, int *linesizes, void *user, int w, int h) {
+    Sink *s = static_cast<Sink *>(user);
+    std::function<void()> first;
+    {
+        std::lock_guard<std::mutex> g(s->m);
+        if (kind == 0) {
+            s->md5s.push_back(picture_md5(planes, linesizes, w, h));
+            s->sizes.push_back({w, h});
+            if (s->md5s.size() == 1) first = s->on_first_picture;
+        } else {
+            s->texts.push_back(text);
+        }
+    }
+    if (first) first();
+    s->cv.notify_all();
+}
+
+void on_get_shmbuf(void *user) {
+    Sink *s = static_cast<Sink *>(user);
+    vs_decoder_set_shmbuf(s->dec, s->ring.load());
+}
+
+struct Stream {
+    std::string path;
+    std::vector<AccessUnit> aus;
+    std::vector<std::string> md5s;  // ffmpeg's pictures
+};
+
+Stream make(const TempDir &dir, const std::string &name, const std::string &args, int frames, int w = 320,
+            int h = 240, int fps = 30) {
+    Stream s;
+    s.path = dir.file(name);
+    bool hevc = args.find("265") != std::string::npos;
+    EXPECT_TRUE(make_stream(s.path, args, frames, w, h, fps));
+    s.aus = split_access_units(read_file(s.path), hevc);
+    s.md5s = ffmpeg_picture_md5s(s.path);
+    return s;
+}
+
+const char *kH264 = "-c:v libx264 -g 300 -x264-params aud=1 -f h264";
+const char *kH265 = "-c:v libx265 -g 300 -x265-params aud=1:log-level=error -f hevc";
+
+void write_all(shm_buf_t *r, const std::vector<AccessUnit> &aus, int first_serial_ts = 0) {
+    for (size_t i = 0; i < aus.size(); i++)
+        ASSERT_EQ(shm_buf_write(r, aus[i].bytes.data(), (int)aus[i].bytes.size(),
+                                aus[i].key ? SHM_FRAME_VIDEO_KEY : SHM_FRAME_VIDEO, (first_serial_ts + (int)i + 1) / 30.0),
+                  0);
+}
+
+struct Decoder : ::testing::Test {
+    TempDir dir;
+    Sink sink;
+    shm_buf_t *ring = nullptr;
+    tVideoDecMng *dec = nullptr;
+
+    void open_ring(int media, int w = 320, int h = 240, int size = 2 * 1024 * 1024) {
+        ring = shm_buf_create(size);
+        ASSERT_NE(ring, nullptr);
+        shm_buf_set_video_info(ring, media, 0, 30, w, h);
+        sink.ring = ring;
+    }
+    void start() {
+        tVideoDecCallback cb{on_picture, on_get_shmbuf, &sink};
+        dec = vs_create_decoder(&cb);
+        ASSERT_NE(dec, nullptr);
+        sink.dec = dec;
+        ASSERT_EQ(vs_start_decoder(dec, 1), 0);
+    }
+    void TearDown() override {
+        if (dec) {
+            EXPECT_EQ(vs_delete_decoder(dec), 0);
+        }
+        if (ring) {
+            EXPECT_EQ(shm_buf_reader_count(ring), 0);
+        }
+        shm_buf_destroy(ring);
+    }
+    // Our pictures are ffmpeg's, in order; frame threads may still hold the last few.
+    void expect_same_pictures(const std::vector<std::string> &want, size_t from = 0) {
+        std::lock_guard<std::mutex> g(sink.m);
+        ASSERT_GE(sink.md5s.size() + 4, want.size() - from);
+        for (size_t i = 0; i < sink.md5s.size(); i++) ASSERT_EQ(sink.md5s[i], want[from + i]) << "picture " << i;
+    }
+};
+
+TEST_F(Decoder, PicturesMatchFfmpegForH264AndH265) {
+    struct Case { const char *name, *args; int media; } cases[] = {{"a.h264", kH264, MEDIA_TYPE_H264},
+                                                                 {"a.hevc", kH265, MEDIA_TYPE_H265}};
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Stream s = make(dir, c.name, c.args, 30);
+        ASSERT_EQ(s.aus.size(), 30u);
+        ASSERT_TRUE(s.aus[0].key);
+        ASSERT_GE(s.md5s.size(), 10u);
+        ASSERT_LT(s.md5s.size(), 30u);  // non-reference pictures are skipped, as by the product
+        open_ring(c.media);
+        // Parameter sets reach the ring only inside the first key frame (after its delimiter).
+        write_all(ring, s.aus);
+        start();
+        ASSERT_TRUE(sink.wait([&] { return sink.md5s.size() + 3 >= s.md5s.size(); }));
+        expect_same_pictures(s.md5s);
+        EXPECT_TRUE(sink.has_text(VS_DECODER_TEXT_PLAYING));
+        EXPECT_EQ(sink.sizes[0], std::make_pair(320, 240));
+        EXPECT_GT(vs_decoder_get_current_timestamp(dec), 0.0);
+        TearDown();
+        dec = nullptr;
+        ring = nullptr;
+        sink.md5s.clear();
+        sink.texts.clear();
+    }
+}
+
+// A writer that loops a stream at a given rate until stopped, like a live camera.
+struct LiveWriter {
+    std::atomic<bool> stop{false};
+    std::thread t;
+    void run(shm_buf_t *r, const std::vector<AccessUnit> &aus, int fps, std::function<void(int)> before = {}) {
+        t = std::thread([=, &aus] {
+            int n = 0;
+            auto next = std::chrono::steady_clock::now();
+            while (!stop.load()) {
+                const AccessUnit &au = aus[(size_t)n % aus.size()];
+                if (before) before(n);
+                shm_buf_write(r, au.bytes.data(), (int)au.bytes.size(), au.key ? SHM_FRAME_VIDEO_KEY : SHM_FRAME_VIDEO,
+                              n / (double)fps);
+                n++;
+                next += std::chrono::microseconds(1000000 / fps);
+                std::this_thread::sleep_until(next);
+            }
+        });
+    }
+    ~LiveWriter() {
+        stop = true;
+        if (t.joinable()) t.join();
+    }
+};
+
+TEST_F(Decoder, JpegSnapshotOpensInFfprobeWithTheStreamSize) {
+    Stream s = make(dir, "snap.h264", kH264, 30);
+    open_ring(MEDIA_TYPE_H264);
+    LiveWriter w;
+    w.run(ring, s.aus, 30);
+    start();
+    ASSERT_TRUE(sink.wait([&] { return !sink.md5s.empty(); }));
+    std::string jpg = dir.file("shot.jpg");
+    ASSERT_EQ(vs_decoder_capture_jpg(dec, jpg.c_str()), 0);
+    std::string probe = run("ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,width,height -of csv=p=0 '" +
+                            jpg + "'");
+    EXPECT_EQ(probe, "mjpeg,320,240\n");
+    // A snapshot that cannot be written is reported to the caller.
+    EXPECT_EQ(vs_decoder_capture_jpg(dec, (dir.path + "/no/such/dir/x.jpg").c_str()), -1);
+    EXPECT_EQ(vs_decoder_capture_jpg(dec, ""), -1);
+    EXPECT_EQ(vs_decoder_capture_jpg(dec, std::string(300, 'a').c_str()), -1);
+    EXPECT_EQ(vs_decoder_capture_jpg(nullptr, jpg.c_str()), -1);
+}
+
+TEST_F(Decoder, SecondSnapshotRequestIsRefusedWhileTheFirstIsPending) {
+    Stream s = make(dir, "snap2.h264", kH264, 30);
+    open_ring(MEDIA_TYPE_H264);
+    std::string jpg = dir.file("first.jpg");
+    std::atomic<int> r1{9}, r2{9};
+    // On the decoder's own thread the request is queued without waiting.
+    sink.on_first_picture = [&] {
+        r1 = vs_decoder_capture_jpg(sink.dec, jpg.c_str());
+        r2 = vs_decoder_capture_jpg(sink.dec, jpg.c_str());
+    };
+    write_all(ring, s.aus);
+    start();
+    ASSERT_TRUE(sink.wait([&] { return sink.md5s.size() >= 3; }));
+    EXPECT_EQ(r1.load(), 0);
+    EXPECT_EQ(r2.load(), -1);
+    EXPECT_EQ(run("ffprobe -v error -show_entries stream=width,height -of csv=p=0 '" + jpg + "'"), "320,240\n");
+}
+
+TEST_F(Decoder, RingResetMidStreamReopensOnTheNewStream) {
+    Stream a = make(dir, "r.h264", kH264, 30);
+    Stream b = make(dir, "r.hevc", "-c:v libx265 -g 300 -x265-params aud=1:log-level=error -f hevc", 30, 352, 288);
+    open_ring(MEDIA_TYPE_H264);
+    write_all(ring, a.aus);
+    start();
+    ASSERT_TRUE(sink.wait([&] { return sink.md5s.size() + 3 >= a.md5s.size(); }));
+    size_t before = sink.pictures();
+    // Camera reconnect: the session resets the ring and starts the new stream description.
+    shm_buf_reset(ring);
+    shm_buf_set_video_info(ring, MEDIA_TYPE_H265, 0, 30, 352, 288);
+    write_all(ring, b.aus);
+    ASSERT_TRUE(sink.wait([&] { return sink.md5s.size() >= before + b.md5s.size() - 3; }));
+    std::lock_guard<std::mutex> g(sink.m);
+    int playing = 0;
+    for (auto &t : sink.texts) playing += t == VS_DECODER_TEXT_PLAYING;
+    EXPECT_EQ(playing, 2);
+    for (size_t i = before; i < sink.md5s.size(); i++) {
+        ASSERT_EQ(sink.md5s[i], b.md5s[i - before]) << i;
+        ASSERT_EQ(sink.sizes[i], std::make_pair(352, 288));
+    }
+}
+
+TEST_F(Decoder, PicturesThatAreNot420EightBitAreRefusedWithAStreamError) {
+    struct Case { const char *name, *args; int media; } cases[] = {
+        {"444.h264", "-c:v libx264 -pix_fmt yuv444p -x264-params aud=1 -f h264", MEDIA_TYPE_H264},
+        {"10bit.hevc", "-c:v libx265 -pix_fmt yuv420p10le -x265-params aud=1:log-level=error -f hevc", MEDIA_TYPE_H265}};
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Stream s = make(dir, c.name, c.args, 10);
+        ASSERT_FALSE(s.aus.empty());
+        open_ring(c.media);
+        write_all(ring, s.aus);
+        start();
+        ASSERT_TRUE(sink.wait([&] { return sink.has_text(VS_DECODER_TEXT_STREAMERR); }));
+        EXPECT_EQ(vs_decoder_capture_jpg(dec, dir.file("x.jpg").c_str()), -1);
+        EXPECT_EQ(sink.pictures(), 0u);
+        TearDown();
+        dec = nullptr;
+        ring = nullptr;
+        sink.texts.clear();
+    }
+}
+
+TEST_F(Decoder, H265WithoutParameterSetsReportsStreamError) {
+    open_ring(MEDIA_TYPE_H265);
+    start();
+    ASSERT_TRUE(sink.wait([&] { return sink.has_text(VS_DECODER_TEXT_STREAMERR); }));
+    EXPECT_FALSE(sink.has_text(VS_DECODER_TEXT_PLAYING));
+}
+
+TEST_F(Decoder, DeviceTextIsDeliveredOnlyWhileFollowingFrames) {
+    Stream s = make(dir, "t.h264", kH264, 30);
+    open_ring(MEDIA_TYPE_H264);
+    const char early[] = "TYPE=EARLY;";
+    shm_buf_write(ring, (const uint8_t *)early, sizeof early, SHM_FRAME_AUDIO, 0);  // before any key frame
+    write_all(ring, std::vector<AccessUnit>(s.aus.begin(), s.aus.begin() + 20));
+    start();
+    ASSERT_TRUE(sink.wait([&] { return sink.md5s.size() >= 8; }));
+    std::string alarm = "TYPE=MD;CHN=1;" + std::string(400, 'x');  // longer than a text area
+    shm_buf_write(ring, (const uint8_t *)alarm.data(), (int)alarm.size() + 1, SHM_FRAME_AUDIO, 0);
+    write_all(ring, std::vector<AccessUnit>(s.aus.begin() + 20, s.aus.end()), 20);
+    ASSERT_TRUE(sink.wait([&] { return sink.texts.size() >= 2; }));
+    ASSERT_TRUE(sink.wait([&] { return sink.md5s.size() + 3 >= s.md5s.size(); }));
+    std::lock_guard<std::mutex> g(sink.m);
+    ASSERT_EQ(sink.texts.size(), 2u);
+    EXPECT_EQ(sink.texts[0], VS_DECODER_TEXT_PLAYING);
+    EXPECT_EQ(sink.texts[1], alarm.substr(0, 255));
+}
+
+TEST_F(Decoder, SixtyFramesPerSecondAreFollowedWithoutSkips) {
+    Stream s = make(dir, "60.h264", "-c:v libx264 -bf 0 -g 600 -x264-params aud=1 -f h264", 90, 320, 240, 60);
+    ASSERT_EQ(s.md5s.size(), 90u);  // no B-frames: every picture is a reference
+    open_ring(MEDIA_TYPE_H264);
+    write_all(ring, std::vector<AccessUnit>(s.aus.begin(), s.aus.begin() + 1));
+    start();
+    ASSERT_TRUE(sink.wait([&] { return sink.has_text(VS_DECODER_TEXT_PLAYING); }));
+    auto next = std::chrono::steady_clock::now();
+    for (size_t i = 1; i < s.aus.size(); i++) {
+        next += std::chrono::microseconds(16667);
+        std::this_thread::sleep_until(next);
+        const AccessUnit &au = s.aus[i];
+        shm_buf_write(ring, au.bytes.data(), (int)au.bytes.size(), SHM_FRAME_VIDEO, i / 60.0);
+    }
+    ASSERT_TRUE(sink.wait([&] { return sink.md5s.size() + 3 >= s.md5s.size(); }));
+    expect_same_pictures(s.md5s);
+}
+
+TEST_F(Decoder, StartsAtTheNewestKeyFrameOrTheOldestWhenAsked) {
+    Stream s = make(dir, "g.h264", "-c:v libx264 -bf 0 -g 10 -x264-params aud=1 -f h264", 30);
+    ASSERT_EQ(s.md5s.size(), 30u);
+    for (bool oldest : {false, true}) {
+        SCOPED_TRACE(oldest);
+        open_ring(MEDIA_TYPE_H264);
+        write_all(ring, s.aus);
+        tVideoDecCallback cb{on_picture, on_get_shmbuf, &sink};
+        dec = vs_create_decoder(&cb);
+        sink.dec = dec;
+        if (oldest) {
+            ASSERT_EQ(vs_decoder_set_start_at_first_iframe(dec), 0);
+        }
+        ASSERT_EQ(vs_start_decoder(dec, 1), 0);
+        size_t from = oldest ? 0 : 20;
+        ASSERT_TRUE(sink.wait([&] { return sink.md5s.size() + 3 >= s.md5s.size() - from; }));
+        expect_same_pictures(s.md5s, from);
+        TearDown();
+        dec = nullptr;
+        ring = nullptr;
+        sink.md5s.clear();
+    }
+}
+
+TEST_F(Decoder, AttachedDecoderCountsAsReaderAndNullArgumentsFail) {
+    open_ring(MEDIA_TYPE_H264);
+    tVideoDecCallback cb{on_picture, nullptr, &sink};
+    dec = vs_create_decoder(&cb);
+    ASSERT_EQ(vs_decoder_set_shmbuf(dec, ring), 0);
+    EXPECT_EQ(shm_buf_reader_count(ring), 1);
+    ASSERT_EQ(vs_decoder_set_shmbuf(dec, ring), 0);
+    EXPECT_EQ(shm_buf_reader_count(ring), 1);
+    EXPECT_EQ(vs_decoder_get_current_timestamp(dec), 0.0);
+    ASSERT_EQ(vs_decoder_set_shmbuf(dec, nullptr), 0);
+    EXPECT_EQ(shm_buf_reader_count(ring), 0);
+    EXPECT_EQ(vs_decoder_get_current_timestamp(dec), -1);
+    EXPECT_EQ(vs_decoder_modify_timeinter(dec, 40), -1);  // no timer before start
+    ASSERT_EQ(vs_start_decoder(dec, 0), 0);
+    EXPECT_EQ(vs_decoder_modify_timeinter(dec, 40), 0);
+    EXPECT_EQ(vs_decoder_seek_latest_iframe(dec), 0);
+    EXPECT_EQ(vs_start_decoder(nullptr, 1), -1);
+    EXPECT_EQ(vs_delete_decoder(nullptr), -1);
+    EXPECT_EQ(vs_decoder_set_shmbuf(nullptr, ring), -1);
+    EXPECT_EQ(vs_decoder_seek_latest_iframe(nullptr), -1);
+    EXPECT_EQ(vs_decoder_set_start_at_first_iframe(nullptr), -1);
+    EXPECT_EQ(vs_decoder_modify_timeinter(nullptr, 10), -1);
+    EXPECT_EQ(vs_decoder_get_current_timestamp(nullptr), -1);
+    EXPECT_EQ(vs_decoder_init(), 0);
+    EXPECT_EQ(vs_decoder_uninit(), 0);
+}
+
+}  // namespace
