@@ -35,6 +35,7 @@ void empty_ring(shm_buf_t *r) {
     r->curframe = -1;
     r->lastframe = -1;
     r->curgop = -1;
+    r->used_slots = 0;
 }
 
 int copy_set(uint8_t *dst, int32_t *dst_len, const uint8_t *src, int len) {
@@ -48,6 +49,7 @@ int copy_set(uint8_t *dst, int32_t *dst_len, const uint8_t *src, int len) {
 void free_slot(shm_buf_t *r, int slot) {
     shm_frame_info_t *f = &r->frames[slot];
     r->lastframe = slot;
+    if (f->index >= 0) r->used_slots--;
     r->blk_free_nums += f->blk_count;
     if (f->frame_type != SHM_FRAME_DUMMY && f->frame_serial > 0) {
         r->lastserial = f->frame_serial;
@@ -63,6 +65,7 @@ void put_entry(shm_buf_t *r, const uint8_t *data, int len, int type, double ts, 
     r->curframe = (r->curframe + 1) % SHM_BUF_MAX_FRAMES;
     free_slot(r, r->curframe);
     shm_frame_info_t *f = &r->frames[r->curframe];
+    r->used_slots++;
     f->index = r->curframe;
     f->frame_serial = r->curserial;
     f->frame_size = len;
@@ -85,15 +88,13 @@ void put_entry(shm_buf_t *r, const uint8_t *data, int len, int type, double ts, 
     }
 }
 
-// Releases the oldest entry; false when nothing is left to release.
+// Releases the oldest entry; false when nothing is left to release. Entries sit in
+// consecutive slots ending at curframe, so the oldest is found without walking empty slots.
 bool release_oldest(shm_buf_t *r) {
-    for (int i = 0; i < SHM_BUF_MAX_FRAMES; i++) {
-        int slot = (r->lastframe + 1) % SHM_BUF_MAX_FRAMES;
-        bool used = r->frames[slot].index >= 0;
-        free_slot(r, slot);
-        if (used) return true;
-    }
-    return false;
+    if (r->used_slots <= 0) return false;
+    int slot = ((r->curframe - r->used_slots + 1) % SHM_BUF_MAX_FRAMES + SHM_BUF_MAX_FRAMES) % SHM_BUF_MAX_FRAMES;
+    free_slot(r, slot);
+    return true;
 }
 
 // Start code at p (3 or 4 bytes): its length, else 0.

@@ -88,6 +88,7 @@ typedef struct shm_buf {
     uv_rwlock_t lock;
     int32_t readers;  // readers attached (shm_buf_add_reader); the pool reuses a ring only at 0
     int32_t resets;   // times the ring was reset: a reader compares it to notice a new stream
+    int32_t used_slots;  // slots holding an entry; they always run up to curframe without a gap
 } shm_buf_t;
 
 // What a reader's callback receives. Pointers are valid only while the callback runs.

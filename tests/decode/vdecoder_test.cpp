@@ -17,6 +17,11 @@
 
 using namespace media_test;
 
+// libavcodec's frame threads hand pictures over through synchronisation inside the
+// (uninstrumented) system FFmpeg, which ThreadSanitizer cannot see; races reported
+// within those libraries are theirs to see, not ours.
+extern "C" const char *__tsan_default_suppressions() { return "race:libavutil.so\nrace:libavcodec.so\n"; }
+
 namespace {
 
 struct Sink {

@@ -1,0 +1,187 @@
+// Decoder figures, run by hand: decode_bench [quick]
+//  - CPU time to decode 1080p and 4K H.264 / H.265 streams from a ring, next to
+//    `ffmpeg -threads 4 -i same.file -f null -` (and ffmpeg with the same frame skipping);
+//  - latency from the ring write to the picture callback for a live 30 fps stream;
+//  - JPEG snapshot time.
+#include <math.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "media_types.h"
+#include "media_util.h"
+#include "shm_buf.h"
+#include "vs_vdecoder.h"
+
+using namespace media_test;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double cpu_seconds(int who) {
+    rusage u{};
+    getrusage(who, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+double ffmpeg_cpu(const std::string &path, const std::string &opts) {
+    double before = cpu_seconds(RUSAGE_CHILDREN);
+    std::string cmd = "ffmpeg -nostdin -v error " + opts + " -i '" + path + "' -f null - 2>/dev/null";
+    if (system(cmd.c_str()) != 0) return -1;
+    return cpu_seconds(RUSAGE_CHILDREN) - before;
+}
+
+struct Sink {
+    std::mutex m;
+    std::condition_variable cv;
+    size_t pictures = 0;
+    tVideoDecMng *dec = nullptr;
+    shm_buf_t *ring = nullptr;
+    // live run
+    std::map<int, Clock::time_point> *written = nullptr;
+    std::vector<double> latency_ms;
+    int fps = 30;
+};
+
+void on_picture(int kind, const char *, uint8_t **, int *, void *user, int, int) {
+    Sink *s = static_cast<Sink *>(user);
+    if (kind != 0) return;
+    auto now = Clock::now();
+    std::lock_guard<std::mutex> g(s->m);
+    s->pictures++;
+    if (s->written) {
+        int serial = (int)llround(vs_decoder_get_current_timestamp(s->dec) * s->fps);
+        auto it = s->written->find(serial);
+        if (it != s->written->end())
+            s->latency_ms.push_back(std::chrono::duration<double, std::milli>(now - it->second).count());
+    }
+    s->cv.notify_all();
+}
+
+void on_get(void *user) {
+    Sink *s = static_cast<Sink *>(user);
+    vs_decoder_set_shmbuf(s->dec, s->ring);
+}
+
+struct Case {
+    const char *name;
+    const char *args;
+    int media, w, h, frames;
+};
+
+void cpu_case(const TempDir &dir, const Case &c) {
+    std::string path = dir.file(std::string(c.name) + (c.media == MEDIA_TYPE_H265 ? ".hevc" : ".h264"));
+    for (char &ch : path)
+        if (ch == ' ') ch = '_';
+    if (!make_stream(path, c.args, c.frames, c.w, c.h)) {
+        printf("%s: ffmpeg could not make the stream\n", c.name);
+        return;
+    }
+    auto aus = split_access_units(read_file(path), c.media == MEDIA_TYPE_H265);
+    size_t want = ffmpeg_picture_md5s(path).size();
+    size_t total = 0;
+    for (auto &a : aus) total += a.bytes.size() + 1024;
+    shm_buf_t *ring = shm_buf_create((int32_t)(total + (1 << 20)));
+    shm_buf_set_video_info(ring, c.media, 0, 30, c.w, c.h);
+    for (size_t i = 0; i < aus.size(); i++)
+        shm_buf_write(ring, aus[i].bytes.data(), (int)aus[i].bytes.size(),
+                      aus[i].key ? SHM_FRAME_VIDEO_KEY : SHM_FRAME_VIDEO, (double)i / 30);
+    Sink sink;
+    sink.ring = ring;
+    tVideoDecCallback cb{on_picture, on_get, &sink};
+    sink.dec = vs_create_decoder(&cb);
+    vs_decoder_set_start_at_first_iframe(sink.dec);
+    double cpu0 = cpu_seconds(RUSAGE_SELF);
+    vs_start_decoder(sink.dec, 1);
+    {
+        std::unique_lock<std::mutex> g(sink.m);
+        sink.cv.wait_for(g, std::chrono::seconds(120), [&] { return sink.pictures + 3 >= want; });
+    }
+    double ours = cpu_seconds(RUSAGE_SELF) - cpu0;
+    size_t got = sink.pictures;
+    vs_delete_decoder(sink.dec);
+    shm_buf_destroy(ring);
+    double ff_full = ffmpeg_cpu(path, "-threads 4");
+    double ff_same = ffmpeg_cpu(path, "-threads 4 -flags2 fast -skip_frame noref");
+    printf("%-12s %3zu frames (%3zu pictures kept)  ours %6.2f s CPU (%5.1f ms/frame)  ffmpeg full %6.2f s  "
+           "ffmpeg same skipping %6.2f s  ours/same %5.1f%%\n",
+           c.name, aus.size(), got, ours, 1000 * ours / (double)aus.size(), ff_full, ff_same,
+           ff_same > 0 ? 100 * ours / ff_same : 0);
+}
+
+void live_case(const TempDir &dir) {
+    std::string path = dir.file("live.h264");
+    make_stream(path, "-c:v libx264 -preset veryfast -bf 0 -g 30 -x264-params aud=1 -f h264", 300, 1920, 1080);
+    auto aus = split_access_units(read_file(path), false);
+    shm_buf_t *ring = shm_buf_create(1843200);
+    shm_buf_set_video_info(ring, MEDIA_TYPE_H264, 0, 30, 1920, 1080);
+    std::map<int, Clock::time_point> written;
+    Sink sink;
+    sink.ring = ring;
+    tVideoDecCallback cb{on_picture, on_get, &sink};
+    sink.dec = vs_create_decoder(&cb);
+    vs_start_decoder(sink.dec, 1);
+    std::vector<double> snaps;
+    auto next = Clock::now();
+    for (size_t i = 0; i < aus.size(); i++) {
+        {
+            std::lock_guard<std::mutex> g(sink.m);
+            written[(int)i + 1] = Clock::now();
+            sink.written = &written;
+        }
+        shm_buf_write(ring, aus[i].bytes.data(), (int)aus[i].bytes.size(),
+                      aus[i].key ? SHM_FRAME_VIDEO_KEY : SHM_FRAME_VIDEO, (double)(i + 1) / 30);
+        if (i >= 150 && i % 15 == 0) {  // snapshots while the stream runs (a helper thread waits for each)
+            std::thread t([&] {
+                auto t0 = Clock::now();
+                if (vs_decoder_capture_jpg(sink.dec, dir.file("snap.jpg").c_str()) == 0)
+                    snaps.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+            });
+            t.detach();
+        }
+        next += std::chrono::microseconds(33333);
+        std::this_thread::sleep_until(next);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    vs_delete_decoder(sink.dec);
+    shm_buf_destroy(ring);
+    auto &l = sink.latency_ms;
+    std::sort(l.begin(), l.end());
+    std::sort(snaps.begin(), snaps.end());
+    if (!l.empty())
+        printf("latency 1080p H.264 30 fps, write -> picture: %zu pictures, median %.1f ms, p95 %.1f ms, max %.1f ms\n",
+               l.size(), l[l.size() / 2], l[l.size() * 95 / 100], l.back());
+    if (!snaps.empty())
+        printf("snapshot 1080p (request -> file written, includes the wait for the next picture): %zu shots, median "
+               "%.1f ms, max %.1f ms\n",
+               snaps.size(), snaps[snaps.size() / 2], snaps.back());
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    bool quick = argc > 1 && strcmp(argv[1], "quick") == 0;
+    TempDir dir;
+    const Case cases[] = {
+        {"1080p H.264", "-c:v libx264 -preset veryfast -g 300 -x264-params aud=1 -f h264", MEDIA_TYPE_H264, 1920, 1080, 300},
+        {"1080p H.265", "-c:v libx265 -preset ultrafast -g 300 -x265-params aud=1:log-level=error -f hevc", MEDIA_TYPE_H265,
+         1920, 1080, 300},
+        {"4K H.264", "-c:v libx264 -preset veryfast -g 300 -x264-params aud=1 -f h264", MEDIA_TYPE_H264, 3840, 2160, 150},
+        {"4K H.265", "-c:v libx265 -preset ultrafast -g 300 -x265-params aud=1:log-level=error -f hevc", MEDIA_TYPE_H265,
+         3840, 2160, 150},
+    };
+    for (auto &c : cases) {
+        cpu_case(dir, c);
+        if (quick) break;
+    }
+    live_case(dir);
+    return 0;
+}
