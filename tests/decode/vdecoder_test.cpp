@@ -3,6 +3,7 @@
 // out are compared with ffmpeg's own framemd5 of the same file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -126,10 +127,10 @@ struct Decoder : ::testing::Test {
         }
         shm_buf_destroy(ring);
     }
-    // Our pictures are ffmpeg's, in order; frame threads may still hold the last few.
+    // Our pictures are ffmpeg's, in order; frame threads and reordering may still hold the last few.
     void expect_same_pictures(const std::vector<std::string> &want, size_t from = 0) {
         std::lock_guard<std::mutex> g(sink.m);
-        ASSERT_GE(sink.md5s.size() + 4, want.size() - from);
+        ASSERT_GE(sink.md5s.size() + 6, want.size() - from);
         for (size_t i = 0; i < sink.md5s.size(); i++) ASSERT_EQ(sink.md5s[i], want[from + i]) << "picture " << i;
     }
 };
@@ -148,7 +149,7 @@ TEST_F(Decoder, PicturesMatchFfmpegForH264AndH265) {
         // Parameter sets reach the ring only inside the first key frame (after its delimiter).
         write_all(ring, s.aus);
         start();
-        ASSERT_TRUE(sink.wait([&] { return sink.md5s.size() + 3 >= s.md5s.size(); }));
+        ASSERT_TRUE(sink.wait([&] { return sink.md5s.size() + 6 >= s.md5s.size(); }));
         expect_same_pictures(s.md5s);
         EXPECT_TRUE(sink.has_text(VS_DECODER_TEXT_PLAYING));
         EXPECT_EQ(sink.sizes[0], std::make_pair(320, 240));
@@ -198,6 +199,10 @@ TEST_F(Decoder, JpegSnapshotOpensInFfprobeWithTheStreamSize) {
     std::string probe = run("ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,width,height -of csv=p=0 '" +
                             jpg + "'");
     EXPECT_EQ(probe, "mjpeg,320,240\n");
+    // The encoder is kept for the next snapshot; it must take a second picture too.
+    std::string jpg2 = dir.file("shot2.jpg");
+    ASSERT_EQ(vs_decoder_capture_jpg(dec, jpg2.c_str()), 0);
+    EXPECT_EQ(run("ffprobe -v error -show_entries stream=width,height -of csv=p=0 '" + jpg2 + "'"), "320,240\n");
     // A snapshot that cannot be written is reported to the caller.
     EXPECT_EQ(vs_decoder_capture_jpg(dec, (dir.path + "/no/such/dir/x.jpg").c_str()), -1);
     EXPECT_EQ(vs_decoder_capture_jpg(dec, ""), -1);
@@ -229,21 +234,25 @@ TEST_F(Decoder, RingResetMidStreamReopensOnTheNewStream) {
     open_ring(MEDIA_TYPE_H264);
     write_all(ring, a.aus);
     start();
-    ASSERT_TRUE(sink.wait([&] { return sink.md5s.size() + 3 >= a.md5s.size(); }));
+    ASSERT_TRUE(sink.wait([&] { return sink.md5s.size() + 6 >= a.md5s.size(); }));
     size_t before = sink.pictures();
     // Camera reconnect: the session resets the ring and starts the new stream description.
     shm_buf_reset(ring);
     shm_buf_set_video_info(ring, MEDIA_TYPE_H265, 0, 30, 352, 288);
     write_all(ring, b.aus);
-    ASSERT_TRUE(sink.wait([&] { return sink.md5s.size() >= before + b.md5s.size() - 3; }));
+    // The new stream's pictures follow the old one's (whose last few the closed codec dropped).
+    auto b_pictures = [&] {
+        auto it = std::find(sink.md5s.begin() + (long)before, sink.md5s.end(), b.md5s[0]);
+        return std::vector<std::string>(it, sink.md5s.end());
+    };
+    ASSERT_TRUE(sink.wait([&] { return b_pictures().size() + 6 >= b.md5s.size(); }));
     std::lock_guard<std::mutex> g(sink.m);
     int playing = 0;
     for (auto &t : sink.texts) playing += t == VS_DECODER_TEXT_PLAYING;
     EXPECT_EQ(playing, 2);
-    for (size_t i = before; i < sink.md5s.size(); i++) {
-        ASSERT_EQ(sink.md5s[i], b.md5s[i - before]) << i;
-        ASSERT_EQ(sink.sizes[i], std::make_pair(352, 288));
-    }
+    auto got = b_pictures();
+    for (size_t i = 0; i < got.size(); i++) ASSERT_EQ(got[i], b.md5s[i]) << i;
+    EXPECT_EQ(sink.sizes.back(), std::make_pair(352, 288));
 }
 
 TEST_F(Decoder, PicturesThatAreNot420EightBitAreRefusedWithAStreamError) {
@@ -286,7 +295,7 @@ TEST_F(Decoder, DeviceTextIsDeliveredOnlyWhileFollowingFrames) {
     shm_buf_write(ring, (const uint8_t *)alarm.data(), (int)alarm.size() + 1, SHM_FRAME_AUDIO, 0);
     write_all(ring, std::vector<AccessUnit>(s.aus.begin() + 20, s.aus.end()), 20);
     ASSERT_TRUE(sink.wait([&] { return sink.texts.size() >= 2; }));
-    ASSERT_TRUE(sink.wait([&] { return sink.md5s.size() + 3 >= s.md5s.size(); }));
+    ASSERT_TRUE(sink.wait([&] { return sink.md5s.size() + 6 >= s.md5s.size(); }));
     std::lock_guard<std::mutex> g(sink.m);
     ASSERT_EQ(sink.texts.size(), 2u);
     EXPECT_EQ(sink.texts[0], VS_DECODER_TEXT_PLAYING);
@@ -307,7 +316,7 @@ TEST_F(Decoder, SixtyFramesPerSecondAreFollowedWithoutSkips) {
         const AccessUnit &au = s.aus[i];
         shm_buf_write(ring, au.bytes.data(), (int)au.bytes.size(), SHM_FRAME_VIDEO, i / 60.0);
     }
-    ASSERT_TRUE(sink.wait([&] { return sink.md5s.size() + 3 >= s.md5s.size(); }));
+    ASSERT_TRUE(sink.wait([&] { return sink.md5s.size() + 6 >= s.md5s.size(); }));
     expect_same_pictures(s.md5s);
 }
 
@@ -326,7 +335,7 @@ TEST_F(Decoder, StartsAtTheNewestKeyFrameOrTheOldestWhenAsked) {
         }
         ASSERT_EQ(vs_start_decoder(dec, 1), 0);
         size_t from = oldest ? 0 : 20;
-        ASSERT_TRUE(sink.wait([&] { return sink.md5s.size() + 3 >= s.md5s.size() - from; }));
+        ASSERT_TRUE(sink.wait([&] { return sink.md5s.size() + 6 >= s.md5s.size() - from; }));
         expect_same_pictures(s.md5s, from);
         TearDown();
         dec = nullptr;

@@ -58,6 +58,7 @@ struct tVideoDecMng {
     int snap_result = -1;
     char snap_path[256] = {0};
     AVCodecContext *jpg = nullptr;
+    int64_t jpg_pts = 0;  // the encoder wants rising timestamps
 
     // What the last read found, copied out while the ring's lock was held.
     bool got = false;
@@ -238,7 +239,7 @@ int write_jpg(tVideoDecMng *d, const AVFrame *pic, const char *path) {
     int ret = -1;
     if (f && p) {
         f->format = AV_PIX_FMT_YUVJ420P;  // same planes; the encoder takes the JPEG form
-        f->pts = 0;
+        f->pts = d->jpg_pts++;
         if (avcodec_send_frame(d->jpg, f) < 0) {
             VS_LOG_ERR("[decoder:%p]jpg avcodec_send_frame error!\n", (void *)d);
         } else if (avcodec_receive_packet(d->jpg, p) < 0) {
