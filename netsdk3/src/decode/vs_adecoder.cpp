@@ -11,6 +11,7 @@
 #include "debug_log.h"
 #include "g711.h"
 #include "media_types.h"
+#include "ring_follow.h"
 #include "vs_scheduler.h"
 
 struct tAudioDecMng {
@@ -27,8 +28,8 @@ struct tAudioDecMng {
     std::atomic<int> paused{1};
 
     // What the last read found, copied out while the ring's lock was held.
-    bool got = false;
-    int r_result = 0, r_mediatype = 0, r_cur = 0, r_serial = -1, r_rate = 8000, r_resets = 0;
+    RingRead rd;
+    int r_rate = 8000;
     int ring_resets = -1;  // the ring's reset count when the media check passed
     uint8_t r_bits = 16;
     std::vector<uint8_t> codes;
@@ -39,13 +40,8 @@ namespace {
 
 void on_read(void *user, const shm_frame_t *f) {
     tAudioDecMng *d = static_cast<tAudioDecMng *>(user);
-    d->got = true;
-    d->r_result = f->result;
-    d->r_mediatype = f->mediatype;
-    d->r_cur = f->curframe_serial;
-    d->r_resets = f->reset_count;
+    d->rd.note(f);
     if (f->result != 0) return;
-    d->r_serial = f->frame_serial;
     d->r_rate = f->audio.samplerate;
     d->r_bits = f->audio.bits;
     d->codes.assign(f->frame_data, f->frame_data + f->frame_size);
@@ -79,8 +75,8 @@ void deliver(tAudioDecMng *d) {
         int n = total - off < VS_ADECODER_MAX_SAMPLES ? total - off : VS_ADECODER_MAX_SAMPLES;
         memset(d->pcm, 0, sizeof d->pcm);
         int bytes = 0;
-        if (d->r_mediatype == MEDIA_TYPE_G711A) bytes = g711_alaw_to_pcm(d->codes.data() + off, n, d->pcm);
-        else if (d->r_mediatype == MEDIA_TYPE_G711U) bytes = g711_ulaw_to_pcm(d->codes.data() + off, n, d->pcm);
+        if (d->rd.mediatype == MEDIA_TYPE_G711A) bytes = g711_alaw_to_pcm(d->codes.data() + off, n, d->pcm);
+        else if (d->rd.mediatype == MEDIA_TYPE_G711U) bytes = g711_ulaw_to_pcm(d->codes.data() + off, n, d->pcm);
         if (d->cb) d->cb(d->user, d->pcm, bytes, d->r_rate, d->r_bits);
         if (total == 0) break;
     }
@@ -90,27 +86,28 @@ void on_timer(void *user) {
     tAudioDecMng *d = static_cast<tAudioDecMng *>(user);
     if (d->paused.load()) return;
     if (!d->media_checked && !check_media(d)) return;
-    d->got = false;
+    RingRead &rd = d->rd;
+    rd.got = false;
     shm_buf_read_frame(d->ring, d->position, on_read, d);
-    if (!d->got) return;  // the writer holds the ring
-    bool reset = d->r_resets != d->ring_resets;
-    if (d->r_result == 0 && !reset) {
+    if (!rd.got) return;  // the writer holds the ring
+    bool new_stream = rd.shows_new_stream(d->ring_resets, d->position);
+    if (rd.result == 0 && !new_stream) {
         deliver(d);
         d->first_read = true;
-        d->position = d->r_serial + 1;
+        d->position = rd.serial + 1;
         return;
     }
-    if (reset || d->r_mediatype == 0 || d->r_cur + 10 < d->position) {
+    if (new_stream) {
         // The ring was reset (stream restarted): check it again and start at its newest frame.
         VS_LOG_ERR("[%p:%p]may be reset mediatype:%d curframe_serial:%d rdSerial:%d\n", (void *)d, (void *)d->ring,
-                   d->r_mediatype, d->r_cur, d->position);
+                   rd.mediatype, rd.cur, d->position);
         d->media_checked = false;
         d->position = SHM_POS_NEWEST;
         d->first_read = false;
         return;
     }
-    if (d->r_result == SHM_ERR_OVER_WRITE) {
-        VS_LOG_ERR("[%p:%p]over write curframe_serial:%d rdSerial:%d", (void *)d, (void *)d->ring, d->r_cur,
+    if (rd.result == SHM_ERR_OVER_WRITE) {
+        VS_LOG_ERR("[%p:%p]over write curframe_serial:%d rdSerial:%d", (void *)d, (void *)d->ring, rd.cur,
                    d->position);
         d->position = SHM_POS_NEWEST;
         d->first_read = false;

@@ -18,6 +18,7 @@ extern "C" {
 
 #include "debug_log.h"
 #include "media_types.h"
+#include "ring_follow.h"
 #include "vs_scheduler.h"
 
 namespace {
@@ -61,9 +62,7 @@ struct tVideoDecMng {
     int64_t jpg_pts = 0;  // the encoder wants rising timestamps
 
     // What the last read found, copied out while the ring's lock was held.
-    bool got = false;
-    int r_result = 0, r_mediatype = 0, r_cur = 0, r_type = 0, r_serial = -1, r_size = 0, r_resets = 0;
-    double r_ts = 0;
+    RingRead rd;
     std::vector<uint8_t> data;  // frame bytes plus the decoder's padding
     char text[kTextMax] = {0};
 };
@@ -264,7 +263,7 @@ bool is_420_8bit(int format) { return format == AV_PIX_FMT_YUV420P || format == 
 
 void on_picture(tVideoDecMng *d, AVFrame *pic) {
     d->no_picture = 0;
-    double ts = pic->pts != AV_NOPTS_VALUE ? pic->pts / 1e6 : d->r_ts;
+    double ts = pic->pts != AV_NOPTS_VALUE ? pic->pts / 1e6 : d->rd.ts;
     d->last_ts.store(ts);
     if (!is_420_8bit(pic->format)) {
         // Owners take the planes as 8-bit 4:2:0; anything else would be read wrongly.
@@ -293,9 +292,9 @@ void on_picture(tVideoDecMng *d, AVFrame *pic) {
 void decode(tVideoDecMng *d) {
     AVPacket *pkt = d->pkt;
     pkt->data = d->data.data();
-    pkt->size = d->r_size;
-    pkt->pts = (int64_t)llround(d->r_ts * 1e6);
-    pkt->flags = d->r_type == SHM_FRAME_VIDEO_KEY ? AV_PKT_FLAG_KEY : 0;
+    pkt->size = d->rd.size;
+    pkt->pts = (int64_t)llround(d->rd.ts * 1e6);
+    pkt->flags = d->rd.type == SHM_FRAME_VIDEO_KEY ? AV_PKT_FLAG_KEY : 0;
     int ret = avcodec_send_packet(d->ctx, pkt);
     bool got_picture = false;
     for (;;) {
@@ -310,7 +309,7 @@ void decode(tVideoDecMng *d) {
     if (ret < 0 && ret != AVERROR(EAGAIN)) {
         VS_LOG_ERR("[%p:%p] frame not decoded (%d): frame_type:%d, frame_size:%d frame_timestamp:%lf, frame_serial:%d, "
                    "width:%d, height:%d\n",
-                   (void *)d, (void *)d->ring.load(), ret, d->r_type, d->r_size, d->r_ts, d->r_serial, d->width,
+                   (void *)d, (void *)d->ring.load(), ret, d->rd.type, d->rd.size, d->rd.ts, d->rd.serial, d->width,
                    d->height);
     }
     if (!got_picture) d->no_picture++;
@@ -318,16 +317,8 @@ void decode(tVideoDecMng *d) {
 
 void on_read(void *user, const shm_frame_t *f) {
     tVideoDecMng *d = static_cast<tVideoDecMng *>(user);
-    d->got = true;
-    d->r_result = f->result;
-    d->r_mediatype = f->mediatype;
-    d->r_cur = f->curframe_serial;
-    d->r_resets = f->reset_count;
+    d->rd.note(f);
     if (f->result != 0) return;
-    d->r_type = f->frame_type;
-    d->r_serial = f->frame_serial;
-    d->r_ts = f->frame_timestamp;
-    d->r_size = f->frame_size;
     if (f->frame_type == SHM_FRAME_AUDIO) {
         size_t n = (size_t)f->frame_size < sizeof d->text - 1 ? (size_t)f->frame_size : sizeof d->text - 1;
         memset(d->text, 0, sizeof d->text);
@@ -346,31 +337,31 @@ void on_timer(void *user) {
     // Every frame that is ready now is handled, so a stream faster than the tick keeps up.
     for (int n = 0; n < kMaxFramesPerTick && d->ctx; n++) {
         shm_buf_t *ring = d->ring.load();
-        d->got = false;
+        RingRead &rd = d->rd;
+        rd.got = false;
         shm_buf_read_frame(ring, d->position, on_read, d);
-        if (!d->got) return;  // the writer holds the ring: next tick
+        if (!rd.got) return;  // the writer holds the ring: next tick
         // A reset ring carries a new stream, even when its serials already passed ours.
-        bool reset = d->r_resets != d->ring_resets;
-        if (reset || d->r_result < 0) {
-            if (reset || d->r_mediatype == 0 || d->r_cur + 10 < d->position) {
-                VS_LOG_ERR("[%p:%p]may be reset mediatype:%d curframe_serial:%d serail:%d\n", (void *)d,
-                           (void *)ring, d->r_mediatype, d->r_cur, d->position);
-                attach(d, nullptr);
-                return;
-            }
-            if (d->r_result == SHM_ERR_OVER_WRITE && d->position > 0) {
+        if (rd.shows_new_stream(d->ring_resets, d->position)) {
+            VS_LOG_ERR("[%p:%p]may be reset mediatype:%d curframe_serial:%d serail:%d\n", (void *)d, (void *)ring,
+                       rd.mediatype, rd.cur, d->position);
+            attach(d, nullptr);
+            return;
+        }
+        if (rd.result < 0) {
+            if (rd.result == SHM_ERR_OVER_WRITE && d->position > 0) {
                 d->position = SHM_POS_NEWEST_GOP;
                 continue;
             }
             return;  // not written yet, or no key frame held yet
         }
-        if (d->r_type == SHM_FRAME_AUDIO) {
+        if (rd.type == SHM_FRAME_AUDIO) {
             if (d->position < 0) return;  // waiting for a key frame
             deliver_text(d, d->text);
-            d->position = d->r_serial + 1;
+            d->position = rd.serial + 1;
             continue;
         }
-        d->position = d->r_serial + 1;
+        d->position = rd.serial + 1;
         decode(d);
     }
 }
