@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "config_manage.h"
+#include "debug_log.h"
 #include "settings_store.h"
 
 namespace {
@@ -81,6 +82,13 @@ void buildBench(benchmark::State& state, Family f) {
     if (config_manage_set_cmd(f.setId, cmd, g_record) != 0) state.SkipWithError("build failed");
 }
 
+// One trace line through the log call, as every parse and build writes one: the share of the
+// figures above that belongs to the log call rather than to the configuration code.
+void logLineBench(benchmark::State& state) {
+    for (auto _ : state)
+        VS_LOG_DBG("get osdcfg: timeen=1;timeleft=10;timetop=10;bpsen=0;name=%s;\n", "Front door");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -88,6 +96,7 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark((std::string("parse/") + f.name).c_str(), parseBench, f);
         if (f.setId) benchmark::RegisterBenchmark((std::string("build/") + f.name).c_str(), buildBench, f);
     }
+    benchmark::RegisterBenchmark("log_call/trace_line", logLineBench);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
