@@ -44,20 +44,18 @@ void prepare(const Family& f, void* rec) {
     static_cast<tUserCfg*>(rec)->cfgSize = 0;
 }
 
-std::string replyOf(const Family& f) {
+// The camera's full reply for f, with the record prepared and the parser handed out.
+std::string replyOf(const Family& f, config_reply_parser* parse) {
     static vs::test::SettingsStore store;
+    prepare(f, g_record);
     char cmd[VXP_CMD_SIZE];
-    config_reply_parser parse = nullptr;
-    config_manage_get_cmd(f.getId, cmd, &parse, g_record);
+    config_manage_get_cmd(f.getId, cmd, parse, g_record);
     return store.answer(cmd);
 }
 
 void parseBench(benchmark::State& state, Family f) {
-    prepare(f, g_record);
-    std::string reply = replyOf(f);
-    char cmd[VXP_CMD_SIZE];
     config_reply_parser parse = nullptr;
-    config_manage_get_cmd(f.getId, cmd, &parse, g_record);
+    std::string reply = replyOf(f, &parse);
     for (auto _ : state) {
         int r = parse(reply.c_str(), g_record);
         benchmark::DoNotOptimize(r);
@@ -67,13 +65,11 @@ void parseBench(benchmark::State& state, Family f) {
 }
 
 void buildBench(benchmark::State& state, Family f) {
-    prepare(f, g_record);
-    std::string reply = replyOf(f);
-    char cmd[VXP_CMD_SIZE];
     config_reply_parser parse = nullptr;
-    config_manage_get_cmd(f.getId, cmd, &parse, g_record);
+    std::string reply = replyOf(f, &parse);
     parse(reply.c_str(), g_record);
     if (f.getId == IPC_CONF_GET_USER) strcpy(reinterpret_cast<tUserCfg*>(g_record)->passwd, "pw");
+    char cmd[VXP_CMD_SIZE];
     for (auto _ : state) {
         int r = config_manage_set_cmd(f.setId, cmd, g_record);
         benchmark::DoNotOptimize(r);

@@ -59,6 +59,12 @@ const char *replyBody(const char *reply);
 // boundary into scratch (cap bytes, cut to fit). Returns scratch, or nullptr without the group.
 const char *groupOf(const char *body, const char *mark, int n, char *scratch, size_t cap);
 
+// The text a record with a sub-record id reads its group's keys from: the whole body for id -1
+// (or the missing value), the group "id=N;" otherwise; "" with *missing set when the reply does
+// not hold that group.
+const char *recordGroup(const char *name, const char *body, int32_t id, char *scratch, size_t cap,
+                        bool *missing);
+
 // Reads "0:%u,1:%u,...,6:%u" behind key. Days not read get the missing value. Returns 0 when all
 // seven were read, -2 when the key is absent, -1 when the text stops early.
 int readSchedule(const char *text, const char *key, tTimeStrategy *out);

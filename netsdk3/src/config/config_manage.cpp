@@ -419,18 +419,11 @@ int parseRecord(const char *reply, void *rec) {
     const char *body = replyBody(reply);
     if (!body) return VXP_CFG_ERR_REFUSED;
     auto *cfg = static_cast<tRecordCfg *>(rec);
-    int result = VXP_CFG_OK;
-    const char *text = body;
+    bool missing = false;
     char group[VXP_REPLY_SIZE];
+    const char *text = recordGroup("devrecordcfg", body, cfg->id, group, sizeof group, &missing);
+    int result = missing ? VXP_CFG_PARTIAL : VXP_CFG_OK;
     bool byId = cfg->id != -1 && cfg->id != VXP_INT_UNSUPPORTED;
-    if (byId) {
-        text = groupOf(body, "id=", cfg->id, group, sizeof group);
-        if (!text) {
-            VS_LOG_ERR("devrecordcfg: no group id=%d in the reply\n", cfg->id);
-            text = "";
-            result = VXP_CFG_PARTIAL;
-        }
-    }
     readFields(text, cfg, kRecordGroup, VXP_COUNT(kRecordGroup));
     readFields(body, cfg, kRecordWhole, VXP_COUNT(kRecordWhole));
     char key[32];

@@ -170,6 +170,16 @@ const char *groupOf(const char *body, const char *mark, int n, char *scratch, si
     return nullptr;
 }
 
+const char *recordGroup(const char *name, const char *body, int32_t id, char *scratch, size_t cap,
+                        bool *missing) {
+    if (id == -1 || id == VXP_INT_UNSUPPORTED) return body;
+    const char *text = groupOf(body, "id=", id, scratch, cap);
+    if (text) return text;
+    VS_LOG_ERR("%s: no group id=%d in the reply\n", name, id);
+    *missing = true;
+    return "";
+}
+
 void setScheduleMissing(tTimeStrategy *s) {
     for (uint32_t &d : s->day) d = VXP_MASK_UNSUPPORTED;
 }
@@ -283,14 +293,7 @@ int parseDesc(const ConfigDesc &d, const char *reply, void *rec) {
     if (d.idOff >= 0) {
         int32_t id;
         memcpy(&id, base + d.idOff, sizeof id);
-        if (id != -1 && id != VXP_INT_UNSUPPORTED) {
-            text = groupOf(body, "id=", id, group, sizeof group);
-            if (!text) {
-                VS_LOG_ERR("%s: no group id=%d in the reply\n", d.name, id);
-                text = "";
-                partial = true;
-            }
-        }
+        text = recordGroup(d.name, body, id, group, sizeof group, &partial);
     }
     readFields(text, rec, d.fields, d.count);
     if (d.requiredKey && !findKey(text, d.requiredKey)) {
