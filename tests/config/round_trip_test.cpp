@@ -275,6 +275,41 @@ TEST(VxpRoundTrip, CollidingKeysReadTheirOwnValue) {
     }
 }
 
+// A value holding text that looks like a key never stands in for that key: keys count only at
+// the start of the reply body or behind a ";".
+TEST(VxpRoundTrip, ValuesCannotStandInForKeys) {
+    for (bool hostileOrder : {false, true}) {
+        SCOPED_TRACE(hostileOrder ? "hostile" : "friendly");
+        SettingsStore s;
+        s.setHostileOrder(hostileOrder);
+        tOsdCfg osd = patterned<tOsdCfg>();
+        osd.id = 0;
+        ASSERT_EQ(VXP_CFG_OK, get(s, IPC_CONF_GET_OSD, &osd));
+        putText(osd.name, "x timeen=5 nameen=7");
+        ASSERT_EQ(VXP_CFG_OK, put(s, IPC_CONF_SET_OSD, &osd));
+        tOsdCfg back = patterned<tOsdCfg>();
+        back.id = 0;
+        ASSERT_EQ(VXP_CFG_OK, get(s, IPC_CONF_GET_OSD, &back));
+        EXPECT_STREQ("x timeen=5 nameen=7", back.name);
+        EXPECT_EQ(1, back.timeen);
+        EXPECT_EQ(1, back.nameen);
+
+        s.setValue("ethcfg", "dns", "8.8.8.8 ipcheck=0 ethdhcp=1");
+        tEthCfg eth = patterned<tEthCfg>();
+        ASSERT_EQ(VXP_CFG_OK, get(s, IPC_CONF_GET_ETH, &eth));
+        EXPECT_EQ(1, eth.ipcheck);
+        EXPECT_EQ(0, eth.ethdhcp);
+    }
+    // Blanks between the mark and the first key do not hide it.
+    char cmd[VXP_CMD_SIZE];
+    config_reply_parser parse = nullptr;
+    ASSERT_EQ(VXP_CFG_OK, config_manage_get_cmd(IPC_CONF_GET_TIME, cmd, &parse, nullptr));
+    tTimeCfg t = patterned<tTimeCfg>();
+    EXPECT_EQ(VXP_CFG_OK, parse("[Success]\r\ntime=5;timezone=1;", &t));
+    EXPECT_EQ(5, t.time);
+    EXPECT_EQ(1, t.timezone);
+}
+
 TEST(VxpRoundTrip, ReadOnlyRecords) {
     SettingsStore s;
     tBootArgs boot = patterned<tBootArgs>();

@@ -47,16 +47,22 @@ private:
     int err_ = 0;
 };
 
-// First occurrence of key in text at a key boundary (start of text, or behind a character that
-// is not a letter, digit or underscore), or nullptr.
+// Keys are looked up with the separator in front (";enable="): a key counts only where it starts
+// the reply body or follows a ";", so a value that happens to hold " enable=" inside it, or a
+// longer key that ends in "enable=", can never stand in for it. The reply body is therefore
+// read from a copy that starts with ";".
+
+// First occurrence of key in text; a key that starts with a letter, digit or underscore must
+// also start the text or follow a character that is none of these.
 const char *findKey(const char *text, const char *key);
 
-// The reply body behind "[Success]", or nullptr when the reply is refused ("[Error]") or has
-// no "[Success]"; logs the refusal.
-const char *replyBody(const char *reply);
+// The reply body behind "[Success]" (leading blanks skipped) copied behind a ";" into scratch
+// (cap bytes, cut to fit), or nullptr when the reply is refused ("[Error]") or has no
+// "[Success]"; logs the refusal.
+const char *replyBody(const char *reply, char *scratch, size_t cap);
 
-// Copies the group that starts with "<mark>N;" (mark e.g. "id=") up to the next mark at a key
-// boundary into scratch (cap bytes, cut to fit). Returns scratch, or nullptr without the group.
+// Copies the group that starts with "<mark>N;" (mark e.g. ";id=") up to the next mark into
+// scratch (cap bytes, cut to fit). Returns scratch, or nullptr without the group.
 const char *groupOf(const char *body, const char *mark, int n, char *scratch, size_t cap);
 
 // The text a record with a sub-record id reads its group's keys from: the whole body for id -1
@@ -65,10 +71,10 @@ const char *groupOf(const char *body, const char *mark, int n, char *scratch, si
 const char *recordGroup(const char *name, const char *body, int32_t id, char *scratch, size_t cap,
                         bool *missing);
 
-// Reads "0:%u,1:%u,...,6:%u" behind key. Days not read get the missing value. Returns 0 when all
+// Reads "0:%u,1:%u,...,6:%u" behind key (";timestrategy="). Days not read get the missing value. Returns 0 when all
 // seven were read, -2 when the key is absent, -1 when the text stops early.
 int readSchedule(const char *text, const char *key, tTimeStrategy *out);
-// Reads the grid behind "mbdesc=": rows of up to 22 digits ended by ",". Cells not supplied
+// Reads the grid behind ";mbdesc=": rows of up to 22 digits ended by ",". Cells not supplied
 // get the missing value. Returns 0 for 18 whole rows, -2 without the key, -1 otherwise.
 int readGrid(const char *text, tMbGrid *out);
 
@@ -81,7 +87,7 @@ enum : uint8_t { F_INT = 0, F_TEXT = 1 };
 enum : uint8_t { F_R = 1, F_W = 2, F_RW = 3 };
 
 struct Field {
-    const char *key;  // reply key with its "=" ("enable="); the command key is the same without
+    const char *key;  // ";enable=": the command key is the same without ";" and "="
     uint16_t off;     // offset in the record
     uint16_t size;    // text width; 0 for integers
     uint8_t kind;
@@ -97,7 +103,7 @@ struct ConfigDesc {
     int16_t schedOff = -1;    // tTimeStrategy, or -1
     const char *schedSuffix = "";
     bool schedRequired = false;
-    const char *requiredKey = nullptr;  // the record is partial without it
+    const char *requiredKey = nullptr;  // the record is partial without it (";outdoor=")
     const char *tail = nullptr;         // appended after a write's parameters
 };
 
@@ -122,7 +128,7 @@ int buildWith(CmdWriter &w, const void *rec) {
 
 }  // namespace vxpcfg
 
-#define VXP_FI(T, f, fl) {#f "=", (uint16_t)offsetof(T, f), 0, vxpcfg::F_INT, vxpcfg::fl}
+#define VXP_FI(T, f, fl) {";" #f "=", (uint16_t)offsetof(T, f), 0, vxpcfg::F_INT, vxpcfg::fl}
 #define VXP_FT(T, f, fl) \
-    {#f "=", (uint16_t)offsetof(T, f), (uint16_t)sizeof(T::f), vxpcfg::F_TEXT, vxpcfg::fl}
+    {";" #f "=", (uint16_t)offsetof(T, f), (uint16_t)sizeof(T::f), vxpcfg::F_TEXT, vxpcfg::fl}
 #define VXP_COUNT(a) (uint8_t)(sizeof(a) / sizeof((a)[0]))

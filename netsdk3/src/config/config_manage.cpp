@@ -110,7 +110,7 @@ const Field kEmailFields[] = {
 };
 ConfigDesc makeEmail() {
     ConfigDesc d{"emailcfg", kEmailFields, VXP_COUNT(kEmailFields)};
-    d.requiredKey = "smtpserver=";
+    d.requiredKey = ";smtpserver=";
     return d;
 }
 const ConfigDesc kEmail = makeEmail();
@@ -130,7 +130,7 @@ const Field kRecordWhole[] = {  // read from the whole reply
 
 const Field kSearchFileFields[] = {
     VXP_FI(tSearchFileCfg, complete, F_R),
-    {"itemnum=", (uint16_t)offsetof(tSearchFileCfg, replyitemnum), 0, F_INT, F_R},
+    {";itemnum=", (uint16_t)offsetof(tSearchFileCfg, replyitemnum), 0, F_INT, F_R},
     VXP_FT(tSearchFileCfg, mp4dir, F_R),
     VXP_FT(tSearchFileCfg, resultlist, F_R),
 };
@@ -160,7 +160,7 @@ const Field kHumanFields[] = {
     VXP_FI(tHumanDetectCfg, level, F_R),
 };
 const ConfigDesc kHuman =
-    detector<tHumanDetectCfg>("humandetectcfg", kHumanFields, VXP_COUNT(kHumanFields), "outdoor=");
+    detector<tHumanDetectCfg>("humandetectcfg", kHumanFields, VXP_COUNT(kHumanFields), ";outdoor=");
 
 const Field kCarFields[] = {
     VXP_FI(tCarDetectCfg, enable, F_RW),      VXP_FI(tCarDetectCfg, screenenable, F_RW),
@@ -186,7 +186,7 @@ const Field kVideoLossFields[] = {VXP_FI(tVideoLossCfg, enable, F_RW), VXP_FI(tV
 const ConfigDesc kVideoLoss = scheduled<tVideoLossCfg>("vlcfg", kVideoLossFields,
                                                        VXP_COUNT(kVideoLossFields), ",", false, nullptr, " \r\n");
 const ConfigDesc kVideoMask = scheduled<tVideoMaskCfg>("vmaskalarmcfg", kVideoLossFields,
-                                                       VXP_COUNT(kVideoLossFields), ",", false, "enable=", " \r\n");
+                                                       VXP_COUNT(kVideoLossFields), ",", false, ";enable=", " \r\n");
 
 const Field kAlarmInFields[] = {
     VXP_FI(tAlarmInCfg, ai0en, F_RW), VXP_FI(tAlarmInCfg, ai1en, F_RW),
@@ -347,14 +347,15 @@ void setStreamSize(tVideoEncStream *s) {
 
 // Main stream from the group "id=0;", sub stream from "id=1;", in whichever order they come.
 int parseVideoEnc(const char *reply, void *rec) {
-    const char *body = replyBody(reply);
+    char bodyCopy[VXP_REPLY_SIZE + 2];
+    const char *body = replyBody(reply, bodyCopy, sizeof bodyCopy);
     if (!body) return VXP_CFG_ERR_REFUSED;
     auto *cfg = static_cast<tVideoEncCfg *>(rec);
     char group[VXP_REPLY_SIZE];
     int result = VXP_CFG_OK;
     tVideoEncStream *streams[2] = {&cfg->mainStream, &cfg->subStream};
     for (int i = 0; i < 2; ++i) {
-        const char *text = groupOf(body, "id=", i, group, sizeof group);
+        const char *text = groupOf(body, ";id=", i, group, sizeof group);
         if (!text) {
             VS_LOG_ERR("devvecfg: no stream id=%d in the reply\n", i);
             result = VXP_CFG_PARTIAL;
@@ -381,14 +382,15 @@ int buildVideoEnc(CmdWriter &w, const void *rec) {
 
 // Items are groups that start "index=N;"; each is read within its own group, in any order.
 int parseOsdStr(const char *reply, void *rec) {
-    const char *body = replyBody(reply);
+    char bodyCopy[VXP_REPLY_SIZE + 2];
+    const char *body = replyBody(reply, bodyCopy, sizeof bodyCopy);
     if (!body) return VXP_CFG_ERR_REFUSED;
     auto *cfg = static_cast<tOsdStrCfg *>(rec);
     readFields(body, cfg, kOsdStrHead, VXP_COUNT(kOsdStrHead));
     char group[VXP_REPLY_SIZE];
     int result = VXP_CFG_OK;
     for (int n = 0; n < VXP_OSDSTR_ITEMS; ++n) {
-        const char *text = groupOf(body, "index=", n, group, sizeof group);
+        const char *text = groupOf(body, ";index=", n, group, sizeof group);
         // Items past the count the camera reports are simply not there.
         if (!text && (cfg->gnum == VXP_INT_UNSUPPORTED || n < cfg->gnum)) {
             VS_LOG_ERR("cmd check error! p:%s\n", body);
@@ -416,7 +418,8 @@ int buildOsdStr(CmdWriter &w, const void *rec) {
 }
 
 int parseRecord(const char *reply, void *rec) {
-    const char *body = replyBody(reply);
+    char bodyCopy[VXP_REPLY_SIZE + 2];
+    const char *body = replyBody(reply, bodyCopy, sizeof bodyCopy);
     if (!body) return VXP_CFG_ERR_REFUSED;
     auto *cfg = static_cast<tRecordCfg *>(rec);
     bool missing = false;
@@ -428,9 +431,9 @@ int parseRecord(const char *reply, void *rec) {
     readFields(body, cfg, kRecordWhole, VXP_COUNT(kRecordWhole));
     char key[32];
     if (byId)
-        snprintf(key, sizeof key, "schedule%d=", cfg->id);
+        snprintf(key, sizeof key, ";schedule%d=", cfg->id);
     else
-        snprintf(key, sizeof key, "schedule=");
+        snprintf(key, sizeof key, ";schedule=");
     if (readSchedule(body, key, &cfg->schedule) == -1) result = VXP_CFG_PARTIAL;
     logFields("devrecordcfg", cfg, kRecordGroup, VXP_COUNT(kRecordGroup));
     return result;
@@ -455,15 +458,16 @@ int buildRecord(CmdWriter &w, const void *rec) {
 
 // Alarm inputs: four switches and four schedules, each read on its own key.
 int parseAlarmIn(const char *reply, void *rec) {
-    const char *body = replyBody(reply);
+    char bodyCopy[VXP_REPLY_SIZE + 2];
+    const char *body = replyBody(reply, bodyCopy, sizeof bodyCopy);
     if (!body) return VXP_CFG_ERR_REFUSED;
     auto *cfg = static_cast<tAlarmInCfg *>(rec);
-    int result = findKey(body, "ai0en=") ? VXP_CFG_OK : VXP_CFG_PARTIAL;
+    int result = findKey(body, ";ai0en=") ? VXP_CFG_OK : VXP_CFG_PARTIAL;
     readFields(body, cfg, kAlarmInFields, VXP_COUNT(kAlarmInFields));
     tTimeStrategy *s[4] = {&cfg->schedule0, &cfg->schedule1, &cfg->schedule2, &cfg->schedule3};
-    char key[] = "timestrategy0=";
+    char key[] = ";timestrategy0=";
     for (int i = 0; i < 4; ++i) {
-        key[12] = (char)('0' + i);
+        key[13] = (char)('0' + i);
         if (readSchedule(body, key, s[i]) != 0) result = VXP_CFG_PARTIAL;
     }
     if (result != VXP_CFG_OK) VS_LOG_ERR("cmd check error! alarmincfg incomplete\n");
@@ -486,12 +490,13 @@ int buildAlarmIn(CmdWriter &w, const void *rec) {
 }
 
 int parseBootArgs(const char *reply, void *rec) {
-    const char *body = replyBody(reply);
+    char bodyCopy[VXP_REPLY_SIZE + 2];
+    const char *body = replyBody(reply, bodyCopy, sizeof bodyCopy);
     if (!body) return VXP_CFG_ERR_REFUSED;
     auto *cfg = static_cast<tBootArgs *>(rec);
     readFields(body, cfg, kBootArgsFields, VXP_COUNT(kBootArgsFields));
     int height;
-    if (config_get_int_param(body, "maxheight=", ";", &height) == 0)
+    if (config_get_int_param(body, ";maxheight=", ";", &height) == 0)
         cfg->maxReso = config_resolution_code(height);
     else
         cfg->maxReso = VXP_INT_UNSUPPORTED;

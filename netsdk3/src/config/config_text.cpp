@@ -140,17 +140,24 @@ int CmdWriter::finish() {
 // ---- reply reading ----
 
 const char *findKey(const char *text, const char *key) {
+    bool boundary = isWordChar(key[0]);
     for (const char *p = strstr(text, key); p; p = strstr(p + 1, key))
-        if (p == text || !isWordChar(p[-1])) return p;
+        if (!boundary || p == text || !isWordChar(p[-1])) return p;
     return nullptr;
 }
 
-const char *replyBody(const char *reply) {
+const char *replyBody(const char *reply, char *scratch, size_t cap) {
     if (reply == nullptr || config_reply_result(reply) != 1) {
         VS_LOG_ERR("cmd check error! cmd:%s\n", reply ? reply : "(null)");
         return nullptr;
     }
-    return strstr(reply, "[Success]") + 9;
+    const char *body = strstr(reply, "[Success]") + 9;
+    while (*body == ' ' || *body == '\t' || *body == '\r' || *body == '\n') ++body;
+    size_t len = strnlen(body, cap - 2);
+    scratch[0] = ';';
+    memcpy(scratch + 1, body, len);
+    scratch[len + 1] = '\0';
+    return scratch;
 }
 
 const char *groupOf(const char *body, const char *mark, int n, char *scratch, size_t cap) {
@@ -161,7 +168,8 @@ const char *groupOf(const char *body, const char *mark, int n, char *scratch, si
     for (const char *p = findKey(body, mark); p; p = findKey(p + markLen, mark)) {
         if (strncmp(p + markLen, num, numLen) != 0) continue;
         const char *end = findKey(p + markLen + numLen, mark);
-        size_t len = end ? (size_t)(end - p) : strlen(p);
+        // Keep the ";" in front of the next group: it ends this group's last value.
+        size_t len = end ? (size_t)(end - p) + 1 : strlen(p);
         if (len >= cap) len = cap - 1;
         memcpy(scratch, p, len);
         scratch[len] = '\0';
@@ -173,7 +181,7 @@ const char *groupOf(const char *body, const char *mark, int n, char *scratch, si
 const char *recordGroup(const char *name, const char *body, int32_t id, char *scratch, size_t cap,
                         bool *missing) {
     if (id == -1 || id == VXP_INT_UNSUPPORTED) return body;
-    const char *text = groupOf(body, "id=", id, scratch, cap);
+    const char *text = groupOf(body, ";id=", id, scratch, cap);
     if (text) return text;
     VS_LOG_ERR("%s: no group id=%d in the reply\n", name, id);
     *missing = true;
@@ -213,9 +221,9 @@ int readSchedule(const char *text, const char *key, tTimeStrategy *out) {
 
 int readGrid(const char *text, tMbGrid *out) {
     setGridMissing(out);
-    const char *p = findKey(text, "mbdesc=");
+    const char *p = findKey(text, ";mbdesc=");
     if (!p) return -2;
-    p += 7;
+    p += 8;
     int rows = 0;
     bool whole = true;
     while (rows < VXP_GRID_ROWS && *p >= '0' && *p <= '9') {
@@ -249,13 +257,13 @@ void writeFields(CmdWriter &w, const void *rec, const Field *f, size_t n) {
     const char *base = static_cast<const char *>(rec);
     for (size_t i = 0; i < n; ++i) {
         if (!(f[i].flags & F_W)) continue;
-        size_t keyLen = strlen(f[i].key) - 1;
+        size_t keyLen = strlen(f[i].key) - 2;
         if (f[i].kind == F_INT) {
             int32_t v;
             memcpy(&v, base + f[i].off, sizeof v);
-            w.intParam(f[i].key, keyLen, v);
+            w.intParam(f[i].key + 1, keyLen, v);
         } else {
-            w.textParam(f[i].key, keyLen, base + f[i].off, f[i].size);
+            w.textParam(f[i].key + 1, keyLen, base + f[i].off, f[i].size);
         }
     }
 }
@@ -269,7 +277,7 @@ void logFields(const char *name, const void *rec, const Field *f, size_t n) {
     w.str(": ");
     for (size_t i = 0; i < n && !w.error(); ++i) {
         if (!(f[i].flags & F_R)) continue;
-        w.str(f[i].key);
+        w.str(f[i].key + 1);
         if (f[i].kind == F_INT) {
             int32_t v;
             memcpy(&v, base + f[i].off, sizeof v);
@@ -284,7 +292,8 @@ void logFields(const char *name, const void *rec, const Field *f, size_t n) {
 }
 
 int parseDesc(const ConfigDesc &d, const char *reply, void *rec) {
-    const char *body = replyBody(reply);
+    char bodyCopy[VXP_REPLY_SIZE + 2];
+    const char *body = replyBody(reply, bodyCopy, sizeof bodyCopy);
     if (!body) return VXP_CFG_ERR_REFUSED;
     char *base = static_cast<char *>(rec);
     bool partial = false;
@@ -301,7 +310,7 @@ int parseDesc(const ConfigDesc &d, const char *reply, void *rec) {
         partial = true;
     }
     if (d.schedOff >= 0) {
-        int r = readSchedule(text, "timestrategy=", reinterpret_cast<tTimeStrategy *>(base + d.schedOff));
+        int r = readSchedule(text, ";timestrategy=", reinterpret_cast<tTimeStrategy *>(base + d.schedOff));
         if (r != 0 && (d.schedRequired || r != -2)) {
             VS_LOG_ERR("cmd check error! %s schedule\n", d.name);
             partial = true;
