@@ -264,7 +264,7 @@ TEST(VxpCommands, PtzTexts) {
 // comment or a new command, or carry control characters is refused and nothing is built.
 TEST(VxpCommands, TextsThatBreakFramingAreRefused) {
     const char* bad[] = {"it's", "a#b", "x;reboot", "line\nbreak", "tab\there", "del\x7f",
-                         "' -ethdhcp 1 -x '"};
+                         "' -ethdhcp 1 -x '", "name [Error]", "[Success]"};
     for (const char* text : bad) {
         tOsdCfg osd = nothingRead<tOsdCfg>(IPC_CONF_GET_OSD);
         osd.id = 0;
@@ -279,7 +279,7 @@ TEST(VxpCommands, TextsThatBreakFramingAreRefused) {
         EXPECT_STREQ("version -act set", cmd);
         EXPECT_FALSE(config_text_is_safe(text));
     }
-    EXPECT_TRUE(config_text_is_safe("Front door (2) - east, \"B\" = ok/\\"));
+    EXPECT_TRUE(config_text_is_safe("Front door (2) - east, \"B\" = ok/\\ [Lobby]"));
 }
 
 TEST(VxpCommands, BuildersKnowTheirCapacity) {

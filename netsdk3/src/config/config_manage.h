@@ -107,7 +107,8 @@ int config_add_int_param(char *cmd, const char *key, int value, size_t cmdSize =
 int config_add_str_param(char *cmd, const char *key, const char *text,
                          size_t cmdSize = VXP_CMD_SIZE);
 
-// Whether text may travel between single quotes: no quote, '#', ';' or control character.
+// Whether text may travel between single quotes: no quote, '#', ';' or control character, and
+// no reply mark ("[Error]", "[Success]").
 bool config_text_is_safe(const char *text);
 
 // Value readers over a reply: the value of key (e.g. "enable=") up to term. An absent key, a

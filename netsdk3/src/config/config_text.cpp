@@ -350,7 +350,9 @@ using namespace vxpcfg;
 bool config_text_is_safe(const char *text) {
     for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; ++p)
         if (*p < 0x20 || *p == 0x7f || *p == '\'' || *p == '#' || *p == ';') return false;
-    return true;
+    // Listed back, a reply mark inside a value would change how every reply of the
+    // configuration is classified.
+    return !strstr(text, "[Error]") && !strstr(text, "[Success]");
 }
 
 int config_add_int_param(char *cmd, const char *key, int value, size_t cmdSize) {
