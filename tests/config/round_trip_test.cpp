@@ -544,6 +544,21 @@ TEST(VxpRoundTrip, OverlongAndUnterminatedValuesAreNotRead) {
     ASSERT_EQ(VXP_CFG_OK, get(s, IPC_CONF_GET_ETH, &eth));
     EXPECT_EQ(std::string(15, 'n'), eth.nic);
 
+    // Numbers: the leading-number rule, but nothing outside 32 bits is made up.
+    struct Num {
+        const char* text;
+        int32_t value;
+    } nums[] = {{"-5", -5}, {" 12abc", 12}, {"abc", 0}, {"", 0}, {"2147483647", 2147483647},
+                {"-2147483648", INT32_MIN}, {"2147483648", VXP_INT_UNSUPPORTED},
+                {"99999999999999999999", VXP_INT_UNSUPPORTED},
+                {"00000000000000000000000000000001", VXP_INT_UNSUPPORTED}};
+    for (const Num& n : nums) {
+        s.setValue("timecfg", "timezone", n.text);
+        tTimeCfg t = patterned<tTimeCfg>();
+        ASSERT_EQ(VXP_CFG_OK, get(s, IPC_CONF_GET_TIME, &t));
+        EXPECT_EQ(n.value, t.timezone) << n.text;
+    }
+
     // A value cut off at the end of the reply is not a value.
     char cmd[VXP_CMD_SIZE];
     config_reply_parser parse = nullptr;

@@ -1,4 +1,7 @@
 // The command grammar and the reply grammar of VXP configuration texts.
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "common_tool.h"
@@ -376,8 +379,22 @@ int config_add_str_param(char *cmd, const char *key, const char *text, size_t cm
 }
 
 int config_get_int_param(const char *text, const char *key, const char *term, int *out) {
-    int r = common_tool_get_int(text, key, term, out);
-    if (r != COMMON_TOOL_OK) *out = VXP_INT_UNSUPPORTED;  // absent or unterminated: not read
+    // Cut as text, so a number too long or too large for 32 bits is recognised as unreadable
+    // rather than cut or clamped into a value the camera never had.
+    char value[24];
+    int r = common_tool_get_str(text, key, term, value, (int)sizeof value);
+    if (r != COMMON_TOOL_OK) {  // absent or unterminated: not read
+        *out = VXP_INT_UNSUPPORTED;
+        return r;
+    }
+    errno = 0;
+    long long v = strlen(value) < sizeof value - 1 ? strtoll(value, nullptr, 10) : LLONG_MAX;
+    if (errno == ERANGE || v < INT32_MIN || v > INT32_MAX) {
+        VS_LOG_ERR("value of %s is not a 32-bit number: %s\n", key, value);
+        *out = VXP_INT_UNSUPPORTED;
+        return COMMON_TOOL_BAD_INPUT;
+    }
+    *out = (int)v;  // leading-number rule: "12abc" is 12, "abc" is 0
     return r;
 }
 

@@ -291,8 +291,7 @@ size_t SettingsStore::commandCount() const {
     return commands_.size();
 }
 
-std::string SettingsStore::list(const std::string& word, const Config& c,
-                                const std::string& args) const {
+std::string SettingsStore::list(const Config& c) const {
     std::vector<const Group*> order;
     for (const Group& g : c.groups) order.push_back(&g);
     if (hostile_) std::reverse(order.begin(), order.end());
@@ -307,8 +306,6 @@ std::string SettingsStore::list(const std::string& word, const Config& c,
         for (const auto& p : kv)
             if (!c.dropped.count(p.first)) out += p.first + "=" + p.second + ";";
     }
-    (void)word;
-    (void)args;
     return out;
 }
 
@@ -356,7 +353,7 @@ std::string SettingsStore::answer(const std::string& cmd) {
     if (word == "sysctrl") return tokens[2] == "set" ? "[Success]" : "[Error]";
     auto it = configs_.find(word);
     if (it == configs_.end()) return "[Error]unknown command " + word;
-    if (tokens[2] == "list") return list(word, it->second, cmd);
+    if (tokens[2] == "list") return list(it->second);
     if (tokens[2] == "set") {
         Config backup = it->second;
         std::string r = set(word, it->second, tokens);

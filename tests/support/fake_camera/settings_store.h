@@ -61,7 +61,7 @@ private:
 
     void load(const std::string& word, const std::string& body, const std::string& markerKey = "",
               std::set<std::string> readOnly = {}, std::set<std::string> writeOnly = {});
-    std::string list(const std::string& word, const Config& c, const std::string& args) const;
+    std::string list(const Config& c) const;
     std::string set(const std::string& word, Config& c, const std::vector<std::string>& tokens);
     static Group* findGroup(Config& c, const std::string& marker);
     static std::string* findKey(Group& g, const std::string& key);
