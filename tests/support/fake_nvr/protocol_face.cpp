@@ -288,6 +288,10 @@ std::vector<uint8_t> FakeNvrProtocol::reply_body(int cmd, uint16_t sequence, con
     for (size_t i = 0; i < b.size(); ++i) {
         b[i] = static_cast<uint8_t>(cmd * 13 + sequence * 7 + i);
     }
+    // The whole sequence, so even requests 256 apart get different replies.
+    if (b.size() >= 2) {
+        wr16(b.data(), sequence);
+    }
     if (cmd == 5 && b.size() > 2) {
         b[2] = static_cast<uint8_t>(opt_.channels);
     }
@@ -386,9 +390,11 @@ void FakeNvrProtocol::handle(Conn& conn, const NvrRequest& req, std::vector<Outg
         break;
     case Reply::Split: {
         size_t cut = 10;
-        out.push_back({now, std::vector<uint8_t>(msg.begin(), msg.begin() + cut), false});
-        out.push_back({now + std::chrono::milliseconds(rule.delay_ms), std::vector<uint8_t>(msg.begin() + cut, msg.end()),
-                       false});
+        Outgoing head{now, std::vector<uint8_t>(msg.begin(), msg.begin() + cut), false};
+        head.split_head = true;
+        head.split_gap_ms = rule.delay_ms;
+        out.push_back(std::move(head));
+        out.push_back({now, std::vector<uint8_t>(msg.begin() + cut, msg.end()), false});
         break;
     }
     case Reply::BadFlag:
@@ -453,6 +459,7 @@ void FakeNvrProtocol::serve(std::shared_ptr<Conn> conn)
     std::vector<uint8_t> in;
     std::vector<Outgoing> queue;  // ordered by due time within what handle() adds
     std::vector<Outgoing> held;   // replies held back for coalescing
+    auto not_before = std::chrono::steady_clock::now();
     bool closed = false;
     uint8_t buf[65536];
     while (!closed && !stop_.load() && !conn->kill.load()) {
@@ -507,6 +514,13 @@ void FakeNvrProtocol::serve(std::shared_ptr<Conn> conn)
                     coalesce = coalesce_;
                 }
                 for (auto& r : replies) {
+                    // Nothing may come between the two halves of a split reply.
+                    if (r.due < not_before) {
+                        r.due = not_before;
+                    }
+                    if (r.split_head) {
+                        not_before = r.due + std::chrono::milliseconds(r.split_gap_ms);
+                    }
                     if (coalesce > 1 && !r.close_after && r.due <= std::chrono::steady_clock::now()) {
                         held.push_back(std::move(r));
                         if (static_cast<int>(held.size()) >= coalesce) {

@@ -113,6 +113,8 @@ public:
         std::chrono::steady_clock::time_point due;
         std::vector<uint8_t> bytes;
         bool close_after = false;
+        bool split_head = false;  // the first half of a split reply: the rest follows split_gap_ms later
+        int split_gap_ms = 0;
     };
 
 private:
