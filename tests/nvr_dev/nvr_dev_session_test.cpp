@@ -412,10 +412,21 @@ TEST_F(NvrSessionTest, ConcurrentCallersAndHeartbeatNeverMixMessages)
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
+            std::vector<uint8_t> text(32767);
             for (int i = 0; i < kEach; ++i) {
                 uint32_t v = static_cast<uint32_t>(t << 16 | i);
                 uint8_t req[4];
                 memcpy(req, &v, 4);
+                if (i % 8 == 0) {
+                    // Requests of the largest size too: another message must not get
+                    // between the pieces a large send may be cut into.
+                    for (size_t k = 0; k < text.size(); k += 4) {
+                        memcpy(&text[k], &v, std::min<size_t>(4, text.size() - k));
+                    }
+                    if (nvr_dev_session_send_cmd(s_, 109, text.data(), 32767, nullptr, 0, 1) != 20 + 32767) {
+                        failures.fetch_add(1);
+                    }
+                }
                 replies[t][i].assign(44, 0);
                 if (nvr_dev_session_send_cmd(s_, 7, req, 4, replies[t][i].data(), 44, 1) != 24) {
                     failures.fetch_add(1);
@@ -445,6 +456,14 @@ TEST_F(NvrSessionTest, ConcurrentCallersAndHeartbeatNeverMixMessages)
     }
     for (int n : seen) {
         EXPECT_EQ(1, n);
+    }
+    auto texts = fake_->requests_of(109);
+    EXPECT_EQ(static_cast<size_t>(kThreads * kEach / 8), texts.size());
+    for (const auto& r : texts) {
+        ASSERT_EQ(32767u, r.body.size());
+        for (size_t k = 4; k < r.body.size(); ++k) {
+            ASSERT_EQ(r.body[k % 4], r.body[k]) << "a text request arrived mixed with another message";
+        }
     }
     EXPECT_GT(fake_->requests_of(1).size(), 5u) << "the heartbeat ran alongside";
 }
