@@ -133,9 +133,7 @@ TEST_F(NvrSessionTest, CommandCarriesItsBodyAndGetsItsReply)
 
     uint8_t out[136] = {};
     EXPECT_EQ(20, nvr_dev_session_send_cmd(s_, 97, nullptr, 0, out, sizeof(out), 1));
-    auto q = fake_->requests_of(97);
-    ASSERT_EQ(1u, q.size());
-    EXPECT_EQ(fake_->reply_body(97, q[0].sequence, {}), std::vector<uint8_t>(out, out + 136));
+    EXPECT_EQ(sent_reply(97), std::vector<uint8_t>(out, out + 136));
     EXPECT_EQ(1u, out[4]);
     EXPECT_EQ(0, fake_->malformed());
 }
@@ -165,9 +163,8 @@ TEST_F(NvrSessionTest, ReplyIsCopiedOnlyUpToTheCallersCapacity)
     fake_->set_reply_size(97, 4000);
     std::vector<uint8_t> out(136 + 64, 0xCC);
     EXPECT_EQ(20, nvr_dev_session_send_cmd(s_, 97, nullptr, 0, out.data(), 136, 1));
-    auto q = fake_->requests_of(97);
-    ASSERT_EQ(1u, q.size());
-    auto full = fake_->reply_body(97, q[0].sequence, {});
+    auto full = sent_reply(97);
+    ASSERT_EQ(4000u, full.size());
     EXPECT_EQ(std::vector<uint8_t>(full.begin(), full.begin() + 136), std::vector<uint8_t>(out.begin(), out.begin() + 136));
     EXPECT_EQ(std::vector<uint8_t>(64, 0xCC), std::vector<uint8_t>(out.begin() + 136, out.end()));
     // The stream stays in step after the cut reply.
@@ -202,9 +199,7 @@ TEST_F(NvrSessionTest, UnansweredCommandTimesOutBetweenCheckAndLimit)
 // next request of the same command.
 TEST_F(NvrSessionTest, LateReplyIsNotHandedToTheNextRequest)
 {
-    intervals_.trans_timeout_ms = 400;
-    intervals_.wait_limit_ms = 800;
-    nvr_dev_session_set_intervals(&intervals_);
+    use_timeouts(400, 800);
     start_fake();
     ASSERT_EQ(56, open_session());
     fake_->set_reply(97, Reply::Late, 1, 600);
@@ -213,9 +208,7 @@ TEST_F(NvrSessionTest, LateReplyIsNotHandedToTheNextRequest)
     // The second reply comes after the first one's late reply.
     fake_->set_reply(97, Reply::Late, 1, 300);
     EXPECT_EQ(20, nvr_dev_session_send_cmd(s_, 97, nullptr, 0, out.data(), 136, 1));
-    auto q = fake_->requests_of(97);
-    ASSERT_EQ(2u, q.size());
-    EXPECT_EQ(fake_->reply_body(97, q[1].sequence, {}), out);
+    EXPECT_EQ(sent_reply(97, 1), out);
 }
 
 TEST_F(NvrSessionTest, SplitReplyIsTakenWhenItsLastByteArrives)
@@ -225,9 +218,7 @@ TEST_F(NvrSessionTest, SplitReplyIsTakenWhenItsLastByteArrives)
     fake_->set_reply(5, Reply::Split, 1, 40);
     std::vector<uint8_t> out(132, 0);
     EXPECT_EQ(20, nvr_dev_session_send_cmd(s_, 5, nullptr, 0, out.data(), 132, 1));
-    auto q = fake_->requests_of(5);
-    ASSERT_EQ(1u, q.size());
-    EXPECT_EQ(fake_->reply_body(5, q[0].sequence, {}), out);
+    EXPECT_EQ(sent_reply(5), out);
 }
 
 TEST_F(NvrSessionTest, CoalescedRepliesAreBothTaken)
@@ -244,8 +235,8 @@ TEST_F(NvrSessionTest, CoalescedRepliesAreBothTaken)
     t2.join();
     EXPECT_EQ(20, ra);
     EXPECT_EQ(20, rb);
-    EXPECT_EQ(fake_->reply_body(97, fake_->requests_of(97).at(0).sequence, {}), a);
-    EXPECT_EQ(fake_->reply_body(5, fake_->requests_of(5).at(0).sequence, {}), b);
+    EXPECT_EQ(sent_reply(97), a);
+    EXPECT_EQ(sent_reply(5), b);
 }
 
 // A reply the stream cannot be read past fails the session at once: every waiting caller
@@ -259,9 +250,7 @@ TEST_F(NvrSessionTest, UnreadableReplyFailsTheSessionAtOnce)
         {Reply::BadFlag, 0}, {Reply::HugeLen, 0xFFFFFFF0u}, {Reply::HugeLen, 70000}, {Reply::HugeLen, 65517},
         {Reply::Close, 0},
     };
-    intervals_.trans_timeout_ms = 2000;
-    intervals_.wait_limit_ms = 3000;
-    nvr_dev_session_set_intervals(&intervals_);
+    use_timeouts(2000, 3000);
     for (const auto& c : cases) {
         start_fake();
         ASSERT_EQ(56, open_session());
@@ -324,11 +313,30 @@ TEST_F(NvrSessionTest, HeartbeatAsACommandIsAnswered)
     EXPECT_LT(ms_since(t0), intervals_.trans_timeout_ms);
 }
 
+// A command nobody waits for returns once sent; its reply or its time-out frees it (the
+// leak and address checks of the sanitizer build watch that).
+TEST_F(NvrSessionTest, CommandWithoutWaitingReturnsOnceSent)
+{
+    start_fake();
+    ASSERT_EQ(56, open_session());
+    uint8_t out[136];
+    memset(out, 0xCC, sizeof(out));
+    fake_->set_reply(5, Reply::Silent);
+    EXPECT_EQ(20, nvr_dev_session_send_cmd(s_, 97, nullptr, 0, out, sizeof(out), 0));
+    EXPECT_EQ(20, nvr_dev_session_send_cmd(s_, 5, nullptr, 0, nullptr, 0, 0));
+    ASSERT_TRUE(fake_->wait_requests_of(5, 1, 1s));
+    // A waiting command behind them still gets its own reply.
+    uint8_t info[132];
+    fake_->set_reply(5, Reply::Normal);
+    EXPECT_EQ(20, nvr_dev_session_send_cmd(s_, 5, nullptr, 0, info, sizeof(info), 1));
+    EXPECT_EQ(sent_reply(5, 1), std::vector<uint8_t>(info, info + 132));
+    // The reply to 97 came before the one just taken.
+    EXPECT_EQ(0xCC, out[0]) << "the caller's buffer is not written after it returned";
+}
+
 TEST_F(NvrSessionTest, CloseWakesAWaitingCaller)
 {
-    intervals_.trans_timeout_ms = 5000;
-    intervals_.wait_limit_ms = 6000;
-    nvr_dev_session_set_intervals(&intervals_);
+    use_timeouts(5000, 6000);
     start_fake();
     ASSERT_EQ(56, open_session());
     fake_->set_reply(97, Reply::Silent);
@@ -347,9 +355,7 @@ TEST_F(NvrSessionTest, CloseWakesAWaitingCaller)
 // session: the command's final release must not write into the freed record.
 TEST_F(NvrSessionTest, FinalReleaseLeavesAFreedOwnerAlone)
 {
-    intervals_.trans_timeout_ms = 300;
-    intervals_.wait_limit_ms = 600;
-    nvr_dev_session_set_intervals(&intervals_);
+    use_timeouts(300, 600);
     start_fake();
     ASSERT_EQ(56, open_session());
     fake_->set_reply(97, Reply::Silent);
@@ -400,9 +406,7 @@ TEST_F(NvrSessionTest, ConcurrentCallersAndHeartbeatNeverMixMessages)
 {
     intervals_.first_delay_ms = 1;
     intervals_.heartbeat_ms = 2;
-    intervals_.trans_timeout_ms = 5000;
-    intervals_.wait_limit_ms = 6000;
-    nvr_dev_session_set_intervals(&intervals_);
+    use_timeouts(5000, 6000);
     start_fake();
     ASSERT_EQ(56, open_session());
     const int kThreads = 8;

@@ -132,6 +132,14 @@ protected:
         dev_->link_count = 1;
     }
 
+    // Time-out check age and caller's wait limit of sessions created from now on.
+    void use_timeouts(int trans_timeout_ms, int wait_limit_ms)
+    {
+        intervals_.trans_timeout_ms = trans_timeout_ms;
+        intervals_.wait_limit_ms = wait_limit_ms;
+        nvr_dev_session_set_intervals(&intervals_);
+    }
+
     // Creates the session for dev_ and logs in; returns the open's result.
     int open_session()
     {
@@ -150,6 +158,14 @@ protected:
             nvr_dev_session_release(s_);
             s_ = nullptr;
         }
+    }
+
+    // The reply the fake sent to the last request of cmd (empty request body assumed).
+    std::vector<uint8_t> sent_reply(int cmd, size_t nth = 0) const
+    {
+        auto q = fake_->requests_of(cmd);
+        EXPECT_GT(q.size(), nth) << "command " << cmd;
+        return q.size() > nth ? fake_->reply_body(cmd, q[nth].sequence, q[nth].body) : std::vector<uint8_t>{};
     }
 
     static long long ms_since(std::chrono::steady_clock::time_point t0)

@@ -122,6 +122,20 @@ int send(tNVRDev* dev, const CmdSize* e, const void* request, void* out)
     return 0;
 }
 
+// What get and set share once their arguments are checked.
+int run(tNVRDev* dev, const CmdSize* table, size_t count, int cmd, const void* request, void* out)
+{
+    if (!channels_ok(dev)) {
+        return -1;
+    }
+    const CmdSize* e = find(table, count, cmd);
+    if (!e) {
+        VS_LOG(2, "Config ID:%d error!\n", cmd);
+        return -1;
+    }
+    return send(dev, e, request, out);
+}
+
 }  // namespace
 
 int nvr_dev_config_get(tNVRDev* dev, int cmd, const void* request, void* reply)
@@ -134,15 +148,7 @@ int nvr_dev_config_get(tNVRDev* dev, int cmd, const void* request, void* reply)
         VS_LOG(2, "nvr_dev_config_get dataOut error!\n");
         return -1;
     }
-    if (!channels_ok(dev)) {
-        return -1;
-    }
-    const CmdSize* e = find(kGetTable, sizeof(kGetTable) / sizeof(kGetTable[0]), cmd);
-    if (!e) {
-        VS_LOG(2, "Config ID:%d error!\n", cmd);
-        return -1;
-    }
-    return send(dev, e, request, reply);
+    return run(dev, kGetTable, sizeof(kGetTable) / sizeof(kGetTable[0]), cmd, request, reply);
 }
 
 int nvr_dev_config_set(tNVRDev* dev, int cmd, const void* request, void* out)
@@ -151,15 +157,7 @@ int nvr_dev_config_set(tNVRDev* dev, int cmd, const void* request, void* out)
         VS_LOG(2, "nvr_dev_config_set param error!\n");
         return -1;
     }
-    if (!channels_ok(dev)) {
-        return -1;
-    }
-    const CmdSize* e = find(kSetTable, sizeof(kSetTable) / sizeof(kSetTable[0]), cmd);
-    if (!e) {
-        VS_LOG(2, "Config ID:%d error!\n", cmd);
-        return -1;
-    }
-    return send(dev, e, request, out);
+    return run(dev, kSetTable, sizeof(kSetTable) / sizeof(kSetTable[0]), cmd, request, out);
 }
 
 int nvr_dev_config_devinfo_channels(const void* devinfo_reply)

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <vector>
 
 #include <uv.h>
 
@@ -412,8 +413,8 @@ int connect_and_login(tNVRDevSession* s, const LoginTarget& who, int* login_len)
              hdr.datalen <= NVR_RECV_BUF_SIZE - NVR_MSG_HEADER_LEN;
     }
     if (ok && hdr.datalen > 0) {
-        static thread_local uint8_t skip[NVR_RECV_BUF_SIZE];
-        ok = recv_exact(fd, skip, hdr.datalen, deadline) == 0;
+        std::vector<uint8_t> skip(hdr.datalen);
+        ok = recv_exact(fd, skip.data(), skip.size(), deadline) == 0;
     }
     if (!ok) {
         // The password stays out of the log.
