@@ -184,6 +184,7 @@ TEST_F(NvrSessionTest, NonZeroResultFailsAndCopiesNothing)
 
 TEST_F(NvrSessionTest, UnansweredCommandTimesOutBetweenCheckAndLimit)
 {
+    use_timeouts(150, 400);
     start_fake();
     ASSERT_EQ(56, open_session());
     fake_->set_reply(97, Reply::Silent);
@@ -199,14 +200,14 @@ TEST_F(NvrSessionTest, UnansweredCommandTimesOutBetweenCheckAndLimit)
 // next request of the same command.
 TEST_F(NvrSessionTest, LateReplyIsNotHandedToTheNextRequest)
 {
-    use_timeouts(400, 800);
+    use_timeouts(1000, 2000);
     start_fake();
     ASSERT_EQ(56, open_session());
-    fake_->set_reply(97, Reply::Late, 1, 600);
+    fake_->set_reply(97, Reply::Late, 1, 1500);
     std::vector<uint8_t> out(136, 0);
     EXPECT_EQ(-1, nvr_dev_session_send_cmd(s_, 97, nullptr, 0, out.data(), 136, 1));
     // The second reply comes after the first one's late reply.
-    fake_->set_reply(97, Reply::Late, 1, 300);
+    fake_->set_reply(97, Reply::Late, 1, 700);
     EXPECT_EQ(20, nvr_dev_session_send_cmd(s_, 97, nullptr, 0, out.data(), 136, 1));
     EXPECT_EQ(sent_reply(97, 1), out);
 }

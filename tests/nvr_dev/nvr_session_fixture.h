@@ -31,9 +31,11 @@ inline tNvrSessionIntervals fast_intervals()
     iv.first_delay_ms = 20;
     iv.heartbeat_ms = 50;
     iv.trans_check_ms = 20;
-    iv.trans_timeout_ms = 150;
-    iv.wait_limit_ms = 400;
-    iv.login_reply_timeout_ms = 300;
+    // Generous enough for a loaded machine under a sanitizer; tests of the time-outs
+    // themselves shorten them.
+    iv.trans_timeout_ms = 1000;
+    iv.wait_limit_ms = 1500;
+    iv.login_reply_timeout_ms = 1000;
     return iv;
 }
 
