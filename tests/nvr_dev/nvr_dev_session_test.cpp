@@ -72,6 +72,17 @@ TEST_F(NvrSessionTest, LoginFormsOnTheWire)
     }
 }
 
+TEST_F(NvrSessionTest, SecondOpenLeavesTheSessionAlone)
+{
+    start_fake();
+    ASSERT_EQ(56, open_session());
+    EXPECT_EQ(-1, nvr_dev_session_open(s_));
+    EXPECT_EQ(1, nvr_dev_session_get_state(s_));
+    EXPECT_EQ(1, fake_->connections());
+    uint8_t out[136];
+    EXPECT_EQ(20, nvr_dev_session_send_cmd(s_, 97, nullptr, 0, out, sizeof(out), 1));
+}
+
 TEST_F(NvrSessionTest, WrongPasswordFailsTheLogin)
 {
     LogCatcher log;

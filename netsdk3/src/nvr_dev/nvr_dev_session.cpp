@@ -207,6 +207,13 @@ void on_readable(int sock, int events, void* user)
         stop_watchers(s);
         return;
     }
+    if (events == 0) {
+        // The watch itself failed on a socket error.
+        VS_LOG(2, "nvr session socket error, connection lost!\n");
+        session_break(s);
+        stop_watchers(s);
+        return;
+    }
     size_t room = 0;
     uint8_t* tail = nvr_recv_buf_tail(&s->rbuf, &room);
     if (room == 0) {
@@ -498,9 +505,16 @@ int nvr_dev_session_open(tNVRDevSession* s)
         std::lock_guard<std::mutex> lk(s->send_lock);
         fresh = s->sock < 0 && !s->broken.load() && s->state.load() == 0;
     }
+    if (!fresh) {
+        // Opened once already: a session never logs in twice, and a second open must not
+        // spoil the first.
+        VS_LOG(2, "nvr_dev_session_open already opened. session:[%p]\n", (void*)s);
+        nvr_dev_session_release(s);
+        return -1;
+    }
     int login_len = 0;
     int fd = -1;
-    if (have_owner && fresh) {
+    if (have_owner) {
         fd = connect_and_login(s, who, &login_len);
     }
     if (fd >= 0) {
