@@ -12,8 +12,15 @@
 
 namespace {
 
+vs::test::FakeNvrProtocol::Options fake_options()
+{
+    vs::test::FakeNvrProtocol::Options o;
+    o.keep_requests = false;
+    return o;
+}
+
 struct Rig {
-    vs::test::FakeNvrProtocol fake;
+    vs::test::FakeNvrProtocol fake{fake_options()};
     tNVRDev dev{};
     tNVRDevSession* s = nullptr;
 

@@ -162,42 +162,65 @@ void stop_watchers(tNVRDevSession* s)
 
 void dispatch(tNVRDevSession* s, const tNvrMsgHeader* hdr, const uint8_t* body)
 {
-    std::lock_guard<std::mutex> lk(s->list_lock);
-    tNVRTransCtrl* t = s->pending.next;
-    for (; t != &s->pending; t = t->next) {
-        if (!t->done && t->req_cmd + 1 == hdr->msgcmd && t->sequence == hdr->sequence) {
-            break;
+    // Logged after the list is let go: a log line costs system calls, and waiting callers
+    // need the lock to take their replies.
+    enum { kDropped, kRefused, kDone } outcome;
+    tNVRTransCtrl* found = nullptr;
+    int req_cmd = 0;
+    long long send_time = 0;
+    size_t copied = 0;
+    int cap = 0;
+    {
+        std::lock_guard<std::mutex> lk(s->list_lock);
+        tNVRTransCtrl* t = s->pending.next;
+        for (; t != &s->pending; t = t->next) {
+            if (!t->done && t->req_cmd + 1 == hdr->msgcmd && t->sequence == hdr->sequence) {
+                break;
+            }
+        }
+        if (t == &s->pending) {
+            outcome = kDropped;
+        } else {
+            found = t;
+            req_cmd = t->req_cmd;
+            send_time = t->send_time;
+            cap = t->cap;
+            if (hdr->result != 0) {
+                outcome = kRefused;
+                t->failed = 1;
+            } else {
+                outcome = kDone;
+                t->reply_len = hdr->datalen;
+                if (t->wait && t->out && t->cap > 0 && hdr->datalen > 0) {
+                    // Never more than the caller's buffer holds; a longer body is cut.
+                    copied = hdr->datalen < (uint32_t)t->cap ? hdr->datalen : (size_t)t->cap;
+                    memcpy(t->out, body, copied);
+                }
+                t->timed_out = 0;
+            }
+            trans_finish(t);
         }
     }
-    if (t == &s->pending) {
+    switch (outcome) {
+    case kDropped:
         // Replies to the timer's heartbeats, and late replies of abandoned requests.
         if (hdr->msgcmd != NVR_CMD_HEARTBEAT_REQ + 1) {
             VS_LOG(1, "nvr session drop msgcmd:%d, sequence:%d, datalen:%u\n", hdr->msgcmd, hdr->sequence,
-                     hdr->datalen);
+                   hdr->datalen);
         }
-        return;
-    }
-    if (hdr->result != 0) {
+        break;
+    case kRefused:
         VS_LOG(2, "nvr session trans result err. msgcmd:%d, result:%d, datalen:%d, sequence:%d\n", hdr->msgcmd,
-                 hdr->result, (int)hdr->datalen, hdr->sequence);
-        t->failed = 1;
-        trans_finish(t);
-        return;
-    }
-    VS_LOG(1, "do trans:[%p]. reqCmd:%d, sendTime:%lld, datalen:%d\n", (void*)t, t->req_cmd,
-             (long long)t->send_time, (int)hdr->datalen);
-    t->reply_len = hdr->datalen;
-    if (t->wait && t->out && t->cap > 0 && hdr->datalen > 0) {
-        // Never more than the caller's buffer holds; a longer body is cut.
-        size_t n = hdr->datalen < (uint32_t)t->cap ? hdr->datalen : (size_t)t->cap;
-        if (n < hdr->datalen) {
-            VS_LOG(1, "nvr session reply cut. msgcmd:%d, datalen:%u, capacity:%d\n", hdr->msgcmd, hdr->datalen,
-                     t->cap);
+               hdr->result, (int)hdr->datalen, hdr->sequence);
+        break;
+    case kDone:
+        VS_LOG(1, "do trans:[%p]. reqCmd:%d, sendTime:%lld, datalen:%d\n", (void*)found, req_cmd, send_time,
+               (int)hdr->datalen);
+        if (copied > 0 && copied < hdr->datalen) {
+            VS_LOG(1, "nvr session reply cut. msgcmd:%d, datalen:%u, capacity:%d\n", hdr->msgcmd, hdr->datalen, cap);
         }
-        memcpy(t->out, body, n);
+        break;
     }
-    t->timed_out = 0;
-    trans_finish(t);
 }
 
 void on_readable(int sock, int events, void* user)
@@ -550,6 +573,8 @@ int nvr_dev_session_send_cmd(tNVRDevSession* s, int cmd, const void* data_in, in
     s->refs.fetch_add(1);
     int result = -1;
     tNVRTransCtrl* t = nullptr;
+    const void* trans_logged = nullptr;
+    int64_t trans_send_time = 0;
     do {
         bool input_ok = data_in ? (len_in >= 0 && len_in <= NVR_MSG_MAX_REQ_BODY) : len_in == 0;
         if (!input_ok || cmd < 0 || cmd > 0xFFFE || cap_out < 0) {
@@ -598,7 +623,8 @@ int nvr_dev_session_send_cmd(tNVRDevSession* s, int cmd, const void* data_in, in
             t->send_buf = nullptr;
         }
         int64_t send_time = now_ms();
-        VS_LOG(1, "Trans:[%p] send. reqCmd:%d, sendTime:%lld\n", (void*)t, cmd, (long long)send_time);
+        trans_logged = t;
+        trans_send_time = send_time;
         {
             // Linked with its send time already set: the time-out check must never see
             // a transaction without one.
@@ -629,6 +655,10 @@ int nvr_dev_session_send_cmd(tNVRDevSession* s, int cmd, const void* data_in, in
         }
     } while (false);
 
+    if (trans_logged) {
+        // Logged once the socket is free for the next caller (the pointer only names it).
+        VS_LOG(1, "Trans:[%p] send. reqCmd:%d, sendTime:%lld\n", (void*)trans_logged, cmd, (long long)trans_send_time);
+    }
     if (t) {
         std::unique_lock<std::mutex> lk(s->list_lock);
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(s->iv.wait_limit_ms);

@@ -503,7 +503,7 @@ void FakeNvrProtocol::serve(std::shared_ptr<Conn> conn)
                 off += 20 + req.datalen;
                 std::vector<Outgoing> replies;
                 handle(*conn, req, replies);
-                {
+                if (opt_.keep_requests) {
                     std::lock_guard<std::mutex> lk(lock_);
                     requests_.push_back(req);
                 }

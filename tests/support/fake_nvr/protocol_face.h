@@ -48,6 +48,7 @@ public:
         uint32_t online = 1;             // bytes 4..7 of the reply to 97
         int login_fail_result = 1;       // result of a login with wrong credentials
         int login_reply_body = 8;        // body bytes of the login reply
+        bool keep_requests = true;       // off for long runs (benchmarks): requests() stays empty
     };
 
     // How replies to a command are sent.
