@@ -663,15 +663,17 @@ int nvr_dev_session_send_cmd(tNVRDevSession* s, int cmd, const void* data_in, in
         std::unique_lock<std::mutex> lk(s->list_lock);
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(s->iv.wait_limit_ms);
         bool done = t->cv.wait_until(lk, deadline, [t] { return t->done != 0; });
-        if (!done) {
-            VS_LOG(2, "[%p]trans overtime to cancle, cmd:%d\n", (void*)t, cmd);
-        } else if (t->timed_out) {
-            VS_LOG(2, "[%p]trans overtime, cmd:%d\n", (void*)t, cmd);
-        } else if (!t->failed) {
+        bool timed_out = t->timed_out != 0;
+        if (done && !timed_out && !t->failed) {
             result = t->send_len;
         }
         list_unlink(t);
         lk.unlock();
+        if (!done) {
+            VS_LOG(2, "[%p]trans overtime to cancle, cmd:%d\n", (void*)t, cmd);
+        } else if (timed_out) {
+            VS_LOG(2, "[%p]trans overtime, cmd:%d\n", (void*)t, cmd);
+        }
         trans_free(t);
     }
     nvr_dev_session_release(s);
