@@ -196,6 +196,7 @@ TEST_F(NvrSessionTest, NonZeroResultFailsAndCopiesNothing)
 TEST_F(NvrSessionTest, UnansweredCommandTimesOutBetweenCheckAndLimit)
 {
     use_timeouts(150, 400);
+    LogCatcher log;
     start_fake();
     ASSERT_EQ(56, open_session());
     fake_->set_reply(97, Reply::Silent);
@@ -204,6 +205,7 @@ TEST_F(NvrSessionTest, UnansweredCommandTimesOutBetweenCheckAndLimit)
     long long took = ms_since(t0);
     EXPECT_GE(took, intervals_.trans_timeout_ms);
     EXPECT_LT(took, intervals_.wait_limit_ms + 200);
+    EXPECT_TRUE(log.wait_contains("trans overtime, cmd:97"));
     EXPECT_EQ(1, nvr_dev_session_get_state(s_));
 }
 
