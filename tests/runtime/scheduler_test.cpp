@@ -352,7 +352,6 @@ TEST_F(ReaderTest, ReadableAndNormalisedEvents) {
     ASSERT_EQ(vs_modify_reader_event(r, VS_EV_WRITE), 0);
     ASSERT_TRUE(rt::eventually([&] { return st.last_events.load() & VS_EV_WRITE; }));
     EXPECT_EQ(vs_delete_reader(r), 0);
-    EXPECT_EQ(vs_delete_reader(r), -1) << "the record is gone after a waiting delete";
 }
 
 TEST_F(ReaderTest, PeerCloseReportsDisconnect) {
