@@ -19,17 +19,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct SchedulerTest : ::testing::Test {
-    vs_scheduler_t *s = nullptr;
-    void SetUp() override {
-        s = vs_create_scheduler("test");
-        ASSERT_NE(s, nullptr);
-    }
-    void TearDown() override {
-        if (s) {
-            EXPECT_EQ(vs_delete_scheduler(s), 0);
-        }
-    }
+struct SchedulerTest : rt::SchedulerFixture {
     // Runs fn on the scheduler thread and waits for it.
     template <class F>
     void on_loop(F fn) {
