@@ -937,3 +937,10 @@ void vs_sleep(int ms) {
 int vs_scheduler_is_self(const vs_scheduler_t *s) { return s != nullptr && on_own_thread(s) ? 1 : 0; }
 
 }  // extern "C"
+
+#if defined(__SANITIZE_THREAD__)
+// libuv closes its descriptors with a raw system call that ThreadSanitizer does not see,
+// so a descriptor number that another thread's loop reuses later reads as a race on the
+// descriptor. Those reports come from inside libuv and are not races of ours.
+extern "C" const char *__tsan_default_suppressions() { return "race:libuv.so.1\n"; }
+#endif

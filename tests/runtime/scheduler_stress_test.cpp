@@ -15,18 +15,7 @@
 
 namespace {
 
-struct Stress : ::testing::Test {
-    vs_scheduler_t *s = nullptr;
-    void SetUp() override {
-        s = vs_create_scheduler("stress");
-        ASSERT_NE(s, nullptr);
-    }
-    void TearDown() override {
-        if (s) {
-            EXPECT_EQ(vs_delete_scheduler(s), 0);
-        }
-    }
-};
+using Stress = rt::SchedulerFixture;
 
 // Each producer's functions run in its own order, none is lost, and a waiting call sees
 // every function it queued before it as already run.
