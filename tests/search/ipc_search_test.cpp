@@ -145,18 +145,9 @@ protected:
         search_ = ipc_dev_search_create(&cb);
         ASSERT_NE(search_, nullptr);
     }
-    // Sends a datagram from the lan namespace to the search's port on the PC.
+    // Sends datagrams from the lan namespace to the search's port on the PC.
     void stranger_sends(const std::string& bytes) {
-        int port = ipc_dev_search_local_port(search_);
-        lan_->lan.run([&] {
-            int s = socket(AF_INET, SOCK_DGRAM, 0);
-            sockaddr_in a{};
-            a.sin_family = AF_INET;
-            a.sin_port = htons(static_cast<uint16_t>(port));
-            inet_pton(AF_INET, "192.168.1.5", &a.sin_addr);
-            sendto(s, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
-            close(s);
-        });
+        send_datagrams(lan_->lan, "192.168.1.5", static_cast<uint16_t>(ipc_dev_search_local_port(search_)), {bytes});
     }
 
     std::unique_ptr<TestLan> lan_;
@@ -180,6 +171,7 @@ TEST_F(IpcSearchSite, OneAdapterSendsGroupAndBroadcastAndEveryCameraAnswersEach)
     EXPECT_LE(port, 3021);
     std::string request = "SEARCH *HDS/1.0 LOCALIP=192.168.1.5#LOCALPORT=" + std::to_string(port) +
                           "#LOCALMAC=02-00-00-00-01-05#";
+    ASSERT_TRUE(site_.wait_received(2, seconds(2)));
     auto got = site_.received();
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].bytes, request);
@@ -262,6 +254,7 @@ TEST_F(IpcSearchSite, AnswersToEveryPassArriveAtTheSamePort) {
     ASSERT_TRUE(sink_.wait_for(2, seconds(5)));
     ipc_dev_search_start(search_);
     ASSERT_TRUE(sink_.wait_for(4, seconds(5)));
+    ASSERT_TRUE(site_.wait_received(4, seconds(2)));
     auto got = site_.received();
     ASSERT_EQ(got.size(), 4u);
     EXPECT_EQ(got[0].bytes, got[2].bytes);
@@ -290,6 +283,7 @@ TEST_F(IpcSearchSite, ATakenPortIsNotSharedAndTheRequestNamesThePortInUse) {
     EXPECT_NE(port, held_port);
     ipc_dev_search_start(search_);
     ASSERT_TRUE(sink_.wait_for(2, seconds(5)));
+    ASSERT_TRUE(site_.wait_received(1, seconds(2)));
     auto got = site_.received();
     ASSERT_FALSE(got.empty());
     EXPECT_NE(got[0].bytes.find("#LOCALPORT=" + std::to_string(port) + "#"), std::string::npos);

@@ -216,18 +216,10 @@ TEST_F(NvrSearchSite, StrangersDatagramsAreDropped) {
     site_.start(&lan_->lan);
     create();
     start();
-    lan_->lan.run([] {
-        int s = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(NVR_ANSWER_PORT);
-        inet_pton(AF_INET, "192.168.1.5", &a.sin_addr);
-        for (const std::string& bytes : {std::string(), std::string("NVR-IP0:"), std::string(40000, 'x'),
-                                         std::string("NVR-IP0:") + std::string(32000, ',') + "\r\n",
-                                         FakeNvr::standard("LAST", "192.168.1.30").search_answer()})
-            sendto(s, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        close(s);
-    });
+    send_datagrams(lan_->lan, "192.168.1.5", NVR_ANSWER_PORT,
+                   {std::string(), "NVR-IP0:", std::string(40000, 'x'),
+                    "NVR-IP0:" + std::string(32000, ',') + "\r\n",
+                    FakeNvr::standard("LAST", "192.168.1.30").search_answer()});
     ASSERT_TRUE(sink_.wait_for(2, seconds(5)));
     auto results = sink_.results();
     ASSERT_EQ(results.size(), 2u);

@@ -165,6 +165,7 @@ TEST_F(VxpSenderSite, RequestOfExactlyTheDatagramRoomGoesOutWhole) {
         EXPECT_EQ(Vex_SendVxpcmd("ID", "192.168.1.20", (command + "c").c_str(), reply, sizeof reply),
                   VXP_SEND_BAD_PARAM);
     }
+    ASSERT_TRUE(site_.wait_received(1, seconds(2)));
     auto got = site_.received();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].bytes.size(), 1023u);
@@ -216,6 +217,7 @@ TEST_F(VxpSenderSite, SecondAdapterCarriesTheRequestToItsOwnSubnet) {
         NetNamespace::Scope in(lan_->pc);
         EXPECT_EQ(Vex_SendVxpcmd("CAM010", "10.0.0.20", "x", reply, sizeof reply), VXP_REPLY_SUCCESS);
     }
+    ASSERT_TRUE(site_.wait_received(1, seconds(2)));
     auto got = site_.received();
     ASSERT_GE(got.size(), 1u);
     EXPECT_EQ(got[0].src_ip, "10.0.0.7");
@@ -278,6 +280,7 @@ TEST_F(VxpSenderSite, APortHeldByAnotherSocketIsNeverShared) {
     char reply[64] = {0};
     EXPECT_EQ(Vex_SendVxpcmd("CAM001", "192.168.1.20", "x", reply, sizeof reply), VXP_REPLY_SUCCESS);
     close(holder);
+    ASSERT_TRUE(site_.wait_received(1, seconds(2)));
     auto got = site_.received();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_NE(got[0].src_port, held_port);

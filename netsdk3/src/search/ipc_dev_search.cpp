@@ -91,17 +91,8 @@ int _ipc_search_sock_multicast_init() {
 }
 
 int _ipc_search_sock_broadcast_init() {
-    int sock = socket_create(AF_INET, SOCK_DGRAM, 0);
-    if (sock < 0) {
-        VS_LOG(DEBUG_LOG_ERROR, "socket_create error!\n");
-        return -1;
-    }
-    if (socket_set_reuse_addr(sock, 1) != 0) {
-        VS_LOG(DEBUG_LOG_ERROR, "socket_set_reuse_addr error!\n");
-        socket_close(sock);
-        return -1;
-    }
-    if (socket_set_broadcast(sock, 1) != 0) {
+    int sock = _ipc_search_sock_multicast_init();
+    if (sock >= 0 && socket_set_broadcast(sock, 1) != 0) {
         VS_LOG(DEBUG_LOG_ERROR, "socket_set_broadcast error!\n");
         socket_close(sock);
         return -1;

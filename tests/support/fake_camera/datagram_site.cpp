@@ -168,13 +168,13 @@ void DatagramSite::run() {
                         d.ifname = name->second;
                 }
             }
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                received_.push_back(d);
-                cond_.notify_all();
-            }
+            // Recorded once handled, so a test that waited for a datagram also sees what
+            // the site did with it.
             if (handler_)
                 handler_(d);
+            std::lock_guard<std::mutex> lock(mutex_);
+            received_.push_back(std::move(d));
+            cond_.notify_all();
         }
     }
 }
@@ -239,6 +239,82 @@ size_t DatagramSite::answers_sent() const {
 size_t DatagramSite::send_failures() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return send_failures_;
+}
+
+DeviceSite::DeviceSite(uint16_t port, const std::string& group)
+    : site_(port, {group}, [this](const Datagram& d) { on_datagram(d); }) {}
+
+DeviceSite::~DeviceSite() { stop(); }
+
+void DeviceSite::start_devices(const NetNamespace* ns, const std::vector<std::string>& ips) {
+    site_.start(ns);
+    ips_ = ips;
+    ifindex_.clear();
+    for (const auto& ip : ips_)
+        ifindex_.push_back(site_.ifindex_of(ip));
+}
+
+bool DeviceSite::hears(size_t index, const Datagram& d) const {
+    if (index >= ips_.size())
+        return false;
+    if (d.dst_ip == ips_[index])
+        return true;
+    // A group or broadcast destination (no unicast address of the site) reaches every
+    // device on the arrival interface.
+    return ifindex_[index] == d.ifindex && site_.ifindex_of(d.dst_ip) == 0;
+}
+
+void DeviceSite::record(const std::string& id, const std::string& text) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    commands_[id].push_back(text);
+}
+
+std::vector<std::string> DeviceSite::recorded(const std::string& id) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = commands_.find(id);
+    return it == commands_.end() ? std::vector<std::string>{} : it->second;
+}
+
+void AnswerLines::set(const std::string& key, const std::string& value) {
+    for (auto& line : lines) {
+        if (line.first == key) {
+            line.second = value;
+            return;
+        }
+    }
+    lines.emplace_back(key, value);
+}
+
+void AnswerLines::erase(const std::string& key) {
+    for (auto it = lines.begin(); it != lines.end(); ++it) {
+        if (it->first == key) {
+            lines.erase(it);
+            return;
+        }
+    }
+}
+
+std::string AnswerLines::render(const std::string& first_line) const {
+    std::string text = first_line + "\r\n";
+    for (const auto& [key, value] : lines)
+        text += key + value + "\r\n";
+    return text;
+}
+
+void send_datagrams(const NetNamespace& ns, const std::string& ip, uint16_t port,
+                    const std::vector<std::string>& datagrams) {
+    ns.run([&] {
+        int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        if (s < 0)
+            throw std::runtime_error("socket failed");
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        inet_pton(AF_INET, ip.c_str(), &to.sin_addr);
+        for (const auto& d : datagrams)
+            sendto(s, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        close(s);
+    });
 }
 
 void add_addresses(const NetNamespace& ns, const std::string& ifname, const std::vector<std::string>& cidrs) {

@@ -30,6 +30,17 @@ struct Datagram {
     int ifindex = 0;
 };
 
+// The key lines of a fake device's answer ("Key:" value "\r\n"), in order, so a test
+// can change, drop or add single keys.
+struct AnswerLines {
+    std::vector<std::pair<std::string, std::string>> lines;
+
+    void set(const std::string& key, const std::string& value);  // replaces or appends
+    void erase(const std::string& key);
+    // first_line and "\r\n", then every key line.
+    std::string render(const std::string& first_line) const;
+};
+
 class DatagramSite {
 public:
     using Handler = std::function<void(const Datagram&)>;
@@ -56,7 +67,7 @@ public:
 
     std::vector<Datagram> received() const;
     void clear_received();
-    // Waits until at least n datagrams were received; false on time-out.
+    // Waits until at least n datagrams were received and handled; false on time-out.
     bool wait_received(size_t n, std::chrono::milliseconds timeout) const;
     size_t answers_sent() const;
     size_t send_failures() const;
@@ -83,9 +94,48 @@ private:
     std::string setup_error_;
 };
 
+// What the fake camera and NVR sites share: one DatagramSite, the devices' addresses (a
+// device hears groups and broadcasts on its own interface, and unicasts to its address),
+// and per-ID records of the commands each device was sent. A derived site calls stop() in
+// its destructor, so no datagram reaches a half-destroyed object.
+class DeviceSite {
+public:
+    DeviceSite(uint16_t port, const std::string& group);
+    virtual ~DeviceSite();
+    DeviceSite(const DeviceSite&) = delete;
+    DeviceSite& operator=(const DeviceSite&) = delete;
+
+    void stop() { site_.stop(); }
+    DatagramSite& udp() { return site_; }
+    std::vector<Datagram> received() const { return site_.received(); }
+    bool wait_received(size_t n, std::chrono::milliseconds t) const { return site_.wait_received(n, t); }
+    size_t answers_sent() const { return site_.answers_sent(); }
+
+protected:
+    virtual void on_datagram(const Datagram& d) = 0;
+    // Starts listening inside ns (the caller's namespace when null); ips are the devices'
+    // addresses, in the order of their indexes.
+    void start_devices(const NetNamespace* ns, const std::vector<std::string>& ips);
+    bool hears(size_t index, const Datagram& d) const;
+    void record(const std::string& id, const std::string& text);
+    std::vector<std::string> recorded(const std::string& id) const;
+
+    DatagramSite site_;
+
+private:
+    std::vector<std::string> ips_;
+    std::vector<int> ifindex_;
+    mutable std::mutex mutex_;
+    std::map<std::string, std::vector<std::string>> commands_;
+};
+
 // Adds many addresses at once ("ip -batch"): each entry is "a.b.c.d/len", given a
 // broadcast address so directed broadcasts reach the namespace.
 void add_addresses(const NetNamespace& ns, const std::string& ifname,
                    const std::vector<std::string>& cidrs);
+
+// Sends each datagram from an ephemeral port inside ns to ip:port (a stranger on the LAN).
+void send_datagrams(const NetNamespace& ns, const std::string& ip, uint16_t port,
+                    const std::vector<std::string>& datagrams);
 
 }  // namespace vs::test

@@ -49,64 +49,23 @@ FakeCamera FakeCamera::wired(const std::string& id, const std::string& ip, const
     return cam;
 }
 
-void FakeCamera::set(const std::string& key, const std::string& value) {
-    for (auto& line : lines) {
-        if (line.first == key) {
-            line.second = value;
-            return;
-        }
-    }
-    lines.emplace_back(key, value);
-}
-
-void FakeCamera::erase(const std::string& key) {
-    for (auto it = lines.begin(); it != lines.end(); ++it) {
-        if (it->first == key) {
-            lines.erase(it);
-            return;
-        }
-    }
-}
-
 std::string FakeCamera::search_answer() const {
     if (!raw_answer.empty())
         return raw_answer;
-    std::string text = "SEARCH * HDS/1.0 200 OK\r\n";
-    for (const auto& [key, value] : lines)
-        text += key + value + "\r\n";
-    return text;
+    return render("SEARCH * HDS/1.0 200 OK");
 }
 
-CameraSite::CameraSite()
-    : default_responder_(std::make_shared<FixedVxpResponder>()),
-      site_(kPort, {kGroup}, [this](const Datagram& d) { on_datagram(d); }) {}
+CameraSite::CameraSite() : DeviceSite(kPort, kGroup), default_responder_(std::make_shared<FixedVxpResponder>()) {}
 
 CameraSite::~CameraSite() { stop(); }
 
 void CameraSite::add(FakeCamera camera) { cameras_.push_back(std::move(camera)); }
 
 void CameraSite::start(const NetNamespace* ns) {
-    site_.start(ns);
-    camera_ifindex_.clear();
+    std::vector<std::string> ips;
     for (const auto& cam : cameras_)
-        camera_ifindex_.push_back(site_.ifindex_of(cam.ip));
-}
-
-void CameraSite::stop() { site_.stop(); }
-
-std::vector<std::string> CameraSite::vxp_commands(const std::string& id) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto it = commands_.find(id);
-    return it == commands_.end() ? std::vector<std::string>{} : it->second;
-}
-
-bool CameraSite::hears(const FakeCamera& cam, const Datagram& d) const {
-    size_t index = static_cast<size_t>(&cam - cameras_.data());
-    if (d.dst_ip == cam.ip)
-        return true;
-    // A group or broadcast destination (no unicast address of the site) reaches every
-    // camera on the arrival interface.
-    return camera_ifindex_[index] == d.ifindex && site_.ifindex_of(d.dst_ip) == 0;
+        ips.push_back(cam.ip);
+    start_devices(ns, ips);
 }
 
 void CameraSite::on_datagram(const Datagram& d) {
@@ -123,9 +82,9 @@ void CameraSite::answer_search(const Datagram& d) {
     long p = strtol(port.c_str(), nullptr, 10);
     if (p <= 0 || p > 65535)
         return;
-    for (const auto& cam : cameras_) {
-        if (!cam.silent_to_search && hears(cam, d))
-            site_.send_from(cam.ip, ip, static_cast<uint16_t>(p), cam.search_answer());
+    for (size_t i = 0; i < cameras_.size(); ++i) {
+        if (!cameras_[i].silent_to_search && hears(i, d))
+            site_.send_from(cameras_[i].ip, ip, static_cast<uint16_t>(p), cameras_[i].search_answer());
     }
 }
 
@@ -133,13 +92,11 @@ void CameraSite::answer_vxp(const Datagram& d) {
     std::string id, cmd;
     if (!field(d.bytes, "ID=", &id) || !field(d.bytes, "VxpCmd=", &cmd))
         return;
-    for (const auto& cam : cameras_) {
-        if (cam.id != id || !hears(cam, d))
+    for (size_t i = 0; i < cameras_.size(); ++i) {
+        const FakeCamera& cam = cameras_[i];
+        if (cam.id != id || !hears(i, d))
             continue;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            commands_[id].push_back(cmd);
-        }
+        record(id, cmd);
         auto responder = cam.responder ? cam.responder : default_responder_;
         std::string reply = cam.empty_vxp_reply ? std::string() : responder->answer(cmd);
         if (!reply.empty() || cam.empty_vxp_reply)

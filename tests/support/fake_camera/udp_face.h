@@ -28,11 +28,9 @@ private:
     std::string reply_;
 };
 
-struct FakeCamera {
+struct FakeCamera : AnswerLines {
     std::string id;
     std::string ip;  // an address of the site's namespace; the camera lives on its interface
-    // Lines of the search answer after its first line, in order ("Device-ID:", value).
-    std::vector<std::pair<std::string, std::string>> lines;
     // When not empty, sent verbatim as the search answer instead of the lines.
     std::string raw_answer;
     // Answers VXP commands; null: the site's default (FixedVxpResponder "[Success]").
@@ -44,44 +42,31 @@ struct FakeCamera {
 
     // A wired camera with every key of a search answer.
     static FakeCamera wired(const std::string& id, const std::string& ip, const std::string& mask = "255.255.255.0");
-    void set(const std::string& key, const std::string& value);  // replaces or appends
-    void erase(const std::string& key);
     std::string search_answer() const;
 };
 
-class CameraSite {
+class CameraSite : public DeviceSite {
 public:
     static constexpr uint16_t kPort = 8002;
     static constexpr const char* kGroup = "230.230.230.230";
 
     CameraSite();
-    ~CameraSite();
+    ~CameraSite() override;
 
     // Cameras are added before start.
     void add(FakeCamera camera);
     // Starts listening inside ns (the caller's namespace when null).
     void start(const NetNamespace* ns);
-    void stop();
-
-    DatagramSite& udp() { return site_; }
-    std::vector<Datagram> received() const { return site_.received(); }
-    bool wait_received(size_t n, std::chrono::milliseconds t) const { return site_.wait_received(n, t); }
-    size_t answers_sent() const { return site_.answers_sent(); }
     // VXP command texts each camera was asked, in order of arrival.
-    std::vector<std::string> vxp_commands(const std::string& id) const;
+    std::vector<std::string> vxp_commands(const std::string& id) const { return recorded(id); }
 
 private:
-    void on_datagram(const Datagram& d);
+    void on_datagram(const Datagram& d) override;
     void answer_search(const Datagram& d);
     void answer_vxp(const Datagram& d);
-    bool hears(const FakeCamera& cam, const Datagram& d) const;
 
     std::vector<FakeCamera> cameras_;
-    std::vector<int> camera_ifindex_;
     std::shared_ptr<VxpResponder> default_responder_;
-    mutable std::mutex mutex_;
-    std::map<std::string, std::vector<std::string>> commands_;
-    DatagramSite site_;
 };
 
 }  // namespace vs::test

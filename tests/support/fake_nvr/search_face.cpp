@@ -29,63 +29,29 @@ FakeNvr FakeNvr::standard(const std::string& id, const std::string& ip, const st
     return nvr;
 }
 
-void FakeNvr::set(const std::string& key, const std::string& value) {
-    for (auto& line : lines) {
-        if (line.first == key) {
-            line.second = value;
-            return;
-        }
-    }
-    lines.emplace_back(key, value);
-}
-
-void FakeNvr::erase(const std::string& key) {
-    for (auto it = lines.begin(); it != lines.end(); ++it) {
-        if (it->first == key) {
-            lines.erase(it);
-            return;
-        }
-    }
-}
-
 std::string FakeNvr::search_answer() const {
     if (!raw_answer.empty())
         return raw_answer;
-    std::string text = "NVR/1.0 200 OK\r\n";
-    for (const auto& [key, value] : lines)
-        text += key + value + "\r\n";
-    return text;
+    return render("NVR/1.0 200 OK");
 }
 
-NvrSite::NvrSite() : site_(kPort, {kGroup}, [this](const Datagram& d) { on_datagram(d); }) {}
+NvrSite::NvrSite() : DeviceSite(kPort, kGroup) {}
 
 NvrSite::~NvrSite() { stop(); }
 
 void NvrSite::add(FakeNvr nvr) { nvrs_.push_back(std::move(nvr)); }
 
 void NvrSite::start(const NetNamespace* ns) {
-    site_.start(ns);
-    nvr_ifindex_.clear();
+    std::vector<std::string> ips;
     for (const auto& nvr : nvrs_)
-        nvr_ifindex_.push_back(site_.ifindex_of(nvr.ip));
-}
-
-void NvrSite::stop() { site_.stop(); }
-
-std::vector<std::string> NvrSite::text_commands(const std::string& id) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto it = commands_.find(id);
-    return it == commands_.end() ? std::vector<std::string>{} : it->second;
+        ips.push_back(nvr.ip);
+    start_devices(ns, ips);
 }
 
 void NvrSite::on_datagram(const Datagram& d) {
-    // A group or broadcast destination reaches every NVR on the arrival interface; a
-    // unicast only its addressee.
-    bool to_all = site_.ifindex_of(d.dst_ip) == 0;
-    auto hears = [&](size_t i) { return d.dst_ip == nvrs_[i].ip || (to_all && nvr_ifindex_[i] == d.ifindex); };
     if (d.bytes == "SEARCH *NVR/") {
         for (size_t i = 0; i < nvrs_.size(); ++i) {
-            if (hears(i))
+            if (hears(i, d))
                 site_.send_from(nvrs_[i].ip, d.src_ip, kAnswerPort, nvrs_[i].search_answer());
         }
         return;
@@ -98,10 +64,8 @@ void NvrSite::on_datagram(const Datagram& d) {
         return;
     std::string id = d.bytes.substr(head.size(), end - head.size());
     for (size_t i = 0; i < nvrs_.size(); ++i) {
-        if (nvrs_[i].id == id && hears(i)) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            commands_[id].push_back(d.bytes);
-        }
+        if (nvrs_[i].id == id && hears(i, d))
+            record(id, d.bytes);
     }
 }
 
