@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <set>
 #include <cstring>
 #include <memory>
@@ -301,6 +303,34 @@ TEST_F(IpcSearchSite, APcWithoutAdaptersSendsNothingAndStillDeletesCleanly) {
     ASSERT_NE(search_, nullptr);
     EXPECT_EQ(ipc_dev_search_start(search_), 0);
     EXPECT_FALSE(site_.wait_received(1, milliseconds(200)));
+}
+
+TEST_F(IpcSearchSite, DeletingFromTheResultCallbackIsRefusedAndTheSearchGoesOn) {
+    site_.add(FakeCamera::wired("CAM001", "192.168.1.20"));
+    site_.start(&lan_->lan);
+    struct Ctx {
+        tIPCDevSearchMng* search = nullptr;
+        std::atomic<int> calls{0}, refused{0};
+    } ctx;
+    tSearchCallback cb{[](const tSearchResult*, void* user) {
+                           auto* c = static_cast<Ctx*>(user);
+                           if (ipc_dev_search_delete(c->search) == -1)
+                               ++c->refused;
+                           ++c->calls;
+                       },
+                       nullptr, &ctx};
+    {
+        NetNamespace::Scope in(lan_->pc);
+        search_ = ipc_dev_search_create(&cb);
+    }
+    ASSERT_NE(search_, nullptr);
+    ctx.search = search_;
+    ipc_dev_search_start(search_);
+    ASSERT_TRUE(site_.wait_received(2, seconds(2)));
+    for (int i = 0; i < 200 && ctx.calls < 2; ++i)
+        std::this_thread::sleep_for(milliseconds(10));
+    EXPECT_EQ(ctx.calls.load(), 2);
+    EXPECT_EQ(ctx.refused.load(), 2);
 }
 
 TEST(IpcSearch, NullArgumentsAreRefused) {

@@ -13,7 +13,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <memory>
 #include <set>
 #include <string>
@@ -210,6 +212,34 @@ TEST_F(NvrSearchSite, ASecondStartEndsTheFirstLoopAndListensOnNewSockets) {
     EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - t0).count(), 500);
     ASSERT_TRUE(sink_.wait_for(6, seconds(5)));
     EXPECT_FALSE(sink_.wait_for(7, milliseconds(200)));
+}
+
+TEST_F(NvrSearchSite, RestartOrDeleteFromTheResultCallbackIsRefused) {
+    site_.add(FakeNvr::standard("NVR0001", "192.168.1.30"));
+    site_.start(&lan_->lan);
+    struct Ctx {
+        tNVRDevSearchMng* search = nullptr;
+        std::atomic<int> calls{0}, refused{0};
+    } ctx;
+    tSearchCallback cb{[](const tSearchResult*, void* user) {
+                           auto* c = static_cast<Ctx*>(user);
+                           if (nvr_dev_search(c->search) == -1 && nvr_dev_search_delete(c->search) == -1)
+                               ++c->refused;
+                           ++c->calls;
+                       },
+                       nullptr, &ctx};
+    {
+        NetNamespace::Scope in(lan_->pc);
+        search_ = nvr_dev_search_create(&cb);
+        ASSERT_NE(search_, nullptr);
+        ctx.search = search_;
+        nvr_dev_search(search_);
+    }
+    ASSERT_TRUE(site_.wait_received(3, seconds(2)));
+    for (int i = 0; i < 200 && ctx.calls < 3; ++i)
+        std::this_thread::sleep_for(milliseconds(10));
+    EXPECT_EQ(ctx.calls.load(), 3);
+    EXPECT_EQ(ctx.refused.load(), 3);
 }
 
 TEST_F(NvrSearchSite, StrangersDatagramsAreDropped) {

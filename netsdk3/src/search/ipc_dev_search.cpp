@@ -298,6 +298,12 @@ int ipc_dev_search_delete(tIPCDevSearchMng *search) {
         VS_LOG(DEBUG_LOG_ERROR, "ipc_dev_search_delete param error!\n");
         return -1;
     }
+    // From the result callback the search thread would have to end itself: refused, the
+    // search keeps running.
+    if (vs_scheduler_is_self(search->scheduler)) {
+        VS_LOG(DEBUG_LOG_ERROR, "ipc_dev_search_delete from its own thread refused!\n");
+        return -1;
+    }
     destroy(search);
     return 0;
 }

@@ -16,7 +16,8 @@ typedef struct tIPCDevSearchMng tIPCDevSearchMng;
 tIPCDevSearchMng *ipc_dev_search_create(const tSearchCallback *callback);
 // Runs one send pass on the search thread and returns when it is over; 0, or -1 for null.
 int ipc_dev_search_start(tIPCDevSearchMng *search);
-// Stops listening and frees the object; 0, or -1 for null. Not from the result callback.
+// Stops listening and frees the object; 0, or -1 for null and from the result callback
+// (the search keeps running then).
 int ipc_dev_search_delete(tIPCDevSearchMng *search);
 
 // The UDP port on which the search's answers arrive (the request's LOCALPORT).

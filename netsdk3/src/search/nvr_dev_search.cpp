@@ -290,6 +290,12 @@ int nvr_dev_search(tNVRDevSearchMng *search) {
         return -1;
     }
     VS_LOG(DEBUG_LOG_TRACE, "nvr_dev_search [%p]\n", static_cast<void *>(search));
+    // The receive loop is a task of the search thread: started from its own callback it
+    // would run nested inside the loop it replaces.
+    if (vs_scheduler_is_self(search->scheduler)) {
+        VS_LOG(DEBUG_LOG_ERROR, "nvr_dev_search from its own thread refused!\n");
+        return -1;
+    }
     std::lock_guard<std::mutex> start(search->startLock);
     search->stop = true;
     wake(search);
@@ -303,6 +309,10 @@ int nvr_dev_search(tNVRDevSearchMng *search) {
 int nvr_dev_search_delete(tNVRDevSearchMng *search) {
     if (!search) {
         VS_LOG(DEBUG_LOG_ERROR, "nvr_dev_search_delete param error!\n");
+        return -1;
+    }
+    if (vs_scheduler_is_self(search->scheduler)) {
+        VS_LOG(DEBUG_LOG_ERROR, "nvr_dev_search_delete from its own thread refused!\n");
         return -1;
     }
     {

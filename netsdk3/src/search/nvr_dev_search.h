@@ -18,9 +18,11 @@ typedef struct tNVRDevSearchMng tNVRDevSearchMng;
 #define NVR_TEXT_CMD_MAX 65507
 
 tNVRDevSearchMng *nvr_dev_search_create(const tSearchCallback *callback);
-// Ends a running receive loop, starts a new one and sends the requests; 0, or -1 for null.
+// Ends a running receive loop, starts a new one and sends the requests; 0, or -1 for null
+// and from the result callback.
 int nvr_dev_search(tNVRDevSearchMng *search);
-// Stops the loop, closes the sockets and frees the object; 0, or -1 for null.
+// Stops the loop, closes the sockets and frees the object; 0, or -1 for null and from the
+// result callback.
 int nvr_dev_search_delete(tNVRDevSearchMng *search);
 
 // Sends text (without its terminating zero) from local port 15022 to 236.236.236.236:10000.
