@@ -7,6 +7,7 @@
 #include <string.h>
 #include <strings.h>
 #include <time.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "onvif_log.h"
@@ -77,6 +78,17 @@ void log_soap_error(struct soap *s)
 }
 
 bool refused(int rc) { return rc == SOAP_FAULT || rc == 401; }
+
+// This runtime reports a received fault as a client or server fault; callers of these
+// operations know one code for any SOAP fault.
+int normalize(struct soap *s, int rc)
+{
+    if (rc == SOAP_CLI_FAULT || rc == SOAP_SVR_FAULT) {
+        s->error = SOAP_FAULT;
+        rc = SOAP_FAULT;
+    }
+    return rc;
+}
 
 // Adds the digest before each request while the device asks for it; clears any header
 // the previous response on this context left behind otherwise.
@@ -193,6 +205,7 @@ struct soap *onvif_soap_new(int recvTimeoutMs, int connectTimeoutMs)
     s->connect_timeout = soap_timeout(connectTimeoutMs > 0 ? connectTimeoutMs : recvTimeoutMs);
     // A device that trickles its answer must not stretch the budget either.
     s->transfer_timeout = s->recv_timeout;
+    s->socket_flags = MSG_NOSIGNAL;  // a device that hangs up must not raise SIGPIPE
     s->header = NULL;
     return s;
 }
@@ -212,9 +225,14 @@ int onvif_parse_ext_encoding(int form, const char *text)
 {
     if (!text)
         return 2;
-    if (form == ONVIF_ENC_FORM_EXTENSION)
-        return strcmp(text, "<ExtVEncoding>H265</ExtVEncoding>") == 0 ? 7 : 2;
-    return strcmp(text, "H265") == 0 ? 7 : 2;
+    // Whitespace around the element or value is layout, not content.
+    while (*text == ' ' || *text == '\t' || *text == '\r' || *text == '\n')
+        ++text;
+    size_t n = strlen(text);
+    while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\t' || text[n - 1] == '\r' || text[n - 1] == '\n'))
+        --n;
+    const char *want = form == ONVIF_ENC_FORM_EXTENSION ? "<ExtVEncoding>H265</ExtVEncoding>" : "H265";
+    return n == strlen(want) && strncmp(text, want, n) == 0 ? 7 : 2;
 }
 
 void onvif_set_encoding_fourcc(int codec, char *buf)
@@ -289,7 +307,7 @@ int onvif_get_capabilities(tOnvifDev *dev)
     }
     if (add_wsse(s, dev) != SOAP_OK)
         return -1;
-    int rc = soap_call___tds__GetCapabilities(s, endpoint, NULL, &req, &resp);
+    int rc = normalize(s, soap_call___tds__GetCapabilities(s, endpoint, NULL, &req, &resp));
     if (rc != SOAP_OK) {
         LOGE("ip:%s, soap error:%d, %s, %s\n", dev->ip, rc, fault_code(s), fault_string(s));
         dev->useWsse = 1;
@@ -345,7 +363,7 @@ int onvif_get_services(tOnvifDev *dev, int includeCapability)
     req.IncludeCapability = includeCapability ? xsd__boolean__true_ : xsd__boolean__false_;
     if (add_wsse(s, dev) != SOAP_OK)
         return -1;
-    int rc = soap_call___tds__GetServices(s, endpoint, NULL, &req, &resp);
+    int rc = normalize(s, soap_call___tds__GetServices(s, endpoint, NULL, &req, &resp));
     if (rc != SOAP_OK) {
         log_soap_error(s);
         dev->useWsse = 1;
@@ -385,7 +403,7 @@ int onvif_get_device_information(tOnvifDev *dev)
     soap_default__tds__GetDeviceInformationResponse(s, &resp);
     if (add_wsse(s, dev) != SOAP_OK)
         return -1;
-    int rc = soap_call___tds__GetDeviceInformation(s, endpoint, NULL, &req, &resp);
+    int rc = normalize(s, soap_call___tds__GetDeviceInformation(s, endpoint, NULL, &req, &resp));
     if (rc != SOAP_OK) {
         log_soap_error(s);
         dev->useWsse = 1;
@@ -417,7 +435,7 @@ int onvif_get_hostname(tOnvifDev *dev)
     soap_default__tds__GetHostnameResponse(s, &resp);
     if (add_wsse(s, dev) != SOAP_OK)
         return -1;
-    int rc = soap_call___tds__GetHostname(s, endpoint, NULL, &req, &resp);
+    int rc = normalize(s, soap_call___tds__GetHostname(s, endpoint, NULL, &req, &resp));
     if (rc != SOAP_OK) {
         log_soap_error(s);
         dev->useWsse = 1;
@@ -522,7 +540,7 @@ int onvif_set_system_date_time(tOnvifDev *dev, int index, const tOnvifDateTime *
          utc->second);
     if (add_wsse(s, dev) != SOAP_OK)
         return -1;
-    int rc = soap_call___tds__SetSystemDateAndTime(s, endpoint, NULL, &req, &resp);
+    int rc = normalize(s, soap_call___tds__SetSystemDateAndTime(s, endpoint, NULL, &req, &resp));
     if (rc != SOAP_OK) {
         log_soap_error(s);
         return rc;
@@ -578,7 +596,7 @@ int get_imaging(struct soap *s, tOnvifDev *dev, const tOnvifProfile &p, char *en
     }
     if (add_wsse(s, dev) != SOAP_OK)
         return -1;
-    int rc = soap_call___timg__GetImagingSettings(s, endpoint, NULL, &req, resp);
+    int rc = normalize(s, soap_call___timg__GetImagingSettings(s, endpoint, NULL, &req, resp));
     if (rc != SOAP_OK)
         log_soap_error(s);
     return rc;
@@ -609,7 +627,7 @@ int onvif_get_Img_options(tOnvifDev *dev, int index)
     }
     if (add_wsse(s, dev) != SOAP_OK)
         return -1;
-    int rc = soap_call___timg__GetOptions(s, endpoint, NULL, &req, &resp);
+    int rc = normalize(s, soap_call___timg__GetOptions(s, endpoint, NULL, &req, &resp));
     if (rc != SOAP_OK) {
         log_soap_error(s);
         return rc;
@@ -714,7 +732,7 @@ int onvif_set_imaging_settings(tOnvifDev *dev, tImageCfg *img, int index)
     req.ImagingSettings = ns;
     if (add_wsse(s, dev) != SOAP_OK)
         return -1;
-    rc = soap_call___timg__SetImagingSettings(s, endpoint, NULL, &req, &resp);
+    rc = normalize(s, soap_call___timg__SetImagingSettings(s, endpoint, NULL, &req, &resp));
     if (rc != SOAP_OK)
         log_soap_error(s);
     return rc;
@@ -751,7 +769,7 @@ void fill_profile(tOnvifDev *dev, const struct tt__Profile &src, tOnvifProfile &
         if (e->RateControl)
             dst.fps = e->RateControl->FrameRateLimit;
     }
-    if (e && e->Resolution) {
+    if (e && e->Resolution && (e->Resolution->Width > 0 || e->Resolution->Height > 0)) {
         dst.width = e->Resolution->Width;
         dst.height = e->Resolution->Height;
     } else if (!media2Known && src.VideoSourceConfiguration &&
@@ -830,7 +848,7 @@ int onvif_get_profiles(tOnvifDev *dev)
         soap_default__trt__GetProfilesResponse(s, &resp);
         if (add_wsse(s, dev) != SOAP_OK)
             return -1;
-        int rc = soap_call___trt__GetProfiles(s, endpoint, NULL, &req, &resp);
+        int rc = normalize(s, soap_call___trt__GetProfiles(s, endpoint, NULL, &req, &resp));
         if (rc != SOAP_OK) {
             log_soap_error(s);
             if (rc == SOAP_FAULT)
@@ -898,7 +916,7 @@ int onvif_get_stream_url(tOnvifDev *dev, int index)
     req.StreamSetup->Transport->Protocol = tt__TransportProtocol__RTSP;
     if (add_wsse(s, dev) != SOAP_OK)
         return -1;
-    int rc = soap_call___trt__GetStreamUri(s, endpoint, NULL, &req, &resp);
+    int rc = normalize(s, soap_call___trt__GetStreamUri(s, endpoint, NULL, &req, &resp));
     if (rc != SOAP_OK) {
         log_soap_error(s);
         return rc;
@@ -939,7 +957,7 @@ int onvif_get_snapshot_uri(tOnvifDev *dev, int index)
     }
     if (add_wsse(s, dev) != SOAP_OK)
         return -1;
-    int rc = soap_call___trt__GetSnapshotUri(s, endpoint, NULL, &req, &resp);
+    int rc = normalize(s, soap_call___trt__GetSnapshotUri(s, endpoint, NULL, &req, &resp));
     if (rc != SOAP_OK) {
         log_soap_error(s);
         return rc;
@@ -1020,7 +1038,7 @@ int media1_get_venc(struct soap *s, tOnvifDev *dev, const tOnvifProfile &p, char
     }
     if (add_wsse(s, dev) != SOAP_OK)
         return -1;
-    int rc = soap_call___trt__GetVideoEncoderConfiguration(s, endpoint, NULL, &req, resp);
+    int rc = normalize(s, soap_call___trt__GetVideoEncoderConfiguration(s, endpoint, NULL, &req, resp));
     if (rc != SOAP_OK) {
         log_soap_error(s);
         return rc;
@@ -1099,7 +1117,7 @@ int onvif_get_video_encoder_options(tOnvifDev *dev, int index)
     }
     if (add_wsse(s, dev) != SOAP_OK)
         return -1;
-    int rc = soap_call___trt__GetVideoEncoderConfigurationOptions(s, endpoint, NULL, &req, &resp);
+    int rc = normalize(s, soap_call___trt__GetVideoEncoderConfigurationOptions(s, endpoint, NULL, &req, &resp));
     if (rc != SOAP_OK) {
         log_soap_error(s);
         return rc;
@@ -1233,7 +1251,7 @@ int onvif_set_video_encoder_config(tOnvifDev *dev, tVideoEncStream *venc, int in
     req.ForcePersistence = xsd__boolean__true_;
     if (add_wsse(s, dev) != SOAP_OK)
         return -1;
-    rc = soap_call___trt__SetVideoEncoderConfiguration(s, endpoint, NULL, &req, &resp);
+    rc = normalize(s, soap_call___trt__SetVideoEncoderConfiguration(s, endpoint, NULL, &req, &resp));
     if (rc != SOAP_OK)
         log_soap_error(s);
     return rc;
@@ -1340,7 +1358,7 @@ struct Media1Osd {
         soap_default__trt__GetOSDsResponse(s, &resp);
         if (!(req.ConfigurationToken = dup(s, p.vscToken)))
             return -1;
-        int rc = soap_call___trt__GetOSDs(s, endpoint, NULL, &req, &resp);
+        int rc = normalize(s, soap_call___trt__GetOSDs(s, endpoint, NULL, &req, &resp));
         *osds = resp.OSDs;
         *count = resp.__sizeOSDs;
         return rc;
@@ -1352,7 +1370,7 @@ struct Media1Osd {
         soap_default__trt__SetOSD(s, &req);
         soap_default__trt__SetOSDResponse(s, &resp);
         req.OSD = osd;
-        return soap_call___trt__SetOSD(s, endpoint, NULL, &req, &resp);
+        return normalize(s, soap_call___trt__SetOSD(s, endpoint, NULL, &req, &resp));
     }
     static const char *address(const tOnvifDev *dev) { return dev->capa->media; }
     static const char *token(const tOnvifProfile &p) { return p.vscToken; }
@@ -1370,7 +1388,7 @@ struct Media2Osd {
         copy_text(token, sizeof(token), p.vscToken);
         if (!(req.ConfigurationToken = dup(s, token)))
             return -1;
-        int rc = soap_call___tr2__GetOSDs(s, endpoint, NULL, &req, &resp);
+        int rc = normalize(s, soap_call___tr2__GetOSDs(s, endpoint, NULL, &req, &resp));
         *osds = resp.OSDs;
         *count = resp.__sizeOSDs;
         return rc;
@@ -1382,7 +1400,7 @@ struct Media2Osd {
         soap_default__tr2__SetOSD(s, &req);
         soap_default_tr2__SetConfigurationResponse(s, &resp);
         req.OSD = osd;
-        return soap_call___tr2__SetOSD(s, endpoint, NULL, &req, &resp);
+        return normalize(s, soap_call___tr2__SetOSD(s, endpoint, NULL, &req, &resp));
     }
     static const char *address(const tOnvifDev *dev) { return dev->capa->media2; }
     static const char *token(const tOnvifProfile &p) { return p.media2Token; }
@@ -1494,7 +1512,7 @@ int onvif_set_sync_point(tOnvifDev *dev, int index)
         return -1;
     if (add_wsse(s, dev) != SOAP_OK)
         return -1;
-    int rc = soap_call___trt__SetSynchronizationPoint(s, endpoint, NULL, &req, &resp);
+    int rc = normalize(s, soap_call___trt__SetSynchronizationPoint(s, endpoint, NULL, &req, &resp));
     if (rc != SOAP_OK)
         log_soap_error(s);
     return rc;
@@ -1520,7 +1538,7 @@ int onvif_get_media2_profile(tOnvifDev *dev)
     soap_default__tr2__GetProfilesResponse(s, &resp);
     if (add_wsse(s, dev) != SOAP_OK)
         return -1;
-    int rc = soap_call___tr2__GetProfiles(s, endpoint, NULL, &req, &resp);
+    int rc = normalize(s, soap_call___tr2__GetProfiles(s, endpoint, NULL, &req, &resp));
     if (rc != SOAP_OK) {
         log_soap_error(s);
         dev->useWsse = 1;
@@ -1567,7 +1585,7 @@ int onvif_media2_get_video_encoder_options(tOnvifDev *dev, int index)
     }
     if (add_wsse(s, dev) != SOAP_OK)
         return -1;
-    int rc = soap_call___tr2__GetVideoEncoderConfigurationOptions(s, endpoint, NULL, &req, &resp);
+    int rc = normalize(s, soap_call___tr2__GetVideoEncoderConfigurationOptions(s, endpoint, NULL, &req, &resp));
     if (rc != SOAP_OK) {
         log_soap_error(s);
         return rc;
@@ -1600,7 +1618,7 @@ int media2_get_venc(struct soap *s, tOnvifDev *dev, const tOnvifProfile &p, int 
     }
     if (add_wsse(s, dev) != SOAP_OK)
         return -1;
-    int rc = soap_call___tr2__GetVideoEncoderConfigurations(s, endpoint, NULL, &req, &resp);
+    int rc = normalize(s, soap_call___tr2__GetVideoEncoderConfigurations(s, endpoint, NULL, &req, &resp));
     if (rc != SOAP_OK) {
         log_soap_error(s);
         dev->useWsse = 1;
@@ -1714,7 +1732,7 @@ int onvif_media2_set_video_encoder_config(tOnvifDev *dev, tVideoEncStream *venc,
     req.Configuration = c;
     if (add_wsse(s, dev) != SOAP_OK)
         return -1;
-    rc = soap_call___tr2__SetVideoEncoderConfiguration(s, endpoint, NULL, &req, &resp);
+    rc = normalize(s, soap_call___tr2__SetVideoEncoderConfiguration(s, endpoint, NULL, &req, &resp));
     if (rc != SOAP_OK)
         log_soap_error(s);
     return rc;
@@ -1739,7 +1757,7 @@ int onvif_media2_set_sync_point(tOnvifDev *dev, int index)
         return -1;
     if (add_wsse(s, dev) != SOAP_OK)
         return -1;
-    int rc = soap_call___tr2__SetSynchronizationPoint(s, endpoint, NULL, &req, &resp);
+    int rc = normalize(s, soap_call___tr2__SetSynchronizationPoint(s, endpoint, NULL, &req, &resp));
     if (rc != SOAP_OK)
         log_soap_error(s);
     return rc;
