@@ -456,6 +456,17 @@ struct _trt__GetProfilesResponse
     struct tt__Profile *Profiles 0;
 };
 
+/* single-profile read; the test device serves it to standard clients */
+struct _trt__GetProfile
+{
+    tt__ReferenceToken ProfileToken 1;
+};
+
+struct _trt__GetProfileResponse
+{
+    struct tt__Profile *Profile 0;
+};
+
 enum tt__StreamType { tt__StreamType__RTP_Unicast, tt__StreamType__RTP_Multicast };
 enum tt__TransportProtocol
 {
@@ -856,6 +867,8 @@ int __tds__GetSystemDateAndTime(struct _tds__GetSystemDateAndTime *tds__GetSyste
 
 //gsoap trt service method-action: GetProfiles http://www.onvif.org/ver10/media/wsdl/GetProfiles
 int __trt__GetProfiles(struct _trt__GetProfiles *trt__GetProfiles, struct _trt__GetProfilesResponse *trt__GetProfilesResponse);
+//gsoap trt service method-action: GetProfile http://www.onvif.org/ver10/media/wsdl/GetProfile
+int __trt__GetProfile(struct _trt__GetProfile *trt__GetProfile, struct _trt__GetProfileResponse *trt__GetProfileResponse);
 //gsoap trt service method-action: GetStreamUri http://www.onvif.org/ver10/media/wsdl/GetStreamUri
 int __trt__GetStreamUri(struct _trt__GetStreamUri *trt__GetStreamUri, struct _trt__GetStreamUriResponse *trt__GetStreamUriResponse);
 //gsoap trt service method-action: GetSnapshotUri http://www.onvif.org/ver10/media/wsdl/GetSnapshotUri

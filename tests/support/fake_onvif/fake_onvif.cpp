@@ -518,6 +518,10 @@ int __tds__GetSystemDateAndTime(struct soap *soap, struct _tds__GetSystemDateAnd
     return SOAP_OK;
 }
 
+namespace {
+void fill_profile(struct soap *soap, const FakeOnvifProfile &p, struct tt__Profile &d);
+}
+
 int __trt__GetProfiles(struct soap *soap, struct _trt__GetProfiles *, struct _trt__GetProfilesResponse *resp)
 {
     BEGIN("GetProfiles");
@@ -525,9 +529,28 @@ int __trt__GetProfiles(struct soap *soap, struct _trt__GetProfiles *, struct _tr
     int n = (int)sv.m.profiles.size();
     resp->__sizeProfiles = n;
     resp->Profiles = soap_new_tt__Profile(soap, n ? n : 1);
-    for (int i = 0; i < n; ++i) {
-        const FakeOnvifProfile &p = sv.m.profiles[(size_t)i];
-        struct tt__Profile &d = resp->Profiles[i];
+    for (int i = 0; i < n; ++i)
+        fill_profile(soap, sv.m.profiles[(size_t)i], resp->Profiles[i]);
+    return SOAP_OK;
+}
+
+int __trt__GetProfile(struct soap *soap, struct _trt__GetProfile *req, struct _trt__GetProfileResponse *resp)
+{
+    BEGIN("GetProfile");
+    auto sv = served(soap);
+    const FakeOnvifProfile *p = by_token(sv.m, req->ProfileToken);
+    if (!p)
+        return soap_sender_fault_subcode(soap, "ter:NoProfile", "No such profile", NULL);
+    resp->Profile = soap_new_tt__Profile(soap, -1);
+    fill_profile(soap, *p, *resp->Profile);
+    return SOAP_OK;
+}
+
+namespace {
+
+void fill_profile(struct soap *soap, const FakeOnvifProfile &p, struct tt__Profile &d)
+{
+    {
         d.token = dup(soap, p.token);
         d.Name = dup(soap, p.name);
         d.fixed = value(soap, xsd__boolean__true_);
@@ -580,8 +603,9 @@ int __trt__GetProfiles(struct soap *soap, struct _trt__GetProfiles *, struct _tr
             d.PTZConfiguration = z;
         }
     }
-    return SOAP_OK;
 }
+
+}  // namespace
 
 int __trt__GetStreamUri(struct soap *soap, struct _trt__GetStreamUri *req, struct _trt__GetStreamUriResponse *resp)
 {
