@@ -1,6 +1,9 @@
-# ONVIF SOAP operations (device, imaging, media, media2), the UsernameToken digest with
-# our own SHA-1, and the PackBits coder.
+# SHA-1 and PackBits: plain byte coders, no SOAP.
+vs_library(vs_onvif_codec SOURCES sha1.c packbits.c)
+
+# ONVIF SOAP operations (device, imaging, media, media2) and the UsernameToken digest.
+# The serializers are linked whole: the shared gSOAP runtime calls back into them (fault
+# and header handlers, the namespace table) whichever of them a program uses.
 vs_library(vs_onvif
-  SOURCES onvif_dev_client.cpp onvif_dev_record.cpp onvif_wsse.cpp sha1.c packbits.c
-          onvif_log_fallback.cpp
-  PUBLIC_LIBS vs_onvif_soap Threads::Threads)
+  SOURCES onvif_dev_client.cpp onvif_dev_record.cpp onvif_wsse.cpp onvif_log_fallback.cpp
+  PUBLIC_LIBS vs_onvif_codec "$<LINK_LIBRARY:WHOLE_ARCHIVE,vs_onvif_soap>" Threads::Threads)

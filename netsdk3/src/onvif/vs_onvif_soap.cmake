@@ -24,5 +24,4 @@ target_link_libraries(vs_onvif_soap PUBLIC PkgConfig::GSOAPXX)
 
 # Server dispatcher, for the test device built from the same header.
 add_library(vs_onvif_soap_server STATIC ${VS_ONVIF_GEN}/soapServer.cpp)
-target_link_libraries(vs_onvif_soap_server PUBLIC vs_onvif_soap)
-target_link_options(vs_onvif_soap INTERFACE "LINKER:--undefined=namespaces")
+target_link_libraries(vs_onvif_soap_server PUBLIC "$<LINK_LIBRARY:WHOLE_ARCHIVE,vs_onvif_soap>")
