@@ -10,15 +10,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "onvif_log.h"
+#include "debug_log.h"
 #include "onvif_wsse.h"
 #include "soapH.h"
 
 namespace {
 
-const char kFile[] = "onvif/onvif_dev_client.cpp";
-#define LOGT(...) ONVIF_LOG(kFile, ONVIF_LOG_TRACE, __VA_ARGS__)
-#define LOGE(...) ONVIF_LOG(kFile, ONVIF_LOG_ERROR, __VA_ARGS__)
+#define LOGT(...) VS_LOG_DBG(__VA_ARGS__)
+#define LOGE(...) VS_LOG_ERR(__VA_ARGS__)
 
 const char kMedia2Namespace[] = "http://www.onvif.org/ver20/media/wsdl";
 
