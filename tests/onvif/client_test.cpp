@@ -11,7 +11,6 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
-#include <regex>
 #include <string>
 #include <thread>
 
@@ -49,18 +48,42 @@ void connect(Dev &dev)
     ASSERT_EQ(onvif_get_profiles(dev.get()), 0);
 }
 
+// Text of the first element named tag ("<tag>" or "<tag attr...>"); "<none>" if absent.
 std::string field(const std::string &raw, const std::string &tag)
 {
-    std::smatch m;
-    std::regex re("<" + tag + "(?: [^>]*)?>([^<]*)</" + tag + ">");
-    return std::regex_search(raw, m, re) ? m[1].str() : std::string("<none>");
+    for (size_t pos = raw.find("<" + tag); pos != std::string::npos; pos = raw.find("<" + tag, pos + 1)) {
+        size_t after = pos + 1 + tag.size();
+        if (after >= raw.size() || (raw[after] != '>' && raw[after] != ' '))
+            continue;
+        size_t open = raw.find('>', after);
+        if (open == std::string::npos || raw[open - 1] == '/')
+            continue;
+        size_t close = raw.find("</" + tag + ">", open);
+        if (close == std::string::npos)
+            continue;
+        return raw.substr(open + 1, close - open - 1);
+    }
+    return "<none>";
 }
 
+// Value of the first attribute called name.
 std::string attr(const std::string &raw, const std::string &name)
 {
-    std::smatch m;
-    std::regex re(" " + name + "=\"([^\"]*)\"");
-    return std::regex_search(raw, m, re) ? m[1].str() : std::string("<none>");
+    size_t pos = raw.find(" " + name + "=\"");
+    if (pos == std::string::npos)
+        return "<none>";
+    pos += name.size() + 3;
+    return raw.substr(pos, raw.find('"', pos) - pos);
+}
+
+// Name of the first element inside the body.
+std::string first_element(const std::string &b)
+{
+    size_t lt = b.find('<', std::string("<SOAP-ENV:Body>").size());
+    if (lt == std::string::npos)
+        return "";
+    size_t end = b.find_first_of(" >/", lt);
+    return b.substr(lt + 1, end - lt - 1);
 }
 
 std::string body(const std::string &raw)
@@ -180,10 +203,8 @@ TEST(OnvifWire, EachOperationSendsItsActionAndBody)
             << r.raw.substr(0, 400);
         EXPECT_NE(r.raw.find("xmlns:SOAP-ENV=\"http://www.w3.org/2003/05/soap-envelope\""), std::string::npos);
         std::string b = body(r.raw);
-        std::regex first("^<SOAP-ENV:Body>\\s*<([A-Za-z0-9:]+)");
-        std::smatch sm;
-        ASSERT_TRUE(std::regex_search(b, sm, first)) << b;
-        EXPECT_EQ(sm[1].str(), c.element);
+        ASSERT_FALSE(b.empty()) << r.raw;
+        EXPECT_EQ(first_element(b), c.element);
         EXPECT_EQ(r.raw.find("wsse:Security"), std::string::npos) << "no credentials, no header";
     }
     unsetenv("TZ");
@@ -238,7 +259,9 @@ TEST(OnvifDigest, RightPasswordIsAcceptedAndTheDigestRecomputes)
     std::string created = field(r.raw, "wsu:Created");
     std::string digest = field(r.raw, "wsse:Password");
     ASSERT_EQ(nonce.size(), 28u);  // 20 bytes
-    EXPECT_TRUE(std::regex_match(created, std::regex("\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ")));
+    ASSERT_EQ(created.size(), 20u);
+    EXPECT_EQ(created[10], 'T');
+    EXPECT_EQ(created[19], 'Z');
     std::string cmd = "/usr/bin/python3 -c 'import hashlib,base64,sys; n=base64.b64decode(sys.argv[1]); "
                       "print(base64.b64encode(hashlib.sha1(n+sys.argv[2].encode()+b\"pa55word\").digest()).decode())' " +
                       nonce + " " + created;

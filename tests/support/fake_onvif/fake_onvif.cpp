@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <regex>
 #include <stdexcept>
 
 #include "onvif_wsse.h"
@@ -233,7 +232,6 @@ void FakeOnvifDevice::start_discovery()
 
 void FakeOnvifDevice::discovery_loop(int fd)
 {
-    static const std::regex messageId("MessageID[^>]*>([^<]*)<");
     char buf[65536];
     while (!stop_) {
         struct pollfd p {fd, POLLIN, 0};
@@ -247,8 +245,11 @@ void FakeOnvifDevice::discovery_loop(int fd)
         std::string probe(buf, (size_t)n);
         if (probe.find("Probe") == std::string::npos || probe.find("ProbeMatches") != std::string::npos)
             continue;
-        std::smatch m;
-        std::string relates = std::regex_search(probe, m, messageId) ? m[1].str() : "";
+        std::string relates;
+        size_t id = probe.find("MessageID");
+        size_t gt = id == std::string::npos ? id : probe.find('>', id);
+        if (gt != std::string::npos)
+            relates = probe.substr(gt + 1, probe.find('<', gt) - gt - 1);
         std::string reply =
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
             "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://www.w3.org/2003/05/soap-envelope\" "
