@@ -7,6 +7,9 @@
 #include <string.h>
 #include <strings.h>
 #include <time.h>
+
+#include <memory>
+
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -34,24 +37,32 @@ int pick(const tOnvifDev *dev, int normalMs, int slowMs)
     return dev->slowDevice == 1 ? slowMs : normalMs;
 }
 
-// One gSOAP context for one request (two for the get-then-set operations).
+// One gSOAP context for one request (two for the get-then-set operations), with the
+// endpoint it goes to: the given service address, or the device service when null.
 class Call {
 public:
-    Call(int recvMs, int connectMs, int extraMode = 0) : s_(onvif_soap_new(recvMs, connectMs))
+    Call(const tOnvifDev *dev, const char *address, int recvMs, int connectMs, int extraMode = 0)
+        : s_(onvif_soap_new(recvMs, connectMs))
     {
         if (!s_)
             LOGE("Error: soap_new soap = NULL\n");
         else if (extraMode)
             soap_set_mode(s_, extraMode);
+        if (address)
+            snprintf(endpoint_, sizeof(endpoint_), "%s", address);
+        else
+            snprintf(endpoint_, sizeof(endpoint_), "http://%s:%d/onvif/device_service", dev->ip, dev->port);
     }
     ~Call() { onvif_soap_free(s_); }
     Call(const Call &) = delete;
     Call &operator=(const Call &) = delete;
     struct soap *get() const { return s_; }
+    const char *endpoint() const { return endpoint_; }
     explicit operator bool() const { return s_ != nullptr; }
 
 private:
     struct soap *s_;
+    char endpoint_[256];
 };
 
 const char *safe(const char *p) { return p ? p : ""; }
@@ -99,6 +110,21 @@ int add_wsse(struct soap *s, const tOnvifDev *dev)
     return SOAP_OK;
 }
 
+// One request on a context: the digest when the device wants it, the generated call,
+// one code for any fault, and the fault logged unless the caller logs its own line.
+template <class Req, class Resp>
+int request(struct soap *s, const tOnvifDev *dev, const char *endpoint,
+            int (*fn)(struct soap *, const char *, const char *, Req *, Resp *), Req *req, Resp *resp,
+            bool logError = true)
+{
+    if (add_wsse(s, dev) != SOAP_OK)
+        return -1;
+    int rc = normalize(s, fn(s, endpoint, NULL, req, resp));
+    if (rc != SOAP_OK && logError)
+        log_soap_error(s);
+    return rc;
+}
+
 // Copies a response text into a fixed field: at most cap - 1 characters.
 void copy_text(char *dst, size_t cap, const char *src)
 {
@@ -127,11 +153,6 @@ T *value(struct soap *s, T v)
     if (p)
         *p = v;
     return p;
-}
-
-void device_endpoint(const tOnvifDev *dev, char endpoint[256])
-{
-    snprintf(endpoint, 256, "http://%s:%d/onvif/device_service", dev->ip, dev->port);
 }
 
 int invalid(const tOnvifDev *dev)
@@ -284,12 +305,11 @@ int onvif_get_capabilities(tOnvifDev *dev)
 {
     if (!dev || !dev->capa)
         return invalid(dev);
-    Call call(pick(dev, 1000, 3000), pick(dev, 1000, 3000));
+    Call call(dev, nullptr, pick(dev, 1000, 3000), pick(dev, 1000, 3000));
     if (!call)
         return -1;
     struct soap *s = call.get();
-    char endpoint[256];
-    device_endpoint(dev, endpoint);
+    const char *endpoint = call.endpoint();
 
     struct _tds__GetCapabilities req;
     struct _tds__GetCapabilitiesResponse resp;
@@ -304,9 +324,7 @@ int onvif_get_capabilities(tOnvifDev *dev)
             return -1;
         }
     }
-    if (add_wsse(s, dev) != SOAP_OK)
-        return -1;
-    int rc = normalize(s, soap_call___tds__GetCapabilities(s, endpoint, NULL, &req, &resp));
+    int rc = request(s, dev, endpoint, soap_call___tds__GetCapabilities, &req, &resp, false);
     if (rc != SOAP_OK) {
         LOGE("ip:%s, soap error:%d, %s, %s\n", dev->ip, rc, fault_code(s), fault_string(s));
         dev->useWsse = 1;
@@ -348,23 +366,19 @@ int onvif_get_services(tOnvifDev *dev, int includeCapability)
 {
     if (!dev || !dev->capa)
         return invalid(dev);
-    Call call(pick(dev, 1000, 3000), pick(dev, 1000, 3000));
+    Call call(dev, nullptr, pick(dev, 1000, 3000), pick(dev, 1000, 3000));
     if (!call)
         return -1;
     struct soap *s = call.get();
-    char endpoint[256];
-    device_endpoint(dev, endpoint);
+    const char *endpoint = call.endpoint();
 
     struct _tds__GetServices req;
     struct _tds__GetServicesResponse resp;
     soap_default__tds__GetServices(s, &req);
     soap_default__tds__GetServicesResponse(s, &resp);
     req.IncludeCapability = includeCapability ? xsd__boolean__true_ : xsd__boolean__false_;
-    if (add_wsse(s, dev) != SOAP_OK)
-        return -1;
-    int rc = normalize(s, soap_call___tds__GetServices(s, endpoint, NULL, &req, &resp));
+    int rc = request(s, dev, endpoint, soap_call___tds__GetServices, &req, &resp);
     if (rc != SOAP_OK) {
-        log_soap_error(s);
         dev->useWsse = 1;
         if (refused(rc)) {
             LOGE("this soap send is error : %d !\n", rc);
@@ -389,22 +403,18 @@ int onvif_get_device_information(tOnvifDev *dev)
 {
     if (!dev)
         return invalid(dev);
-    Call call(pick(dev, 1000, 3000), pick(dev, 1000, 3000));
+    Call call(dev, nullptr, pick(dev, 1000, 3000), pick(dev, 1000, 3000));
     if (!call)
         return -1;
     struct soap *s = call.get();
-    char endpoint[256];
-    device_endpoint(dev, endpoint);
+    const char *endpoint = call.endpoint();
 
     struct _tds__GetDeviceInformation req;
     struct _tds__GetDeviceInformationResponse resp;
     soap_default__tds__GetDeviceInformation(s, &req);
     soap_default__tds__GetDeviceInformationResponse(s, &resp);
-    if (add_wsse(s, dev) != SOAP_OK)
-        return -1;
-    int rc = normalize(s, soap_call___tds__GetDeviceInformation(s, endpoint, NULL, &req, &resp));
+    int rc = request(s, dev, endpoint, soap_call___tds__GetDeviceInformation, &req, &resp);
     if (rc != SOAP_OK) {
-        log_soap_error(s);
         dev->useWsse = 1;
         LOGE("Verify error! Send again!\n");
         return refused(rc) ? -3 : rc;
@@ -421,22 +431,18 @@ int onvif_get_hostname(tOnvifDev *dev)
 {
     if (!dev)
         return invalid(dev);
-    Call call(pick(dev, 1000, 3000), pick(dev, 1000, 3000));
+    Call call(dev, nullptr, pick(dev, 1000, 3000), pick(dev, 1000, 3000));
     if (!call)
         return -1;
     struct soap *s = call.get();
-    char endpoint[256];
-    device_endpoint(dev, endpoint);
+    const char *endpoint = call.endpoint();
 
     struct _tds__GetHostname req;
     struct _tds__GetHostnameResponse resp;
     soap_default__tds__GetHostname(s, &req);
     soap_default__tds__GetHostnameResponse(s, &resp);
-    if (add_wsse(s, dev) != SOAP_OK)
-        return -1;
-    int rc = normalize(s, soap_call___tds__GetHostname(s, endpoint, NULL, &req, &resp));
+    int rc = request(s, dev, endpoint, soap_call___tds__GetHostname, &req, &resp);
     if (rc != SOAP_OK) {
-        log_soap_error(s);
         dev->useWsse = 1;
         LOGE("Verify error! Send again!\n");
         if (refused(rc)) {
@@ -509,12 +515,11 @@ int onvif_set_system_date_time(tOnvifDev *dev, int index, const tOnvifDateTime *
         return -1;
     }
 
-    Call call(pick(dev, 1000, 2000), pick(dev, 1000, 2000));
+    Call call(dev, nullptr, pick(dev, 1000, 2000), pick(dev, 1000, 2000));
     if (!call)
         return -1;
     struct soap *s = call.get();
-    char endpoint[256];
-    device_endpoint(dev, endpoint);
+    const char *endpoint = call.endpoint();
     struct _tds__SetSystemDateAndTime req;
     struct _tds__SetSystemDateAndTimeResponse resp;
     soap_default__tds__SetSystemDateAndTime(s, &req);
@@ -537,11 +542,8 @@ int onvif_set_system_date_time(tOnvifDev *dev, int index, const tOnvifDateTime *
     req.UTCDateTime->Time->Second = utc->second;
     LOGT("time: %d-%d-%d %d:%d:%d\n", utc->year, utc->month, utc->day, utc->hour, utc->minute,
          utc->second);
-    if (add_wsse(s, dev) != SOAP_OK)
-        return -1;
-    int rc = normalize(s, soap_call___tds__SetSystemDateAndTime(s, endpoint, NULL, &req, &resp));
+    int rc = request(s, dev, endpoint, soap_call___tds__SetSystemDateAndTime, &req, &resp);
     if (rc != SOAP_OK) {
-        log_soap_error(s);
         return rc;
     }
     LOGT("Set system time OK!\n");
@@ -582,7 +584,7 @@ bool imaging_ready(tOnvifDev *dev, int index, tOnvifProfile *p)
            dev->capa->imaging[0];
 }
 
-int get_imaging(struct soap *s, tOnvifDev *dev, const tOnvifProfile &p, char *endpoint,
+int get_imaging(struct soap *s, tOnvifDev *dev, const tOnvifProfile &p, const char *endpoint,
                 struct _timg__GetImagingSettingsResponse *resp)
 {
     struct _timg__GetImagingSettings req;
@@ -593,11 +595,7 @@ int get_imaging(struct soap *s, tOnvifDev *dev, const tOnvifProfile &p, char *en
         LOGE("soap_malloc failed!\n");
         return -1;
     }
-    if (add_wsse(s, dev) != SOAP_OK)
-        return -1;
-    int rc = normalize(s, soap_call___timg__GetImagingSettings(s, endpoint, NULL, &req, resp));
-    if (rc != SOAP_OK)
-        log_soap_error(s);
+    int rc = request(s, dev, endpoint, soap_call___timg__GetImagingSettings, &req, resp);
     return rc;
 }
 
@@ -608,12 +606,11 @@ int onvif_get_Img_options(tOnvifDev *dev, int index)
     tOnvifProfile p;
     if (!imaging_ready(dev, index, &p))
         return invalid(dev);
-    Call call(pick(dev, 1000, 2000), pick(dev, 1000, 2000));
+    Call call(dev, dev->capa->imaging, pick(dev, 1000, 2000), pick(dev, 1000, 2000));
     if (!call)
         return -1;
     struct soap *s = call.get();
-    char endpoint[256];
-    copy_text(endpoint, sizeof(endpoint), dev->capa->imaging);
+    const char *endpoint = call.endpoint();
 
     struct _timg__GetOptions req;
     struct _timg__GetOptionsResponse resp;
@@ -624,11 +621,8 @@ int onvif_get_Img_options(tOnvifDev *dev, int index)
         LOGE("soap_malloc failed!\n");
         return -1;
     }
-    if (add_wsse(s, dev) != SOAP_OK)
-        return -1;
-    int rc = normalize(s, soap_call___timg__GetOptions(s, endpoint, NULL, &req, &resp));
+    int rc = request(s, dev, endpoint, soap_call___timg__GetOptions, &req, &resp);
     if (rc != SOAP_OK) {
-        log_soap_error(s);
         return rc;
     }
     int32_t *o = dev->imgOptions;
@@ -661,12 +655,11 @@ int onvif_get_imaging_settings(tOnvifDev *dev, tImageCfg *img, int index)
     tOnvifProfile p;
     if (!img || !imaging_ready(dev, index, &p))
         return invalid(dev);
-    Call call(pick(dev, 1000, 3000), pick(dev, 1000, 3000));
+    Call call(dev, dev->capa->imaging, pick(dev, 1000, 3000), pick(dev, 1000, 3000));
     if (!call)
         return -1;
     struct soap *s = call.get();
-    char endpoint[256];
-    copy_text(endpoint, sizeof(endpoint), dev->capa->imaging);
+    const char *endpoint = call.endpoint();
     struct _timg__GetImagingSettingsResponse resp;
     int rc = get_imaging(s, dev, p, endpoint, &resp);
     if (rc != SOAP_OK)
@@ -692,12 +685,11 @@ int onvif_set_imaging_settings(tOnvifDev *dev, tImageCfg *img, int index)
     tOnvifProfile p;
     if (!img || !imaging_ready(dev, index, &p))
         return invalid(dev);
-    Call call(pick(dev, 1000, 3000), pick(dev, 1000, 3000));
+    Call call(dev, dev->capa->imaging, pick(dev, 1000, 3000), pick(dev, 1000, 3000));
     if (!call)
         return -1;
     struct soap *s = call.get();
-    char endpoint[256];
-    copy_text(endpoint, sizeof(endpoint), dev->capa->imaging);
+    const char *endpoint = call.endpoint();
     struct _timg__GetImagingSettingsResponse cur;
     int rc = get_imaging(s, dev, p, endpoint, &cur);
     if (rc != SOAP_OK)
@@ -729,11 +721,7 @@ int onvif_set_imaging_settings(tOnvifDev *dev, tImageCfg *img, int index)
         ns->Extension = c->Extension;
     }
     req.ImagingSettings = ns;
-    if (add_wsse(s, dev) != SOAP_OK)
-        return -1;
-    rc = normalize(s, soap_call___timg__SetImagingSettings(s, endpoint, NULL, &req, &resp));
-    if (rc != SOAP_OK)
-        log_soap_error(s);
+    rc = request(s, dev, endpoint, soap_call___timg__SetImagingSettings, &req, &resp);
     return rc;
 }
 
@@ -835,21 +823,17 @@ int onvif_get_profiles(tOnvifDev *dev)
         return -1;
     }
     for (;;) {
-        Call call(3000, 3000);
+        Call call(dev, dev->capa->media, 3000, 3000);
         if (!call)
             return -1;
         struct soap *s = call.get();
-        char endpoint[256];
-        copy_text(endpoint, sizeof(endpoint), dev->capa->media);
+        const char *endpoint = call.endpoint();
         struct _trt__GetProfiles req;
         struct _trt__GetProfilesResponse resp;
         soap_default__trt__GetProfiles(s, &req);
         soap_default__trt__GetProfilesResponse(s, &resp);
-        if (add_wsse(s, dev) != SOAP_OK)
-            return -1;
-        int rc = normalize(s, soap_call___trt__GetProfiles(s, endpoint, NULL, &req, &resp));
+        int rc = request(s, dev, endpoint, soap_call___trt__GetProfiles, &req, &resp);
         if (rc != SOAP_OK) {
-            log_soap_error(s);
             if (rc == SOAP_FAULT)
                 rc = 401;
             LOGE("Verify error! Send again!\n");
@@ -894,12 +878,11 @@ int onvif_get_stream_url(tOnvifDev *dev, int index)
     if (!dev || !dev->capa || index < 0 || index > 1 || !load_profile(dev, index, &p) ||
         !p.token[0] || !dev->capa->media[0])
         return invalid(dev);
-    Call call(pick(dev, 1000, 3500), pick(dev, 1000, 3500));
+    Call call(dev, dev->capa->media, pick(dev, 1000, 3500), pick(dev, 1000, 3500));
     if (!call)
         return -1;
     struct soap *s = call.get();
-    char endpoint[256];
-    copy_text(endpoint, sizeof(endpoint), dev->capa->media);
+    const char *endpoint = call.endpoint();
     struct _trt__GetStreamUri req;
     struct _trt__GetStreamUriResponse resp;
     soap_default__trt__GetStreamUri(s, &req);
@@ -913,11 +896,8 @@ int onvif_get_stream_url(tOnvifDev *dev, int index)
     }
     req.StreamSetup->Stream = tt__StreamType__RTP_Unicast;
     req.StreamSetup->Transport->Protocol = tt__TransportProtocol__RTSP;
-    if (add_wsse(s, dev) != SOAP_OK)
-        return -1;
-    int rc = normalize(s, soap_call___trt__GetStreamUri(s, endpoint, NULL, &req, &resp));
+    int rc = request(s, dev, endpoint, soap_call___trt__GetStreamUri, &req, &resp);
     if (rc != SOAP_OK) {
-        log_soap_error(s);
         return rc;
     }
     if (!resp.MediaUri || !resp.MediaUri->Uri || !resp.MediaUri->Uri[0]) {
@@ -939,12 +919,11 @@ int onvif_get_snapshot_uri(tOnvifDev *dev, int index)
     if (!dev || !dev->capa || !load_profile(dev, index, &p) || !p.vscSourceToken[0] ||
         !dev->capa->imaging[0])
         return invalid(dev);
-    Call call(1000, 1000);
+    Call call(dev, dev->capa->media, 1000, 1000);
     if (!call)
         return -1;
     struct soap *s = call.get();
-    char endpoint[256];
-    copy_text(endpoint, sizeof(endpoint), dev->capa->media);
+    const char *endpoint = call.endpoint();
     struct _trt__GetSnapshotUri req;
     struct _trt__GetSnapshotUriResponse resp;
     soap_default__trt__GetSnapshotUri(s, &req);
@@ -954,11 +933,8 @@ int onvif_get_snapshot_uri(tOnvifDev *dev, int index)
         LOGE("soap_malloc failed!\n");
         return -1;
     }
-    if (add_wsse(s, dev) != SOAP_OK)
-        return -1;
-    int rc = normalize(s, soap_call___trt__GetSnapshotUri(s, endpoint, NULL, &req, &resp));
+    int rc = request(s, dev, endpoint, soap_call___trt__GetSnapshotUri, &req, &resp);
     if (rc != SOAP_OK) {
-        log_soap_error(s);
         return rc;
     }
     LOGT("soap_call___trt__GetSnapshotUri ok\n");
@@ -1024,7 +1000,7 @@ bool options_ready(tOnvifDev *dev, int index, tOnvifProfile *p, const char *addr
 }
 
 // Media 1.0 GetVideoEncoderConfiguration on an existing context.
-int media1_get_venc(struct soap *s, tOnvifDev *dev, const tOnvifProfile &p, char *endpoint,
+int media1_get_venc(struct soap *s, tOnvifDev *dev, const tOnvifProfile &p, const char *endpoint,
                     struct _trt__GetVideoEncoderConfigurationResponse *resp)
 {
     struct _trt__GetVideoEncoderConfiguration req;
@@ -1035,11 +1011,8 @@ int media1_get_venc(struct soap *s, tOnvifDev *dev, const tOnvifProfile &p, char
         LOGE("soap_malloc failed!\n");
         return -1;
     }
-    if (add_wsse(s, dev) != SOAP_OK)
-        return -1;
-    int rc = normalize(s, soap_call___trt__GetVideoEncoderConfiguration(s, endpoint, NULL, &req, resp));
+    int rc = request(s, dev, endpoint, soap_call___trt__GetVideoEncoderConfiguration, &req, resp);
     if (rc != SOAP_OK) {
-        log_soap_error(s);
         return rc;
     }
     if (!resp->Configuration) {
@@ -1098,12 +1071,11 @@ int onvif_get_video_encoder_options(tOnvifDev *dev, int index)
     tOnvifProfile p;
     if (!dev || !dev->capa || !options_ready(dev, index, &p, dev->capa->media))
         return invalid(dev);
-    Call call(1000, 1000);
+    Call call(dev, dev->capa->media, 1000, 1000);
     if (!call)
         return -1;
     struct soap *s = call.get();
-    char endpoint[256];
-    copy_text(endpoint, sizeof(endpoint), dev->capa->media);
+    const char *endpoint = call.endpoint();
     struct _trt__GetVideoEncoderConfigurationOptions req;
     struct _trt__GetVideoEncoderConfigurationOptionsResponse resp;
     soap_default__trt__GetVideoEncoderConfigurationOptions(s, &req);
@@ -1114,11 +1086,8 @@ int onvif_get_video_encoder_options(tOnvifDev *dev, int index)
         LOGE("soap_malloc failed!\n");
         return -1;
     }
-    if (add_wsse(s, dev) != SOAP_OK)
-        return -1;
-    int rc = normalize(s, soap_call___trt__GetVideoEncoderConfigurationOptions(s, endpoint, NULL, &req, &resp));
+    int rc = request(s, dev, endpoint, soap_call___trt__GetVideoEncoderConfigurationOptions, &req, &resp);
     if (rc != SOAP_OK) {
-        log_soap_error(s);
         return rc;
     }
     if (resp.Options && resp.Options->H264) {
@@ -1136,12 +1105,11 @@ int onvif_get_video_encoder_config(tOnvifDev *dev, tVideoEncStream *venc, int in
     if (!dev || !dev->capa || !venc || !load_profile(dev, index, &p) || !p.vecToken[0] ||
         !dev->capa->media[0])
         return -1;
-    Call call(pick(dev, 1000, 5000), pick(dev, 1000, 5000));
+    Call call(dev, dev->capa->media, pick(dev, 1000, 5000), pick(dev, 1000, 5000));
     if (!call)
         return -1;
     struct soap *s = call.get();
-    char endpoint[256];
-    copy_text(endpoint, sizeof(endpoint), dev->capa->media);
+    const char *endpoint = call.endpoint();
     struct _trt__GetVideoEncoderConfigurationResponse resp;
     int rc = media1_get_venc(s, dev, p, endpoint, &resp);
     if (rc != 0)
@@ -1166,12 +1134,11 @@ int onvif_set_video_encoder_config(tOnvifDev *dev, tVideoEncStream *venc, int in
         LOGE("Not support such encoding type now! enc_type: %d\n", venc->codec);
         return -1;
     }
-    Call call(pick(dev, 1500, 9000), 1000);
+    Call call(dev, dev->capa->media, pick(dev, 1500, 9000), 1000);
     if (!call)
         return -1;
     struct soap *s = call.get();
-    char endpoint[256];
-    copy_text(endpoint, sizeof(endpoint), dev->capa->media);
+    const char *endpoint = call.endpoint();
     struct _trt__GetVideoEncoderConfigurationResponse cur;
     int rc = media1_get_venc(s, dev, p, endpoint, &cur);
     if (rc != 0)
@@ -1248,11 +1215,7 @@ int onvif_set_video_encoder_config(tOnvifDev *dev, tVideoEncStream *venc, int in
     soap_default__trt__SetVideoEncoderConfigurationResponse(s, &resp);
     req.Configuration = n;
     req.ForcePersistence = xsd__boolean__true_;
-    if (add_wsse(s, dev) != SOAP_OK)
-        return -1;
-    rc = normalize(s, soap_call___trt__SetVideoEncoderConfiguration(s, endpoint, NULL, &req, &resp));
-    if (rc != SOAP_OK)
-        log_soap_error(s);
+    rc = request(s, dev, endpoint, soap_call___trt__SetVideoEncoderConfiguration, &req, &resp);
     return rc;
 }
 
@@ -1348,7 +1311,7 @@ struct tt__OSDConfiguration *make_osd(struct soap *s, const struct tt__OSDConfig
 }
 
 struct Media1Osd {
-    static int get(struct soap *s, const char *endpoint, const tOnvifProfile &p,
+    static int get(struct soap *s, const tOnvifDev *dev, const char *endpoint, const tOnvifProfile &p,
                    struct tt__OSDConfiguration **osds, int *count)
     {
         struct _trt__GetOSDs req;
@@ -1357,26 +1320,26 @@ struct Media1Osd {
         soap_default__trt__GetOSDsResponse(s, &resp);
         if (!(req.ConfigurationToken = dup(s, p.vscToken)))
             return -1;
-        int rc = normalize(s, soap_call___trt__GetOSDs(s, endpoint, NULL, &req, &resp));
+        int rc = request(s, dev, endpoint, soap_call___trt__GetOSDs, &req, &resp);
         *osds = resp.OSDs;
         *count = resp.__sizeOSDs;
         return rc;
     }
-    static int set(struct soap *s, const char *endpoint, struct tt__OSDConfiguration *osd)
+    static int set(struct soap *s, const tOnvifDev *dev, const char *endpoint, struct tt__OSDConfiguration *osd)
     {
         struct _trt__SetOSD req;
         struct _trt__SetOSDResponse resp;
         soap_default__trt__SetOSD(s, &req);
         soap_default__trt__SetOSDResponse(s, &resp);
         req.OSD = osd;
-        return normalize(s, soap_call___trt__SetOSD(s, endpoint, NULL, &req, &resp));
+        return request(s, dev, endpoint, soap_call___trt__SetOSD, &req, &resp);
     }
     static const char *address(const tOnvifDev *dev) { return dev->capa->media; }
     static const char *token(const tOnvifProfile &p) { return p.vscToken; }
 };
 
 struct Media2Osd {
-    static int get(struct soap *s, const char *endpoint, const tOnvifProfile &p,
+    static int get(struct soap *s, const tOnvifDev *dev, const char *endpoint, const tOnvifProfile &p,
                    struct tt__OSDConfiguration **osds, int *count)
     {
         struct _tr2__GetOSDs req;
@@ -1387,46 +1350,52 @@ struct Media2Osd {
         copy_text(token, sizeof(token), p.vscToken);
         if (!(req.ConfigurationToken = dup(s, token)))
             return -1;
-        int rc = normalize(s, soap_call___tr2__GetOSDs(s, endpoint, NULL, &req, &resp));
+        int rc = request(s, dev, endpoint, soap_call___tr2__GetOSDs, &req, &resp);
         *osds = resp.OSDs;
         *count = resp.__sizeOSDs;
         return rc;
     }
-    static int set(struct soap *s, const char *endpoint, struct tt__OSDConfiguration *osd)
+    static int set(struct soap *s, const tOnvifDev *dev, const char *endpoint, struct tt__OSDConfiguration *osd)
     {
         struct _tr2__SetOSD req;
         _tr2__SetOSDResponse resp;
         soap_default__tr2__SetOSD(s, &req);
         soap_default_tr2__SetConfigurationResponse(s, &resp);
         req.OSD = osd;
-        return normalize(s, soap_call___tr2__SetOSD(s, endpoint, NULL, &req, &resp));
+        return request(s, dev, endpoint, soap_call___tr2__SetOSD, &req, &resp);
     }
     static const char *address(const tOnvifDev *dev) { return dev->capa->media2; }
     static const char *token(const tOnvifProfile &p) { return p.media2Token; }
 };
 
+// Reads the current OSDs of the profile on a new context (kept in *call for a later set).
+template <class Svc>
+int fetch_osds(tOnvifDev *dev, tOsdCfg *osd, int index, int recvMs, int connectMs,
+               std::unique_ptr<Call> *call, tOnvifProfile *p, const char **endpoint,
+               struct tt__OSDConfiguration **osds, int *count)
+{
+    if (!dev || !dev->capa || !osd || !load_profile(dev, index, p) || !Svc::token(*p)[0] ||
+        !Svc::address(dev)[0])
+        return invalid(dev);
+    call->reset(new Call(dev, Svc::address(dev), recvMs, connectMs, SOAP_DOM_NODE));
+    if (!**call)
+        return -1;
+    *endpoint = (*call)->endpoint();
+    return Svc::get((*call)->get(), dev, *endpoint, *p, osds, count);
+}
+
 template <class Svc>
 int get_osds(tOnvifDev *dev, tOsdCfg *osd, int index, int normalMs, int slowMs)
 {
+    std::unique_ptr<Call> call;
     tOnvifProfile p;
-    if (!dev || !dev->capa || !osd || !load_profile(dev, index, &p) || !Svc::token(p)[0] ||
-        !Svc::address(dev)[0])
-        return invalid(dev);
-    Call call(pick(dev, normalMs, slowMs), pick(dev, normalMs, slowMs), SOAP_DOM_NODE);
-    if (!call)
-        return -1;
-    struct soap *s = call.get();
-    char endpoint[256];
-    copy_text(endpoint, sizeof(endpoint), Svc::address(dev));
-    if (add_wsse(s, dev) != SOAP_OK)
-        return -1;
+    const char *endpoint = NULL;
     struct tt__OSDConfiguration *osds = NULL;
     int count = 0;
-    int rc = Svc::get(s, endpoint, p, &osds, &count);
-    if (rc != SOAP_OK) {
-        log_soap_error(s);
+    int t = dev ? pick(dev, normalMs, slowMs) : normalMs;
+    int rc = fetch_osds<Svc>(dev, osd, index, t, t, &call, &p, &endpoint, &osds, &count);
+    if (rc != SOAP_OK)
         return rc;
-    }
     read_osds(osds, count, osd);
     return 0;
 }
@@ -1434,25 +1403,16 @@ int get_osds(tOnvifDev *dev, tOsdCfg *osd, int index, int normalMs, int slowMs)
 template <class Svc>
 int set_osd(tOnvifDev *dev, tOsdCfg *osd, int index)
 {
+    std::unique_ptr<Call> call;
     tOnvifProfile p;
-    if (!dev || !dev->capa || !osd || !load_profile(dev, index, &p) || !Svc::token(p)[0] ||
-        !Svc::address(dev)[0])
-        return invalid(dev);
-    Call call(pick(dev, 1000, 10000), 1000, SOAP_DOM_NODE);
-    if (!call)
-        return -1;
-    struct soap *s = call.get();
-    char endpoint[256];
-    copy_text(endpoint, sizeof(endpoint), Svc::address(dev));
-    if (add_wsse(s, dev) != SOAP_OK)
-        return -1;
+    const char *endpoint = NULL;
     struct tt__OSDConfiguration *osds = NULL;
     int count = 0;
-    int rc = Svc::get(s, endpoint, p, &osds, &count);
-    if (rc != SOAP_OK) {
-        log_soap_error(s);
+    int rc = fetch_osds<Svc>(dev, osd, index, dev ? pick(dev, 1000, 10000) : 1000, 1000, &call, &p,
+                             &endpoint, &osds, &count);
+    if (rc != SOAP_OK)
         return rc;
-    }
+    struct soap *s = call->get();
     for (int i = 0; i < count; ++i) {
         bool oom = false;
         struct tt__OSDConfiguration *n = make_osd(s, osds[i], p, osd, &oom);
@@ -1462,13 +1422,9 @@ int set_osd(tOnvifDev *dev, tOsdCfg *osd, int index)
         }
         if (!n)
             continue;
-        if (add_wsse(s, dev) != SOAP_OK)
-            return -1;
-        rc = Svc::set(s, endpoint, n);
-        if (rc != SOAP_OK) {
-            log_soap_error(s);
-            return rc;
-        }
+        rc = Svc::set(s, dev, endpoint, n);
+        if (rc != SOAP_OK)
+            return rc;  // the first error ends the loop
     }
     return 0;
 }
@@ -1497,23 +1453,18 @@ int onvif_set_sync_point(tOnvifDev *dev, int index)
     tOnvifProfile p;
     if (!dev || !dev->capa || !load_profile(dev, index, &p) || !p.token[0] || !dev->capa->media[0])
         return invalid(dev);
-    Call call(1000, 1000);
+    Call call(dev, dev->capa->media, 1000, 1000);
     if (!call)
         return -1;
     struct soap *s = call.get();
-    char endpoint[256];
-    copy_text(endpoint, sizeof(endpoint), dev->capa->media);
+    const char *endpoint = call.endpoint();
     struct _trt__SetSynchronizationPoint req;
     struct _trt__SetSynchronizationPointResponse resp;
     soap_default__trt__SetSynchronizationPoint(s, &req);
     soap_default__trt__SetSynchronizationPointResponse(s, &resp);
     if (!(req.ProfileToken = dup(s, p.token)))
         return -1;
-    if (add_wsse(s, dev) != SOAP_OK)
-        return -1;
-    int rc = normalize(s, soap_call___trt__SetSynchronizationPoint(s, endpoint, NULL, &req, &resp));
-    if (rc != SOAP_OK)
-        log_soap_error(s);
+    int rc = request(s, dev, endpoint, soap_call___trt__SetSynchronizationPoint, &req, &resp);
     return rc;
 }
 
@@ -1525,21 +1476,17 @@ int onvif_get_media2_profile(tOnvifDev *dev)
         LOGE("media profile url isn't ok ! \n");
         return -1;
     }
-    Call call(pick(dev, 1000, 3000), pick(dev, 1000, 3000));
+    Call call(dev, dev->capa->media2, pick(dev, 1000, 3000), pick(dev, 1000, 3000));
     if (!call)
         return -1;
     struct soap *s = call.get();
-    char endpoint[256];
-    copy_text(endpoint, sizeof(endpoint), dev->capa->media2);
+    const char *endpoint = call.endpoint();
     struct _tr2__GetProfiles req;
     struct _tr2__GetProfilesResponse resp;
     soap_default__tr2__GetProfiles(s, &req);
     soap_default__tr2__GetProfilesResponse(s, &resp);
-    if (add_wsse(s, dev) != SOAP_OK)
-        return -1;
-    int rc = normalize(s, soap_call___tr2__GetProfiles(s, endpoint, NULL, &req, &resp));
+    int rc = request(s, dev, endpoint, soap_call___tr2__GetProfiles, &req, &resp);
     if (rc != SOAP_OK) {
-        log_soap_error(s);
         dev->useWsse = 1;
         if (refused(rc)) {
             LOGE("this soap send is error : %d !\n", rc);
@@ -1566,12 +1513,11 @@ int onvif_media2_get_video_encoder_options(tOnvifDev *dev, int index)
     tOnvifProfile p;
     if (!dev || !dev->capa || !options_ready(dev, index, &p, dev->capa->media2))
         return invalid(dev);
-    Call call(1000, 1000);
+    Call call(dev, dev->capa->media2, 1000, 1000);
     if (!call)
         return -1;
     struct soap *s = call.get();
-    char endpoint[256];
-    copy_text(endpoint, sizeof(endpoint), dev->capa->media2);
+    const char *endpoint = call.endpoint();
     _tr2__GetVideoEncoderConfigurationOptions req;
     struct _tr2__GetVideoEncoderConfigurationOptionsResponse resp;
     soap_default_tr2__GetConfiguration(s, &req);
@@ -1582,11 +1528,8 @@ int onvif_media2_get_video_encoder_options(tOnvifDev *dev, int index)
         LOGE("soap_malloc failed!\n");
         return -1;
     }
-    if (add_wsse(s, dev) != SOAP_OK)
-        return -1;
-    int rc = normalize(s, soap_call___tr2__GetVideoEncoderConfigurationOptions(s, endpoint, NULL, &req, &resp));
+    int rc = request(s, dev, endpoint, soap_call___tr2__GetVideoEncoderConfigurationOptions, &req, &resp);
     if (rc != SOAP_OK) {
-        log_soap_error(s);
         return rc;
     }
     if (resp.__sizeOptions > 0 && resp.Options) {
@@ -1615,11 +1558,8 @@ int media2_get_venc(struct soap *s, tOnvifDev *dev, const tOnvifProfile &p, int 
         LOGE("soap_malloc failed!\n");
         return -1;
     }
-    if (add_wsse(s, dev) != SOAP_OK)
-        return -1;
-    int rc = normalize(s, soap_call___tr2__GetVideoEncoderConfigurations(s, endpoint, NULL, &req, &resp));
+    int rc = request(s, dev, endpoint, soap_call___tr2__GetVideoEncoderConfigurations, &req, &resp);
     if (rc != SOAP_OK) {
-        log_soap_error(s);
         dev->useWsse = 1;
         if (refused(rc)) {
             LOGE("this soap send is error : %d !\n", rc);
@@ -1651,12 +1591,11 @@ int onvif_media2_get_video_encoder_configs(tOnvifDev *dev, tVideoEncStream *venc
     tOnvifProfile p;
     if (!venc || !media2_ready(dev, index, &p))
         return invalid(dev);
-    Call call(pick(dev, 1000, 3000), pick(dev, 1000, 3000));
+    Call call(dev, dev->capa->media2, pick(dev, 1000, 3000), pick(dev, 1000, 3000));
     if (!call)
         return -1;
     struct soap *s = call.get();
-    char endpoint[256];
-    copy_text(endpoint, sizeof(endpoint), dev->capa->media2);
+    const char *endpoint = call.endpoint();
     struct tt__VideoEncoder2Configuration *c = NULL;
     int rc = media2_get_venc(s, dev, p, index, endpoint, &c);
     if (rc != 0)
@@ -1688,12 +1627,11 @@ int onvif_media2_set_video_encoder_config(tOnvifDev *dev, tVideoEncStream *venc,
         LOGE("Not support such encoding type now! enc_type: %d\n", venc->codec);
         return -1;
     }
-    Call call(pick(dev, 1000, 3000), pick(dev, 1000, 3000));
+    Call call(dev, dev->capa->media2, pick(dev, 1000, 3000), pick(dev, 1000, 3000));
     if (!call)
         return -1;
     struct soap *s = call.get();
-    char endpoint[256];
-    copy_text(endpoint, sizeof(endpoint), dev->capa->media2);
+    const char *endpoint = call.endpoint();
     struct tt__VideoEncoder2Configuration *c = NULL;
     int rc = media2_get_venc(s, dev, p, index, endpoint, &c);
     if (rc != 0)
@@ -1729,11 +1667,7 @@ int onvif_media2_set_video_encoder_config(tOnvifDev *dev, tVideoEncStream *venc,
     soap_default__tr2__SetVideoEncoderConfiguration(s, &req);
     soap_default_tr2__SetConfigurationResponse(s, &resp);
     req.Configuration = c;
-    if (add_wsse(s, dev) != SOAP_OK)
-        return -1;
-    rc = normalize(s, soap_call___tr2__SetVideoEncoderConfiguration(s, endpoint, NULL, &req, &resp));
-    if (rc != SOAP_OK)
-        log_soap_error(s);
+    rc = request(s, dev, endpoint, soap_call___tr2__SetVideoEncoderConfiguration, &req, &resp);
     return rc;
 }
 
@@ -1742,22 +1676,17 @@ int onvif_media2_set_sync_point(tOnvifDev *dev, int index)
     tOnvifProfile p;
     if (!media2_ready(dev, index, &p))
         return invalid(dev);
-    Call call(1000, 1000);
+    Call call(dev, dev->capa->media2, 1000, 1000);
     if (!call)
         return -1;
     struct soap *s = call.get();
-    char endpoint[256];
-    copy_text(endpoint, sizeof(endpoint), dev->capa->media2);
+    const char *endpoint = call.endpoint();
     struct _tr2__SetSynchronizationPoint req;
     _tr2__SetSynchronizationPointResponse resp;
     soap_default__tr2__SetSynchronizationPoint(s, &req);
     soap_default_tr2__SetConfigurationResponse(s, &resp);
     if (!(req.ProfileToken = dup(s, p.media2Token)))
         return -1;
-    if (add_wsse(s, dev) != SOAP_OK)
-        return -1;
-    int rc = normalize(s, soap_call___tr2__SetSynchronizationPoint(s, endpoint, NULL, &req, &resp));
-    if (rc != SOAP_OK)
-        log_soap_error(s);
+    int rc = request(s, dev, endpoint, soap_call___tr2__SetSynchronizationPoint, &req, &resp);
     return rc;
 }
