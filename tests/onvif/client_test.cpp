@@ -308,13 +308,19 @@ TEST(OnvifDigest, EmptyUserSendsNoHeaderEvenWithTheFlagOn)
     EXPECT_EQ(fake.last("GetCapabilities").raw.find("Security"), std::string::npos);
 }
 
-TEST(OnvifDigest, GetProfilesRetriesOnceWithTheDigestAfterARefusal)
+// A device that answers capabilities and services to anyone, the rest only with a digest.
+FakeOnvifModel digest_after_capabilities()
 {
     FakeOnvifModel m;
     m.user = "admin";
     m.password = "pw";
     m.openOperations = {"GetCapabilities", "GetServices"};
-    FakeOnvifDevice fake(m);
+    return m;
+}
+
+TEST(OnvifDigest, GetProfilesRetriesOnceWithTheDigestAfterARefusal)
+{
+    FakeOnvifDevice fake(digest_after_capabilities());
     Dev dev(fake, "admin", "pw");
     dev->useWsse = 0;
     ASSERT_EQ(onvif_get_capabilities(dev.get()), 0);
@@ -333,11 +339,7 @@ TEST(OnvifDigest, GetProfilesRetriesOnceWithTheDigestAfterARefusal)
 
 TEST(OnvifDigest, AFailedHostnameTurnsTheDigestOnForLaterCalls)
 {
-    FakeOnvifModel m;
-    m.user = "admin";
-    m.password = "pw";
-    m.openOperations = {"GetCapabilities", "GetServices"};
-    FakeOnvifDevice fake(m);
+    FakeOnvifDevice fake(digest_after_capabilities());
     Dev dev(fake, "admin", "pw");
     dev->useWsse = 0;
     ASSERT_EQ(onvif_get_capabilities(dev.get()), 0);

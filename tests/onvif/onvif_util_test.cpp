@@ -8,27 +8,10 @@
 #include <string>
 
 #include "fake_onvif.h"
+#include "run_command.h"
 #include "netns.h"
 
 using namespace vs::test;
-
-namespace {
-
-std::string run(const std::string &cmd)
-{
-    std::string out;
-    FILE *p = popen(cmd.c_str(), "r");
-    if (!p)
-        return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof(buf), p)) > 0)
-        out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
-}  // namespace
 
 TEST(OnvifUtil, ReadsTheFakeDevice)
 {
@@ -51,7 +34,7 @@ TEST(OnvifUtil, ReadsTheFakeDevice)
     FakeOnvifDevice fake(m);
     fake.start_discovery();
 
-    std::string out = run("printf 'get profiles\\nget rtsp\\nquit\\n' | timeout 20 onvif-util -u admin -p Secret-9 127.0.0.1 2>&1");
+    std::string out = run_command("printf 'get profiles\\nget rtsp\\nquit\\n' | timeout 20 onvif-util -u admin -p Secret-9 127.0.0.1 2>&1");
     SCOPED_TRACE(out);
     EXPECT_NE(out.find("found host: 127.0.0.1"), std::string::npos);
     EXPECT_NE(out.find("successfully connected to host"), std::string::npos);

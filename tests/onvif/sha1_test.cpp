@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "onvif_wsse.h"
+#include "run_command.h"
 #include "sha1.h"
 
 namespace {
@@ -23,19 +24,6 @@ std::string hex(const uint8_t *d, size_t n)
     return s;
 }
 
-std::string run(const std::string &cmd)
-{
-    std::string out;
-    FILE *p = popen(cmd.c_str(), "r");
-    if (!p)
-        return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof(buf), p)) > 0)
-        out.append(buf, n);
-    pclose(p);
-    return out;
-}
 
 std::vector<uint8_t> pattern(size_t n)
 {
@@ -73,7 +61,7 @@ TEST(Sha1, MatchesHashlibForEveryLengthAroundTheBlockEdges)
     std::string list;
     for (size_t n : lengths)
         list += std::to_string(n) + " ";
-    std::string ref = run("/usr/bin/python3 -c 'import hashlib,sys\n"
+    std::string ref = run_command("/usr/bin/python3 -c 'import hashlib,sys\n"
                           "for n in map(int, sys.argv[1:]):\n"
                           "    print(hashlib.sha1(bytes((i*31+7)&255 for i in range(n))).hexdigest())' " +
                           list);
@@ -133,7 +121,7 @@ TEST(WsseDigest, MatchesHashlibOverNonceCreatedPassword)
         nonce[i] = (uint8_t)(i * 13 + 200);
     uint8_t d[20];
     onvif_wsse_digest(nonce, 20, "2026-12-12T11:38:00Z", "s3cret!", d);
-    std::string ref = run("/usr/bin/python3 -c 'import hashlib\n"
+    std::string ref = run_command("/usr/bin/python3 -c 'import hashlib\n"
                           "n=bytes((i*13+200)&255 for i in range(20))\n"
                           "print(hashlib.sha1(n+b\"2026-12-12T11:38:00Z\"+b\"s3cret!\").hexdigest())'");
     EXPECT_EQ(hex(d, 20) + "\n", ref);

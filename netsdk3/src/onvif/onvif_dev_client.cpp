@@ -313,8 +313,6 @@ int onvif_get_capabilities(tOnvifDev *dev)
 
     struct _tds__GetCapabilities req;
     struct _tds__GetCapabilitiesResponse resp;
-    soap_default__tds__GetCapabilities(s, &req);
-    soap_default__tds__GetCapabilitiesResponse(s, &resp);
     int category = dev->capa->category;
     if (category >= 0 && category <= 6) {
         req.__sizeCategory = 1;
@@ -374,8 +372,6 @@ int onvif_get_services(tOnvifDev *dev, int includeCapability)
 
     struct _tds__GetServices req;
     struct _tds__GetServicesResponse resp;
-    soap_default__tds__GetServices(s, &req);
-    soap_default__tds__GetServicesResponse(s, &resp);
     req.IncludeCapability = includeCapability ? xsd__boolean__true_ : xsd__boolean__false_;
     int rc = request(s, dev, endpoint, soap_call___tds__GetServices, &req, &resp);
     if (rc != SOAP_OK) {
@@ -411,8 +407,6 @@ int onvif_get_device_information(tOnvifDev *dev)
 
     struct _tds__GetDeviceInformation req;
     struct _tds__GetDeviceInformationResponse resp;
-    soap_default__tds__GetDeviceInformation(s, &req);
-    soap_default__tds__GetDeviceInformationResponse(s, &resp);
     int rc = request(s, dev, endpoint, soap_call___tds__GetDeviceInformation, &req, &resp);
     if (rc != SOAP_OK) {
         dev->useWsse = 1;
@@ -439,8 +433,6 @@ int onvif_get_hostname(tOnvifDev *dev)
 
     struct _tds__GetHostname req;
     struct _tds__GetHostnameResponse resp;
-    soap_default__tds__GetHostname(s, &req);
-    soap_default__tds__GetHostnameResponse(s, &resp);
     int rc = request(s, dev, endpoint, soap_call___tds__GetHostname, &req, &resp);
     if (rc != SOAP_OK) {
         dev->useWsse = 1;
@@ -522,8 +514,6 @@ int onvif_set_system_date_time(tOnvifDev *dev, int index, const tOnvifDateTime *
     const char *endpoint = call.endpoint();
     struct _tds__SetSystemDateAndTime req;
     struct _tds__SetSystemDateAndTimeResponse resp;
-    soap_default__tds__SetSystemDateAndTime(s, &req);
-    soap_default__tds__SetSystemDateAndTimeResponse(s, &resp);
     req.DateTimeType = tt__SetDateTimeType__Manual;
     req.DaylightSavings = xsd__boolean__false_;
     req.TimeZone = soap_new_tt__TimeZone(s, -1);
@@ -588,8 +578,6 @@ int get_imaging(struct soap *s, tOnvifDev *dev, const tOnvifProfile &p, const ch
                 struct _timg__GetImagingSettingsResponse *resp)
 {
     struct _timg__GetImagingSettings req;
-    soap_default__timg__GetImagingSettings(s, &req);
-    soap_default__timg__GetImagingSettingsResponse(s, resp);
     req.VideoSourceToken = dup(s, p.vscSourceToken);
     if (!req.VideoSourceToken) {
         LOGE("soap_malloc failed!\n");
@@ -614,8 +602,6 @@ int onvif_get_Img_options(tOnvifDev *dev, int index)
 
     struct _timg__GetOptions req;
     struct _timg__GetOptionsResponse resp;
-    soap_default__timg__GetOptions(s, &req);
-    soap_default__timg__GetOptionsResponse(s, &resp);
     req.VideoSourceToken = dup(s, p.vscSourceToken);
     if (!req.VideoSourceToken) {
         LOGE("soap_malloc failed!\n");
@@ -697,8 +683,6 @@ int onvif_set_imaging_settings(tOnvifDev *dev, tImageCfg *img, int index)
 
     struct _timg__SetImagingSettings req;
     struct _timg__SetImagingSettingsResponse resp;
-    soap_default__timg__SetImagingSettings(s, &req);
-    soap_default__timg__SetImagingSettingsResponse(s, &resp);
     struct tt__ImagingSettings20 *ns = soap_new_tt__ImagingSettings20(s, -1);
     req.VideoSourceToken = dup(s, p.vscSourceToken);
     req.ForcePersistence = value(s, xsd__boolean__true_);
@@ -830,8 +814,6 @@ int onvif_get_profiles(tOnvifDev *dev)
         const char *endpoint = call.endpoint();
         struct _trt__GetProfiles req;
         struct _trt__GetProfilesResponse resp;
-        soap_default__trt__GetProfiles(s, &req);
-        soap_default__trt__GetProfilesResponse(s, &resp);
         int rc = request(s, dev, endpoint, soap_call___trt__GetProfiles, &req, &resp);
         if (rc != SOAP_OK) {
             if (rc == SOAP_FAULT)
@@ -885,8 +867,6 @@ int onvif_get_stream_url(tOnvifDev *dev, int index)
     const char *endpoint = call.endpoint();
     struct _trt__GetStreamUri req;
     struct _trt__GetStreamUriResponse resp;
-    soap_default__trt__GetStreamUri(s, &req);
-    soap_default__trt__GetStreamUriResponse(s, &resp);
     req.StreamSetup = soap_new_tt__StreamSetup(s, -1);
     req.ProfileToken = dup(s, p.token);
     if (!req.StreamSetup || !req.ProfileToken ||
@@ -926,8 +906,6 @@ int onvif_get_snapshot_uri(tOnvifDev *dev, int index)
     const char *endpoint = call.endpoint();
     struct _trt__GetSnapshotUri req;
     struct _trt__GetSnapshotUriResponse resp;
-    soap_default__trt__GetSnapshotUri(s, &req);
-    soap_default__trt__GetSnapshotUriResponse(s, &resp);
     req.ProfileToken = dup(s, p.token);
     if (!req.ProfileToken) {
         LOGE("soap_malloc failed!\n");
@@ -1004,8 +982,6 @@ int media1_get_venc(struct soap *s, tOnvifDev *dev, const tOnvifProfile &p, cons
                     struct _trt__GetVideoEncoderConfigurationResponse *resp)
 {
     struct _trt__GetVideoEncoderConfiguration req;
-    soap_default__trt__GetVideoEncoderConfiguration(s, &req);
-    soap_default__trt__GetVideoEncoderConfigurationResponse(s, resp);
     req.ConfigurationToken = dup(s, p.vecToken);
     if (!req.ConfigurationToken) {
         LOGE("soap_malloc failed!\n");
@@ -1078,8 +1054,6 @@ int onvif_get_video_encoder_options(tOnvifDev *dev, int index)
     const char *endpoint = call.endpoint();
     struct _trt__GetVideoEncoderConfigurationOptions req;
     struct _trt__GetVideoEncoderConfigurationOptionsResponse resp;
-    soap_default__trt__GetVideoEncoderConfigurationOptions(s, &req);
-    soap_default__trt__GetVideoEncoderConfigurationOptionsResponse(s, &resp);
     req.ProfileToken = dup(s, p.token);
     req.ConfigurationToken = dup(s, p.vecToken);
     if (!req.ProfileToken || !req.ConfigurationToken) {
@@ -1211,8 +1185,6 @@ int onvif_set_video_encoder_config(tOnvifDev *dev, tVideoEncStream *venc, int in
 
     struct _trt__SetVideoEncoderConfiguration req;
     struct _trt__SetVideoEncoderConfigurationResponse resp;
-    soap_default__trt__SetVideoEncoderConfiguration(s, &req);
-    soap_default__trt__SetVideoEncoderConfigurationResponse(s, &resp);
     req.Configuration = n;
     req.ForcePersistence = xsd__boolean__true_;
     rc = request(s, dev, endpoint, soap_call___trt__SetVideoEncoderConfiguration, &req, &resp);
@@ -1316,8 +1288,6 @@ struct Media1Osd {
     {
         struct _trt__GetOSDs req;
         struct _trt__GetOSDsResponse resp;
-        soap_default__trt__GetOSDs(s, &req);
-        soap_default__trt__GetOSDsResponse(s, &resp);
         if (!(req.ConfigurationToken = dup(s, p.vscToken)))
             return -1;
         int rc = request(s, dev, endpoint, soap_call___trt__GetOSDs, &req, &resp);
@@ -1329,8 +1299,6 @@ struct Media1Osd {
     {
         struct _trt__SetOSD req;
         struct _trt__SetOSDResponse resp;
-        soap_default__trt__SetOSD(s, &req);
-        soap_default__trt__SetOSDResponse(s, &resp);
         req.OSD = osd;
         return request(s, dev, endpoint, soap_call___trt__SetOSD, &req, &resp);
     }
@@ -1344,8 +1312,6 @@ struct Media2Osd {
     {
         struct _tr2__GetOSDs req;
         struct _tr2__GetOSDsResponse resp;
-        soap_default__tr2__GetOSDs(s, &req);
-        soap_default__tr2__GetOSDsResponse(s, &resp);
         char token[64];
         copy_text(token, sizeof(token), p.vscToken);
         if (!(req.ConfigurationToken = dup(s, token)))
@@ -1359,8 +1325,6 @@ struct Media2Osd {
     {
         struct _tr2__SetOSD req;
         _tr2__SetOSDResponse resp;
-        soap_default__tr2__SetOSD(s, &req);
-        soap_default_tr2__SetConfigurationResponse(s, &resp);
         req.OSD = osd;
         return request(s, dev, endpoint, soap_call___tr2__SetOSD, &req, &resp);
     }
@@ -1460,8 +1424,6 @@ int onvif_set_sync_point(tOnvifDev *dev, int index)
     const char *endpoint = call.endpoint();
     struct _trt__SetSynchronizationPoint req;
     struct _trt__SetSynchronizationPointResponse resp;
-    soap_default__trt__SetSynchronizationPoint(s, &req);
-    soap_default__trt__SetSynchronizationPointResponse(s, &resp);
     if (!(req.ProfileToken = dup(s, p.token)))
         return -1;
     int rc = request(s, dev, endpoint, soap_call___trt__SetSynchronizationPoint, &req, &resp);
@@ -1483,8 +1445,6 @@ int onvif_get_media2_profile(tOnvifDev *dev)
     const char *endpoint = call.endpoint();
     struct _tr2__GetProfiles req;
     struct _tr2__GetProfilesResponse resp;
-    soap_default__tr2__GetProfiles(s, &req);
-    soap_default__tr2__GetProfilesResponse(s, &resp);
     int rc = request(s, dev, endpoint, soap_call___tr2__GetProfiles, &req, &resp);
     if (rc != SOAP_OK) {
         dev->useWsse = 1;
@@ -1520,8 +1480,6 @@ int onvif_media2_get_video_encoder_options(tOnvifDev *dev, int index)
     const char *endpoint = call.endpoint();
     _tr2__GetVideoEncoderConfigurationOptions req;
     struct _tr2__GetVideoEncoderConfigurationOptionsResponse resp;
-    soap_default_tr2__GetConfiguration(s, &req);
-    soap_default__tr2__GetVideoEncoderConfigurationOptionsResponse(s, &resp);
     req.ConfigurationToken = dup(s, p.vecToken);
     req.ProfileToken = dup(s, p.token);
     if (!req.ConfigurationToken || !req.ProfileToken) {
@@ -1550,8 +1508,6 @@ int media2_get_venc(struct soap *s, tOnvifDev *dev, const tOnvifProfile &p, int 
 {
     _tr2__GetVideoEncoderConfigurations req;
     struct _tr2__GetVideoEncoderConfigurationsResponse resp;
-    soap_default_tr2__GetConfiguration(s, &req);
-    soap_default__tr2__GetVideoEncoderConfigurationsResponse(s, &resp);
     const char *token = (dev->vendorType == 2 && p.media2EncoderToken[0]) ? p.media2EncoderToken
                                                                           : p.media2Token;
     if (!(req.ProfileToken = dup(s, token))) {
@@ -1664,8 +1620,6 @@ int onvif_media2_set_video_encoder_config(tOnvifDev *dev, tVideoEncStream *venc,
 
     struct _tr2__SetVideoEncoderConfiguration req;
     _tr2__SetVideoEncoderConfigurationResponse resp;
-    soap_default__tr2__SetVideoEncoderConfiguration(s, &req);
-    soap_default_tr2__SetConfigurationResponse(s, &resp);
     req.Configuration = c;
     rc = request(s, dev, endpoint, soap_call___tr2__SetVideoEncoderConfiguration, &req, &resp);
     return rc;
@@ -1683,8 +1637,6 @@ int onvif_media2_set_sync_point(tOnvifDev *dev, int index)
     const char *endpoint = call.endpoint();
     struct _tr2__SetSynchronizationPoint req;
     _tr2__SetSynchronizationPointResponse resp;
-    soap_default__tr2__SetSynchronizationPoint(s, &req);
-    soap_default_tr2__SetConfigurationResponse(s, &resp);
     if (!(req.ProfileToken = dup(s, p.media2Token)))
         return -1;
     int rc = request(s, dev, endpoint, soap_call___tr2__SetSynchronizationPoint, &req, &resp);
