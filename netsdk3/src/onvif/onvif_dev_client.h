@@ -8,7 +8,7 @@
 // cannot be made; special codes as noted.
 #pragma once
 
-#include "onvif_cfg_records.h"
+#include "config_records.h"
 #include "onvif_types.h"
 
 struct soap;
