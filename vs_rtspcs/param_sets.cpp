@@ -20,6 +20,17 @@ constexpr int kMaxDeltaPocs = 32;           // entries kept per list of one st_r
 constexpr uint32_t kMaxCpbCnt = 32;         // cpb_cnt_minus1 + 1
 constexpr int kMaxSubLayers = 7;
 
+// Unescapes at most the first 512 bytes of a parameter set from offset into
+// the zero-filled area; an illegal escape ends the copy and the parse goes on
+// over what was copied.
+void load_rbsp(const uint8_t* data, int len, int offset, uint8_t (&area)[VS_PARAM_SET_MAX_BYTES], bits_reader_t* r) {
+    memset(area, 0, sizeof area);
+    int src_len = len > VS_PARAM_SET_MAX_BYTES ? VS_PARAM_SET_MAX_BYTES : len;
+    int dst_len = sizeof area;
+    nal_unescape(offset, data, &src_len, area, &dst_len);
+    bits_init(r, area, dst_len);
+}
+
 int32_t clamp_size(int64_t v) {
     // A hostile set can announce sizes beyond any picture; 0 tells the caller
     // that the size is unusable, as for a set that carries none.
@@ -126,12 +137,9 @@ void h264_scaling_list(bits_reader_t* r, int size) {
 
 int h264_parse_sps(const uint8_t* data, int len, tSpsInfo* info) {
     if (!data || !info || len < 0) return -1;
-    uint8_t area[VS_PARAM_SET_MAX_BYTES] = {};
-    int src_len = len > VS_PARAM_SET_MAX_BYTES ? VS_PARAM_SET_MAX_BYTES : len;
-    int dst_len = sizeof(area);
-    nal_unescape(0, data, &src_len, area, &dst_len);
+    uint8_t area[VS_PARAM_SET_MAX_BYTES];
     bits_reader_t r;
-    bits_init(&r, area, dst_len);
+    load_rbsp(data, len, 0, area, &r);
 
     const uint32_t profile_idc = bits_read(&r, 8);
     bits_read(&r, 8);  // constraint flags and reserved bits
@@ -409,12 +417,9 @@ void h265_st_ref_pic_set(bits_reader_t* r, int idx, StRps* sets) {
 
 int h265_parse_sps(const uint8_t* data, int len, tSpsInfo* info) {
     if (!data || !info || len < 0) return -1;
-    uint8_t area[VS_PARAM_SET_MAX_BYTES] = {};
-    int src_len = len > VS_PARAM_SET_MAX_BYTES ? VS_PARAM_SET_MAX_BYTES : len;
-    int dst_len = sizeof(area);
-    nal_unescape(1, data, &src_len, area, &dst_len);
+    uint8_t area[VS_PARAM_SET_MAX_BYTES];
     bits_reader_t r;
-    bits_init(&r, area, dst_len);
+    load_rbsp(data, len, 1, area, &r);
 
     bits_read(&r, 4);  // sps_video_parameter_set_id
     const int max_sub_layers_minus1 = static_cast<int>(bits_read(&r, 3));

@@ -76,6 +76,20 @@ void keep_block(rtcp_stats_t* s, const Block& b, bool from_sr) {
     }
 }
 
+// The report blocks of an SR (first at byte 28) or RR (first at byte 8); a
+// count that claims more blocks than the part holds stops at the last whole one.
+void decode_blocks(rtcp_stats_t* s, const uint8_t* p, int len, int first, bool from_sr) {
+    for (uint32_t i = 0; i < s->report_count; ++i) {
+        const int at = first + kBlockBytes * static_cast<int>(i);
+        if (at + kBlockBytes > len) break;
+        const Block b = read_block(p + at);
+        keep_block(s, b, from_sr);
+        RTSP_LOG("fract lost %d, packet lost %d, highest seqno %d, jitter %d, last %s %d, delay %d ",
+                 static_cast<int>(b.fraction), static_cast<int>(b.lost), static_cast<int>(b.highest),
+                 static_cast<int>(b.jitter), from_sr ? "SR" : "RR", static_cast<int>(b.lsr), static_cast<int>(b.dlsr));
+    }
+}
+
 void decode_sr(rtcp_stats_t* s, const uint8_t* p, int len) {
     RTSP_LOG("[%p]decoding record: SR!", static_cast<void*>(s));
     if (len < 28) {
@@ -93,15 +107,7 @@ void decode_sr(rtcp_stats_t* s, const uint8_t* p, int len) {
     RTSP_LOG("SR received %d,  ssrc:%x lastSR:%x packet count %d, octect count %d, SSRC count %d ",
              static_cast<int>(s->sr_received), s->sender_ssrc, s->sr_last_sr, static_cast<int>(s->sender_packets),
              static_cast<int>(s->sender_octets), static_cast<int>(s->report_count));
-    for (uint32_t i = 0; i < s->report_count; ++i) {
-        const int at = 28 + kBlockBytes * static_cast<int>(i);
-        if (at + kBlockBytes > len) break;  // the count claims more blocks than the part holds
-        const Block b = read_block(p + at);
-        keep_block(s, b, true);
-        RTSP_LOG("fract lost %d, packet lost %d, highest seqno %d, jitter %d, last SR %d, delay %d ",
-                 static_cast<int>(b.fraction), static_cast<int>(b.lost), static_cast<int>(b.highest),
-                 static_cast<int>(b.jitter), static_cast<int>(b.lsr), static_cast<int>(b.dlsr));
-    }
+    decode_blocks(s, p, len, 28, true);
 }
 
 void decode_rr(rtcp_stats_t* s, const uint8_t* p, int len) {
@@ -112,15 +118,7 @@ void decode_rr(rtcp_stats_t* s, const uint8_t* p, int len) {
     }
     ++s->rr_received;
     RTSP_LOG("RR received %d, SSRC count %d ", static_cast<int>(s->rr_received), static_cast<int>(s->report_count));
-    for (uint32_t i = 0; i < s->report_count; ++i) {
-        const int at = 8 + kBlockBytes * static_cast<int>(i);
-        if (at + kBlockBytes > len) break;
-        const Block b = read_block(p + at);
-        keep_block(s, b, false);
-        RTSP_LOG("fract lost %d, packet lost %d, highest seqno %d, jitter %d, last RR %d, delay %d ",
-                 static_cast<int>(b.fraction), static_cast<int>(b.lost), static_cast<int>(b.highest),
-                 static_cast<int>(b.jitter), static_cast<int>(b.lsr), static_cast<int>(b.dlsr));
-    }
+    decode_blocks(s, p, len, 8, false);
 }
 
 // Walks every chunk and item within the part; the CNAME of the first chunk

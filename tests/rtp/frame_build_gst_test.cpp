@@ -68,6 +68,8 @@ struct VideoCase {
     int keys;
 };
 
+void PrintTo(const VideoCase& c, std::ostream* os) { *os << c.name; }
+
 class GstVideo : public testing::TestWithParam<VideoCase> {};
 
 TEST_P(GstVideo, AnnexBDecodesWithSourceFrameCount) {
