@@ -1,0 +1,123 @@
+// The log call. The caller's format is formatted on its own with vsnprintf (never joined
+// to the file path or time stamp before formatting, so a "%" in a path cannot be read as
+// a conversion), then joined to the line's prefix. Short lines are built on the stack,
+// long ones in one heap block, up to the 65,535-character cut.
+#include "debug_log.h"
+
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/time.h>
+#include <time.h>
+
+#include "vs_debug_viewer.h"
+
+extern "C" int debug_log_timestamp(char *buffer) {
+    if (buffer == nullptr)
+        return -1;
+    struct timeval tv;
+    gettimeofday(&tv, nullptr);
+    struct tm local;
+    time_t seconds = tv.tv_sec;
+    localtime_r(&seconds, &local);
+    snprintf(buffer, 32, "%02d-%02d %02d:%02d:%02d:%03d", local.tm_mon + 1, local.tm_mday, local.tm_hour,
+             local.tm_min, local.tm_sec, (int)(tv.tv_usec / 1000));
+    return 0;
+}
+
+extern "C" int debug_log_format_line(char *out, int size, const char *file, int line, int level,
+                                     const char *timestamp, const char *message) {
+    if (out == nullptr || size <= 0)
+        return 0;
+    if (file == nullptr)
+        file = "";
+    if (message == nullptr)
+        message = "";
+    if (timestamp == nullptr)
+        timestamp = "";
+    int n;
+    switch (level) {
+    case DEBUG_LOG_TRACE:
+        n = snprintf(out, (size_t)size, "$$@@%s(%d)$$@@%d$$@@[%s][-DBG-]%s", file, line, 4096, timestamp, message);
+        break;
+    case DEBUG_LOG_ERROR:
+        n = snprintf(out, (size_t)size, "$$@@%s(%d)$$@@%d$$@@[%s][*ERR*]%s", file, line, 16, timestamp, message);
+        break;
+    case DEBUG_LOG_UI_ERROR:
+    case DEBUG_LOG_INFO:
+    case DEBUG_LOG_UI_TRACE:
+        n = snprintf(out, (size_t)size, "$$@@%s(%d)$$@@%d$$@@%s", file, line, level, message);
+        break;
+    default:
+        out[0] = 0;
+        return 0;
+    }
+    if (n < 0) {
+        out[0] = 0;
+        return 0;
+    }
+    return n < size ? n : size - 1;
+}
+
+extern "C" const char *debug_log_module_path(const char *file) {
+    if (file == nullptr)
+        return "";
+    static const char marker[] = "/netsdk3/src/";
+    const char *hit = strstr(file, marker);
+    return hit ? hit + sizeof marker - 1 : file;
+}
+
+extern "C" int debug_log_print(const char *file, int line, int level, const char *format, ...) {
+    enum { STACK = 1024, PREFIX_ROOM = 512 };
+    char stack_message[STACK];
+    char stack_line[STACK + PREFIX_ROOM];
+    char *message = stack_message;
+    char *text = stack_line;
+    int text_size = (int)sizeof stack_line;
+
+    if (format == nullptr)
+        format = "";
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    int need = vsnprintf(stack_message, sizeof stack_message, format, args);
+    va_end(args);
+    if (need < 0) {
+        stack_message[0] = 0;
+        need = 0;
+    } else if (need >= (int)sizeof stack_message) {
+        int len = need > DEBUG_LOG_MAX_TEXT ? DEBUG_LOG_MAX_TEXT : need;
+        message = static_cast<char *>(malloc((size_t)len + 1));
+        if (message != nullptr) {
+            vsnprintf(message, (size_t)len + 1, format, again);
+        } else {
+            message = stack_message;  // out of memory: the line is sent cut
+        }
+    }
+    va_end(again);
+
+    char timestamp[32] = "";
+    if (level == DEBUG_LOG_TRACE || level == DEBUG_LOG_ERROR)
+        debug_log_timestamp(timestamp);
+
+    const char *path = file ? file : "";
+    size_t want = strlen(message) + strlen(path) + 96;
+    if (want > (size_t)text_size) {
+        size_t capped = want > (size_t)DEBUG_LOG_MAX_TEXT + 1 ? (size_t)DEBUG_LOG_MAX_TEXT + 1 : want;
+        char *heap = static_cast<char *>(malloc(capped));
+        if (heap != nullptr) {
+            text = heap;
+            text_size = (int)capped;
+        }
+    }
+    int len = debug_log_format_line(text, text_size, path, line, level, timestamp, message);
+    vs_debug_viewer_send(text, (size_t)len + 1);
+
+    if (text != stack_line)
+        free(text);
+    if (message != stack_message)
+        free(message);
+    return 0;
+}

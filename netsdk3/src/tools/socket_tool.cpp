@@ -1,0 +1,578 @@
+// BSD socket helpers with the SDK's uniform failure log and bounded retry loops.
+#include "socket_tool.h"
+
+#include <arpa/inet.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "debug_log.h"
+#include "vs_adapters.h"
+
+namespace {
+
+// A blocking call is retried only when the socket would block or the call was
+// interrupted; every other error fails at once.
+bool retryable(int err) { return err == EAGAIN || err == EWOULDBLOCK || err == EINTR; }
+
+void sleep_ms(int ms) {
+    struct timespec ts = {ms / 1000, (long)(ms % 1000) * 1000000L};
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+}
+
+// Parses a dotted IPv4 text; a null text means address 0.
+bool make_addr(const char *ip, int port, struct sockaddr_in *addr) {
+    memset(addr, 0, sizeof *addr);
+    addr->sin_family = AF_INET;
+    addr->sin_port = htons((uint16_t)port);
+    if (ip == nullptr || ip[0] == 0) {
+        addr->sin_addr.s_addr = htonl(INADDR_ANY);
+        return true;
+    }
+    return inet_pton(AF_INET, ip, &addr->sin_addr) == 1;
+}
+
+int set_int_option(int sock, int level, int name, int value, const char *log_text, const char *perror_text) {
+    if (setsockopt(sock, level, name, &value, sizeof value) != 0) {
+        int err = errno;
+        VS_LOG_ERR(log_text, err);
+        errno = err;
+        perror(perror_text);
+        return -1;
+    }
+    return 0;
+}
+
+int get_int_option(int sock, int name, const char *log_text, const char *perror_text) {
+    int value = 0;
+    socklen_t len = sizeof value;
+    if (getsockopt(sock, SOL_SOCKET, name, &value, &len) != 0) {
+        int err = errno;
+        VS_LOG_ERR(log_text, err);
+        errno = err;
+        perror(perror_text);
+        return -1;
+    }
+    return value;
+}
+
+void format_ip(uint32_t addr, char *out) {
+    struct in_addr in;
+    in.s_addr = addr;
+    inet_ntop(AF_INET, &in, out, 16);
+}
+
+void format_mac(const unsigned char *mac, char *out, size_t size) {
+    snprintf(out, size, "%02X-%02X-%02X-%02X-%02X-%02X", mac[0], mac[1], mac[2], mac[3], mac[4], mac[5]);
+}
+
+// The adapter listing, asked afresh on every call so adapters that come and go are seen.
+struct Adapters {
+    vs_adapter_t *list = nullptr;
+    int count = 0;
+    bool ok = false;
+    Adapters() { ok = vs_adapters_list(&list, &count) == 0; }
+    ~Adapters() { vs_adapters_free(list, count); }
+    Adapters(const Adapters &) = delete;
+    Adapters &operator=(const Adapters &) = delete;
+};
+
+void call_back(const vs_adapter_t &a, uint32_t addr, uint32_t mask, socket_adapter_cb callback, void *user) {
+    char ip[16], sm[16], mac[24];
+    format_ip(addr, ip);
+    format_ip(mask, sm);
+    format_mac(a.mac, mac, sizeof mac);
+    tNetInfo info;
+    info.sMask = sm;
+    info.sIp = ip;
+    info.sMac = mac;
+    callback(&info, user);
+}
+
+}  // namespace
+
+extern "C" {
+
+int socket_create(int family, int type, int protocol) {
+    int sock = socket(family, type | SOCK_CLOEXEC, protocol);
+    if (sock < 0) {
+        int err = errno;
+        VS_LOG_ERR("socket error:%d\n", err);
+        errno = err;
+        perror("socket()");
+        return -1;
+    }
+    return sock;
+}
+
+int socket_close(int sock) { return close(sock); }
+
+int socket_connect(int sock, const char *ip, int port) {
+    struct sockaddr_in addr;
+    if (!make_addr(ip, port, &addr)) {
+        errno = EINVAL;
+        return -1;
+    }
+    return connect(sock, reinterpret_cast<struct sockaddr *>(&addr), sizeof addr);
+}
+
+int socket_bind(int sock, int port) {
+    struct sockaddr_in addr;
+    make_addr(nullptr, port, &addr);
+    if (bind(sock, reinterpret_cast<struct sockaddr *>(&addr), sizeof addr) != 0) {
+        int err = errno;
+        VS_LOG_ERR("bind error:%d\n", err);
+        errno = err;
+        perror("bind()");
+        return -1;
+    }
+    return 0;
+}
+
+int socket_bind_ip(int sock, int port, const char *ip) {
+    struct sockaddr_in addr;
+    bool parsed = make_addr(ip, port, &addr);
+    if (!parsed || bind(sock, reinterpret_cast<struct sockaddr *>(&addr), sizeof addr) != 0) {
+        int err = parsed ? errno : EINVAL;
+        VS_LOG_ERR("bind %s error:%d\n", ip ? ip : "", err);
+        errno = err;
+        perror("bind()");
+        return -1;
+    }
+    return 0;
+}
+
+int socket_listen(int sock, int backlog) {
+    if (listen(sock, backlog) != 0) {
+        int err = errno;
+        VS_LOG_ERR("listen error:%d\n", err);
+        errno = err;
+        perror("listen()");
+        return -1;
+    }
+    return 0;
+}
+
+int socket_accept(int sock) {
+    int fd;
+    do {
+        fd = accept4(sock, nullptr, nullptr, SOCK_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        int err = errno;
+        VS_LOG_ERR("accept error:%d\n", err);
+        errno = err;
+        perror("accept()");
+        return -1;
+    }
+    return fd;
+}
+
+int socket_set_no_block(int sock) {
+    int flags = fcntl(sock, F_GETFL, 0);
+    if (flags < 0 || fcntl(sock, F_SETFL, flags | O_NONBLOCK) != 0) {
+        int err = errno;
+        VS_LOG_ERR("ioctlsocket error:%d\n", err);
+        errno = err;
+        perror("ioctlsocket()");
+        return -1;
+    }
+    return 0;
+}
+
+int socket_set_reuse_addr(int sock, int on) {
+    return set_int_option(sock, SOL_SOCKET, SO_REUSEADDR, on, "setsockopt SO_REUSEADDR error:%d\n",
+                          "setsockopt(SO_REUSEADDR)");
+}
+
+int socket_set_broadcast(int sock, int on) {
+    return set_int_option(sock, SOL_SOCKET, SO_BROADCAST, on, "setsockopt SO_BROADCAST error:%d\n",
+                          "setsockopt(SO_BROADCAST)");
+}
+
+int socket_set_recvbuf_size(int sock, int bytes) {
+    if (setsockopt(sock, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes) != 0) {
+        int err = errno;
+        VS_LOG_ERR("setsockopt sockFd:%d SO_RCVBUF error:%d\n", sock, err);
+        errno = err;
+        perror("setsockopt(SO_RCVBUF)");
+        return -1;
+    }
+    return 0;
+}
+
+int socket_set_sendbuf_size(int sock, int bytes) {
+    return set_int_option(sock, SOL_SOCKET, SO_SNDBUF, bytes, "setsockopt SO_SNDBUF error:%d\n",
+                          "setsockopt(SO_SNDBUF)");
+}
+
+int socket_get_recvbuf_size(int sock) {
+    return get_int_option(sock, SO_RCVBUF, "getsockopt SO_RCVBUF error:%d\n", "getsockopt(SO_RCVBUF)");
+}
+
+int socket_get_sendbuf_size(int sock) {
+    return get_int_option(sock, SO_SNDBUF, "getsockopt SO_SNDBUF error:%d\n", "getsockopt(SO_SNDBUF)");
+}
+
+int socket_set_linger(int sock, int onoff, int seconds) {
+    struct linger lg;
+    lg.l_onoff = onoff;
+    lg.l_linger = seconds;
+    if (setsockopt(sock, SOL_SOCKET, SO_LINGER, &lg, sizeof lg) != 0) {
+        int err = errno;
+        VS_LOG_ERR("setsockopt SO_LINGER error:%d\n", err);
+        errno = err;
+        perror("setsockopt(SO_LINGER)");
+        return -1;
+    }
+    return 0;
+}
+
+int socket_set_ip_multicast_if(int sock, const char *ip) {
+    struct in_addr addr;
+    addr.s_addr = htonl(INADDR_ANY);
+    bool parsed = ip == nullptr || inet_pton(AF_INET, ip, &addr) == 1;
+    if (!parsed || setsockopt(sock, IPPROTO_IP, IP_MULTICAST_IF, &addr, sizeof addr) != 0) {
+        int err = parsed ? errno : EINVAL;
+        VS_LOG_ERR("setsockopt IP_ADD_multicast error:%d\n", err);
+        errno = err;
+        perror("setsockopt(IP_ADD_multicast)");
+        return -1;
+    }
+    return 0;
+}
+
+int socket_add_membership(int sock, const char *group, const char *interface_ip) {
+    struct ip_mreq mreq;
+    memset(&mreq, 0, sizeof mreq);
+    mreq.imr_interface.s_addr = htonl(INADDR_ANY);
+    bool parsed = group != nullptr && inet_pton(AF_INET, group, &mreq.imr_multiaddr) == 1 &&
+                  (interface_ip == nullptr || inet_pton(AF_INET, interface_ip, &mreq.imr_interface) == 1);
+    if (!parsed || setsockopt(sock, IPPROTO_IP, IP_ADD_MEMBERSHIP, &mreq, sizeof mreq) != 0) {
+        int err = parsed ? errno : EINVAL;
+        VS_LOG_ERR("setsockopt IP_ADD_MEMBERSHIP error:%d\n", err);
+        errno = err;
+        perror("setsockopt(IP_ADD_MEMBERSHIP)");
+        return -1;
+    }
+    return 0;
+}
+
+int socket_get_local_ip(int sock, char *text) {
+    struct sockaddr_in addr;
+    socklen_t len = sizeof addr;
+    if (text == nullptr || getsockname(sock, reinterpret_cast<struct sockaddr *>(&addr), &len) != 0 ||
+        addr.sin_family != AF_INET) {
+        int err = text == nullptr ? EINVAL : errno;
+        VS_LOG_ERR("getsockname error:%d\n", err);
+        errno = err;
+        perror("getsockname()");
+        return -1;
+    }
+    format_ip(addr.sin_addr.s_addr, text);
+    return 0;
+}
+
+int socket_get_local_port(int sock, int *out) {
+    struct sockaddr_in addr;
+    socklen_t len = sizeof addr;
+    if (out == nullptr || getsockname(sock, reinterpret_cast<struct sockaddr *>(&addr), &len) != 0) {
+        int err = out == nullptr ? EINVAL : errno;
+        VS_LOG_ERR("getsockname error:%d\n", err);
+        errno = err;
+        perror("getsockname()");
+        return -1;
+    }
+    *out = ntohs(addr.sin_port);
+    return 0;
+}
+
+int socket_send(int sock, const void *data, int len, int flags) {
+    if (data == nullptr || len < 0)
+        return -1;
+    const char *p = static_cast<const char *>(data);
+    int sent = 0;
+    int waits = 0;
+    while (sent < len) {
+        ssize_t n = send(sock, p + sent, (size_t)(len - sent), flags | MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += (int)n;
+            continue;
+        }
+        int err = n == 0 ? EAGAIN : errno;
+        if (!retryable(err)) {
+            VS_LOG_ERR("send sockFd:%d, error:%d\n", sock, err);
+            return -1;
+        }
+        if (++waits > SOCKET_SEND_WAITS) {
+            VS_LOG_ERR("send sockFd:%d, error:%d\n", sock, err);
+            errno = err;
+            perror("send()");
+            // Part of the data went out: the stream is broken, which is a failure.
+            return sent > 0 ? -1 : 0;
+        }
+        if (err != EINTR)
+            sleep_ms(SOCKET_SEND_SLEEP_MS);
+    }
+    return len;
+}
+
+int socket_sendto(int sock, const void *data, int len, const char *ip, int port) {
+    struct sockaddr_in addr;
+    if (data == nullptr || len < 0 || !make_addr(ip, port, &addr)) {
+        VS_LOG_ERR("sendto error:%d\n", EINVAL);
+        return -1;
+    }
+    for (int waits = 0;;) {
+        ssize_t n = sendto(sock, data, (size_t)len, MSG_NOSIGNAL, reinterpret_cast<struct sockaddr *>(&addr),
+                           sizeof addr);
+        if (n >= 0)
+            return (int)n == len ? len : -1;
+        int err = errno;
+        if (!retryable(err)) {
+            VS_LOG_ERR("sendto error:%d\n", err);
+            errno = err;
+            perror("send()");
+            return -1;
+        }
+        if (++waits > SOCKET_SENDTO_WAITS) {
+            VS_LOG_ERR("sendto error:%d\n", err);
+            errno = err;
+            perror("sendto()");
+            return 0;
+        }
+        if (err != EINTR)
+            sleep_ms(SOCKET_SENDTO_SLEEP_MS);
+    }
+}
+
+int socket_sendto_once(int sock, const void *data, int len, const char *ip, int port) {
+    struct sockaddr_in addr;
+    if (data == nullptr || len < 0 || !make_addr(ip, port, &addr)) {
+        VS_LOG_ERR("send sockFd:%d, error:%d\n", sock, EINVAL);
+        return -EINVAL;
+    }
+    ssize_t n = sendto(sock, data, (size_t)len, MSG_NOSIGNAL, reinterpret_cast<struct sockaddr *>(&addr),
+                       sizeof addr);
+    if (n == (ssize_t)len)
+        return 1;
+    int err = n < 0 ? errno : EMSGSIZE;
+    VS_LOG_ERR("send sockFd:%d, error:%d\n", sock, err);
+    return -err;
+}
+
+int socket_recv(int sock, void *buffer, int size, int flags) {
+    if (buffer == nullptr || size < 0)
+        return -1;
+    for (int tries = 1;; ++tries) {
+        ssize_t n = recv(sock, buffer, (size_t)size, flags);
+        if (n >= 0)
+            return (int)n;
+        int err = errno;
+        if (!retryable(err))
+            return -1;
+        if (tries >= SOCKET_RECV_TRIES) {
+            VS_LOG_ERR("recv error:%d\n", err);
+            return 0;
+        }
+        if (err != EINTR)
+            sleep_ms(SOCKET_RECV_SLEEP_MS);
+    }
+}
+
+int socket_recvfrom(int sock, void *buffer, int size, char *ip, int port) {
+    (void)ip;
+    (void)port;
+    if (buffer == nullptr || size < 0)
+        return -1;
+    for (int tries = 1;; ++tries) {
+        VS_LOG_DBG("recvfrom fd : %d\n", sock);
+        ssize_t n = recvfrom(sock, buffer, (size_t)size, 0, nullptr, nullptr);
+        if (n >= 0)
+            return (int)n;
+        int err = errno;
+        if (!retryable(err)) {
+            VS_LOG_ERR("recvfrom error:%d\n", err);
+            errno = err;
+            perror("recvfrom()");
+            return -1;
+        }
+        if (tries >= SOCKET_RECV_TRIES) {
+            VS_LOG_ERR("recvfrom error:%d\n", err);
+            return 0;
+        }
+        if (err != EINTR)
+            sleep_ms(SOCKET_RECV_SLEEP_MS);
+    }
+}
+
+int socket_select(int sock, int *readable, int *writable, int seconds, int microseconds) {
+    short want = 0;
+    if (readable && *readable)
+        want |= POLLIN;
+    if (writable && *writable)
+        want |= POLLOUT;
+    if (readable)
+        *readable = 0;
+    if (writable)
+        *writable = 0;
+    if (sock < 0 || want == 0 || seconds < 0 || microseconds < 0) {
+        VS_LOG_ERR("select failed!\n");
+        return -1;
+    }
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    long long deadline_ms = (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000 + (long long)seconds * 1000 +
+                            (microseconds + 999) / 1000;
+    for (int retries = 0;;) {
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        long long left = deadline_ms - ((long long)now.tv_sec * 1000 + now.tv_nsec / 1000000);
+        if (left < 0)
+            left = 0;
+        struct pollfd pfd = {sock, want, 0};
+        int rc = poll(&pfd, 1, left > 0x7fffffff ? 0x7fffffff : (int)left);
+        if (rc == 0) {
+            VS_LOG_ERR("select timeout!\n");
+            return 0;
+        }
+        if (rc < 0) {
+            int err = errno;
+            if (retryable(err) && ++retries <= SOCKET_SELECT_RETRIES) {
+                VS_LOG_ERR("select error:%d\n", err);
+                errno = err;
+                perror("select()");
+                continue;  // again, with what is left of the time-out
+            }
+            VS_LOG_ERR("select failed!\n");
+            return -1;
+        }
+        if (pfd.revents & POLLNVAL) {
+            VS_LOG_ERR("select failed!\n");
+            return -1;
+        }
+        int pending = 0;
+        socklen_t len = sizeof pending;
+        if (getsockopt(sock, SOL_SOCKET, SO_ERROR, &pending, &len) != 0 || pending != 0) {
+            VS_LOG_ERR("select failed!\n");
+            return -1;
+        }
+        int count = 0;
+        // An error or hang-up makes both directions "ready", as select would report them.
+        short ready = pfd.revents;
+        if ((want & POLLIN) && (ready & (POLLIN | POLLHUP | POLLERR))) {
+            *readable = 1;
+            ++count;
+        }
+        if ((want & POLLOUT) && (ready & (POLLOUT | POLLHUP | POLLERR))) {
+            *writable = 1;
+            ++count;
+        }
+        return count;
+    }
+}
+
+int socket_enum_adapters(socket_adapter_cb callback, void *user) {
+    Adapters adapters;
+    if (!adapters.ok || adapters.count == 0) {
+        VS_LOG_ERR("GetAdaptersInfo ERROR_BUFFER_OVERFLOW!\n");
+        return -1;
+    }
+    for (int i = 0; i < adapters.count; ++i) {
+        const vs_adapter_t &a = adapters.list[i];
+        if (a.addr_count == 0)
+            continue;
+        uint32_t addr = a.addrs[0].addr, mask = a.addrs[0].mask;
+        if ((addr & mask) == 0)
+            continue;
+        if (callback)
+            call_back(a, addr, mask, callback, user);
+    }
+    return 0;
+}
+
+int socket_enum_local_ips(socket_adapter_cb callback, void *user) {
+    Adapters adapters;
+    if (!adapters.ok) {
+        VS_LOG_ERR("GetAdaptersInfo ERROR_BUFFER_OVERFLOW!\n");
+        return -1;
+    }
+    for (int i = 0; i < adapters.count; ++i) {
+        const vs_adapter_t &a = adapters.list[i];
+        if (callback == nullptr)
+            continue;
+        if (a.addr_count == 0) {
+            call_back(a, 0, 0, callback, user);
+            continue;
+        }
+        for (int k = 0; k < a.addr_count; ++k)
+            call_back(a, a.addrs[k].addr, a.addrs[k].mask, callback, user);
+    }
+    return 0;
+}
+
+int socket_get_same_gateway_local_ip(const char *ip, char *out) {
+    struct in_addr device;
+    if (ip == nullptr || out == nullptr || inet_pton(AF_INET, ip, &device) != 1)
+        return -1;
+    Adapters adapters;
+    if (!adapters.ok) {
+        VS_LOG_ERR("GetAdaptersInfo ERROR_BUFFER_OVERFLOW!\n");
+        return -1;
+    }
+    for (int i = 0; i < adapters.count; ++i) {
+        const vs_adapter_t &a = adapters.list[i];
+        for (int k = 0; k < a.addr_count; ++k) {
+            uint32_t addr = a.addrs[k].addr, mask = a.addrs[k].mask;
+            if (addr == 0)
+                continue;
+            if ((addr & mask) == (device.s_addr & mask)) {
+                char text[16];
+                memset(text, 0, sizeof text);
+                format_ip(addr, text);
+                memcpy(out, text, sizeof text);
+                return 0;
+            }
+        }
+    }
+    return -1;
+}
+
+int socket_get_ip_third_field(const char *ip, char *out) {
+    if (ip == nullptr || out == nullptr)
+        return -1;
+    const char *p = ip;
+    for (int field = 0; field < 2; ++field) {
+        p = strchr(p, '.');
+        if (p == nullptr)
+            return -1;
+        ++p;
+    }
+    size_t n = strcspn(p, ".");
+    if (n > 3)
+        n = 3;
+    memcpy(out, p, n);
+    out[n] = 0;
+    return 0;
+}
+
+int socket_get_local_mac(char *text) {
+    if (text == nullptr)
+        return -1;
+    Adapters adapters;
+    if (!adapters.ok || adapters.count == 0) {
+        VS_LOG_ERR("GetAdaptersInfo error!\n");
+        return -1;
+    }
+    const unsigned char *m = adapters.list[0].mac;
+    snprintf(text, 13, "%02X%02X%02X%02X%02X%02X", m[0], m[1], m[2], m[3], m[4], m[5]);
+    return 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,923 @@
+// Named schedulers on libuv. Thread affinity is the one rule: the lists, the handles and
+// the current-callback fields belong to the scheduler thread; other threads reach them
+// only through commands queued under the lock. Every command that a thread waits for
+// carries its own wait object on the waiter's stack, and every command that is not
+// carried out (its record is being deleted, or the scheduler stopped) is answered with a
+// failure post, so no waiter is ever left blocked and no command touches a freed record.
+#include "vs_scheduler.h"
+
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+
+#include <atomic>
+#include <new>
+
+#include "vs_runtime_internal.h"
+
+#define SLOG(...) vs_runtime_log("vs_scheduler/vs_scheduler.cpp", __LINE__, __VA_ARGS__)
+#define SDBG(s, ...)                                                          \
+    do {                                                                      \
+        if ((s)->debug.load(std::memory_order_relaxed))                       \
+            vs_runtime_log("vs_scheduler/vs_scheduler.cpp", __LINE__, __VA_ARGS__); \
+    } while (0)
+
+namespace {
+
+enum CmdType {
+    CMD_STOP = 1,
+    CMD_DUMP = 2,
+    CMD_TIMER_INIT = 10,
+    CMD_TIMER_START = 11,
+    CMD_TIMER_CLOSE = 12,
+    CMD_TIMER_MODIFY = 13,
+    CMD_READER_INIT = 20,
+    CMD_READER_START = 21,
+    CMD_READER_CLOSE = 22,
+    CMD_READER_MODIFY = 23,
+    CMD_RUN = 30,
+};
+
+// Intrusive doubly linked list over records with prev/next fields.
+template <class T>
+struct List {
+    T *head = nullptr;
+    T *tail = nullptr;
+
+    bool empty() const { return head == nullptr; }
+    void push_back(T *item) {
+        item->next = nullptr;
+        item->prev = tail;
+        if (tail)
+            tail->next = item;
+        else
+            head = item;
+        tail = item;
+    }
+    void remove(T *item) {
+        if (item->prev)
+            item->prev->next = item->next;
+        else
+            head = item->next;
+        if (item->next)
+            item->next->prev = item->prev;
+        else
+            tail = item->prev;
+        item->prev = item->next = nullptr;
+    }
+    T *pop_front() {
+        T *item = head;
+        if (item)
+            remove(item);
+        return item;
+    }
+    // Moves every item of other to the tail of this list.
+    void splice(List &other) {
+        if (other.head == nullptr)
+            return;
+        if (tail) {
+            tail->next = other.head;
+            other.head->prev = tail;
+        } else {
+            head = other.head;
+        }
+        tail = other.tail;
+        other.head = other.tail = nullptr;
+    }
+};
+
+}  // namespace
+
+struct vs_cmd_t {
+    int type;
+    void *target;  // vs_timer_s or vs_reader_s
+    vs_function_cb function;
+    void *user;
+    int value;  // new repeat interval or event set
+    vs_done_cb done;
+    void *done_user;
+    // Set when a thread waits: the command then belongs to that thread (it lives on its
+    // stack) and the scheduler thread's last touch is the post.
+    vs_wait_s *wait;
+    vs_cmd_t *prev;
+    vs_cmd_t *next;
+};
+
+struct vs_timer_s {
+    std::atomic<vs_scheduler_s *> scheduler;
+    uv_timer_t handle;
+    vs_timer_s *prev;
+    vs_timer_s *next;
+    std::atomic<int> repeat;
+    int first;
+    vs_timer_cb callback;
+    void *user;
+    std::atomic<int> deleting;
+    // Scheduler thread only.
+    vs_done_cb done;
+    void *done_user;
+    vs_wait_s *close_wait;
+    bool linked;
+    bool closing;
+};
+
+struct vs_reader_s {
+    std::atomic<vs_scheduler_s *> scheduler;
+    uv_poll_t handle;
+    vs_reader_s *prev;
+    vs_reader_s *next;
+    int socket;
+    std::atomic<int> events;
+    vs_reader_cb callback;
+    void *user;
+    std::atomic<int> deleting;
+    // Scheduler thread only.
+    vs_done_cb done;
+    void *done_user;
+    vs_wait_s *close_wait;
+    bool linked;
+    bool closing;
+};
+
+struct vs_scheduler_s {
+    char name[32];
+    uv_loop_t loop;
+    uv_async_t async;
+    List<vs_timer_s> timers;
+    List<vs_reader_s> readers;
+    uv_thread_t thread;
+    bool has_thread;
+    uv_mutex_t lock;
+    List<vs_cmd_t> queue;  // under lock
+    bool closed;           // under lock: the stop has been taken, nothing more is queued
+    std::atomic<void *> cur_timer_cb;
+    std::atomic<void *> cur_reader_cb;
+    std::atomic<void *> cur_function;
+    std::atomic<int> debug;
+    // Scheduler thread only.
+    List<vs_cmd_t> *batch;  // the batch being carried out
+    bool stopping;          // the stop ran: what is left of the batch is dropped
+    bool exiting;           // leftover handles are being closed: nothing new is created
+};
+
+namespace {
+
+thread_local vs_scheduler_s *tls_self = nullptr;
+
+bool on_own_thread(const vs_scheduler_s *s) { return tls_self == s; }
+
+int normalise_events(int events) {
+    int rw = events & (VS_EV_READ | VS_EV_WRITE);
+    return (rw ? rw : VS_EV_READ) | VS_EV_DISCONNECT;
+}
+
+std::atomic<int> *deleting_flag(vs_cmd_t *cmd) {
+    switch (cmd->type) {
+    case CMD_TIMER_INIT: case CMD_TIMER_START: case CMD_TIMER_CLOSE: case CMD_TIMER_MODIFY:
+        return &static_cast<vs_timer_s *>(cmd->target)->deleting;
+    case CMD_READER_INIT: case CMD_READER_START: case CMD_READER_CLOSE: case CMD_READER_MODIFY:
+        return &static_cast<vs_reader_s *>(cmd->target)->deleting;
+    default:
+        return nullptr;
+    }
+}
+
+// Appends commands (one, or a pair that must stay together) to the queue and wakes the
+// loop. Refused (-1) when the scheduler has stopped, and for a command other than a close
+// whose record is being deleted: from the moment a delete has set the flag, nothing but
+// its own close can be queued for the record, so no command can outlive the record.
+int enqueue(vs_scheduler_s *s, vs_cmd_t *cmd, vs_cmd_t *second = nullptr) {
+    uv_mutex_lock(&s->lock);
+    bool refused = s->closed;
+    if (!refused && cmd->type != CMD_TIMER_CLOSE && cmd->type != CMD_READER_CLOSE) {
+        std::atomic<int> *flag = deleting_flag(cmd);
+        refused = flag != nullptr && flag->load() != 0;
+    }
+    if (refused) {
+        uv_mutex_unlock(&s->lock);
+        return -1;
+    }
+    bool was_empty = s->queue.empty();
+    s->queue.push_back(cmd);
+    if (second)
+        s->queue.push_back(second);
+    // Sending under the lock, and only for the first command of a batch, keeps the send
+    // from racing the loop's end and costs one wake-up per batch.
+    if (was_empty)
+        uv_async_send(&s->async);
+    uv_mutex_unlock(&s->lock);
+    return 0;
+}
+
+vs_cmd_t *new_cmd(int type, void *target) {
+    vs_cmd_t *cmd = static_cast<vs_cmd_t *>(calloc(1, sizeof(vs_cmd_t)));
+    if (cmd) {
+        cmd->type = type;
+        cmd->target = target;
+    }
+    return cmd;
+}
+
+// A command on the waiting thread's stack, with its own wait object.
+struct WaitedCmd {
+    vs_cmd_t cmd;
+    vs_wait_s wait;
+
+    WaitedCmd(int type, void *target) {
+        memset(&cmd, 0, sizeof cmd);
+        cmd.type = type;
+        cmd.target = target;
+        cmd.wait = &wait;
+        vs_wait_init(&wait);
+    }
+    ~WaitedCmd() { vs_wait_destroy(&wait); }
+    WaitedCmd(const WaitedCmd &) = delete;
+    WaitedCmd &operator=(const WaitedCmd &) = delete;
+
+    // True when the scheduler carried the command out.
+    bool wait_done() {
+        uint32_t bits = 0;
+        vs_wait_for(&wait, VS_WAIT_DONE | VS_WAIT_FAILED, &bits);
+        return (bits & VS_WAIT_DONE) != 0;
+    }
+};
+
+// Ends a command after it was carried out (ok) or dropped: posts its waiter, or frees it.
+void finish(vs_cmd_t *cmd, bool ok) {
+    if (cmd->wait)
+        vs_wait_post(cmd->wait, ok ? VS_WAIT_DONE : VS_WAIT_FAILED);
+    else
+        free(cmd);
+}
+
+void purge_list(List<vs_cmd_t> &list, void *target) {
+    for (vs_cmd_t *cmd = list.head; cmd;) {
+        vs_cmd_t *next = cmd->next;
+        if (cmd->target == target) {
+            list.remove(cmd);
+            SLOG("remove:%p type:%d", (void *)cmd, cmd->type);
+            finish(cmd, false);
+        }
+        cmd = next;
+    }
+}
+
+// Drops every command still pending for a record that is being closed, from the batch
+// being carried out and from the queue.
+void purge_target(vs_scheduler_s *s, void *target) {
+    if (s->batch)
+        purge_list(*s->batch, target);
+    uv_mutex_lock(&s->lock);
+    purge_list(s->queue, target);
+    uv_mutex_unlock(&s->lock);
+}
+
+// ---- timers -------------------------------------------------------------------------
+
+void on_timer(uv_timer_t *handle) {
+    vs_timer_s *t = static_cast<vs_timer_s *>(handle->data);
+    if (t->deleting.load())
+        return;
+    vs_scheduler_s *s = t->scheduler.load();
+    s->cur_timer_cb.store((void *)t->callback, std::memory_order_relaxed);
+    t->callback(t->user);
+    s->cur_timer_cb.store(nullptr, std::memory_order_relaxed);
+}
+
+void on_timer_closed(uv_handle_t *handle) {
+    vs_timer_s *t = static_cast<vs_timer_s *>(handle->data);
+    vs_scheduler_s *s = t->scheduler.load();
+    if (t->done) {
+        s->cur_timer_cb.store((void *)t->done, std::memory_order_relaxed);
+        t->done(t->done_user);
+        s->cur_timer_cb.store(nullptr, std::memory_order_relaxed);
+    }
+    if (t->linked) {
+        s->timers.remove(t);
+        t->linked = false;
+    }
+    t->scheduler.store(nullptr);
+    if (t->close_wait)
+        vs_wait_post(t->close_wait, VS_WAIT_DONE);
+    SDBG(s, "free vs_timer_t:%p!", (void *)t);
+    delete t;
+}
+
+void timer_link(vs_scheduler_s *s, vs_timer_s *t) {
+    t->scheduler.store(s);
+    s->timers.push_back(t);
+    t->linked = true;
+    t->handle.data = t;
+    uv_timer_init(&s->loop, &t->handle);
+}
+
+void timer_start(vs_scheduler_s *s, vs_timer_s *t) {
+    uv_timer_start(&t->handle, on_timer, (uint64_t)t->first, (uint64_t)t->repeat.load());
+}
+
+void timer_close(vs_scheduler_s *s, vs_timer_s *t, vs_done_cb done, void *done_user, vs_wait_s *wait) {
+    t->done = done;
+    t->done_user = done_user;
+    t->close_wait = wait;
+    t->closing = true;
+    SDBG(s, "[scheduler:%p] delete [timer:%p] millsecs:%d repeat:%d!", (void *)s, (void *)t,
+         t->first, t->repeat.load());
+    uv_close(reinterpret_cast<uv_handle_t *>(&t->handle), on_timer_closed);
+    purge_target(s, t);
+}
+
+void timer_apply_repeat(vs_timer_s *t, int repeat) {
+    t->repeat.store(repeat);
+    uv_timer_set_repeat(&t->handle, (uint64_t)repeat);
+    // Restarts with the new interval; with 0 nothing restarts and the pending expiry stays.
+    uv_timer_again(&t->handle);
+}
+
+// ---- readers ------------------------------------------------------------------------
+
+void on_poll(uv_poll_t *handle, int status, int events) {
+    vs_reader_s *r = static_cast<vs_reader_s *>(handle->data);
+    if (r->deleting.load())
+        return;
+    vs_scheduler_s *s = r->scheduler.load();
+    if (status < 0) {
+        // The watch failed on a socket error: polling stops and the user hears events 0.
+        uv_poll_stop(handle);
+        events = 0;
+    }
+    s->cur_reader_cb.store((void *)r->callback, std::memory_order_relaxed);
+    r->callback(r->socket, events, r->user);
+    s->cur_reader_cb.store(nullptr, std::memory_order_relaxed);
+}
+
+void on_reader_closed(uv_handle_t *handle) {
+    vs_reader_s *r = static_cast<vs_reader_s *>(handle->data);
+    vs_scheduler_s *s = r->scheduler.load();
+    if (r->done) {
+        s->cur_reader_cb.store((void *)r->done, std::memory_order_relaxed);
+        r->done(r->done_user);
+        s->cur_reader_cb.store(nullptr, std::memory_order_relaxed);
+    }
+    if (r->linked) {
+        s->readers.remove(r);
+        r->linked = false;
+    }
+    r->scheduler.store(nullptr);
+    if (r->close_wait)
+        vs_wait_post(r->close_wait, VS_WAIT_DONE);
+    SDBG(s, "free vs_reader_t:%p!", (void *)r);
+    delete r;
+}
+
+// Links the reader and initialises its poll handle; on failure the reader is unlinked
+// again and its scheduler cleared. Returns the libuv result.
+int reader_link(vs_scheduler_s *s, vs_reader_s *r) {
+    r->scheduler.store(s);
+    s->readers.push_back(r);
+    r->linked = true;
+    r->handle.data = r;
+    int rc = uv_poll_init(&s->loop, &r->handle, r->socket);
+    if (rc != 0) {
+        SLOG("init reader:%p fd:%d events:%d error:%d!", (void *)r, r->socket, r->events.load(), rc);
+        s->readers.remove(r);
+        r->linked = false;
+        r->scheduler.store(nullptr);
+        return rc;
+    }
+    SDBG(s, "[scheduler:%p] create [reader:%p] fd:%d events:%d!", (void *)s, (void *)r, r->socket,
+         r->events.load());
+    return 0;
+}
+
+int reader_start(vs_scheduler_s *s, vs_reader_s *r, int events) {
+    SDBG(s, "[scheduler:%p] start [reader:%p] fd:%d events:%d!", (void *)s, (void *)r, r->socket, events);
+    return uv_poll_start(&r->handle, events, on_poll);
+}
+
+void reader_close(vs_scheduler_s *s, vs_reader_s *r, vs_done_cb done, void *done_user, vs_wait_s *wait) {
+    r->done = done;
+    r->done_user = done_user;
+    r->close_wait = wait;
+    r->closing = true;
+    SDBG(s, "[scheduler:%p] delete [reader:%p] fd:%d events:%d!", (void *)s, (void *)r, r->socket,
+         r->events.load());
+    uv_close(reinterpret_cast<uv_handle_t *>(&r->handle), on_reader_closed);
+    purge_target(s, r);
+}
+
+// ---- dispatcher ---------------------------------------------------------------------
+
+void dump_lists(vs_scheduler_s *s) {
+    static const char line[] = "=======================================================";
+    SLOG("%s", line);
+    for (vs_timer_s *t = s->timers.head; t; t = t->next)
+        SLOG("[timer :%p-%p] repeat:%6ds delay:%6ds\n", (void *)t->callback, t->user, t->repeat.load(), t->first);
+    for (vs_reader_s *r = s->readers.head; r; r = r->next)
+        SLOG("[reader:%p-%p] fd    :%6d\n", (void *)r->callback, r->user, r->socket);
+    SLOG("%s", line);
+}
+
+void stop_loop(vs_scheduler_s *s, List<vs_cmd_t> &batch) {
+    uv_mutex_lock(&s->lock);
+    s->closed = true;
+    batch.splice(s->queue);  // whatever was queued behind the stop is dropped with the batch
+    uv_mutex_unlock(&s->lock);
+    s->stopping = true;
+    uv_close(reinterpret_cast<uv_handle_t *>(&s->async), nullptr);
+    uv_stop(&s->loop);
+}
+
+void run_command(vs_scheduler_s *s, vs_cmd_t *cmd, List<vs_cmd_t> &batch) {
+    // After the stop only closes are still carried out (their completion callbacks free
+    // their users' data); everything else is answered with a failure.
+    if (s->stopping && cmd->type != CMD_TIMER_CLOSE && cmd->type != CMD_READER_CLOSE) {
+        finish(cmd, false);
+        return;
+    }
+    vs_timer_s *t = static_cast<vs_timer_s *>(cmd->target);
+    vs_reader_s *r = static_cast<vs_reader_s *>(cmd->target);
+    switch (cmd->type) {
+    case CMD_STOP:
+        stop_loop(s, batch);
+        finish(cmd, true);
+        return;
+    case CMD_DUMP:
+        dump_lists(s);
+        finish(cmd, true);
+        return;
+    case CMD_TIMER_INIT:
+        timer_link(s, t);
+        SDBG(s, "[scheduler:%p] create [timer:%p]!", (void *)s, (void *)t);
+        finish(cmd, true);
+        return;
+    case CMD_TIMER_START:
+        SDBG(s, "[scheduler:%p] start [timer:%p] millsecs:%d repeat:%d!", (void *)s, (void *)t, t->first,
+             t->repeat.load());
+        timer_start(s, t);
+        finish(cmd, true);
+        return;
+    case CMD_TIMER_CLOSE: {
+        vs_wait_s *wait = cmd->wait;
+        vs_done_cb done = cmd->done;
+        void *done_user = cmd->done_user;
+        if (!wait)
+            free(cmd);
+        // The waiter is answered by the close callback, once the record is gone.
+        timer_close(s, t, done, done_user, wait);
+        return;
+    }
+    case CMD_TIMER_MODIFY:
+        if (!t->linked || t->closing) {
+            finish(cmd, false);
+            return;
+        }
+        timer_apply_repeat(t, cmd->value);
+        finish(cmd, true);
+        return;
+    case CMD_READER_INIT: {
+        bool ok = reader_link(s, r) == 0;
+        if (!ok)
+            purge_target(s, r);  // its start command must not run on a record the creator frees
+        finish(cmd, ok);
+        return;
+    }
+    case CMD_READER_START:
+        reader_start(s, r, r->events.load());
+        finish(cmd, true);
+        return;
+    case CMD_READER_CLOSE: {
+        vs_wait_s *wait = cmd->wait;
+        vs_done_cb done = cmd->done;
+        void *done_user = cmd->done_user;
+        if (!wait)
+            free(cmd);
+        reader_close(s, r, done, done_user, wait);
+        return;
+    }
+    case CMD_READER_MODIFY:
+        if (!r->linked || r->closing) {
+            finish(cmd, false);
+            return;
+        }
+        SDBG(s, "[scheduler:%p] modify [reader:%p] fd:%d event:%d \n", (void *)s, (void *)r, r->socket, cmd->value);
+        reader_start(s, r, cmd->value);
+        finish(cmd, true);
+        return;
+    case CMD_RUN:
+        SDBG(s, "[scheduler:%p] start run function:%p!", (void *)s, (void *)cmd->function);
+        s->cur_function.store((void *)cmd->function, std::memory_order_relaxed);
+        if (cmd->function)
+            cmd->function(cmd->user);
+        s->cur_function.store(nullptr, std::memory_order_relaxed);
+        SDBG(s, "[scheduler:%p] end run function:%p!", (void *)s, (void *)cmd->function);
+        finish(cmd, true);
+        return;
+    default:
+        finish(cmd, false);
+        return;
+    }
+}
+
+void run_batch(vs_scheduler_s *s, List<vs_cmd_t> &batch) {
+    s->batch = &batch;
+    while (vs_cmd_t *cmd = batch.pop_front())
+        run_command(s, cmd, batch);
+    s->batch = nullptr;
+}
+
+void on_async(uv_async_t *handle) {
+    vs_scheduler_s *s = static_cast<vs_scheduler_s *>(handle->data);
+    List<vs_cmd_t> batch;
+    uv_mutex_lock(&s->lock);
+    batch.splice(s->queue);
+    uv_mutex_unlock(&s->lock);
+    run_batch(s, batch);
+}
+
+void scheduler_thread(void *arg) {
+    vs_scheduler_s *s = static_cast<vs_scheduler_s *>(arg);
+    tls_self = s;
+    SLOG("[scheduler:%p]compiletime[%s:%s] threadname:%s threadid:%lld start!", (void *)s, __DATE__, __TIME__,
+         s->name, (long long)uv_thread_self());
+    uv_run(&s->loop, UV_RUN_DEFAULT);
+
+    // Stopped. Whatever is still queued is dropped and its waiters answered; then the
+    // handles the users left are closed (their callbacks no longer called) and freed.
+    List<vs_cmd_t> rest;
+    uv_mutex_lock(&s->lock);
+    s->closed = true;
+    rest.splice(s->queue);
+    uv_mutex_unlock(&s->lock);
+    s->stopping = true;
+    run_batch(s, rest);
+    s->exiting = true;
+    for (vs_reader_s *r = s->readers.head; r; r = r->next) {
+        if (!r->closing) {
+            r->deleting.store(1);
+            reader_close(s, r, nullptr, nullptr, nullptr);
+        }
+    }
+    for (vs_timer_s *t = s->timers.head; t; t = t->next) {
+        if (!t->closing) {
+            t->deleting.store(1);
+            timer_close(s, t, nullptr, nullptr, nullptr);
+        }
+    }
+    uv_run(&s->loop, UV_RUN_DEFAULT);
+    SDBG(s, "[scheduler:%p] threadname:%s exit!", (void *)s, s->name);
+    tls_self = nullptr;
+}
+
+template <class Record>
+int delete_record(Record *rec, int close_type, vs_done_cb done, void *done_user, bool wait,
+                  void (*close_fn)(vs_scheduler_s *, Record *, vs_done_cb, void *, vs_wait_s *)) {
+    if (rec == nullptr)
+        return -1;
+    vs_scheduler_s *s = rec->scheduler.load();
+    if (s == nullptr)
+        return -1;
+    if (rec->deleting.exchange(1) != 0)
+        return -1;  // a second delete of the same record
+    if (on_own_thread(s)) {
+        if (!rec->closing)
+            close_fn(s, rec, done, done_user, nullptr);
+        return 0;
+    }
+    if (wait) {
+        WaitedCmd w(close_type, rec);
+        w.cmd.done = done;
+        w.cmd.done_user = done_user;
+        if (enqueue(s, &w.cmd) != 0)
+            return -1;
+        return w.wait_done() ? 0 : -1;
+    }
+    vs_cmd_t *cmd = new_cmd(close_type, rec);
+    if (cmd == nullptr)
+        return -1;
+    cmd->done = done;
+    cmd->done_user = done_user;
+    if (enqueue(s, cmd) != 0) {
+        free(cmd);
+        return -1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+// ---- interface ----------------------------------------------------------------------
+
+extern "C" {
+
+vs_scheduler_t *vs_create_scheduler(const char *name) {
+    vs_scheduler_s *s = new (std::nothrow) vs_scheduler_s();
+    if (s == nullptr)
+        return nullptr;
+    if (name)
+        snprintf(s->name, sizeof s->name, "%s", name);
+    if (uv_loop_init(&s->loop) != 0) {
+        delete s;
+        return nullptr;
+    }
+    uv_mutex_init(&s->lock);
+    uv_async_init(&s->loop, &s->async, on_async);
+    s->async.data = s;
+    if (uv_thread_create(&s->thread, scheduler_thread, s) != 0) {
+        uv_close(reinterpret_cast<uv_handle_t *>(&s->async), nullptr);
+        uv_run(&s->loop, UV_RUN_DEFAULT);
+        uv_loop_close(&s->loop);
+        uv_mutex_destroy(&s->lock);
+        delete s;
+        return nullptr;
+    }
+    s->has_thread = true;
+    SLOG("new scheduler:%p schername:%s!", (void *)s, s->name);
+    return s;
+}
+
+int vs_delete_scheduler(vs_scheduler_t *s) {
+    if (s == nullptr || !s->has_thread)
+        return -1;
+    if (on_own_thread(s)) {
+        SLOG("[scheduler:%s] cann't delete scheduler in self thread callback", s->name);
+        return -1;
+    }
+    vs_cmd_t *cmd = new_cmd(CMD_STOP, nullptr);
+    if (cmd == nullptr)
+        return -1;
+    if (enqueue(s, cmd) != 0) {
+        free(cmd);
+        return -1;
+    }
+    uv_thread_join(&s->thread);
+    int rc = uv_loop_close(&s->loop);
+    SLOG("[scheduler:%s]uv_loop_close ret:%d", s->name, rc);
+    SDBG(s, "free vs_scheduler_t:%p!", (void *)s);
+    uv_mutex_destroy(&s->lock);
+    delete s;
+    return rc;
+}
+
+int vs_create_timer_r(vs_scheduler_t *s, int first_ms, int repeat_ms, vs_timer_cb callback, void *user,
+                      vs_timer_t **out_timer) {
+    if (out_timer)
+        *out_timer = nullptr;
+    if (s == nullptr || callback == nullptr || out_timer == nullptr || first_ms < 0 || repeat_ms < 0)
+        return -1;
+    vs_timer_s *t = new (std::nothrow) vs_timer_s();
+    if (t == nullptr)
+        return -1;
+    t->first = first_ms;
+    t->repeat.store(repeat_ms);
+    t->callback = callback;
+    t->user = user;
+    if (on_own_thread(s)) {
+        if (s->exiting) {
+            delete t;
+            return -1;
+        }
+        timer_link(s, t);
+        SDBG(s, "start timer:%p millsecs:%d repeat:%d!", (void *)t, first_ms, repeat_ms);
+        timer_start(s, t);
+        *out_timer = t;
+        return 0;
+    }
+    // Init (waited for) and start are queued together, so a creation never ends half done.
+    vs_cmd_t *start = new_cmd(CMD_TIMER_START, t);
+    if (start == nullptr) {
+        SLOG("no mem !!!!!!!");
+        delete t;
+        return -1;
+    }
+    WaitedCmd init(CMD_TIMER_INIT, t);
+    if (enqueue(s, &init.cmd, start) != 0) {
+        free(start);
+        delete t;
+        return -1;
+    }
+    SDBG(s, "start wait timer:%p curtimecb:%p curreadcb:%p!", (void *)t, s->cur_timer_cb.load(),
+         s->cur_reader_cb.load());
+    if (!init.wait_done()) {
+        delete t;  // the scheduler stopped first; its start command was dropped with it
+        return -1;
+    }
+    SDBG(s, "wait timer:%p ok!", (void *)t);
+    *out_timer = t;
+    return 0;
+}
+
+vs_timer_t *vs_create_timer(vs_scheduler_t *s, int first_ms, int repeat_ms, vs_timer_cb callback, void *user) {
+    vs_timer_t *t = nullptr;
+    vs_create_timer_r(s, first_ms, repeat_ms, callback, user, &t);
+    return t;
+}
+
+int vs_modify_timer_time(vs_timer_t *t, int repeat_ms) {
+    if (t == nullptr || repeat_ms < 0)
+        return -1;
+    vs_scheduler_s *s = t->scheduler.load();
+    if (s == nullptr || t->deleting.load())
+        return -1;
+    if (on_own_thread(s)) {
+        if (!t->linked || t->closing)
+            return -1;
+        if (t->repeat.load() == repeat_ms)
+            return 0;
+        timer_apply_repeat(t, repeat_ms);
+        return 0;
+    }
+    if (t->repeat.load() == repeat_ms)
+        return 0;
+    WaitedCmd w(CMD_TIMER_MODIFY, t);
+    w.cmd.value = repeat_ms;
+    if (enqueue(s, &w.cmd) != 0)
+        return -1;
+    SDBG(s, "start wait modify timer:%p curtimecb:%p curreadcb:%p!", (void *)t, s->cur_timer_cb.load(),
+         s->cur_reader_cb.load());
+    bool ok = w.wait_done();
+    SDBG(s, "wait modify timer:%p ok!", (void *)t);
+    return ok ? 0 : -1;
+}
+
+int vs_delete_timer(vs_timer_t *t) {
+    return delete_record<vs_timer_s>(t, CMD_TIMER_CLOSE, nullptr, nullptr, true, timer_close);
+}
+
+int vs_delete_timer_async(vs_timer_t *t, vs_done_cb done, void *done_user) {
+    return delete_record<vs_timer_s>(t, CMD_TIMER_CLOSE, done, done_user, false, timer_close);
+}
+
+int vs_create_reader_r(vs_scheduler_t *s, int socket, int events, vs_reader_cb callback, void *user,
+                       vs_reader_t **out_reader) {
+    if (out_reader)
+        *out_reader = nullptr;
+    if (s == nullptr || callback == nullptr || out_reader == nullptr || socket < 0)
+        return -1;
+    vs_reader_s *r = new (std::nothrow) vs_reader_s();
+    if (r == nullptr)
+        return -1;
+    r->socket = socket;
+    r->events.store(normalise_events(events));
+    r->callback = callback;
+    r->user = user;
+    if (on_own_thread(s)) {
+        if (s->exiting) {
+            delete r;
+            return -1;
+        }
+        int rc = reader_link(s, r);
+        if (rc != 0) {
+            delete r;
+            return rc;
+        }
+        rc = reader_start(s, r, r->events.load());
+        *out_reader = r;
+        return rc;
+    }
+    vs_cmd_t *start = new_cmd(CMD_READER_START, r);
+    if (start == nullptr) {
+        SLOG("no mem !!!!!!!");
+        delete r;
+        return -1;
+    }
+    WaitedCmd init(CMD_READER_INIT, r);
+    if (enqueue(s, &init.cmd, start) != 0) {
+        free(start);
+        delete r;
+        return -1;
+    }
+    SDBG(s, "start wait reader:%p curtimecb:%p curreadcb:%p!", (void *)r, s->cur_timer_cb.load(),
+         s->cur_reader_cb.load());
+    if (!init.wait_done()) {
+        SLOG("init reader:%p error,goto free!", (void *)r);
+        delete r;
+        return -1;
+    }
+    SDBG(s, "wait reader:%p ok!", (void *)r);
+    *out_reader = r;
+    return 0;
+}
+
+vs_reader_t *vs_create_reader(vs_scheduler_t *s, int socket, int events, vs_reader_cb callback, void *user) {
+    vs_reader_t *r = nullptr;
+    vs_create_reader_r(s, socket, events, callback, user, &r);
+    return r;
+}
+
+int vs_modify_reader_event(vs_reader_t *r, int events) {
+    if (r == nullptr || (events & (VS_EV_READ | VS_EV_WRITE)) == 0)
+        return -1;
+    vs_scheduler_s *s = r->scheduler.load();
+    if (s == nullptr || r->deleting.load())
+        return -1;
+    int wanted = normalise_events(events);
+    int old = r->events.load();
+    if (old == wanted)
+        return -1;
+    if (on_own_thread(s)) {
+        if (!r->linked || r->closing)
+            return -1;
+        r->events.store(wanted);
+        SDBG(s, "[reader:%p] event:%d - %d", (void *)r, old, wanted);
+        return reader_start(s, r, wanted) == 0 ? 0 : -1;
+    }
+    r->events.store(wanted);
+    SDBG(s, "[reader:%p] event:%d - %d", (void *)r, old, wanted);
+    WaitedCmd w(CMD_READER_MODIFY, r);
+    w.cmd.value = wanted;
+    if (enqueue(s, &w.cmd) != 0)
+        return -1;
+    SDBG(s, "start wait modify reader:%p curtimecb:%p curreadcb:%p!", (void *)r, s->cur_timer_cb.load(),
+         s->cur_reader_cb.load());
+    bool ok = w.wait_done();
+    SDBG(s, "wait modify reader:%p ok!", (void *)r);
+    return ok ? 0 : -1;
+}
+
+int vs_delete_reader(vs_reader_t *r) {
+    return delete_record<vs_reader_s>(r, CMD_READER_CLOSE, nullptr, nullptr, true, reader_close);
+}
+
+int vs_delete_reader_async(vs_reader_t *r, vs_done_cb done, void *done_user) {
+    return delete_record<vs_reader_s>(r, CMD_READER_CLOSE, done, done_user, false, reader_close);
+}
+
+int vs_run_function(vs_scheduler_t *s, vs_function_cb function, void *user, int wait) {
+    if (s == nullptr || function == nullptr)
+        return -1;
+    SDBG(s, "[scheduler:%p] curtimecb:%p, curreadcb:%p funccb:%p!", (void *)s, s->cur_timer_cb.load(),
+         s->cur_reader_cb.load(), (void *)function);
+    if (on_own_thread(s)) {
+        SDBG(s, "[scheduler:%p] start wait call function:%p!", (void *)s, (void *)function);
+        function(user);
+        SDBG(s, "[scheduler:%p] end wait call function:%p!", (void *)s, (void *)function);
+        return 0;
+    }
+    if (wait) {
+        WaitedCmd w(CMD_RUN, nullptr);
+        w.cmd.function = function;
+        w.cmd.user = user;
+        if (enqueue(s, &w.cmd) != 0)
+            return -1;
+        SDBG(s, "vs_cmd_t:%p start wait runfunc:%p scheduler:%p curtimecb:%p, curreadcb:%p!", (void *)&w.cmd,
+             (void *)function, (void *)s, s->cur_timer_cb.load(), s->cur_reader_cb.load());
+        bool ok = w.wait_done();
+        SDBG(s, "vs_cmd_t:%p scheduler:%p wait ok!", (void *)&w.cmd, (void *)s);
+        return ok ? 0 : -1;
+    }
+    vs_cmd_t *cmd = new_cmd(CMD_RUN, nullptr);
+    if (cmd == nullptr)
+        return -1;
+    cmd->function = function;
+    cmd->user = user;
+    if (enqueue(s, cmd) != 0) {
+        free(cmd);
+        return -1;
+    }
+    return 0;
+}
+
+int vs_dump_scheduler(vs_scheduler_t *s) {
+    if (s == nullptr)
+        return -1;
+    if (on_own_thread(s)) {
+        dump_lists(s);
+        return 0;
+    }
+    vs_cmd_t *cmd = new_cmd(CMD_DUMP, nullptr);
+    if (cmd == nullptr)
+        return -1;
+    if (enqueue(s, cmd) != 0) {
+        free(cmd);
+        return -1;
+    }
+    return 0;
+}
+
+int vs_dbg_on(vs_scheduler_t *s) {
+    if (s == nullptr)
+        return -1;
+    s->debug.store(1);
+    return 0;
+}
+
+int vs_dbg_off(vs_scheduler_t *s) {
+    if (s == nullptr)
+        return -1;
+    s->debug.store(0);
+    return 0;
+}
+
+void vs_sleep(int ms) {
+    if (ms <= 0)
+        return;
+    struct timespec ts;
+    ts.tv_sec = ms / 1000;
+    ts.tv_nsec = (long)(ms % 1000) * 1000000L;
+    while (nanosleep(&ts, &ts) != 0) {
+    }
+}
+
+int vs_scheduler_is_self(const vs_scheduler_t *s) { return s != nullptr && on_own_thread(s) ? 1 : 0; }
+
+}  // extern "C"
