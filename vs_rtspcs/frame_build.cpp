@@ -295,6 +295,20 @@ void frame_build_finish(frame_build_t* b, uint32_t rtptime, frame_build_frame_cb
     b->jpeg_open = 0;
 }
 
+// A new image (fragment offset 0) while the last one never got its final
+// packet: the unfinished image is dropped, else both would run together into
+// one undecodable picture.
+void frame_build_drop_unfinished_jpeg(frame_build_t* b, const rtp_packet_t* packet) {
+    const uint8_t* pl;
+    int n;
+    if (!packet->data || frame_build_rtp_payload(packet->data, packet->length, &pl, &n) != 0 || n < 8) return;
+    if (pl[1] == 0 && pl[2] == 0 && pl[3] == 0) {
+        RTSP_LOG("[%p] jpeg image without its last packet dropped, %d bytes", static_cast<void*>(b), b->built);
+        b->built = 0;
+        b->jpeg_open = 0;
+    }
+}
+
 }  // namespace
 
 extern "C" {
@@ -381,6 +395,7 @@ int frame_build_input(frame_build_t* b, rtp_packet_t* packet, frame_build_frame_
     b->expect_seq = seq;  // arrival order: every packet is the one expected
 
     b->finish_frame = 0;
+    if (b->media_type == MEDIA_TYPE_MJPEG && b->jpeg_open) frame_build_drop_unfinished_jpeg(b, packet);
     if (rtp_packet_get_kind(packet) == RTP_PACKET_RTP) frame_build_append(b, packet);
     if (rtp_packet_get_marker(packet) || b->finish_frame || media_type_is_audio(b->media_type))
         frame_build_finish(b, rtptime, cb, session);

@@ -315,6 +315,20 @@ TEST(FrameBuildJpeg, QBelow128GetsTablesMadeFromQ) {
     EXPECT_EQ(Bytes({0xAB, 0xCD, 0xFF, 0xD9}), Bytes(img.end() - 4, img.end()));
 }
 
+TEST(FrameBuildJpeg, ImageWithoutItsLastPacketIsDropped) {
+    Collector c(MEDIA_TYPE_MJPEG);
+    c.feed(make_rtp(hdr(1, 0, false), cat({jpeg_main(0, 1, 50, 2, 2), {0x11, 0x11}})));
+    // its final packet is lost; the next image starts
+    c.feed(make_rtp(hdr(3, 3600, false), cat({jpeg_main(0, 1, 50, 2, 2), {0x22, 0x22}})));
+    c.feed(make_rtp(hdr(4, 3600, true), cat({jpeg_main(2, 1, 50, 2, 2), {0x33}})));
+    ASSERT_EQ(1u, c.frames.size());
+    const Bytes& img = c.frames[0].data;
+    int soi = 0;
+    for (size_t i = 0; i + 1 < img.size(); ++i) soi += img[i] == 0xFF && img[i + 1] == 0xD8;
+    EXPECT_EQ(1, soi);  // one start-of-image marker
+    EXPECT_EQ(Bytes({0x22, 0x22, 0x33, 0xFF, 0xD9}), Bytes(img.end() - 5, img.end()));
+}
+
 TEST(FrameBuildJpeg, DamagedHeadersAreDropped) {
     struct Case {
         const char* name;
