@@ -1,7 +1,7 @@
 // The log call against a viewer endpoint of the test's own (a private scope, so parallel
 // tests never see each other's lines).
+#include <ctype.h>
 #include <poll.h>
-#include <regex>
 #include <string.h>
 #include <unistd.h>
 
@@ -15,6 +15,18 @@
 #include "vs_debug_viewer.h"
 
 namespace {
+
+// Matches text against a pattern in which '#' stands for one digit and every other
+// character for itself.
+bool like(const std::string &text, const std::string &pattern) {
+    if (text.size() != pattern.size())
+        return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (pattern[i] == '#' ? !isdigit((unsigned char)text[i]) : text[i] != pattern[i])
+            return false;
+    }
+    return true;
+}
 
 struct LogTest : ::testing::Test {
     std::vector<int> viewers;
@@ -54,17 +66,17 @@ TEST_F(LogTest, LineLayoutPerLevel) {
         int level;
         const char *pattern;
     } cases[] = {
-        {1, R"(\$\$@@NewSDK/x\.cpp\(558\)\$\$@@4096\$\$@@\[\d\d-\d\d \d\d:\d\d:\d\d:\d\d\d\]\[-DBG-\]v=7 ok)"},
-        {2, R"(\$\$@@NewSDK/x\.cpp\(558\)\$\$@@16\$\$@@\[\d\d-\d\d \d\d:\d\d:\d\d:\d\d\d\]\[\*ERR\*\]v=7 ok)"},
-        {16, R"(\$\$@@NewSDK/x\.cpp\(558\)\$\$@@16\$\$@@v=7 ok)"},
-        {256, R"(\$\$@@NewSDK/x\.cpp\(558\)\$\$@@256\$\$@@v=7 ok)"},
-        {4096, R"(\$\$@@NewSDK/x\.cpp\(558\)\$\$@@4096\$\$@@v=7 ok)"},
-        {3, R"()"},
+        {1, "$$@@NewSDK/x.cpp(558)$$@@4096$$@@[##-## ##:##:##:###][-DBG-]v=7 ok"},
+        {2, "$$@@NewSDK/x.cpp(558)$$@@16$$@@[##-## ##:##:##:###][*ERR*]v=7 ok"},
+        {16, "$$@@NewSDK/x.cpp(558)$$@@16$$@@v=7 ok"},
+        {256, "$$@@NewSDK/x.cpp(558)$$@@256$$@@v=7 ok"},
+        {4096, "$$@@NewSDK/x.cpp(558)$$@@4096$$@@v=7 ok"},
+        {3, ""},
     };
     for (const Case &c : cases) {
         debug_log_print("NewSDK/x.cpp", 558, c.level, "v=%d %s", 7, "ok");
         std::string line = receive(fd);
-        EXPECT_TRUE(std::regex_match(line, std::regex(c.pattern))) << "level " << c.level << ": " << line;
+        EXPECT_TRUE(like(line, c.pattern)) << "level " << c.level << ": " << line;
     }
 }
 
@@ -124,7 +136,7 @@ TEST_F(LogTest, TimestampFormat) {
     char ts[32];
     memset(ts, 'x', sizeof ts);
     EXPECT_EQ(debug_log_timestamp(ts), 0);
-    EXPECT_TRUE(std::regex_match(std::string(ts), std::regex(R"(\d\d-\d\d \d\d:\d\d:\d\d:\d\d\d)"))) << ts;
+    EXPECT_TRUE(like(ts, "##-## ##:##:##:###")) << ts;
 }
 
 TEST_F(LogTest, ManyThreadsLogWholeLines) {
@@ -136,10 +148,10 @@ TEST_F(LogTest, ManyThreadsLogWholeLines) {
                 debug_log_print("m.cpp", t, 4096, "thread %d line %d", t, i);
         });
     // Read while they log: the endpoint queues only a few lines before senders wait.
-    std::regex whole(R"(\$\$@@m\.cpp\((\d)\)\$\$@@4096\$\$@@thread \1 line \d)");
     for (int i = 0; i < 20; ++i) {
         std::string line = receive(fd);
-        EXPECT_TRUE(std::regex_match(line, whole)) << line;
+        ASSERT_TRUE(like(line, "$$@@m.cpp(#)$$@@4096$$@@thread # line #")) << line;
+        EXPECT_EQ(line[10], line[31]) << "one thread's whole line: " << line;
     }
     for (auto &th : threads)
         th.join();

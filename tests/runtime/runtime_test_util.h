@@ -9,6 +9,10 @@
 #include <mutex>
 #include <thread>
 
+#include <gtest/gtest.h>
+
+#include "vs_scheduler.h"
+
 namespace rt {
 
 // A one-shot gate: threads wait until it opens.
@@ -42,5 +46,19 @@ inline bool eventually(const std::function<bool()> &pred,
     }
     return true;
 }
+
+// A running scheduler for one test, deleted again at its end.
+struct SchedulerFixture : ::testing::Test {
+    vs_scheduler_t *s = nullptr;
+    void SetUp() override {
+        s = vs_create_scheduler("test");
+        ASSERT_NE(s, nullptr);
+    }
+    void TearDown() override {
+        if (s) {
+            EXPECT_EQ(vs_delete_scheduler(s), 0);
+        }
+    }
+};
 
 }  // namespace rt

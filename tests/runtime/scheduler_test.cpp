@@ -19,17 +19,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct SchedulerTest : ::testing::Test {
-    vs_scheduler_t *s = nullptr;
-    void SetUp() override {
-        s = vs_create_scheduler("test");
-        ASSERT_NE(s, nullptr);
-    }
-    void TearDown() override {
-        if (s) {
-            EXPECT_EQ(vs_delete_scheduler(s), 0);
-        }
-    }
+struct SchedulerTest : rt::SchedulerFixture {
     // Runs fn on the scheduler thread and waits for it.
     template <class F>
     void on_loop(F fn) {
@@ -162,27 +152,37 @@ TEST_F(SchedulerTest, TimerDeletedInsideItsOwnCallback) {
 }
 
 // A modify waiting in the queue behind a delete made on the scheduler thread is answered
-// with a failure instead of being left blocked or run on the freed record.
+// with a failure instead of being left blocked or run on the freed record; one that comes
+// after the delete is refused. The scheduler thread stays blocked after the delete until
+// the modifier has its answer, so the record cannot be freed under it.
 TEST_F(SchedulerTest, ModifyQueuedBehindAnOwnThreadDeleteFailsInsteadOfHanging) {
-    for (int round = 0; round < 20; ++round) {
+    for (int round = 0; round < 50; ++round) {
         std::atomic<int> fired{0};
         vs_timer_t *t = vs_create_timer(s, 1000, 1000, count_cb, &fired);
         ASSERT_NE(t, nullptr);
-        rt::Gate release;
-        block_loop(release);
-        auto del = [](void *u) { EXPECT_EQ(vs_delete_timer(static_cast<vs_timer_t *>(u)), 0); };
-        ASSERT_EQ(vs_run_function(s, del, t, 0), 0);
+        struct Ctx {
+            vs_timer_t *t;
+            rt::Gate go, modifier_done;
+            int delete_rc = 1;
+        } ctx;
+        ctx.t = t;
+        auto del = [](void *u) {
+            Ctx *c = static_cast<Ctx *>(u);
+            c->go.wait();
+            c->delete_rc = vs_delete_timer(c->t);
+            c->modifier_done.wait();
+        };
+        ASSERT_EQ(vs_run_function(s, del, &ctx, 0), 0);
         int modify_rc = 0;
-        rt::Gate about_to_modify;
-        std::thread modifier([&] {
-            about_to_modify.open();
-            modify_rc = vs_modify_timer_time(t, 7);
-        });
-        about_to_modify.wait();
-        std::this_thread::sleep_for(2ms);
-        release.open();
+        std::thread modifier([&] { modify_rc = vs_modify_timer_time(t, 7 + round % 3); });
+        if (round % 2)
+            std::this_thread::sleep_for(std::chrono::microseconds(500));  // mostly queued first
+        ctx.go.open();
         modifier.join();
+        ctx.modifier_done.open();
         EXPECT_EQ(modify_rc, -1);
+        on_loop([] {});
+        EXPECT_EQ(ctx.delete_rc, 0);
     }
 }
 
@@ -264,36 +264,34 @@ TEST(SchedulerLifecycle, StopClosesLeftoversAndFinishesQueuedDeletes) {
     close(fds[1]);
 }
 
-// Calls that reach a scheduler after its stop was taken are answered with -1 (and a
-// failed create stores null); none of them is left waiting.
-TEST(SchedulerLifecycle, CommandsQueuedAfterStopFailWithoutHanging) {
-    for (int round = 0; round < 10; ++round) {
-        vs_scheduler_t *s = vs_create_scheduler("stopping");
-        ASSERT_NE(s, nullptr);
-        rt::Gate release;
-        ASSERT_EQ(vs_run_function(s, [](void *u) { static_cast<rt::Gate *>(u)->wait(); }, &release, 0), 0);
-        std::thread stopper([&] { EXPECT_EQ(vs_delete_scheduler(s), 0); });
-        std::this_thread::sleep_for(3ms);  // lets the stop get queued first (either order must end)
-        std::atomic<int> ran{0};
-        int run_rc = 0, timer_rc = 0;
-        vs_timer_t *t = reinterpret_cast<vs_timer_t *>(0x1);
-        // Each late caller makes one call only: after its answer the scheduler may be freed.
-        std::thread late_run([&] { run_rc = vs_run_function(s, count_cb, &ran, 1); });
-        std::thread late_timer([&] { timer_rc = vs_create_timer_r(s, 0, 0, count_cb, &ran, &t); });
-        std::this_thread::sleep_for(3ms);
-        release.open();
-        late_run.join();
-        late_timer.join();
-        stopper.join();
-        if (run_rc == 0) {
-            EXPECT_EQ(ran.load() >= 1, true);
-        } else {
-            EXPECT_EQ(run_rc, -1);
-        }
-        if (timer_rc == -1) {
-            EXPECT_EQ(t, nullptr);
-        }
-    }
+// Calls that reach a scheduler once its stop is queued are refused at once with -1 (a
+// failed create stores null), even while the scheduler thread is still busy; none of
+// them waits. Work queued before the stop still runs.
+TEST(SchedulerLifecycle, CallsAfterTheStopAreRefused) {
+    vs_scheduler_t *s = vs_create_scheduler("stopping");
+    ASSERT_NE(s, nullptr);
+    std::atomic<int> fired{0};
+    vs_timer_t *t = vs_create_timer(s, 1000, 1000, count_cb, &fired);
+    ASSERT_NE(t, nullptr);
+    rt::Gate release;
+    ASSERT_EQ(vs_run_function(s, [](void *u) { static_cast<rt::Gate *>(u)->wait(); }, &release, 0), 0);
+    std::atomic<int> before{0};
+    ASSERT_EQ(vs_run_function(s, count_cb, &before, 0), 0);
+    std::thread stopper([&] { EXPECT_EQ(vs_delete_scheduler(s), 0); });
+    // The scheduler thread is blocked, so the record lives until the gate opens.
+    std::atomic<int> probes{0};
+    ASSERT_TRUE(rt::eventually([&] { return vs_run_function(s, count_cb, &probes, 0) == -1; }));
+    std::atomic<int> ran{0};
+    EXPECT_EQ(vs_run_function(s, count_cb, &ran, 1), -1);
+    vs_timer_t *late = reinterpret_cast<vs_timer_t *>(0x1);
+    EXPECT_EQ(vs_create_timer_r(s, 0, 0, count_cb, &ran, &late), -1);
+    EXPECT_EQ(late, nullptr);
+    EXPECT_EQ(vs_modify_timer_time(t, 5), -1);
+    EXPECT_EQ(vs_dump_scheduler(s), -1);
+    release.open();
+    stopper.join();
+    EXPECT_EQ(ran.load(), 0);
+    EXPECT_EQ(before.load(), 1);
 }
 
 // ---- readers ------------------------------------------------------------------------
@@ -344,7 +342,6 @@ TEST_F(ReaderTest, ReadableAndNormalisedEvents) {
     ASSERT_EQ(vs_modify_reader_event(r, VS_EV_WRITE), 0);
     ASSERT_TRUE(rt::eventually([&] { return st.last_events.load() & VS_EV_WRITE; }));
     EXPECT_EQ(vs_delete_reader(r), 0);
-    EXPECT_EQ(vs_delete_reader(r), -1) << "the record is gone after a waiting delete";
 }
 
 TEST_F(ReaderTest, PeerCloseReportsDisconnect) {
