@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "debug_log.h"
 #include "vs_event.h"
 #include "vs_scheduler.h"
 
@@ -218,6 +219,14 @@ void event_latency(int emits) {
     vs_event_delete(bus);
 }
 
+// Every module logs its traces through the one log call, most of them while no viewer runs.
+void log_call_cost(int lines) {
+    auto t0 = Clock::now();
+    for (int i = 0; i < lines; ++i)
+        VS_LOG_DBG("frame %d of session %p, size %d", i, (void *)&lines, 1234);
+    printf("log call, no viewer running: %.3f us per line\n", us_since(t0) / lines);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -230,5 +239,6 @@ int main(int argc, char **argv) {
     timer_jitter(timer_seconds);
     idle_schedulers(100, 3);
     event_latency(20000);
+    log_call_cost(1000000);
     return 0;
 }

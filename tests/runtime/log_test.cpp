@@ -2,7 +2,10 @@
 // tests never see each other's lines).
 #include <ctype.h>
 #include <poll.h>
+#include <stddef.h>
 #include <string.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <string>
@@ -30,8 +33,9 @@ bool like(const std::string &text, const std::string &pattern) {
 
 struct LogTest : ::testing::Test {
     std::vector<int> viewers;
+    std::string scope;
     void SetUp() override {
-        std::string scope = "vs-test-" + std::to_string(getpid()) + "-" +
+        scope = "vs-test-" + std::to_string(getpid()) + "-" +
                             ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
         vs_debug_viewer_set_scope(scope.c_str());
     }
@@ -158,3 +162,33 @@ TEST_F(LogTest, ManyThreadsLogWholeLines) {
 }
 
 }  // namespace
+
+// While nobody listens the log call stops looking for a viewer on every line, yet a viewer
+// opened in this process gets the very next line, and one that another process binds
+// later is found within about a second.
+TEST_F(LogTest, ViewerThatAppearsLaterIsFound) {
+    debug_log_print("NewSDK/x.cpp", 1, 16, "nobody hears this");
+    int fd = open_viewer(VS_DEBUG_VIEWER_NAME);
+    debug_log_print("NewSDK/x.cpp", 2, 16, "first");
+    EXPECT_EQ(receive(fd), "$$@@NewSDK/x.cpp(2)$$@@16$$@@first");
+    close(fd);
+    viewers.clear();
+    debug_log_print("NewSDK/x.cpp", 3, 16, "lost");
+
+    // Bound by hand, as another process would, so the log call is not told.
+    int outsider = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    viewers.push_back(outsider);
+    struct sockaddr_un addr {};
+    addr.sun_family = AF_UNIX;
+    std::string full = scope + VS_DEBUG_VIEWER_NAME;
+    memcpy(addr.sun_path + 1, full.data(), full.size());
+    ASSERT_EQ(bind(outsider, reinterpret_cast<struct sockaddr *>(&addr),
+                   (socklen_t)(offsetof(struct sockaddr_un, sun_path) + 1 + full.size())),
+              0);
+    std::string line = "<none>";
+    for (int i = 0; i < 30 && line == "<none>"; ++i) {
+        debug_log_print("NewSDK/x.cpp", 4, 16, "again");
+        line = receive(outsider, 100);
+    }
+    EXPECT_EQ(line, "$$@@NewSDK/x.cpp(4)$$@@16$$@@again");
+}
