@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 
 #include "rtsp_log.h"
+#include "rtsp_sdp_internal.h"
 #include "rtsp_text_out.h"
 
 // ---- Texts -----------------------------------------------------------------------------
@@ -828,7 +829,7 @@ static uint32_t read_u32(const char *text)
     return (uint32_t)v;
 }
 
-static int32_t read_i32(const char *text)
+int rtsp_sdp_read_int(const char *text, const char **end)
 {
     const char *p = text;
     while (*p == ' ' || *p == '\t')
@@ -842,7 +843,9 @@ static int32_t read_i32(const char *text)
         if (v > 0x7FFFFFFF)
             v = 0x7FFFFFFF;
     }
-    return (int32_t)(neg ? -v : v);
+    if (end)
+        *end = p;
+    return (int)(neg ? -v : v);
 }
 
 namespace {
@@ -896,10 +899,10 @@ static void parse_media(parse_ctx &c, const char *value)
     char *slash = strrchr(c.tok, '/');
     if (slash) {
         *slash = 0;
-        m->port = read_i32(c.tok);
-        m->num_ports = read_i32(slash + 1);
+        m->port = rtsp_sdp_read_int(c.tok, nullptr);
+        m->num_ports = rtsp_sdp_read_int(slash + 1, nullptr);
     } else {
-        m->port = read_i32(c.tok);
+        m->port = rtsp_sdp_read_int(c.tok, nullptr);
         m->num_ports = -1;
     }
     rtsp_sdp_read_token(c.tok, &cur);
