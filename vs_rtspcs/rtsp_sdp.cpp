@@ -186,6 +186,10 @@ static int array_grow(sdp_array *a, uint32_t larger_size)
 // array holds limit items already.
 static void *array_slot(sdp_array *a, uint32_t limit, const char *kind)
 {
+    if (a->item_size == 0) {
+        RTSP_LOG("%s is not set up (record not initialised)", kind);
+        return nullptr;
+    }
     if (a->array_len >= limit) {
         RTSP_LOG("%s->array_len(%u) >= TOP_SDP_ARRAY_SIZE(%u)", kind, a->array_len, (unsigned)TOP_SDP_ARRAY_SIZE);
         return nullptr;
