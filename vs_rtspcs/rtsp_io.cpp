@@ -3,6 +3,7 @@
 
 #include <arpa/inet.h>
 #include <errno.h>
+#include <stdarg.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <stdio.h>
@@ -19,6 +20,26 @@
 #include <new>
 
 #include "rtsp_log.h"
+
+// ---- Diagnostics ---------------------------------------------------------------
+
+void rtsp_log_print(const char *file, int line, const char *format, ...)
+{
+    char text[2048];
+    int n = snprintf(text, sizeof(text), "<vs_rtsp_log> [%s:%d]:", file, line);
+    if (n < 0 || (size_t)n >= sizeof(text) - 2)
+        n = 0;
+    va_list ap;
+    va_start(ap, format);
+    int m = vsnprintf(text + n, sizeof(text) - (size_t)n - 1, format, ap);
+    va_end(ap);
+    size_t len = (size_t)n + (m < 0 ? 0 : (size_t)m);
+    if (len > sizeof(text) - 2)
+        len = sizeof(text) - 2;
+    text[len++] = '\n';
+    text[len] = 0;
+    fputs(text, stderr);
+}
 
 // ---- Socket calls -------------------------------------------------------------
 

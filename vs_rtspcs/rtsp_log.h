@@ -5,12 +5,19 @@
 
 #include <stdio.h>
 
-#define RTSP_LOG(...)                                                        \
-    do {                                                                     \
-        fprintf(stderr, "<vs_rtsp_log> [%s:%d]:", __FILE__, __LINE__);       \
-        fprintf(stderr, __VA_ARGS__);                                        \
-        fputc('\n', stderr);                                                 \
-    } while (0)
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Formats the whole line first and writes it with one call, so lines of several
+// session threads never run into each other.
+void rtsp_log_print(const char *file, int line, const char *format, ...) __attribute__((format(printf, 3, 4)));
+
+#ifdef __cplusplus
+}
+#endif
+
+#define RTSP_LOG(...) rtsp_log_print(__FILE__, __LINE__, __VA_ARGS__)
 
 #define rtsp_return_val_if_fail(expr, val)                                   \
     do {                                                                     \

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 
 #include "rtsp_log.h"
+#include "rtsp_sdp_internal.h"
 #include "rtsp_text_out.h"
 
 // ---- Texts -----------------------------------------------------------------------------
@@ -185,6 +186,10 @@ static int array_grow(sdp_array *a, uint32_t larger_size)
 // array holds limit items already.
 static void *array_slot(sdp_array *a, uint32_t limit, const char *kind)
 {
+    if (a->item_size == 0) {
+        RTSP_LOG("%s is not set up (record not initialised)", kind);
+        return nullptr;
+    }
     if (a->array_len >= limit) {
         RTSP_LOG("%s->array_len(%u) >= TOP_SDP_ARRAY_SIZE(%u)", kind, a->array_len, (unsigned)TOP_SDP_ARRAY_SIZE);
         return nullptr;
@@ -828,7 +833,7 @@ static uint32_t read_u32(const char *text)
     return (uint32_t)v;
 }
 
-static int32_t read_i32(const char *text)
+int rtsp_sdp_read_int(const char *text, const char **end)
 {
     const char *p = text;
     while (*p == ' ' || *p == '\t')
@@ -842,7 +847,9 @@ static int32_t read_i32(const char *text)
         if (v > 0x7FFFFFFF)
             v = 0x7FFFFFFF;
     }
-    return (int32_t)(neg ? -v : v);
+    if (end)
+        *end = p;
+    return (int)(neg ? -v : v);
 }
 
 namespace {
@@ -896,10 +903,10 @@ static void parse_media(parse_ctx &c, const char *value)
     char *slash = strrchr(c.tok, '/');
     if (slash) {
         *slash = 0;
-        m->port = read_i32(c.tok);
-        m->num_ports = read_i32(slash + 1);
+        m->port = rtsp_sdp_read_int(c.tok, nullptr);
+        m->num_ports = rtsp_sdp_read_int(slash + 1, nullptr);
     } else {
-        m->port = read_i32(c.tok);
+        m->port = rtsp_sdp_read_int(c.tok, nullptr);
         m->num_ports = -1;
     }
     rtsp_sdp_read_token(c.tok, &cur);

@@ -104,6 +104,8 @@ typedef struct rtsp_sdp_message {
 } rtsp_sdp_message_t;
 
 // ---- Session description ------------------------------------------------------
+// A record embedded in another structure starts zeroed; init then sets it up, and
+// on a record set up before it releases everything first.
 int rtsp_sdp_message_new(rtsp_sdp_message_t **msg);
 int rtsp_sdp_message_init(rtsp_sdp_message_t *msg);
 int rtsp_sdp_message_uninit(rtsp_sdp_message_t *msg);

@@ -12,6 +12,7 @@
 #include "media_types.h"
 #include "rtsp_log.h"
 #include "rtsp_sdp.h"
+#include "rtsp_sdp_internal.h"
 
 // Longest parameter-set text read from the description; a longer one is not a
 // parameter set a camera sends and is left alone rather than cut.
@@ -19,26 +20,7 @@ static const size_t kSpropTextMax = 255;
 
 static bool contains_ci(const char *text, const char *part) { return text && strcasestr(text, part) != nullptr; }
 
-// Decimal integer at text (blanks and sign allowed), clamped to the int range; 0
-// when there is no number.
-static int read_int(const char *text, const char **end = nullptr)
-{
-    const char *p = text;
-    while (*p == ' ' || *p == '\t')
-        p++;
-    bool neg = *p == '-';
-    if (*p == '-' || *p == '+')
-        p++;
-    long long v = 0;
-    for (; *p >= '0' && *p <= '9'; p++) {
-        v = v * 10 + (*p - '0');
-        if (v > 0x7FFFFFFF)
-            v = 0x7FFFFFFF;
-    }
-    if (end)
-        *end = p;
-    return (int)(neg ? -v : v);
-}
+static int read_int(const char *text, const char **end = nullptr) { return rtsp_sdp_read_int(text, end); }
 
 // Text after key up to the first stop character, at most kSpropTextMax long.
 // False when the key is absent or the text is empty or too long.

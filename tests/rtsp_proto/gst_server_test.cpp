@@ -160,7 +160,7 @@ private:
     int sock_ = -1;
     int cseq_ = 0;
     rtsp_sendbuf_t *send_ = nullptr;
-    rtsp_msg_t reply_;
+    rtsp_msg_t reply_{};
     std::string buf_;
 };
 

@@ -237,6 +237,18 @@ TEST(Challenge, MissingHeaderOrCredentials)
     EXPECT_EQ(rtsp_auth_value(nouser.get(), "DESCRIBE", "x"), nullptr);
 }
 
+TEST(Challenge, BadChallengeIsLoggedAsOneLibraryLine)
+{
+    Reply reply("RTSP/1.0 401 Unauthorized\r\nWWW-Authenticate: Negotiate\r\n\r\n");
+    AuthPtr auth(rtsp_auth_new("u", "p", 0));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(-1, rtsp_auth_parse_challenge(auth.get(), &reply.msg));
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.rfind("<vs_rtsp_log> [", 0), 0u) << err;
+    EXPECT_NE(err.find("]:bad WWW-Authenticate header:Negotiate\n"), std::string::npos) << err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+}
+
 TEST(Credentials, SettersCopyAndClear)
 {
     char user[] = "user";

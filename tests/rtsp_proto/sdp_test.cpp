@@ -378,6 +378,9 @@ TEST(SdpRecord, BuildAndMoveKeepsInnerAndOwnTexts)
         rtsp_sdp_media_add_format(m, "96");
         ASSERT_EQ(0, rtsp_sdp_message_add_media(msg, m));
         EXPECT_EQ(rtsp_sdp_media_get_media(m), nullptr);  // moved out
+        EXPECT_EQ(-1, rtsp_sdp_media_add_format(m, "97"));  // a moved-out record takes nothing until set up
+        rtsp_sdp_media_init(m);
+        EXPECT_EQ(0, rtsp_sdp_media_add_format(m, "97"));
         rtsp_sdp_media_free(m);
     }
     const char *repeat[] = {"7d", "1h", nullptr};
