@@ -1,7 +1,7 @@
 # Build conventions shared by every module.
 
 # Warnings for our own code; generated code (gSOAP stubs) is compiled without them.
-set(VS_WARNINGS -Wall -Wextra -Wshadow=local -Wno-unused-parameter)
+set(VS_WARNINGS -Wall -Wextra -Wno-unused-parameter $<$<CXX_COMPILER_ID:GNU>:-Wshadow=local>)
 
 if(VS_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/un.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -28,6 +29,16 @@ bool g_scope_set = false;
 
 std::atomic<int> g_fd{-1};
 std::atomic<int> g_cached{-1};  // index into kNames of the viewer last found, or -1
+// While no viewer runs, looking for one on every line would cost each log call a name
+// lookup and two failed sends; the search is repeated at most once a second instead.
+std::atomic<long long> g_absent_until_ms{0};
+const long long kAbsentRecheckMs = 1000;
+
+long long monotonic_ms() {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return (long long)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
+}
 
 std::string current_scope() {
     std::lock_guard<std::mutex> lock(g_scope_mutex);
@@ -56,8 +67,9 @@ int sender_fd() {
     fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
-    // A viewer that does not drain holds the logging thread for at most 10 s.
-    struct timeval tv = {10, 0};
+    // Logging threads include the stream and device threads: a viewer that does not drain
+    // may hold one for 200 ms at most, after which the line is dropped.
+    struct timeval tv = {0, 200 * 1000};
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
     int sndbuf = 256 * 1024;
     setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sndbuf, sizeof sndbuf);
@@ -89,6 +101,10 @@ bool stderr_mirror() {
 
 }  // namespace
 
+extern "C" int vs_debug_viewer_listening(void) {
+    return stderr_mirror() || monotonic_ms() >= g_absent_until_ms.load(std::memory_order_relaxed);
+}
+
 extern "C" int vs_debug_viewer_send(const char *text, size_t size) {
     if (text == nullptr || size == 0)
         return -1;
@@ -111,6 +127,7 @@ extern "C" int vs_debug_viewer_send(const char *text, size_t size) {
         }
     }
     g_cached.store(-1, std::memory_order_relaxed);
+    g_absent_until_ms.store(monotonic_ms() + kAbsentRecheckMs, std::memory_order_relaxed);
     return -1;
 }
 
@@ -128,6 +145,7 @@ extern "C" int vs_debug_viewer_open(const char *name) {
     }
     int rcvbuf = 1024 * 1024;
     setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof rcvbuf);
+    g_absent_until_ms.store(0);  // a viewer of this process is seen by the very next line
     return fd;
 }
 
@@ -136,4 +154,5 @@ extern "C" void vs_debug_viewer_set_scope(const char *scope) {
     g_scope = scope ? scope : kDefaultScope;
     g_scope_set = true;
     g_cached.store(-1);
+    g_absent_until_ms.store(0);
 }

@@ -15,8 +15,13 @@ extern "C" {
 #define VS_DEBUG_VIEWER_NAME       "DT "
 #define VS_DEBUG_VIEWER_NAME_OTHER "DebugHelper "
 
-// Sends size bytes (the text and its zero) to the viewer; waits at most 10 s for a viewer
-// that does not drain. 0 when a viewer took it, -1 when there is none or it failed.
+// 1 when a line could reach anyone: the stderr mirror is on, or a viewer was found lately,
+// or it is time to look for one again (at most once a second while none answers). The log
+// call formats nothing when this is 0.
+int vs_debug_viewer_listening(void);
+
+// Sends size bytes (the text and its zero) to the viewer; waits at most 200 ms for a
+// viewer that does not drain. 0 when a viewer took it, -1 when there is none or it failed.
 int vs_debug_viewer_send(const char *text, size_t size);
 
 // Viewer side: binds the endpoint of the given name in the current scope and returns a

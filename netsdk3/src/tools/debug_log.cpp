@@ -76,6 +76,8 @@ extern "C" int debug_log_print(const char *file, int line, int level, const char
     char *text = stack_line;
     int text_size = (int)sizeof stack_line;
 
+    if (!vs_debug_viewer_listening())
+        return 0;
     if (format == nullptr)
         format = "";
     va_list args;

@@ -1,0 +1,19 @@
+// NVR search answers come from anyone on the LAN: parse arbitrary datagrams.
+#include "nvr_dev_search.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string text(reinterpret_cast<const char*>(data), size);
+    tSearchResult result;
+    memset(&result, 0, sizeof result);
+    nvr_dev_search_parse_reply(text.c_str(), &result);
+    const tNvrSearchFields& r = result.nvr;
+    if (!memchr(r.sIp, 0, sizeof r.sIp) || !memchr(r.sMask, 0, sizeof r.sMask) ||
+        !memchr(r.sIpField3, 0, sizeof r.sIpField3) || !memchr(r.sIpField4, 0, sizeof r.sIpField4) ||
+        !memchr(r.sSoftVersion, 0, sizeof r.sSoftVersion))
+        __builtin_trap();
+    return 0;
+}

@@ -1,0 +1,739 @@
+#include "nvr_dev_session.h"
+
+#include <sys/socket.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include <uv.h>
+
+#include "debug_log.h"
+#include "socket_tool.h"
+#include "vs_scheduler.h"
+
+
+namespace {
+
+const tNvrSessionIntervals kDefaultIntervals = {500, 30000, 1000, 2000, 3000, 1000, 3000};
+
+std::mutex g_intervals_lock;
+tNvrSessionIntervals g_intervals = kDefaultIntervals;
+
+int64_t now_ms()
+{
+    return static_cast<int64_t>(uv_hrtime() / 1000000);
+}
+
+}  // namespace
+
+// One command transaction, owned by its sender (wait 1) or by the pending list (wait 0).
+struct tNVRTransCtrl {
+    int32_t req_cmd = 0;
+    int timed_out = 0;
+    int done = 0;
+    int64_t send_time = 0;
+    int wait = 1;
+    uint8_t* send_buf = nullptr;
+    int send_len = 0;
+    tNVRTransCtrl* prev = nullptr;
+    tNVRTransCtrl* next = nullptr;
+    void* out = nullptr;
+    int cap = 0;
+    // The NVR echoes the request's sequence, so a late reply to an abandoned request is
+    // never taken for the reply of a newer request of the same command.
+    uint16_t sequence = 0;
+    int failed = 0;  // a non-zero result, or the connection went down
+    uint32_t reply_len = 0;
+    bool linked = false;
+    std::condition_variable cv;
+};
+
+struct tNVRDevSession {
+    tNVRDev* owner = nullptr;
+    int sock = -1;
+    std::atomic<int32_t> msg_counter{0};
+    std::atomic<int32_t> state{0};
+    vs_scheduler_t* sched = nullptr;
+    vs_reader_t* reader = nullptr;
+    vs_timer_t* trans_timer = nullptr;
+    vs_timer_t* hb_timer = nullptr;
+    tNvrRecvBuf rbuf;
+    tNVRTransCtrl pending;  // sentinel of the pending list, in sending order
+    std::atomic<int32_t> refs{1};
+
+    tNvrSessionIntervals iv = kDefaultIntervals;
+    // Whole messages only: callers' sends and the heartbeat take turns on the socket.
+    // Also guards sock.
+    std::mutex send_lock;
+    // Guards the pending list and every transaction's state.
+    std::mutex list_lock;
+    // Guards owner: the owner's layer detaches itself at close.
+    std::mutex owner_lock;
+    // The byte stream can no longer be trusted (closed, read or send failure, a message
+    // out of step): nothing more is sent or waited for.
+    std::atomic<bool> broken{false};
+    bool started = false;  // reader and timers were created (session thread only)
+};
+
+namespace {
+
+void list_link(tNVRDevSession* s, tNVRTransCtrl* t)
+{
+    t->prev = s->pending.prev;
+    t->next = &s->pending;
+    s->pending.prev->next = t;
+    s->pending.prev = t;
+    t->linked = true;
+}
+
+void list_unlink(tNVRTransCtrl* t)
+{
+    if (!t->linked) {
+        return;
+    }
+    t->prev->next = t->next;
+    t->next->prev = t->prev;
+    t->prev = t->next = nullptr;
+    t->linked = false;
+}
+
+void trans_free(tNVRTransCtrl* t)
+{
+    VS_LOG(256, "free pTransCtrl[%p]\n", (void*)t);
+    delete[] t->send_buf;
+    delete t;
+}
+
+// Marks a pending transaction finished and wakes its sender; a transaction nobody waits
+// for is freed here. Called with list_lock held.
+void trans_finish(tNVRTransCtrl* t)
+{
+    t->done = 1;
+    if (t->wait) {
+        t->cv.notify_one();
+    } else {
+        list_unlink(t);
+        trans_free(t);
+    }
+}
+
+// Fails every pending transaction at once: their replies can no longer arrive.
+void fail_pending(tNVRDevSession* s)
+{
+    std::lock_guard<std::mutex> lk(s->list_lock);
+    tNVRTransCtrl* t = s->pending.next;
+    while (t != &s->pending) {
+        tNVRTransCtrl* next = t->next;
+        if (!t->done) {
+            t->failed = 1;
+            trans_finish(t);
+        }
+        t = next;
+    }
+}
+
+void session_break(tNVRDevSession* s)
+{
+    s->broken.store(true);
+    s->state.store(-1);
+    fail_pending(s);
+}
+
+// Session thread only.
+void stop_watchers(tNVRDevSession* s)
+{
+    if (s->hb_timer) {
+        vs_delete_timer(s->hb_timer);
+        s->hb_timer = nullptr;
+    }
+    if (s->trans_timer) {
+        vs_delete_timer(s->trans_timer);
+        s->trans_timer = nullptr;
+    }
+    if (s->reader) {
+        vs_delete_reader(s->reader);
+        s->reader = nullptr;
+    }
+}
+
+void dispatch(tNVRDevSession* s, const tNvrMsgHeader* hdr, const uint8_t* body)
+{
+    // Logged after the list is let go: a log line costs system calls, and waiting callers
+    // need the lock to take their replies.
+    enum { kDropped, kRefused, kDone } outcome;
+    tNVRTransCtrl* found = nullptr;
+    int req_cmd = 0;
+    long long send_time = 0;
+    size_t copied = 0;
+    int cap = 0;
+    {
+        std::lock_guard<std::mutex> lk(s->list_lock);
+        tNVRTransCtrl* t = s->pending.next;
+        for (; t != &s->pending; t = t->next) {
+            if (!t->done && t->req_cmd + 1 == hdr->msgcmd && t->sequence == hdr->sequence) {
+                break;
+            }
+        }
+        if (t == &s->pending) {
+            outcome = kDropped;
+        } else {
+            found = t;
+            req_cmd = t->req_cmd;
+            send_time = t->send_time;
+            cap = t->cap;
+            if (hdr->result != 0) {
+                outcome = kRefused;
+                t->failed = 1;
+            } else {
+                outcome = kDone;
+                t->reply_len = hdr->datalen;
+                if (t->wait && t->out && t->cap > 0 && hdr->datalen > 0) {
+                    // Never more than the caller's buffer holds; a longer body is cut.
+                    copied = hdr->datalen < (uint32_t)t->cap ? hdr->datalen : (size_t)t->cap;
+                    memcpy(t->out, body, copied);
+                }
+                t->timed_out = 0;
+            }
+            trans_finish(t);
+        }
+    }
+    switch (outcome) {
+    case kDropped:
+        // Replies to the timer's heartbeats, and late replies of abandoned requests.
+        if (hdr->msgcmd != NVR_CMD_HEARTBEAT_REQ + 1) {
+            VS_LOG(1, "nvr session drop msgcmd:%d, sequence:%d, datalen:%u\n", hdr->msgcmd, hdr->sequence,
+                   hdr->datalen);
+        }
+        break;
+    case kRefused:
+        VS_LOG(2, "nvr session trans result err. msgcmd:%d, result:%d, datalen:%d, sequence:%d\n", hdr->msgcmd,
+               hdr->result, (int)hdr->datalen, hdr->sequence);
+        break;
+    case kDone:
+        VS_LOG(1, "do trans:[%p]. reqCmd:%d, sendTime:%lld, datalen:%d\n", (void*)found, req_cmd, send_time,
+               (int)hdr->datalen);
+        if (copied > 0 && copied < hdr->datalen) {
+            VS_LOG(1, "nvr session reply cut. msgcmd:%d, datalen:%u, capacity:%d\n", hdr->msgcmd, hdr->datalen, cap);
+        }
+        break;
+    }
+}
+
+void on_readable(int sock, int events, void* user)
+{
+    auto* s = static_cast<tNVRDevSession*>(user);
+    if (s->broken.load()) {
+        stop_watchers(s);
+        return;
+    }
+    if (events == 0) {
+        // The watch itself failed on a socket error.
+        VS_LOG(2, "nvr session socket error, connection lost!\n");
+        session_break(s);
+        stop_watchers(s);
+        return;
+    }
+    size_t room = 0;
+    uint8_t* tail = nvr_recv_buf_tail(&s->rbuf, &room);
+    if (room == 0) {
+        // Cannot happen with whole messages parsed out, but never spin on a full buffer.
+        VS_LOG(2, "nvr session receive buffer full!\n");
+        session_break(s);
+        stop_watchers(s);
+        return;
+    }
+    int n = socket_recv(sock, reinterpret_cast<char*>(tail), static_cast<int>(room), 0);
+    if (n <= 0) {
+        // 0 is the NVR closing the connection: a closed socket stays readable, so stop
+        // watching it instead of reading it again and again.
+        VS_LOG(2, "nvr session recv failed:%d, connection lost!\n", n);
+        session_break(s);
+        stop_watchers(s);
+        return;
+    }
+    nvr_recv_buf_commit(&s->rbuf, static_cast<size_t>(n));
+    for (;;) {
+        tNvrMsgHeader hdr = {};
+        const uint8_t* body = nullptr;
+        long len = nvr_recv_buf_next(&s->rbuf, &hdr, &body);
+        if (len > 0) {
+            dispatch(s, &hdr, body);
+            continue;
+        }
+        if (len == NVR_FRAME_NEED_MORE) {
+            break;
+        }
+        if (len == NVR_FRAME_BAD_FLAG) {
+            VS_LOG(2, "something error. . flag:%d, result:%d, sequence:%d, session_id:%d, msgcmd:%d",
+                     s->rbuf.data[s->rbuf.off], hdr.result, hdr.sequence, (int)hdr.session_id, hdr.msgcmd);
+        } else {
+            VS_LOG(2, "nvr session datalen too long. msgcmd:%d, datalen:%u\n", hdr.msgcmd, hdr.datalen);
+        }
+        // The stream is out of step: every later reply would queue behind these bytes.
+        // Fail now so waiting callers return and the owner can replace the session.
+        session_break(s);
+        stop_watchers(s);
+        return;
+    }
+    nvr_recv_buf_compact(&s->rbuf);
+}
+
+// Sends one whole message; on failure the stream may hold part of it, so the session is
+// broken. Returns 0 or -1.
+int send_locked(tNVRDevSession* s, const uint8_t* buf, int len)
+{
+    int sent = socket_send(s->sock, reinterpret_cast<const char*>(buf), len, MSG_NOSIGNAL);
+    return sent == len ? 0 : -1;
+}
+
+void on_heartbeat(void* user)
+{
+    auto* s = static_cast<tNVRDevSession*>(user);
+    uint8_t msg[NVR_MSG_HEADER_LEN];
+    std::lock_guard<std::mutex> lk(s->send_lock);
+    if (s->sock < 0 || s->broken.load()) {
+        return;
+    }
+    uint16_t seq = static_cast<uint16_t>(s->msg_counter.fetch_add(1));
+    nvr_msg_build_request(msg, sizeof(msg), NVR_CMD_HEARTBEAT_REQ, seq, nullptr, 0);
+    if (send_locked(s, msg, sizeof(msg)) != 0) {
+        VS_LOG(2, "socket_send NVR_CMD_HEARTBEAT_REQ error!\n");
+        session_break(s);
+        return;
+    }
+    s->state.store(1);
+}
+
+void on_trans_check(void* user)
+{
+    auto* s = static_cast<tNVRDevSession*>(user);
+    int64_t now = now_ms();
+    std::lock_guard<std::mutex> lk(s->list_lock);
+    tNVRTransCtrl* t = s->pending.next;
+    while (t != &s->pending) {
+        tNVRTransCtrl* next = t->next;
+        if (!t->done && now - t->send_time > s->iv.trans_timeout_ms) {
+            VS_LOG(1, "nvr session trans timeout. curTrans:[%p]\n", (void*)t);
+            t->timed_out = 1;
+            trans_finish(t);
+        }
+        t = next;
+    }
+}
+
+struct StartCtx {
+    tNVRDevSession* s;
+    int sock;
+    int result;
+};
+
+// Runs on the session thread so that the watchers exist before any of them can fire.
+void start_watchers(void* user)
+{
+    auto* c = static_cast<StartCtx*>(user);
+    tNVRDevSession* s = c->s;
+    s->started = true;
+    c->result = -1;
+    s->reader = vs_create_reader(s->sched, c->sock, 1, on_readable, s);
+    if (!s->reader) {
+        VS_LOG(2, "vs_create_reader error!\n");
+        return;
+    }
+    s->trans_timer = vs_create_timer(s->sched, s->iv.first_delay_ms, s->iv.trans_check_ms, on_trans_check, s);
+    if (!s->trans_timer) {
+        VS_LOG(2, "vs_create_timer error!\n");
+        return;
+    }
+    s->hb_timer = vs_create_timer(s->sched, s->iv.first_delay_ms, s->iv.heartbeat_ms, on_heartbeat, s);
+    if (!s->hb_timer) {
+        VS_LOG(2, "vs_create_timer error!\n");
+        return;
+    }
+    c->result = 0;
+}
+
+void close_on_thread(void* user)
+{
+    auto* s = static_cast<tNVRDevSession*>(user);
+    stop_watchers(s);
+    std::lock_guard<std::mutex> lk(s->send_lock);
+    if (s->sock >= 0) {
+        socket_close(s->sock);
+        s->sock = -1;
+    }
+}
+
+// Reads exactly n bytes before the deadline. Returns 0 or -1.
+int recv_exact(int fd, uint8_t* buf, size_t n, int64_t deadline)
+{
+    size_t got = 0;
+    while (got < n) {
+        int64_t left = deadline - now_ms();
+        if (left <= 0) {
+            return -1;
+        }
+        int readable = 1;
+        if (socket_select(fd, &readable, nullptr, static_cast<int>(left / 1000), static_cast<int>((left % 1000) * 1000)) <= 0) {
+            return -1;
+        }
+        int r = socket_recv(fd, reinterpret_cast<char*>(buf + got), static_cast<int>(n - got), 0);
+        if (r <= 0) {
+            return -1;
+        }
+        got += static_cast<size_t>(r);
+    }
+    return 0;
+}
+
+struct LoginTarget {
+    char ip[64];
+    int port;
+    char user[64];
+    char pwd[64];
+};
+
+// Connects and logs in; returns the socket, or -1. *login_len gets the login length.
+int connect_and_login(tNVRDevSession* s, const LoginTarget& who, int* login_len)
+{
+    int fd = socket_create(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) {
+        return -1;
+    }
+    if (socket_set_reuse_addr(fd, 1) != 0 || socket_set_no_block(fd) != 0 || socket_set_recvbuf_size(fd, 16384) != 0) {
+        socket_close(fd);
+        return -1;
+    }
+    socket_connect(fd, who.ip, who.port);
+    int writable = 1;
+    int ct = s->iv.connect_timeout_ms;
+    if (socket_select(fd, nullptr, &writable, ct / 1000, (ct % 1000) * 1000) <= 0) {
+        VS_LOG(2, "socket_select error!\n");
+        socket_close(fd);
+        return -1;
+    }
+    uint8_t msg[NVR_MSG_HEADER_LEN + NVR_LOGIN_EX_BODY_LEN];
+    uint16_t seq = static_cast<uint16_t>(s->msg_counter.load());
+    int len = nvr_msg_build_login(msg, seq, who.user, who.pwd);
+    if (len < 0) {
+        VS_LOG(2, "NVR login user or password too long. ip:%s, user:%s\n", who.ip, who.user);
+        socket_close(fd);
+        return -1;
+    }
+    int sent = socket_send(fd, reinterpret_cast<const char*>(msg), len, MSG_NOSIGNAL);
+    s->msg_counter.fetch_add(1);
+    if (sent != len) {
+        VS_LOG(2, "socket_send error!\n");
+        socket_close(fd);
+        return -1;
+    }
+    // The answer counts only as a whole header with the flag set and the login's reply
+    // command; its body is read off so the stream stays in step for the reader.
+    int64_t deadline = now_ms() + s->iv.login_reply_timeout_ms;
+    uint8_t head[NVR_MSG_HEADER_LEN];
+    tNvrMsgHeader hdr = {};
+    bool ok = recv_exact(fd, head, sizeof(head), deadline) == 0;
+    if (ok) {
+        nvr_msg_header_decode(head, &hdr);
+        int login_cmd = len == NVR_MSG_HEADER_LEN + NVR_LOGIN_BODY_LEN ? NVR_CMD_LOGIN_REQ : NVR_CMD_LOGIN_EX_REQ;
+        ok = (hdr.flag & 0xFF) == 1 && hdr.msgcmd == login_cmd + 1 && hdr.result == 0 &&
+             hdr.datalen <= NVR_RECV_BUF_SIZE - NVR_MSG_HEADER_LEN;
+    }
+    if (ok && hdr.datalen > 0) {
+        std::vector<uint8_t> skip(hdr.datalen);
+        ok = recv_exact(fd, skip.data(), skip.size(), deadline) == 0;
+    }
+    if (!ok) {
+        // The password stays out of the log.
+        VS_LOG(2, "NVR login failed. ip:%s, user:%s, pwd:%s pot:%d\n", who.ip, who.user, "******", who.port);
+        socket_close(fd);
+        return -1;
+    }
+    *login_len = len;
+    return fd;
+}
+
+}  // namespace
+
+tNvrSessionIntervals nvr_dev_session_default_intervals(void)
+{
+    return kDefaultIntervals;
+}
+
+void nvr_dev_session_set_intervals(const tNvrSessionIntervals* intervals)
+{
+    tNvrSessionIntervals v = kDefaultIntervals;
+    if (intervals) {
+        const int* in = &intervals->first_delay_ms;
+        int* out = &v.first_delay_ms;
+        const int* def = &kDefaultIntervals.first_delay_ms;
+        for (size_t i = 0; i < sizeof(v) / sizeof(int); ++i) {
+            out[i] = in[i] > 0 ? in[i] : def[i];
+        }
+    }
+    std::lock_guard<std::mutex> lk(g_intervals_lock);
+    g_intervals = v;
+}
+
+tNVRDevSession* nvr_dev_session_create(tNVRDev* owner)
+{
+    auto* s = new (std::nothrow) tNVRDevSession;
+    if (!s) {
+        VS_LOG(2, "malloc [tNVRDevSession] error!\n");
+        return nullptr;
+    }
+    s->owner = owner;
+    s->pending.prev = s->pending.next = &s->pending;
+    nvr_recv_buf_reset(&s->rbuf);
+    {
+        std::lock_guard<std::mutex> lk(g_intervals_lock);
+        s->iv = g_intervals;
+    }
+    s->sched = vs_create_scheduler("NvrSessScher");
+    if (!s->sched) {
+        VS_LOG(2, "vs_create_scheduler error!\n");
+        delete s;
+        return nullptr;
+    }
+    VS_LOG(1, "nvr_dev_session_create. session:[%p]\n", (void*)s);
+    return s;
+}
+
+int nvr_dev_session_open(tNVRDevSession* s)
+{
+    if (!s) {
+        VS_LOG(2, "nvr_dev_session_open param error!\n");
+        return -1;
+    }
+    s->refs.fetch_add(1);
+    VS_LOG(1, "nvr_dev_session_open. session:[%p]\n", (void*)s);
+    int result = -1;
+    LoginTarget who = {};
+    bool have_owner = false;
+    {
+        std::lock_guard<std::mutex> lk(s->owner_lock);
+        if (s->owner) {
+            snprintf(who.ip, sizeof(who.ip), "%s", s->owner->ip);
+            snprintf(who.user, sizeof(who.user), "%s", s->owner->user);
+            snprintf(who.pwd, sizeof(who.pwd), "%s", s->owner->pwd);
+            who.port = s->owner->port;
+            have_owner = true;
+        }
+    }
+    bool fresh;
+    {
+        std::lock_guard<std::mutex> lk(s->send_lock);
+        fresh = s->sock < 0 && !s->broken.load() && s->state.load() == 0;
+    }
+    if (!fresh) {
+        // Opened once already: a session never logs in twice, and a second open must not
+        // spoil the first.
+        VS_LOG(2, "nvr_dev_session_open already opened. session:[%p]\n", (void*)s);
+        nvr_dev_session_release(s);
+        return -1;
+    }
+    int login_len = 0;
+    int fd = -1;
+    if (have_owner) {
+        fd = connect_and_login(s, who, &login_len);
+    }
+    if (fd >= 0) {
+        VS_LOG(1, "NVR login success.\n");
+        {
+            std::lock_guard<std::mutex> lk(s->send_lock);
+            s->sock = fd;
+        }
+        s->state.store(1);
+        StartCtx ctx = {s, fd, -1};
+        vs_run_function(s->sched, start_watchers, &ctx, 1);
+        result = ctx.result == 0 ? login_len : -1;
+    }
+    if (result < 0) {
+        s->state.store(-1);
+        s->broken.store(true);
+        if (fd >= 0) {
+            vs_run_function(s->sched, close_on_thread, s, 1);
+        }
+        fail_pending(s);
+    }
+    nvr_dev_session_release(s);
+    return result;
+}
+
+int nvr_dev_session_send_cmd(tNVRDevSession* s, int cmd, const void* data_in, int len_in, void* data_out, int cap_out,
+                             int wait)
+{
+    if (!s) {
+        VS_LOG(2, "nvr_dev_session_send_cmd param error!\n");
+        return -1;
+    }
+    s->refs.fetch_add(1);
+    int result = -1;
+    tNVRTransCtrl* t = nullptr;
+    const void* trans_logged = nullptr;
+    int64_t trans_send_time = 0;
+    do {
+        bool input_ok = data_in ? (len_in >= 0 && len_in <= NVR_MSG_MAX_REQ_BODY) : len_in == 0;
+        if (!input_ok || cmd < 0 || cmd > 0xFFFE || cap_out < 0) {
+            VS_LOG(2, "dataIn error! cmd:%d, dataSize:%d\n", cmd, len_in);
+            break;
+        }
+        if (s->broken.load()) {
+            VS_LOG(2, "nvr session not connected. cmd:%d\n", cmd);
+            break;
+        }
+        t = new (std::nothrow) tNVRTransCtrl;
+        if (!t) {
+            VS_LOG(2, "malloc [tNVRTransCtrl] error!\n");
+            break;
+        }
+        t->send_len = NVR_MSG_HEADER_LEN + len_in;
+        t->send_buf = new (std::nothrow) uint8_t[t->send_len];
+        if (!t->send_buf) {
+            VS_LOG(2, "malloc [sendBuf] error!\n");
+            delete t;
+            t = nullptr;
+            break;
+        }
+        t->req_cmd = cmd;
+        t->wait = wait ? 1 : 0;
+        if (t->wait) {
+            t->out = data_out;
+            t->cap = data_out ? cap_out : 0;
+        }
+        std::lock_guard<std::mutex> send_lk(s->send_lock);
+        if (s->sock < 0 || s->broken.load()) {
+            VS_LOG(2, "nvr session not connected. cmd:%d\n", cmd);
+            trans_free(t);
+            t = nullptr;
+            break;
+        }
+        t->sequence = static_cast<uint16_t>(s->msg_counter.fetch_add(1));
+        nvr_msg_build_request(t->send_buf, t->send_len, static_cast<uint16_t>(cmd), t->sequence, data_in,
+                              static_cast<uint32_t>(len_in));
+        // A transaction nobody waits for may be freed by the reader as soon as it is
+        // listed, so its sender keeps the bytes and never touches it after linking.
+        bool wait_here = t->wait != 0;
+        uint8_t* buf = t->send_buf;
+        int buf_len = t->send_len;
+        if (!wait_here) {
+            t->send_buf = nullptr;
+        }
+        int64_t send_time = now_ms();
+        trans_logged = t;
+        trans_send_time = send_time;
+        {
+            // Linked with its send time already set: the time-out check must never see
+            // a transaction without one.
+            std::lock_guard<std::mutex> lk(s->list_lock);
+            t->send_time = send_time;
+            list_link(s, t);
+        }
+        int sent = send_locked(s, buf, buf_len);
+        if (!wait_here) {
+            delete[] buf;
+            t = nullptr;
+        }
+        if (sent != 0) {
+            VS_LOG(2, "socket_send error cmd:%d, sendSize:%d\n", cmd, buf_len);
+            if (t) {
+                std::lock_guard<std::mutex> lk(s->list_lock);
+                list_unlink(t);
+            }
+            session_break(s);
+            if (t) {
+                trans_free(t);
+                t = nullptr;
+            }
+            break;
+        }
+        if (!wait_here) {
+            result = NVR_MSG_HEADER_LEN + len_in;
+        }
+    } while (false);
+
+    if (trans_logged) {
+        // Logged once the socket is free for the next caller (the pointer only names it).
+        VS_LOG(1, "Trans:[%p] send. reqCmd:%d, sendTime:%lld\n", (void*)trans_logged, cmd, (long long)trans_send_time);
+    }
+    if (t) {
+        std::unique_lock<std::mutex> lk(s->list_lock);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(s->iv.wait_limit_ms);
+        bool done = t->cv.wait_until(lk, deadline, [t] { return t->done != 0; });
+        bool timed_out = t->timed_out != 0;
+        if (done && !timed_out && !t->failed) {
+            result = t->send_len;
+        }
+        list_unlink(t);
+        lk.unlock();
+        if (!done) {
+            VS_LOG(2, "[%p]trans overtime to cancle, cmd:%d\n", (void*)t, cmd);
+        } else if (timed_out) {
+            VS_LOG(2, "[%p]trans overtime, cmd:%d\n", (void*)t, cmd);
+        }
+        trans_free(t);
+    }
+    nvr_dev_session_release(s);
+    return result;
+}
+
+int nvr_dev_session_get_state(tNVRDevSession* s)
+{
+    if (!s) {
+        return 0;
+    }
+    return s->state.load();
+}
+
+int nvr_dev_session_close(tNVRDevSession* s)
+{
+    if (!s) {
+        VS_LOG(2, "nvr_dev_session_close param error!\n");
+        return -1;
+    }
+    {
+        // The owner's layer closes before it lets go of its record; from here on the
+        // session never touches that record again.
+        std::lock_guard<std::mutex> lk(s->owner_lock);
+        s->owner = nullptr;
+    }
+    s->broken.store(true);
+    vs_run_function(s->sched, close_on_thread, s, 1);
+    s->state.store(-1);
+    fail_pending(s);
+    return 0;
+}
+
+int nvr_dev_session_release(tNVRDevSession* s)
+{
+    if (!s) {
+        return -1;
+    }
+    if (s->refs.fetch_sub(1) != 1) {
+        return 0;
+    }
+    {
+        std::lock_guard<std::mutex> lk(s->owner_lock);
+        if (s->owner && s->owner->session == s) {
+            s->owner->session = nullptr;
+        }
+        s->owner = nullptr;
+    }
+    s->broken.store(true);
+    vs_run_function(s->sched, close_on_thread, s, 1);
+    vs_delete_scheduler(s->sched);
+    s->sched = nullptr;
+    // Only transactions nobody waits for can still be listed.
+    tNVRTransCtrl* t = s->pending.next;
+    while (t != &s->pending) {
+        tNVRTransCtrl* next = t->next;
+        list_unlink(t);
+        trans_free(t);
+        t = next;
+    }
+    delete s;
+    return 0;
+}

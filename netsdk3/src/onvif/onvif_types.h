@@ -1,0 +1,122 @@
+// Records of the ONVIF client: the device record, its service addresses and its media
+// profiles, shared by the SOAP operations and the ONVIF device layer.
+#pragma once
+
+#include <pthread.h>
+#include <stdint.h>
+
+#define ONVIF_ADDR_LEN 256
+#define ONVIF_TOKEN_LEN 64
+#define ONVIF_STREAM_URL_LEN 128
+
+// Service addresses of one device; an empty address means the device reported no such
+// service.
+typedef struct tOnvifCapabilities {
+    int32_t category;  // category asked for in GetCapabilities; 0 = all
+    char analytics[ONVIF_ADDR_LEN];
+    char device[ONVIF_ADDR_LEN];
+    char events[ONVIF_ADDR_LEN];
+    char imaging[ONVIF_ADDR_LEN];
+    char media[ONVIF_ADDR_LEN];
+    char ptz[ONVIF_ADDR_LEN];
+    char media2[ONVIF_ADDR_LEN];
+} tOnvifCapabilities;
+
+// One media profile as GetProfiles (and media2 GetProfiles) found it.
+typedef struct tOnvifProfile {
+    char token[ONVIF_TOKEN_LEN];
+    char media2Token[ONVIF_TOKEN_LEN];
+    char media2EncoderToken[ONVIF_TOKEN_LEN];
+    char vscToken[ONVIF_TOKEN_LEN];
+    char vscName[ONVIF_TOKEN_LEN];
+    char vscSourceToken[ONVIF_TOKEN_LEN];
+    char ascToken[ONVIF_TOKEN_LEN];
+    char ascName[ONVIF_TOKEN_LEN];
+    char ascSourceToken[ONVIF_TOKEN_LEN];
+    char vecToken[ONVIF_TOKEN_LEN];
+    char vecName[ONVIF_TOKEN_LEN];
+    int32_t width;
+    int32_t height;
+    int32_t audioCodec;  // G.711 1, G.726 4, AAC 10, other 0
+    int32_t videoCodec;  // onvif_map_encoding(0, encoding)
+    int32_t fps;
+    int32_t extEncoding;  // 1 = encoding carried by one <ExtVEncoding> extension element
+    char aecToken[ONVIF_TOKEN_LEN];
+    char aecName[ONVIF_TOKEN_LEN];
+    char vacToken[ONVIF_TOKEN_LEN];
+    char vacName[ONVIF_TOKEN_LEN];
+    char ptzToken[ONVIF_TOKEN_LEN];
+    char ptzNodeToken[ONVIF_TOKEN_LEN];
+    char metaToken[ONVIF_TOKEN_LEN];
+    char metaName[ONVIF_TOKEN_LEN];
+    char aoutToken[ONVIF_TOKEN_LEN];
+    char aoutName[ONVIF_TOKEN_LEN];
+    char aoutOutputToken[ONVIF_TOKEN_LEN];
+    char adecToken[ONVIF_TOKEN_LEN];
+    char adecName[ONVIF_TOKEN_LEN];
+    float panMax;
+    float tiltMax;
+    float zoomMax;
+} tOnvifProfile;
+
+// One logged-in ONVIF device. Made by onvif_dev_record_init and released by
+// onvif_dev_record_free. The session, preset and timer pointers belong to the device
+// layer, which types them; the SOAP operations never touch them.
+typedef struct tOnvifDev {
+    int32_t chn;
+    char ip[64];
+    char devId[64];
+    int32_t port;
+    char user[64];
+    char password[64];
+    int32_t rtspOption;
+    char streamUrl[2][ONVIF_STREAM_URL_LEN];
+    void *session[2];
+    volatile int32_t linkCount;  // changed only with atomic add and subtract
+    tOnvifCapabilities *capa;
+    int32_t profileNum;
+    tOnvifProfile *profile_tn;
+    char ptzPanTiltSpace[1024];
+    char ptzZoomSpace[1024];
+    void *preset;
+    int32_t imgOptions[10];  // brightness, contrast, saturation, fixed, sharpness: max, min
+    int32_t subscribed;
+    char devInfo[256];
+    void *renewTimer;
+    int32_t useWsse;
+    char *subscribeAddr;  // 256 bytes
+    int32_t slowDevice;
+    int32_t vendorType;
+    int32_t sub576Width;
+    int32_t sub640x480;
+    int32_t main2kWidth, main2kHeight;
+    int32_t main4mWidth, main4mHeight;
+    int32_t main5mWidth, main5mHeight;
+    // Guards profileNum and profile_tn: GetProfiles swaps in a new array while stream and
+    // configuration calls on other threads read profiles.
+    pthread_rwlock_t profileLock;
+} tOnvifDev;
+
+// UTC time handed to SetSystemDateAndTime.
+typedef struct tOnvifDateTime {
+    int32_t year, month, day, hour, minute, second;
+} tOnvifDateTime;
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Fills a zeroed record with its starting values (capabilities record, subscription
+// address buffer, sub576Width 720, useWsse 1 when user and password are both set) and
+// makes its lock. Returns 0, or -1 when memory runs out.
+int onvif_dev_record_init(tOnvifDev *dev);
+// Releases what onvif_dev_record_init and the operations allocated (not the record).
+void onvif_dev_record_free(tOnvifDev *dev);
+// Drops the profile array (after a failed GetProfiles).
+void onvif_dev_clear_profiles(tOnvifDev *dev);
+// Copies profile `index` under the profile lock; 0, or -1 when there is no such profile.
+int onvif_dev_profile_copy(tOnvifDev *dev, int index, tOnvifProfile *out);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,361 @@
+#include "nvr_dev_search.h"
+
+#include "common_tool.h"
+#include "debug_log.h"
+#include "socket_tool.h"
+#include "vs_scheduler.h"
+
+#include <errno.h>
+#include <poll.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <atomic>
+#include <mutex>
+#include <new>
+#include <string>
+#include <vector>
+
+struct tNVRDevSearchMng {
+    vs_scheduler_t *scheduler = nullptr;
+    // Receive sockets of the last start: the sending thread adds to the list while the
+    // receive loop reads it, so it is only touched under listLock.
+    std::mutex listLock;
+    std::vector<int> socks;
+    std::atomic<bool> stop{true};
+    tSearchCallback callback{};
+    // Wakes the receive loop at once when the list changes or a stop is asked for, and
+    // lets it sleep (instead of spinning) while there is no socket.
+    int wakeFd = -1;
+    // Serialises starts and the delete, so two sending steps never interleave.
+    std::mutex startLock;
+    std::vector<char> buffer;
+};
+
+namespace {
+
+const char kRequest[] = "SEARCH *NVR/";
+const int kRequestLen = 12;
+const char kEnd[] = "\r\n";
+const char kBroadcast[] = "255.255.255.255";
+const int kRecvBuffer = 524288;
+const int kBufferSize = 32768;
+const int kWaitMs = 500;
+const int kMaxSockets = 64;
+const int kDrainMax = 256;
+
+void wake(tNVRDevSearchMng *search) {
+    uint64_t one = 1;
+    (void)!write(search->wakeFd, &one, sizeof one);
+}
+
+void close_all(tNVRDevSearchMng *search) {
+    std::lock_guard<std::mutex> lock(search->listLock);
+    for (int sock : search->socks)
+        socket_close(sock);
+    search->socks.clear();
+}
+
+// Stop task: runs on the search thread after a running loop has ended.
+void nvr_dev_search_stop_task(void *user) {
+    tNVRDevSearchMng *search = static_cast<tNVRDevSearchMng *>(user);
+    search->stop = true;
+    close_all(search);
+}
+
+void handle_answer(tNVRDevSearchMng *search, int sock, const char *text, int len) {
+    VS_LOG(DEBUG_LOG_TRACE, "GetNvrBuf = %s %d %d", text, sock, len);
+    tSearchResult result;
+    memset(&result, 0, sizeof result);
+    result.searchType = SEARCH_TYPE_NVR;
+    if (nvr_dev_search_parse_reply(text, &result) == 0 && search->callback.fnResult)
+        search->callback.fnResult(&result, search->callback.user);
+}
+
+// Receive loop, a long task of the search thread; ends when the stop flag is set.
+void nvr_dev_search_recv_loop(void *user) {
+    tNVRDevSearchMng *search = static_cast<tNVRDevSearchMng *>(user);
+    VS_LOG(DEBUG_LOG_TRACE, "STATR NVR RECV");
+    std::vector<pollfd> fds;
+    char *buf = search->buffer.data();
+    while (!search->stop) {
+        fds.assign(1, pollfd{search->wakeFd, POLLIN, 0});
+        {
+            std::lock_guard<std::mutex> lock(search->listLock);
+            for (int sock : search->socks) {
+                if (fds.size() > kMaxSockets)
+                    break;
+                fds.push_back(pollfd{sock, POLLIN, 0});
+            }
+        }
+        int ready = poll(fds.data(), fds.size(), kWaitMs);
+        if (ready < 0) {
+            if (errno == EINTR)
+                continue;
+            VS_LOG(DEBUG_LOG_ERROR, "_ReceiveNvrMUDPSearchInfo select error %d", errno);
+            break;
+        }
+        if (fds[0].revents) {
+            uint64_t count;
+            (void)!read(search->wakeFd, &count, sizeof count);
+        }
+        for (size_t i = 1; i < fds.size() && !search->stop; ++i) {
+            if (!(fds[i].revents & POLLIN))
+                continue;
+            for (int k = 0; k < kDrainMax; ++k) {
+                ssize_t n = recv(fds[i].fd, buf, kBufferSize - 1, MSG_DONTWAIT);
+                if (n <= 0)
+                    break;
+                buf[n] = '\0';
+                handle_answer(search, fds[i].fd, buf, static_cast<int>(n));
+            }
+        }
+    }
+    search->stop = true;
+    close_all(search);
+}
+
+struct AdapterAddress {
+    std::string ip;
+    std::string mask;
+};
+
+void collect_adapter(const tNetInfo *info, void *user) {
+    if (info && info->sIp && info->sMask)
+        static_cast<std::vector<AdapterAddress> *>(user)->push_back({info->sIp, info->sMask});
+}
+
+// The answer socket of one adapter, bound to its address and port 10001, or -1.
+int open_adapter_socket(const AdapterAddress &a) {
+    int sock = socket_create(AF_INET, SOCK_DGRAM, 0);
+    if (sock < 0)
+        return -1;
+    if (socket_set_reuse_addr(sock, 1) != 0 || socket_set_recvbuf_size(sock, kRecvBuffer) != 0) {
+        socket_close(sock);
+        return -1;
+    }
+    socket_add_membership(sock, NVR_SEARCH_GROUP, a.ip.c_str());
+    socket_set_ip_multicast_if(sock, a.ip.c_str());
+    socket_bind_ip(sock, NVR_ANSWER_PORT, a.ip.c_str());
+    return sock;
+}
+
+std::string directed_broadcast(const AdapterAddress &a) {
+    in_addr ip, mask;
+    if (inet_pton(AF_INET, a.ip.c_str(), &ip) != 1 || inet_pton(AF_INET, a.mask.c_str(), &mask) != 1)
+        return std::string();
+    in_addr b;
+    b.s_addr = ip.s_addr | ~mask.s_addr;
+    char text[INET_ADDRSTRLEN];
+    inet_ntop(AF_INET, &b, text, sizeof text);
+    return text;
+}
+
+void send_requests(tNVRDevSearchMng *search) {
+    std::vector<AdapterAddress> adapters;
+    if (socket_enum_adapters(collect_adapter, &adapters) != 0 || adapters.empty())
+        VS_LOG(DEBUG_LOG_ERROR, "NO AdaptersInfo");
+
+    int bsock = socket_create(AF_INET, SOCK_DGRAM, 0);
+    if (bsock >= 0)
+        socket_set_broadcast(bsock, 1);
+
+    // Every answer socket is bound before the first request leaves, so a quick answer to
+    // the limited broadcast finds its socket.
+    std::vector<int> adapter_socks;
+    for (const auto &a : adapters) {
+        int sock = open_adapter_socket(a);
+        adapter_socks.push_back(sock);
+        if (sock < 0)
+            continue;
+        {
+            std::lock_guard<std::mutex> lock(search->listLock);
+            search->socks.push_back(sock);
+        }
+        wake(search);
+    }
+    if (bsock >= 0)
+        socket_sendto_once(bsock, kRequest, kRequestLen, kBroadcast, NVR_SEARCH_PORT);
+    for (size_t i = 0; i < adapters.size(); ++i) {
+        if (adapter_socks[i] >= 0)
+            socket_sendto_once(adapter_socks[i], kRequest, kRequestLen, NVR_SEARCH_GROUP, NVR_SEARCH_PORT);
+        std::string directed = directed_broadcast(adapters[i]);
+        if (bsock >= 0 && !directed.empty() &&
+            socket_sendto_once(bsock, kRequest, kRequestLen, directed.c_str(), NVR_SEARCH_PORT) < 1)
+            VS_LOG(DEBUG_LOG_ERROR, "sendto error:%d\n", errno);
+    }
+    if (bsock >= 0)
+        socket_close(bsock);
+}
+
+template <size_t N>
+void get_field(const char *text, const char *key, char (&field)[N]) {
+    common_tool_get_str(text, key, kEnd, field, static_cast<int>(N));
+}
+
+// Copies the characters [from, to) into a field, cut to the field's size and to 32
+// characters, the width of an address-line field.
+template <size_t N>
+void copy_ip_field(const char *from, const char *to, char (&field)[N]) {
+    size_t n = static_cast<size_t>(to - from);
+    size_t room = N - 1 < 32 ? N - 1 : 32;
+    if (n > room)
+        n = room;
+    memcpy(field, from, n);
+    field[n] = '\0';
+}
+
+}  // namespace
+
+int nvr_dev_search_parse_reply(const char *text, tSearchResult *result) {
+    if (!text || !result)
+        return -1;
+    tNvrSearchFields &r = result->nvr;
+    char line[256] = {0};
+    if (common_tool_get_str(text, "NVR-IP0:", kEnd, line, sizeof line) != 0) {
+        VS_LOG(DEBUG_LOG_ERROR, "NVR-IP0 check error!\n");
+        return -1;
+    }
+    get_field(text, "NVR-ID:", r.sDevId);
+    get_field(text, "NVR-Name:", r.sName);
+    get_field(text, "NVR-SoftVersion:", r.sSoftVersion);
+    get_field(text, "NVR-HardwareVersion:", r.sHardwareVersion);
+    get_field(text, "NVR-cpu:", r.sCpu);
+    get_field(text, "NVR-Serial:", r.sSerial);
+    get_field(text, "NVR-P2P-ID:", r.sP2pId);
+    common_tool_get_int(text, "NVR-Channels:", kEnd, &r.nChannels);
+    common_tool_get_int(text, "NVR-RTSPPort:", kEnd, &r.nRtspPort);
+    common_tool_get_int(text, "NVR-CMDPort:", kEnd, &r.nCmdPort);
+    common_tool_get_int(text, "NVR-SystemTime:", kEnd, &r.nSystemTime);
+
+    // Four fields: the first three end at a comma, the fourth at the line end; the fields
+    // after the first missing comma stay empty.
+    const char *p = line;
+    const char *comma = strchr(p, ',');
+    copy_ip_field(p, comma ? comma : p + strlen(p), r.sIp);
+    if (!comma)
+        return 0;
+    p = comma + 1;
+    comma = strchr(p, ',');
+    copy_ip_field(p, comma ? comma : p + strlen(p), r.sMask);
+    if (!comma)
+        return 0;
+    p = comma + 1;
+    comma = strchr(p, ',');
+    copy_ip_field(p, comma ? comma : p + strlen(p), r.sIpField3);
+    if (!comma)
+        return 0;
+    p = comma + 1;
+    copy_ip_field(p, p + strlen(p), r.sIpField4);
+    return 0;
+}
+
+tNVRDevSearchMng *nvr_dev_search_create(const tSearchCallback *callback) {
+    if (!callback) {
+        VS_LOG(DEBUG_LOG_ERROR, "nvr_dev_search_create param error!\n");
+        return nullptr;
+    }
+    tNVRDevSearchMng *search = new (std::nothrow) tNVRDevSearchMng;
+    if (!search) {
+        VS_LOG(DEBUG_LOG_ERROR, "malloc [tNVRDevSearchMng] error!\n");
+        return nullptr;
+    }
+    search->callback = *callback;
+    search->buffer.resize(kBufferSize);
+    search->wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (search->wakeFd < 0) {
+        VS_LOG(DEBUG_LOG_ERROR, "eventfd error:%d\n", errno);
+        delete search;
+        return nullptr;
+    }
+    search->scheduler = vs_create_scheduler("NVRSearchScher");
+    if (!search->scheduler) {
+        VS_LOG(DEBUG_LOG_ERROR, "vs_create_scheduler [NVRSearchScher] error!\n");
+        close(search->wakeFd);
+        delete search;
+        return nullptr;
+    }
+    return search;
+}
+
+int nvr_dev_search(tNVRDevSearchMng *search) {
+    if (!search) {
+        VS_LOG(DEBUG_LOG_ERROR, "nvr_dev_search param error!\n");
+        return -1;
+    }
+    VS_LOG(DEBUG_LOG_TRACE, "nvr_dev_search [%p]\n", static_cast<void *>(search));
+    // The receive loop is a task of the search thread: started from its own callback it
+    // would run nested inside the loop it replaces.
+    if (vs_scheduler_is_self(search->scheduler)) {
+        VS_LOG(DEBUG_LOG_ERROR, "nvr_dev_search from its own thread refused!\n");
+        return -1;
+    }
+    std::lock_guard<std::mutex> start(search->startLock);
+    search->stop = true;
+    wake(search);
+    vs_run_function(search->scheduler, nvr_dev_search_stop_task, search, 1);
+    search->stop = false;
+    vs_run_function(search->scheduler, nvr_dev_search_recv_loop, search, 0);
+    send_requests(search);
+    return 0;
+}
+
+int nvr_dev_search_delete(tNVRDevSearchMng *search) {
+    if (!search) {
+        VS_LOG(DEBUG_LOG_ERROR, "nvr_dev_search_delete param error!\n");
+        return -1;
+    }
+    if (vs_scheduler_is_self(search->scheduler)) {
+        VS_LOG(DEBUG_LOG_ERROR, "nvr_dev_search_delete from its own thread refused!\n");
+        return -1;
+    }
+    {
+        std::lock_guard<std::mutex> start(search->startLock);
+        search->stop = true;
+        wake(search);
+        vs_run_function(search->scheduler, nvr_dev_search_stop_task, search, 1);
+    }
+    vs_delete_scheduler(search->scheduler);
+    close(search->wakeFd);
+    delete search;
+    return 0;
+}
+
+int nvr_dev_send_text_cmd(const char *text) {
+    if (!text) {
+        VS_LOG(DEBUG_LOG_ERROR, "nvr_dev_send_text_cmd param error!\n");
+        return -1;
+    }
+    size_t len = strlen(text);
+    if (len > NVR_TEXT_CMD_MAX) {
+        VS_LOG(DEBUG_LOG_ERROR, "nvr_dev_send_text_cmd text too long (%zu)\n", len);
+        return -1;
+    }
+    int sock = socket_create(AF_INET, SOCK_DGRAM, 0);
+    if (sock < 0) {
+        VS_LOG(DEBUG_LOG_ERROR, "socket_create error!\n");
+        VS_LOG(DEBUG_LOG_ERROR, "_ipc_search_sock_broadcast_init error!\n");
+        return -1;
+    }
+    if (socket_set_reuse_addr(sock, 1) != 0 || socket_set_broadcast(sock, 1) != 0) {
+        VS_LOG(DEBUG_LOG_ERROR, "_ipc_search_sock_broadcast_init error!\n");
+        socket_close(sock);
+        return -1;
+    }
+    if (socket_bind(sock, NVR_TEXT_CMD_PORT) != 0) {
+        VS_LOG(DEBUG_LOG_ERROR, "socket_bind_ip error!\n");
+        socket_close(sock);
+        return -1;
+    }
+    int sent = socket_sendto(sock, text, static_cast<int>(len), NVR_SEARCH_GROUP, NVR_SEARCH_PORT);
+    if (sent < 0)
+        VS_LOG(DEBUG_LOG_ERROR, "socket_sendto MULTICAST error!\n");
+    socket_close(sock);
+    return sent;
+}

@@ -1,0 +1,184 @@
+// A fake NVR on loopback and an NVR record pointing at it, with short session intervals
+// so time-outs and heartbeats take milliseconds instead of seconds.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "vs_debug_viewer.h"
+
+#include "nvr_dev_session.h"
+#include "protocol_face.h"
+
+namespace vs::test {
+
+inline tNvrSessionIntervals fast_intervals()
+{
+    tNvrSessionIntervals iv = nvr_dev_session_default_intervals();
+    iv.first_delay_ms = 20;
+    iv.heartbeat_ms = 50;
+    iv.trans_check_ms = 20;
+    // Generous enough for a loaded machine under a sanitizer; tests of the time-outs
+    // themselves shorten them.
+    iv.trans_timeout_ms = 1000;
+    iv.wait_limit_ms = 1500;
+    iv.login_reply_timeout_ms = 1000;
+    return iv;
+}
+
+// Plays the debug viewer for this process and keeps every log line it is sent.
+class LogCatcher {
+public:
+    LogCatcher()
+    {
+        std::string scope = "nvr-dev-test-" + std::to_string(getpid()) + "/";
+        vs_debug_viewer_set_scope(scope.c_str());
+        fd_ = vs_debug_viewer_open(VS_DEBUG_VIEWER_NAME);
+        if (fd_ >= 0) {
+            reader_ = std::thread([this] { drain(); });
+        }
+    }
+    ~LogCatcher()
+    {
+        stop_ = true;
+        if (reader_.joinable()) {
+            reader_.join();
+        }
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        vs_debug_viewer_set_scope(nullptr);
+    }
+    bool ok() const { return fd_ >= 0; }
+    std::vector<std::string> lines() const
+    {
+        std::lock_guard<std::mutex> lk(lock_);
+        return lines_;
+    }
+    // Waits up to a second for a line with text (lines arrive on the reader thread).
+    bool wait_contains(const std::string& text) const
+    {
+        for (int i = 0; i < 100; ++i) {
+            if (any_contains(text)) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    bool any_contains(const std::string& text) const
+    {
+        for (const auto& l : lines()) {
+            if (l.find(text) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    void drain()
+    {
+        std::vector<char> buf(70000);
+        while (!stop_) {
+            pollfd p = {fd_, POLLIN, 0};
+            if (::poll(&p, 1, 10) <= 0) {
+                continue;
+            }
+            ssize_t n = ::recv(fd_, buf.data(), buf.size(), 0);
+            if (n > 0) {
+                std::lock_guard<std::mutex> lk(lock_);
+                lines_.emplace_back(buf.data(), strnlen(buf.data(), static_cast<size_t>(n)));
+            }
+        }
+    }
+    int fd_ = -1;
+    std::atomic<bool> stop_{false};
+    std::thread reader_;
+    mutable std::mutex lock_;
+    std::vector<std::string> lines_;
+};
+
+class NvrSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override { nvr_dev_session_set_intervals(&intervals_); }
+
+    void TearDown() override
+    {
+        drop();
+        nvr_dev_session_set_intervals(nullptr);
+    }
+
+    void start_fake(FakeNvrProtocol::Options opt = {})
+    {
+        fake_ = std::make_unique<FakeNvrProtocol>(opt);
+        dev_ = std::make_unique<tNVRDev>();
+        snprintf(dev_->ip, sizeof(dev_->ip), "%s", fake_->ip());
+        snprintf(dev_->key, sizeof(dev_->key), "%s", "NVR-TEST-0001");
+        snprintf(dev_->user, sizeof(dev_->user), "%s", opt.user.c_str());
+        snprintf(dev_->pwd, sizeof(dev_->pwd), "%s", opt.password.c_str());
+        dev_->port = fake_->port();
+        dev_->link_count = 1;
+    }
+
+    // Time-out check age and caller's wait limit of sessions created from now on.
+    void use_timeouts(int trans_timeout_ms, int wait_limit_ms)
+    {
+        intervals_.trans_timeout_ms = trans_timeout_ms;
+        intervals_.wait_limit_ms = wait_limit_ms;
+        nvr_dev_session_set_intervals(&intervals_);
+    }
+
+    // Creates the session for dev_ and logs in; returns the open's result.
+    int open_session()
+    {
+        s_ = nvr_dev_session_create(dev_.get());
+        EXPECT_NE(nullptr, s_);
+        dev_->session = s_;
+        return nvr_dev_session_open(s_);
+    }
+
+    // The owner's way out: close, then let go.
+    void drop()
+    {
+        if (s_) {
+            dev_->session = nullptr;
+            nvr_dev_session_close(s_);
+            nvr_dev_session_release(s_);
+            s_ = nullptr;
+        }
+    }
+
+    // The reply the fake sent to the last request of cmd (empty request body assumed).
+    std::vector<uint8_t> sent_reply(int cmd, size_t nth = 0) const
+    {
+        auto q = fake_->requests_of(cmd);
+        EXPECT_GT(q.size(), nth) << "command " << cmd;
+        return q.size() > nth ? fake_->reply_body(cmd, q[nth].sequence, q[nth].body) : std::vector<uint8_t>{};
+    }
+
+    static long long ms_since(std::chrono::steady_clock::time_point t0)
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+    }
+
+    tNvrSessionIntervals intervals_ = fast_intervals();
+    std::unique_ptr<FakeNvrProtocol> fake_;
+    std::unique_ptr<tNVRDev> dev_;
+    tNVRDevSession* s_ = nullptr;
+};
+
+}  // namespace vs::test

@@ -1,0 +1,192 @@
+// RTP tracks over UDP on loopback: frames from the server's address, nothing
+// from anyone else, receiver reports answered to the sender, port pairs.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "rtp_clisession.h"
+#include "rtp_test_util.h"
+
+using vs_test::Bytes;
+
+namespace {
+
+struct Sink {
+    std::mutex m;
+    std::condition_variable cv;
+    std::vector<Bytes> frames;
+
+    static void on_frame(void* self, const uint8_t* data, int length, int type, double) {
+        auto* s = static_cast<Sink*>(self);
+        (void)type;
+        std::lock_guard<std::mutex> lock(s->m);
+        s->frames.emplace_back(data, data + length);
+        s->cv.notify_all();
+    }
+    bool wait_for(size_t n) {
+        std::unique_lock<std::mutex> lock(m);
+        return cv.wait_for(lock, std::chrono::seconds(5), [&] { return frames.size() >= n; });
+    }
+};
+
+int udp_socket(const char* addr) {
+    int s = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = inet_addr(addr);
+    if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        close(s);
+        return -1;
+    }
+    timeval tv{5, 0};
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    return s;
+}
+
+void send_to(int s, int port, const Bytes& b) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = inet_addr("127.0.0.1");
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    ASSERT_EQ(static_cast<ssize_t>(b.size()), sendto(s, b.data(), b.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a));
+}
+
+uint32_t get32(const uint8_t* p) {
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
+
+class RtpTrack : public testing::Test {
+protected:
+    void SetUp() override {
+        rtp_packet_pool_init(64);
+        sched_ = vs_create_scheduler("rtp_track_test");
+        ASSERT_NE(nullptr, sched_);
+    }
+    void TearDown() override {
+        for (auto* t : tracks_) on_thread([t] { vs_rtp_clisession_free(t); });
+        vs_delete_scheduler(sched_);
+    }
+    template <typename F>
+    void on_thread(F f) {
+        auto call = [](void* u) { (*static_cast<F*>(u))(); };
+        vs_run_function(sched_, call, &f, 1);
+    }
+    vs_rtp_clisession_t* make(int interleaved, int index = 0) {
+        vs_rtp_session_link_t link{};
+        link.scheduler = sched_;
+        link.interleaved = interleaved;
+        link.width = 640;
+        link.on_frame = &Sink::on_frame;
+        link.owner = &sink_;
+        link.server_addr = inet_addr("127.0.0.1");
+        vs_rtp_clisession_t* t = nullptr;
+        on_thread([&] { t = vs_rtp_clisession_new(&link, index, MEDIA_TYPE_H264); });
+        if (t) tracks_.push_back(t);
+        return t;
+    }
+
+    vs_scheduler_t* sched_ = nullptr;
+    Sink sink_;
+    std::vector<vs_rtp_clisession_t*> tracks_;
+};
+
+vs_test::RtpHeader hdr(uint16_t seq) {
+    vs_test::RtpHeader h;
+    h.seq = seq;
+    h.timestamp = 3600u * seq;
+    h.marker = true;
+    h.ssrc = 0xCAFE0001;
+    return h;
+}
+
+TEST_F(RtpTrack, UdpFramesComeOnlyFromTheServer) {
+    vs_rtp_clisession_t* t = make(0);
+    ASSERT_NE(nullptr, t);
+    EXPECT_EQ(0, t->rtp_port % 2);
+    EXPECT_EQ(t->rtp_port + 1, t->rtcp_port);
+    EXPECT_GE(t->rtp_port, VS_RTP_PORT_FIRST);
+    const int server = udp_socket("127.0.0.1");
+    const int stranger = udp_socket("127.0.0.2");
+    ASSERT_GE(server, 0);
+    ASSERT_GE(stranger, 0);
+    send_to(stranger, t->rtp_port, vs_test::make_rtp(hdr(1), {0x65, 0x66, 0x66}));
+    send_to(server, t->rtp_port, vs_test::make_rtp(hdr(2), {0x41, 0x01}));
+    send_to(server, t->rtp_port, vs_test::make_rtp(hdr(3), {0x41, 0x02}));
+    ASSERT_TRUE(sink_.wait_for(2));
+    uint32_t foreign = 0;
+    int frames = 0;
+    on_thread([&] {
+        foreign = t->foreign_datagrams;
+        frames = vs_rtp_clisession_frames(t);
+    });
+    EXPECT_EQ(1u, foreign);
+    EXPECT_EQ(2, frames);
+    std::lock_guard<std::mutex> lock(sink_.m);
+    ASSERT_EQ(2u, sink_.frames.size());
+    EXPECT_EQ(Bytes({0, 0, 0, 1, 0x41, 0x01}), sink_.frames[0]);
+
+    // RTCP: the stranger gets nothing, the server its receiver report.
+    Bytes sr = {0x80, 200, 0, 6, 0xCA, 0xFE, 0x00, 0x01, 0xE1, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF,
+                0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3};
+    send_to(stranger, t->rtcp_port, sr);
+    send_to(server, t->rtcp_port, sr);
+    uint8_t rr[200];
+    const ssize_t n = recv(server, rr, sizeof rr, 0);
+    ASSERT_EQ(52, n);
+    EXPECT_EQ(201, rr[1]);
+    const uint32_t own = get32(rr + 4);
+    EXPECT_NE(0u, own);
+    EXPECT_NE(0xCAFE0001u, own);
+    EXPECT_EQ(0xCAFE0001u, get32(rr + 8));
+    EXPECT_EQ(3u, get32(rr + 16));        // highest sequence number received
+    EXPECT_EQ(0x456789ABu, get32(rr + 24));
+    EXPECT_EQ(own, get32(rr + 36));       // SDES names the same sender
+    EXPECT_EQ(-1, recv(stranger, rr, sizeof rr, MSG_DONTWAIT));
+    close(server);
+    close(stranger);
+}
+
+TEST_F(RtpTrack, PortPairsAreNotShared) {
+    vs_rtp_clisession_t* a = make(0);
+    ASSERT_NE(nullptr, a);
+    vs_rtp_clisession_t* b = make(0);
+    ASSERT_NE(nullptr, b);
+    EXPECT_GT(b->rtp_port, a->rtp_port);
+    EXPECT_EQ(0, b->rtp_port % 2);
+    // The pair a holds cannot be bound again.
+    vs_rtp_clisession_t probe{};
+    probe.rtp_sock = probe.rtcp_sock = -1;
+    EXPECT_EQ(-1, vs_rtp_clisession_bind_pair(&probe, a->rtp_port));
+}
+
+TEST_F(RtpTrack, InterleavedChannelsAndReports) {
+    vs_rtp_clisession_t* t = make(1, 1);
+    ASSERT_NE(nullptr, t);
+    EXPECT_EQ(2, t->rtp_port);
+    EXPECT_EQ(3, t->rtcp_port);
+    EXPECT_EQ(-1, t->rtp_sock);
+    on_thread([&] {
+        for (uint16_t seq : {65534, 65535, 0, 1}) {
+            rtp_packet_t* p = rtp_packet_pool_take();
+            const Bytes b = vs_test::make_rtp(hdr(seq), {0x41, 0x05});
+            memcpy(p->storage, b.data(), b.size());
+            p->data = p->storage;
+            p->length = static_cast<int>(b.size());
+            vs_rtp_clisession_input_rtp(t, p);
+        }
+        uint8_t rr[RTCP_REPORT_MAX_BYTES];
+        const uint8_t bye[] = {0x81, 203, 0, 1, 0xCA, 0xFE, 0x00, 0x01};
+        ASSERT_EQ(52, vs_rtp_clisession_input_rtcp(t, bye, sizeof bye, rr));
+        EXPECT_EQ(1u, (rr[16] << 8) | rr[17]);  // one real wrap
+        EXPECT_EQ(1u, (rr[18] << 8) | rr[19]);
+        EXPECT_EQ(4, vs_rtp_clisession_frames(t));
+    });
+}
+
+}  // namespace

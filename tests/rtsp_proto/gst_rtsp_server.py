@@ -1,0 +1,85 @@
+#!/usr/bin/python3
+"""GStreamer RTSP server on a free loopback port, for the RTSP protocol tests.
+
+Usage: gst_rtsp_server.py [open|digest|basic|both]
+Prints "PORT <n>" once it listens, then serves until its standard input closes.
+The credentials of the protected modes are admin / "pass word".
+"""
+import ctypes
+import sys
+import threading
+
+import gi
+gi.require_version("Gst", "1.0")
+gi.require_version("GstRtsp", "1.0")
+gi.require_version("GstRtspServer", "1.0")
+from gi.repository import GLib, Gst, GstRtsp, GstRtspServer  # noqa: E402
+
+VIDEO = "videotestsrc is-live=true num-buffers=100000 ! video/x-raw,width=320,height=240,framerate=25/1"
+MOUNTS = {
+    "/h264_pcma": VIDEO + " ! x264enc tune=zerolatency ! rtph264pay name=pay0 pt=96 "
+                 "audiotestsrc is-live=true ! audio/x-raw,rate=8000,channels=1 ! alawenc ! rtppcmapay name=pay1",
+    "/h264_pcmu": VIDEO + " ! x264enc tune=zerolatency ! rtph264pay name=pay0 pt=96 "
+                 "audiotestsrc is-live=true ! audio/x-raw,rate=8000,channels=1 ! mulawenc ! rtppcmupay name=pay1",
+    "/h265": VIDEO + " ! x265enc tune=zerolatency ! rtph265pay name=pay0 pt=96",
+    "/mjpeg": VIDEO.replace("video/x-raw,", "video/x-raw,format=I420,") + " ! jpegenc ! rtpjpegpay name=pay0 pt=26",
+    "/h264_aac": VIDEO + " ! x264enc tune=zerolatency ! rtph264pay name=pay0 pt=96 "
+                "audiotestsrc is-live=true ! audio/x-raw,rate=16000,channels=1 ! avenc_aac ! rtpmp4gpay name=pay1 pt=97",
+    "/h264_amr": VIDEO + " ! x264enc tune=zerolatency ! rtph264pay name=pay0 pt=96 "
+                "audiotestsrc is-live=true ! audio/x-raw,rate=8000,channels=1 ! amrnbenc ! rtpamrpay name=pay1 pt=98",
+}
+
+
+def set_methods(auth, methods):
+    """Offers several schemes at once (the binding takes only one enum value)."""
+    ctypes.pythonapi.PyCapsule_GetPointer.restype = ctypes.c_void_p
+    ctypes.pythonapi.PyCapsule_GetPointer.argtypes = [ctypes.py_object, ctypes.c_char_p]
+    ptr = ctypes.pythonapi.PyCapsule_GetPointer(auth.__gpointer__, None)
+    lib = ctypes.CDLL("libgstrtspserver-1.0.so.0")
+    lib.gst_rtsp_auth_set_supported_methods.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    lib.gst_rtsp_auth_set_supported_methods(ptr, methods)
+
+
+def main():
+    mode = sys.argv[1] if len(sys.argv) > 1 else "open"
+    Gst.init(None)
+    server = GstRtspServer.RTSPServer()
+    server.set_address("127.0.0.1")
+    server.set_service("0")
+    mounts = server.get_mount_points()
+    for path, launch in MOUNTS.items():
+        factory = GstRtspServer.RTSPMediaFactory()
+        factory.set_launch("( " + launch + " )")
+        factory.set_shared(True)
+        if mode != "open":
+            factory.add_role_from_structure(Gst.Structure.from_string(
+                "user, media.factory.access=(boolean)true, media.factory.construct=(boolean)true")[0])
+        mounts.add_factory(path, factory)
+    if mode != "open":
+        auth = GstRtspServer.RTSPAuth()
+        token = GstRtspServer.RTSPToken()
+        token.set_string("media.factory.role", "user")
+        methods = 0
+        if mode in ("digest", "both"):
+            auth.add_digest("admin", "pass word", token)
+            methods |= int(GstRtsp.RTSPAuthMethod.DIGEST)
+        if mode in ("basic", "both"):
+            basic = GstRtspServer.RTSPAuth.make_basic("admin", "pass word")
+            auth.add_basic(basic, token)
+            methods |= int(GstRtsp.RTSPAuthMethod.BASIC)
+        set_methods(auth, methods)
+        server.set_auth(auth)
+    server.attach(None)
+    print("PORT %d" % server.get_bound_port(), flush=True)
+    loop = GLib.MainLoop()
+
+    def wait_stdin():
+        sys.stdin.read()
+        GLib.idle_add(loop.quit)
+
+    threading.Thread(target=wait_stdin, daemon=True).start()
+    loop.run()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,237 @@
+// Against GStreamer's RTSP server: requests built by the message writer go out
+// through the send buffer, replies are cut with the framing rules and parsed, and
+// the server's 401 challenges are answered with Digest or Basic.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "media_types.h"
+#include "rtsp_auth.h"
+#include "rtsp_io.h"
+#include "rtsp_msg.h"
+#include "rtsp_sdp.h"
+
+namespace {
+
+// The server script in its own process; it ends when its standard input closes.
+class GstServer {
+public:
+    explicit GstServer(const char *mode)
+    {
+        int in[2], out[2];
+        if (pipe(in) != 0 || pipe(out) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            close(in[1]);
+            close(out[0]);
+            execl("/usr/bin/python3", "python3", RTSP_PROTO_GST_SERVER, mode, (char *)nullptr);
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        stdin_ = in[1];
+        std::string line;
+        struct pollfd pfd = {out[0], POLLIN, 0};
+        while (poll(&pfd, 1, 20000) > 0) {
+            char c;
+            if (read(out[0], &c, 1) != 1)
+                break;
+            if (c == '\n')
+                break;
+            line += c;
+        }
+        close(out[0]);
+        if (line.rfind("PORT ", 0) == 0)
+            port_ = atoi(line.c_str() + 5);
+    }
+    ~GstServer()
+    {
+        if (stdin_ >= 0)
+            close(stdin_);
+        if (pid_ > 0) {
+            // Give it a moment to stop on its own, then make sure.
+            for (int i = 0; i < 50; i++) {
+                if (waitpid(pid_, nullptr, WNOHANG) == pid_)
+                    return;
+                usleep(20000);
+            }
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    int port() const { return port_; }
+
+private:
+    pid_t pid_ = -1;
+    int stdin_ = -1;
+    int port_ = 0;
+};
+
+// One RTSP connection driven by the library pieces.
+class Client {
+public:
+    explicit Client(int port) : port_(port)
+    {
+        sock_ = rtsp_sock_create_bind(nullptr, 0, RTSP_SOCK_TCP);
+        EXPECT_GE(sock_, 0);
+        EXPECT_EQ(0, rtsp_sock_connect(sock_, "127.0.0.1", port));
+        rtsp_sock_set_nonblocking(sock_);
+        send_ = rtsp_sendbuf_new(sock_);
+        rtsp_msg_clear(&reply_);
+    }
+    ~Client()
+    {
+        rtsp_msg_clear(&reply_);
+        rtsp_sendbuf_free(send_);
+        close(sock_);
+    }
+
+    std::string url(const char *path) const { return "rtsp://127.0.0.1:" + std::to_string(port_) + path; }
+
+    // Sends DESCRIBE and waits for its reply; returns the status code.
+    int describe(const std::string &url, rtsp_auth_t *auth)
+    {
+        rtsp_msg_t req;
+        memset(&req, 0, sizeof(req));
+        rtsp_msg_set_request(&req, RTSP_DESCRIBE, url.c_str());
+        rtsp_msg_add_header(&req, RTSP_HDR_CSEQ, std::to_string(++cseq_).c_str());
+        if (auth) {
+            char *value = rtsp_auth_value(auth, "DESCRIBE", url.c_str());
+            if (value)
+                rtsp_msg_add_header(&req, RTSP_HDR_AUTHORIZATION, value);
+            free(value);
+        }
+        char ua[64];
+        rtsp_msg_add_header(&req, RTSP_HDR_USER_AGENT, rtsp_user_agent(ua, sizeof(ua)));
+        rtsp_msg_add_header(&req, RTSP_HDR_ACCEPT, "application/sdp");
+        char text[RTSP_MESSAGE_BUFFER_SIZE];
+        int n = rtsp_msg_to_string(&req, text, sizeof(text));
+        rtsp_msg_clear(&req);
+        if (n <= 0 || rtsp_sendbuf_send(send_, text, n) != 0)
+            return -1;
+        return read_reply();
+    }
+
+    const rtsp_msg_t *reply() const { return &reply_; }
+
+private:
+    int read_reply()
+    {
+        rtsp_msg_clear(&reply_);
+        for (;;) {
+            char unit[RTSP_MESSAGE_BUFFER_SIZE];
+            int len = rtsp_extract_message((const uint8_t *)buf_.data(), buf_.size(), unit, sizeof(unit));
+            if (len > 0) {
+                buf_.erase(0, (size_t)len);
+                if (unit[0] == '$')
+                    continue;
+                rtsp_msg_parse(&reply_, unit, len);
+                int code = 0;
+                rtsp_msg_get_response(&reply_, &code, nullptr, nullptr, nullptr);
+                const char *cseq = nullptr;
+                rtsp_msg_get_header(&reply_, RTSP_HDR_CSEQ, 0, &cseq);
+                EXPECT_EQ(cseq ? atoi(cseq) : -1, cseq_);
+                return code;
+            }
+            rtsp_sendbuf_flush(send_);
+            struct pollfd pfd = {sock_, POLLIN, 0};
+            if (poll(&pfd, 1, 20000) <= 0)
+                return -1;
+            char chunk[4096];
+            ssize_t r = read(sock_, chunk, sizeof(chunk));
+            if (r <= 0)
+                return -1;
+            buf_.append(chunk, (size_t)r);
+        }
+    }
+
+    int port_;
+    int sock_ = -1;
+    int cseq_ = 0;
+    rtsp_sendbuf_t *send_ = nullptr;
+    rtsp_msg_t reply_{};
+    std::string buf_;
+};
+
+#define REQUIRE_SERVER(server)                                                  \
+    if ((server).port() == 0)                                                   \
+    GTEST_SKIP() << "GStreamer RTSP server (python3-gi) not available"
+
+void expect_h264_pcma(const rtsp_msg_t *reply)
+{
+    const char *body;
+    int len;
+    ASSERT_EQ(0, rtsp_msg_get_body(reply, &body, &len));
+    ASSERT_GT(len, 0);
+    rtsp_sdp_message_t sdp;
+    memset(&sdp, 0, sizeof(sdp));
+    rtsp_sdp_stream_info_t info;
+    memset(&info, 0, sizeof(info));
+    EXPECT_EQ(0, rtsp_sdp_interpret(&sdp, body, (size_t)len, &info, nullptr));
+    EXPECT_EQ(info.video_type, MEDIA_TYPE_H264);
+    EXPECT_EQ(info.audio_type, MEDIA_TYPE_G711A);
+    EXPECT_EQ(info.track_nums, 2);
+    EXPECT_GT(info.sps_len, 4);
+    rtsp_sdp_message_uninit(&sdp);
+}
+
+TEST(GstServer, DescribeWithoutAuthentication)
+{
+    GstServer server("open");
+    REQUIRE_SERVER(server);
+    Client c(server.port());
+    ASSERT_EQ(c.describe(c.url("/h264_pcma"), nullptr), 200);
+    expect_h264_pcma(c.reply());
+}
+
+TEST(GstServer, DigestIsChosenAndAcceptedWhenBothSchemesAreOffered)
+{
+    GstServer server("both");
+    REQUIRE_SERVER(server);
+    Client c(server.port());
+    rtsp_auth_t *auth = rtsp_auth_new("admin", "pass word", 0);
+    std::string url = c.url("/h264_pcma");
+    ASSERT_EQ(c.describe(url, auth), 401);
+    ASSERT_EQ(0, rtsp_auth_parse_challenge(auth, c.reply()));
+    ASSERT_NE(rtsp_auth_get_nonce(auth), nullptr);  // Digest, although Basic came first
+    ASSERT_EQ(c.describe(url, auth), 200);
+    expect_h264_pcma(c.reply());
+    rtsp_auth_free(auth);
+}
+
+TEST(GstServer, BasicAndWrongPassword)
+{
+    GstServer server("basic");
+    REQUIRE_SERVER(server);
+    Client c(server.port());
+    std::string url = c.url("/h264_pcma");
+    rtsp_auth_t *auth = rtsp_auth_new("admin", "pass word", 0);
+    ASSERT_EQ(c.describe(url, auth), 401);
+    ASSERT_EQ(0, rtsp_auth_parse_challenge(auth, c.reply()));
+    EXPECT_EQ(rtsp_auth_get_nonce(auth), nullptr);
+    ASSERT_EQ(c.describe(url, auth), 200);
+    rtsp_auth_free(auth);
+
+    GstServer digest("digest");
+    REQUIRE_SERVER(digest);
+    Client d(digest.port());
+    std::string durl = d.url("/h264_pcma");
+    rtsp_auth_t *wrong = rtsp_auth_new("admin", "wrong", 0);
+    ASSERT_EQ(d.describe(durl, wrong), 401);
+    ASSERT_EQ(0, rtsp_auth_parse_challenge(wrong, d.reply()));
+    EXPECT_EQ(d.describe(durl, wrong), 401);
+    rtsp_auth_free(wrong);
+}
+
+}  // namespace

@@ -1,0 +1,194 @@
+// The log call against a viewer endpoint of the test's own (a private scope, so parallel
+// tests never see each other's lines).
+#include <ctype.h>
+#include <poll.h>
+#include <stddef.h>
+#include <string.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "debug_log.h"
+#include "vs_debug_viewer.h"
+
+namespace {
+
+// Matches text against a pattern in which '#' stands for one digit and every other
+// character for itself.
+bool like(const std::string &text, const std::string &pattern) {
+    if (text.size() != pattern.size())
+        return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (pattern[i] == '#' ? !isdigit((unsigned char)text[i]) : text[i] != pattern[i])
+            return false;
+    }
+    return true;
+}
+
+struct LogTest : ::testing::Test {
+    std::vector<int> viewers;
+    std::string scope;
+    void SetUp() override {
+        scope = "vs-test-" + std::to_string(getpid()) + "-" +
+                            ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
+        vs_debug_viewer_set_scope(scope.c_str());
+    }
+    void TearDown() override {
+        for (int fd : viewers)
+            close(fd);
+        vs_debug_viewer_set_scope(nullptr);
+    }
+    int open_viewer(const char *name) {
+        int fd = vs_debug_viewer_open(name);
+        EXPECT_GE(fd, 0);
+        viewers.push_back(fd);
+        return fd;
+    }
+    // One datagram, or "<none>" when nothing arrives soon.
+    static std::string receive(int fd, int timeout_ms = 2000) {
+        struct pollfd p = {fd, POLLIN, 0};
+        if (poll(&p, 1, timeout_ms) != 1)
+            return "<none>";
+        std::vector<char> buf(200000);
+        ssize_t n = read(fd, buf.data(), buf.size());
+        if (n <= 0)
+            return "<none>";
+        EXPECT_EQ(buf[(size_t)n - 1], 0) << "each line ends with its terminating zero";
+        return std::string(buf.data(), (size_t)n - 1);
+    }
+};
+
+TEST_F(LogTest, LineLayoutPerLevel) {
+    int fd = open_viewer(VS_DEBUG_VIEWER_NAME);
+    struct Case {
+        int level;
+        const char *pattern;
+    } cases[] = {
+        {1, "$$@@NewSDK/x.cpp(558)$$@@4096$$@@[##-## ##:##:##:###][-DBG-]v=7 ok"},
+        {2, "$$@@NewSDK/x.cpp(558)$$@@16$$@@[##-## ##:##:##:###][*ERR*]v=7 ok"},
+        {16, "$$@@NewSDK/x.cpp(558)$$@@16$$@@v=7 ok"},
+        {256, "$$@@NewSDK/x.cpp(558)$$@@256$$@@v=7 ok"},
+        {4096, "$$@@NewSDK/x.cpp(558)$$@@4096$$@@v=7 ok"},
+        {3, ""},
+    };
+    for (const Case &c : cases) {
+        debug_log_print("NewSDK/x.cpp", 558, c.level, "v=%d %s", 7, "ok");
+        std::string line = receive(fd);
+        EXPECT_TRUE(like(line, c.pattern)) << "level " << c.level << ": " << line;
+    }
+}
+
+// The caller's path and time stamp are never read as a format: a "%" in them is text.
+TEST_F(LogTest, PercentInPathIsNotAFormat) {
+    int fd = open_viewer(VS_DEBUG_VIEWER_NAME);
+    debug_log_print("dir%s%n%x/mod.cpp", 9, 16, "%s|%d", "a%sb", 5);
+    EXPECT_EQ(receive(fd), "$$@@dir%s%n%x/mod.cpp(9)$$@@16$$@@a%sb|5");
+}
+
+TEST_F(LogTest, LongLinesAreCutAt65535Characters) {
+    int fd = open_viewer(VS_DEBUG_VIEWER_NAME);
+    std::string big(100000, 'q');
+    debug_log_print("m.cpp", 1, 256, "%s", big.c_str());
+    std::string line = receive(fd);
+    EXPECT_EQ(line.size(), 65535u);
+    EXPECT_EQ(line.rfind("$$@@m.cpp(1)$$@@256$$@@qqq", 0), 0u);
+    // Just past the stack buffer: nothing is lost.
+    std::string mid(5000, 'w');
+    debug_log_print("m.cpp", 2, 256, "%s!", mid.c_str());
+    EXPECT_EQ(receive(fd), "$$@@m.cpp(2)$$@@256$$@@" + mid + "!");
+}
+
+TEST_F(LogTest, FallsBackToTheSecondViewerAndFindsViewersAgain) {
+    int other = open_viewer(VS_DEBUG_VIEWER_NAME_OTHER);
+    debug_log_print("m.cpp", 1, 256, "first");
+    EXPECT_EQ(receive(other), "$$@@m.cpp(1)$$@@256$$@@first");
+    // The preferred viewer appears: the cached one still answers and keeps the lines.
+    int dt = open_viewer(VS_DEBUG_VIEWER_NAME);
+    debug_log_print("m.cpp", 2, 256, "second");
+    EXPECT_EQ(receive(other), "$$@@m.cpp(2)$$@@256$$@@second");
+    // The cached viewer goes away: the next line is searched for and reaches "DT ".
+    close(other);
+    viewers.erase(viewers.begin());
+    debug_log_print("m.cpp", 3, 256, "third");
+    EXPECT_EQ(receive(dt), "$$@@m.cpp(3)$$@@256$$@@third");
+}
+
+TEST_F(LogTest, NoViewerDropsTheLine) {
+    debug_log_print("m.cpp", 1, 2, "nobody listens %d", 1);
+    int fd = open_viewer(VS_DEBUG_VIEWER_NAME);
+    EXPECT_EQ(receive(fd, 50), "<none>");
+}
+
+TEST_F(LogTest, MacroNamesTheModulePath) {
+    EXPECT_STREQ(debug_log_module_path("/work/x/netsdk3/src/ipc_dev/ipc_dev_session.cpp"),
+                 "ipc_dev/ipc_dev_session.cpp");
+    EXPECT_STREQ(debug_log_module_path("/elsewhere/ui/main.cpp"), "/elsewhere/ui/main.cpp");
+    int fd = open_viewer(VS_DEBUG_VIEWER_NAME);
+    VS_LOG(DEBUG_LOG_INFO, "macro %d", 42);
+    std::string line = receive(fd);
+    EXPECT_NE(line.find("log_test.cpp("), std::string::npos) << line;
+    EXPECT_NE(line.find("$$@@256$$@@macro 42"), std::string::npos) << line;
+}
+
+TEST_F(LogTest, TimestampFormat) {
+    char ts[32];
+    memset(ts, 'x', sizeof ts);
+    EXPECT_EQ(debug_log_timestamp(ts), 0);
+    EXPECT_TRUE(like(ts, "##-## ##:##:##:###")) << ts;
+}
+
+TEST_F(LogTest, ManyThreadsLogWholeLines) {
+    int fd = open_viewer(VS_DEBUG_VIEWER_NAME);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t] {
+            for (int i = 0; i < 5; ++i)
+                debug_log_print("m.cpp", t, 4096, "thread %d line %d", t, i);
+        });
+    // Read while they log: the endpoint queues only a few lines before senders wait.
+    for (int i = 0; i < 20; ++i) {
+        std::string line = receive(fd);
+        ASSERT_TRUE(like(line, "$$@@m.cpp(#)$$@@4096$$@@thread # line #")) << line;
+        EXPECT_EQ(line[10], line[31]) << "one thread's whole line: " << line;
+    }
+    for (auto &th : threads)
+        th.join();
+}
+
+}  // namespace
+
+// While nobody listens the log call stops looking for a viewer on every line, yet a viewer
+// opened in this process gets the very next line, and one that another process binds
+// later is found within about a second.
+TEST_F(LogTest, ViewerThatAppearsLaterIsFound) {
+    debug_log_print("NewSDK/x.cpp", 1, 16, "nobody hears this");
+    int fd = open_viewer(VS_DEBUG_VIEWER_NAME);
+    debug_log_print("NewSDK/x.cpp", 2, 16, "first");
+    EXPECT_EQ(receive(fd), "$$@@NewSDK/x.cpp(2)$$@@16$$@@first");
+    close(fd);
+    viewers.clear();
+    debug_log_print("NewSDK/x.cpp", 3, 16, "lost");
+
+    // Bound by hand, as another process would, so the log call is not told.
+    int outsider = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    viewers.push_back(outsider);
+    struct sockaddr_un addr {};
+    addr.sun_family = AF_UNIX;
+    std::string full = scope + VS_DEBUG_VIEWER_NAME;
+    memcpy(addr.sun_path + 1, full.data(), full.size());
+    ASSERT_EQ(bind(outsider, reinterpret_cast<struct sockaddr *>(&addr),
+                   (socklen_t)(offsetof(struct sockaddr_un, sun_path) + 1 + full.size())),
+              0);
+    std::string line = "<none>";
+    for (int i = 0; i < 30 && line == "<none>"; ++i) {
+        debug_log_print("NewSDK/x.cpp", 4, 16, "again");
+        line = receive(outsider, 100);
+    }
+    EXPECT_EQ(line, "$$@@NewSDK/x.cpp(4)$$@@16$$@@again");
+}

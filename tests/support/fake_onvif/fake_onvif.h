@@ -1,0 +1,161 @@
+// A fake ONVIF device on loopback: a gSOAP server built from the client's own interface
+// header, answering the device, media, media2 and imaging operations from a configurable
+// model (profiles, encoder options, OSDs, imaging ranges). It checks the WS-Security
+// UsernameToken digest, records every request as it arrived on the wire, and can delay,
+// fault, answer HTTP 401 or drop the connection per operation.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct soap;
+
+namespace vs::test {
+
+struct FakeOnvifProfile {
+    std::string token = "profile_0";
+    std::string name = "mainStream";
+    std::string vscToken = "vsc_0", vscName = "VideoSource", vscSourceToken = "vs_0";
+    int boundsWidth = 1920, boundsHeight = 1080;
+    bool hasEncoder = true;
+    std::string vecToken = "vec_0", vecName = "VideoEncoder_0";
+    int encoding = 2;  // media 1.0 value: 0 JPEG, 1 MPEG4, 2 H264, 3 H265 (vendor value)
+    std::vector<std::string> extension;  // literal extension elements of the encoder
+    bool hasResolution = true;
+    int width = 1920, height = 1080;
+    int fps = 25, encodingInterval = 1, bitrate = 4096, gov = 50;
+    int h264Profile = 1;  // -1: no H264 part; 0 Baseline, 1 Main, 2 Extended, 3 High
+    bool hasMpeg4 = false;
+    bool hasAudio = true;
+    int audioEncoding = 0;  // 0 G711, 1 G726, 2 AAC; -1: no encoding element
+    bool hasPtz = false;
+    float panMax = 1, tiltMax = 1, zoomMax = 1;
+    bool hasPtzLimits = true;
+    bool hasStreamUri = true;
+    std::string streamUri;  // empty: rtsp://127.0.0.1:554/<token>
+    // media2 view of the same profile
+    std::string media2Token;  // empty: same as token
+    std::string media2EncoderToken = "vec2_0";
+    std::string media2Encoding = "H264";
+    bool media2Cbr = true;
+};
+
+struct FakeOnvifOsd {
+    std::string token;
+    std::string textType;  // "DateAndTime", "Plain", ...
+    std::string posType = "Custom";
+    bool hasPos = true;
+    float x = 0, y = 0;
+    std::string plainText;
+    int type = 0;  // 0 Text, 1 Image
+};
+
+struct FakeOnvifRange {
+    float min = 0, max = 100;
+};
+
+// What a device does with one operation.
+enum class FakeOnvifAction { Answer, Fault, Http401, Drop, Delay };
+
+struct FakeOnvifBehaviour {
+    FakeOnvifAction action = FakeOnvifAction::Answer;
+    int delayMs = 0;  // for Delay: wait, then answer
+};
+
+struct FakeOnvifModel {
+    // Credentials: with a user set, every operation but GetSystemDateAndTime asks for a
+    // digest; a missing or wrong one gets a SOAP fault (or HTTP 401 with authBy401).
+    std::string user, password;
+    bool authBy401 = false;
+    // Operations that answer without credentials even when a user is set.
+    std::vector<std::string> openOperations;
+
+    std::string manufacturer = "FakeVendor", model = "FakeCam 100", firmware = "V1.2.3",
+                serial = "SN0001", hardwareId = "HW1";
+    std::string hostname = "fakecam";
+    bool eventsSubscriptionPolicy = true;
+    bool hasMedia2 = true;
+    bool media2SameAddressAsMedia = false;
+    bool hasImaging = true;
+    bool listNoServices = false;
+
+    std::vector<FakeOnvifProfile> profiles{FakeOnvifProfile{}};
+    // media 1.0 H.264 resolutions per profile index, and media2 resolutions per index.
+    std::map<int, std::vector<std::pair<int, int>>> h264Resolutions;
+    std::map<int, std::vector<std::pair<int, int>>> media2Resolutions;
+    std::vector<FakeOnvifOsd> osds;
+
+    FakeOnvifRange brightness, contrast, saturation, sharpness;
+    bool hasImagingOptions = true;
+    float curBrightness = 50, curContrast = 50, curSaturation = 50, curSharpness = 50;
+    bool hasExposure = true;  // current settings carry an exposure part to be kept
+};
+
+// One request as the device saw it.
+struct FakeOnvifRequest {
+    std::string operation;  // e.g. "GetProfiles", "media2.GetProfiles"
+    std::string raw;        // HTTP headers and body as received
+    bool authenticated = false;
+};
+
+class FakeOnvifDevice {
+public:
+    explicit FakeOnvifDevice(FakeOnvifModel model = {});
+    ~FakeOnvifDevice();
+    FakeOnvifDevice(const FakeOnvifDevice &) = delete;
+    FakeOnvifDevice &operator=(const FakeOnvifDevice &) = delete;
+
+    int port() const { return port_; }
+    std::string base() const;  // "http://127.0.0.1:<port>"
+
+    void set_behaviour(const std::string &operation, FakeOnvifBehaviour b);
+    void clear_behaviours();
+
+    // Model access under the device's lock (the server thread reads it per request).
+    template <class F>
+    void with_model(F f)
+    {
+        std::lock_guard<std::mutex> lk(mu_);
+        f(model_);
+    }
+    FakeOnvifModel model() const;
+
+    std::vector<FakeOnvifRequest> requests() const;
+    // Last request of an operation; empty raw text when there was none.
+    FakeOnvifRequest last(const std::string &operation) const;
+    int count(const std::string &operation) const;
+    void clear_requests();
+
+    // Answers WS-Discovery probes on 239.255.255.250:3702 (only inside a test namespace).
+    void start_discovery();
+
+    // Used by the server's operation handlers.
+    struct Served;
+    int begin(struct soap *soap, const char *operation, FakeOnvifBehaviour *b);
+
+private:
+    void serve_loop();
+    void discovery_loop(int fd);
+
+    mutable std::mutex mu_;
+    std::condition_variable stopCv_;
+    FakeOnvifModel model_;
+    std::map<std::string, FakeOnvifBehaviour> behaviours_;
+    std::vector<FakeOnvifRequest> requests_;
+    struct soap *soap_ = nullptr;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+    std::thread discovery_;
+    int discoveryFd_ = -1;
+
+public:
+    std::string rx_;  // bytes of the request being served
+};
+
+}  // namespace vs::test

@@ -1,0 +1,172 @@
+// RTP track of an RTSP session: UDP port pair, reception, RTCP answers.
+#include "rtp_clisession.h"
+
+#include <arpa/inet.h>
+#include <errno.h>
+#include <netinet/in.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "rtsp_io.h"
+#include "rtsp_log.h"
+
+namespace {
+
+constexpr int kDatagramMax = RTP_PACKET_DATA_SIZE;
+
+void close_sock(int& s) {
+    if (s >= 0) close(s);
+    s = -1;
+}
+
+// Receives one datagram; its length, or -1 when nothing more is waiting.
+int receive(int sock, uint8_t* buf, int size, sockaddr_in* from) {
+    socklen_t len = sizeof *from;
+    for (;;) {
+        const ssize_t n = recvfrom(sock, buf, static_cast<size_t>(size), 0, reinterpret_cast<sockaddr*>(from), &len);
+        if (n >= 0) return static_cast<int>(n);
+        if (errno != EINTR) return -1;
+    }
+}
+
+bool from_server(vs_rtp_clisession_t* t, const sockaddr_in& from) {
+    if (from.sin_family == AF_INET && from.sin_addr.s_addr == t->server_addr && t->server_addr != 0) return true;
+    ++t->foreign_datagrams;
+    return false;
+}
+
+}  // namespace
+
+extern "C" {
+
+int vs_rtp_clisession_bind_pair(vs_rtp_clisession_t* t, int port) {
+    if (!t) return -1;
+    const int first = port ? port : VS_RTP_PORT_FIRST;
+    const int last = port ? port : VS_RTP_PORT_LAST - 1;
+    for (int p = first; p <= last; p += 2) {
+        const int rtp = rtsp_sock_create_bind(nullptr, p, RTSP_SOCK_UDP);
+        if (rtp == -RTSP_SOCK_TOO_MANY || rtp == -23) return -1;  // no more sockets to be had
+        if (rtp < 0) continue;
+        const int rtcp = rtsp_sock_create_bind(nullptr, p + 1, RTSP_SOCK_UDP);
+        if (rtcp < 0) {
+            close(rtp);
+            if (rtcp == -RTSP_SOCK_TOO_MANY || rtcp == -23) return -1;
+            continue;
+        }
+        t->rtp_port = p;
+        t->rtp_sock = rtp;
+        t->rtcp_port = p + 1;
+        t->rtcp_sock = rtcp;
+        RTSP_LOG("rtp port:%d sock:%d rtcp port:%d sock:%d", p, rtp, p + 1, rtcp);
+        return 0;
+    }
+    return -1;
+}
+
+vs_rtp_clisession_t* vs_rtp_clisession_new(const vs_rtp_session_link_t* link, int track_index, int media_type) {
+    if (!link || track_index < 0) return nullptr;
+    vs_rtp_clisession_t* t = static_cast<vs_rtp_clisession_t*>(calloc(1, sizeof(vs_rtp_clisession_t)));
+    if (!t) return nullptr;
+    t->interleaved = link->interleaved ? 1 : 0;
+    t->rtp_sock = t->rtcp_sock = -1;
+    t->session = link->owner;
+    t->on_frame = link->on_frame;
+    t->server_addr = link->server_addr;
+    if (t->interleaved) {
+        t->rtp_port = 2 * track_index;
+        t->rtcp_port = 2 * track_index + 1;
+    } else if (vs_rtp_clisession_bind_pair(t, 0) != 0) {
+        RTSP_LOG("[%p]Init RTP sock failed, err:%d", link->owner, rtsp_sock_last_error());
+        free(t);
+        return nullptr;
+    }
+    t->frame_build = frame_build_create(media_type, link->width, link->height, t->interleaved);
+    if (!t->frame_build) {
+        vs_rtp_clisession_free(t);
+        return nullptr;
+    }
+    if (link->clock_rate > 0) frame_build_set_clock_rate(t->frame_build, link->clock_rate);
+    // Our own SSRC: a report that named the camera's SSRC as its sender would
+    // read as the camera reporting on itself.
+    rtcp_stats_init(&t->stats, rtcp_random_ssrc());
+    if (!t->interleaved) {
+        rtsp_sock_increase_recv_buffer(t->rtp_sock, VS_RTP_RECV_BUFFER);
+        rtsp_sock_set_nonblocking(t->rtp_sock);
+        rtsp_sock_set_nonblocking(t->rtcp_sock);
+        t->rtp_reader = vs_create_reader(link->scheduler, t->rtp_sock, VS_EV_READ, vs_rtp_clisession_on_rtp, t);
+        t->rtcp_reader = vs_create_reader(link->scheduler, t->rtcp_sock, VS_EV_READ, vs_rtp_clisession_on_rtcp, t);
+        if (!t->rtp_reader || !t->rtcp_reader) {
+            vs_rtp_clisession_free(t);
+            return nullptr;
+        }
+    }
+    RTSP_LOG("rtsp [%p] new rtp sess:%p interleaved:%d mediatype:%d rtpsess->frame_build:%p", link->owner,
+             static_cast<void*>(t), t->interleaved, media_type, static_cast<void*>(t->frame_build));
+    return t;
+}
+
+void vs_rtp_clisession_free(vs_rtp_clisession_t* t) {
+    if (!t) return;
+    if (t->rtcp_reader) vs_delete_reader(t->rtcp_reader);
+    if (t->rtp_reader) vs_delete_reader(t->rtp_reader);
+    t->rtcp_reader = t->rtp_reader = nullptr;
+    close_sock(t->rtp_sock);
+    close_sock(t->rtcp_sock);
+    frame_build_free(t->frame_build);
+    RTSP_LOG("rtsp [%p] del rtp sess:%p", t->session, static_cast<void*>(t));
+    free(t);
+}
+
+void vs_rtp_clisession_input_rtp(vs_rtp_clisession_t* t, rtp_packet_t* packet) {
+    if (!t || !packet) return;
+    if (packet->length >= 12) rtcp_stats_update_seq(&t->stats, rtp_packet_get_seq(packet), rtp_packet_get_ssrc(packet));
+    frame_build_input(t->frame_build, packet, t->on_frame, t->session);
+}
+
+int vs_rtp_clisession_input_rtcp(vs_rtp_clisession_t* t, const uint8_t* bytes, int length, uint8_t* out) {
+    if (!t || !out) return 0;
+    rtcp_decode(&t->stats, bytes, length);  // a bad part still gets its answer
+    return rtcp_build_rr(&t->stats, out);
+}
+
+void vs_rtp_clisession_on_rtp(int sock, int events, void* user) {
+    (void)events;
+    vs_rtp_clisession_t* t = static_cast<vs_rtp_clisession_t*>(user);
+    rtp_packet_t* packet = rtp_packet_pool_take();
+    uint8_t scratch[kDatagramMax];
+    for (;;) {
+        sockaddr_in from{};
+        uint8_t* into = packet ? packet->storage : scratch;
+        const int n = receive(sock, into, kDatagramMax, &from);
+        if (n < 0) break;
+        if (!packet || !from_server(t, from)) continue;
+        packet->data = packet->storage;
+        packet->length = n;
+        packet->kind = RTP_PACKET_RTP;
+        vs_rtp_clisession_input_rtp(t, packet);
+        packet = rtp_packet_pool_take();
+    }
+    if (packet) rtp_packet_pool_give(packet);
+}
+
+void vs_rtp_clisession_on_rtcp(int sock, int events, void* user) {
+    (void)events;
+    vs_rtp_clisession_t* t = static_cast<vs_rtp_clisession_t*>(user);
+    uint8_t buf[kDatagramMax];
+    uint8_t report[RTCP_REPORT_MAX_BYTES];
+    for (;;) {
+        sockaddr_in from{};
+        const int n = receive(sock, buf, kDatagramMax, &from);
+        if (n < 0) break;
+        if (!from_server(t, from)) continue;
+        const int len = vs_rtp_clisession_input_rtcp(t, buf, n, report);
+        if (len > 0)
+            sendto(sock, report, static_cast<size_t>(len), 0, reinterpret_cast<const sockaddr*>(&from), sizeof from);
+    }
+}
+
+int vs_rtp_clisession_frames(const vs_rtp_clisession_t* t) { return t ? frame_build_frames(t->frame_build) : 0; }
+int vs_rtp_clisession_fps(const vs_rtp_clisession_t* t) { return t ? frame_build_fps(t->frame_build) : 0; }
+
+}  // extern "C"
