@@ -20,8 +20,11 @@ using namespace media_test;
 
 // libavcodec's frame threads hand pictures over through synchronisation inside the
 // (uninstrumented) system FFmpeg, which ThreadSanitizer cannot see; races reported
-// within those libraries are theirs to see, not ours.
-extern "C" const char *__tsan_default_suppressions() { return "race:libavutil.so\nrace:libavcodec.so\n"; }
+// within those libraries are theirs to see, not ours. (The runtime library already
+// names its own suppressions, so ours come as a file through the options hook.)
+#if defined(__SANITIZE_THREAD__)
+extern "C" const char *__tsan_default_options() { return "suppressions=" VS_DECODE_TSAN_SUPPRESSIONS; }
+#endif
 
 namespace {
 
@@ -226,6 +229,31 @@ TEST_F(Decoder, SecondSnapshotRequestIsRefusedWhileTheFirstIsPending) {
     EXPECT_EQ(r1.load(), 0);
     EXPECT_EQ(r2.load(), -1);
     EXPECT_EQ(run("ffprobe -v error -show_entries stream=width,height -of csv=p=0 '" + jpg + "'"), "320,240\n");
+}
+
+TEST_F(Decoder, PausedDecoderAnswersSnapshotWithFailureAndDeletionReleasesAWaiter) {
+    Stream s = make(dir, "p.h264", kH264, 30);
+    open_ring(MEDIA_TYPE_H264);
+    write_all(ring, s.aus);
+    tVideoDecCallback cb{on_picture, on_get_shmbuf, &sink};
+    dec = vs_create_decoder(&cb);
+    sink.dec = dec;
+    ASSERT_EQ(vs_start_decoder(dec, 0), 0);  // ticking, but paused
+    // No picture comes while paused: the request is withdrawn and reported as failed.
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(vs_decoder_capture_jpg(dec, dir.file("p.jpg").c_str()), -1);
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(VS_DECODER_CAPTURE_WAIT_MS - 100));
+    // A caller still waiting when the decoder is deleted is answered, not left on freed memory.
+    std::atomic<int> r{9};
+    std::thread waiter([&] { r = vs_decoder_capture_jpg(dec, dir.file("q.jpg").c_str()); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // well inside its wait
+    t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(vs_delete_decoder(dec), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(VS_DECODER_CAPTURE_WAIT_MS / 2));
+    dec = nullptr;
+    waiter.join();
+    EXPECT_EQ(r.load(), -1);
+    EXPECT_EQ(sink.pictures(), 0u);
 }
 
 TEST_F(Decoder, RingResetMidStreamReopensOnTheNewStream) {

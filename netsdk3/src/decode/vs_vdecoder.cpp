@@ -57,6 +57,7 @@ struct tVideoDecMng {
     std::atomic<bool> snap_pending{false};
     bool snap_done = false;
     int snap_result = -1;
+    int snap_waiters = 0;  // callers inside vs_decoder_capture_jpg; deletion waits for them
     char snap_path[256] = {0};
     AVCodecContext *jpg = nullptr;
     int64_t jpg_pts = 0;  // the encoder wants rising timestamps
@@ -421,6 +422,11 @@ int vs_delete_decoder(tVideoDecMng *d) {
     }
     vs_run_function(d->sched, run_close, d, 1);
     vs_delete_scheduler(d->sched);
+    finish_snapshot(d, -1);  // a caller still waiting for a picture gets its answer now
+    {
+        std::unique_lock<std::mutex> g(d->snap_lock);
+        d->snap_cv.wait(g, [d] { return d->snap_waiters == 0; });
+    }
     delete d;
     return 0;
 }
@@ -443,11 +449,15 @@ int vs_decoder_capture_jpg(tVideoDecMng *d, const char *path) {
     d->snap_result = -1;
     d->snap_pending.store(true);
     if (vs_scheduler_is_self(d->sched)) return 0;
-    if (!d->snap_cv.wait_for(g, std::chrono::milliseconds(VS_DECODER_CAPTURE_WAIT_MS), [d] { return d->snap_done; })) {
+    d->snap_waiters++;
+    int result = -1;
+    if (d->snap_cv.wait_for(g, std::chrono::milliseconds(VS_DECODER_CAPTURE_WAIT_MS), [d] { return d->snap_done; }))
+        result = d->snap_result;
+    else
         d->snap_pending.store(false);  // no picture in time: withdrawn
-        return -1;
-    }
-    return d->snap_result;
+    d->snap_waiters--;
+    d->snap_cv.notify_all();
+    return result;
 }
 
 double vs_decoder_get_current_timestamp(tVideoDecMng *d) {
