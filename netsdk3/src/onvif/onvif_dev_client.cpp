@@ -176,6 +176,13 @@ T *value(struct soap *s, T v)
     return p;
 }
 
+// A request or response part the context could not allocate.
+int no_memory()
+{
+    LOGE("soap_malloc failed!\n");
+    return -1;
+}
+
 int invalid(const tOnvifDev *dev)
 {
     LOGE("Error: Invalid parameter!dev->profile_tn: %p\n", dev ? (void *)dev->profile_tn : NULL);
@@ -337,10 +344,8 @@ int onvif_get_capabilities(tOnvifDev *dev)
     if (category >= 0 && category <= 6) {
         req.__sizeCategory = 1;
         req.Category = value(s, (enum tt__CapabilityCategory)category);
-        if (!req.Category) {
-            LOGE("soap_malloc failed!\n");
-            return -1;
-        }
+        if (!req.Category)
+            return no_memory();
     }
     int rc = call.send(soap_call___tds__GetCapabilities, &req, &resp, false);
     if (rc != SOAP_OK) {
@@ -522,10 +527,8 @@ int onvif_set_system_date_time(tOnvifDev *dev, int index, const tOnvifDateTime *
     req.UTCDateTime = soap_new_tt__DateTime(s, -1);
     if (!req.TimeZone || !req.UTCDateTime || !(req.TimeZone->TZ = dup(s, tz)) ||
         !(req.UTCDateTime->Date = soap_new_tt__Date(s, -1)) ||
-        !(req.UTCDateTime->Time = soap_new_tt__Time(s, -1))) {
-        LOGE("soap_malloc failed!\n");
-        return -1;
-    }
+        !(req.UTCDateTime->Time = soap_new_tt__Time(s, -1)))
+        return no_memory();
     req.UTCDateTime->Date->Year = utc->year;
     req.UTCDateTime->Date->Month = utc->month;
     req.UTCDateTime->Date->Day = utc->day;
@@ -580,10 +583,8 @@ int get_imaging(const Call &call, const tOnvifProfile &p, struct _timg__GetImagi
     struct soap *s = call.get();
     struct _timg__GetImagingSettings req;
     req.VideoSourceToken = dup(s, p.vscSourceToken);
-    if (!req.VideoSourceToken) {
-        LOGE("soap_malloc failed!\n");
-        return -1;
-    }
+    if (!req.VideoSourceToken)
+        return no_memory();
     return call.send(soap_call___timg__GetImagingSettings, &req, resp);
 }
 
@@ -602,10 +603,8 @@ int onvif_get_Img_options(tOnvifDev *dev, int index)
     struct _timg__GetOptions req;
     struct _timg__GetOptionsResponse resp;
     req.VideoSourceToken = dup(s, p.vscSourceToken);
-    if (!req.VideoSourceToken) {
-        LOGE("soap_malloc failed!\n");
-        return -1;
-    }
+    if (!req.VideoSourceToken)
+        return no_memory();
     int rc = call.send(soap_call___timg__GetOptions, &req, &resp);
     if (rc != SOAP_OK)
         return rc;
@@ -686,10 +685,8 @@ int onvif_set_imaging_settings(tOnvifDev *dev, tImageCfg *img, int index)
         !(ns->Brightness = value(s, from_255(img->bright, o + 0))) ||
         !(ns->Contrast = value(s, from_255(img->contrast, o + 2))) ||
         !(ns->ColorSaturation = value(s, from_255(img->saturation, o + 4))) ||
-        !(ns->Sharpness = value(s, from_255(img->sharpness, o + 8)))) {
-        LOGE("soap_malloc failed!\n");
-        return -1;
-    }
+        !(ns->Sharpness = value(s, from_255(img->sharpness, o + 8))))
+        return no_memory();
     if (const struct tt__ImagingSettings20 *c = cur.ImagingSettings) {
         ns->BacklightCompensation = c->BacklightCompensation;
         ns->Exposure = c->Exposure;
@@ -823,10 +820,8 @@ int onvif_get_profiles(tOnvifDev *dev)
         tOnvifProfile *fresh = NULL;
         if (n > 0) {
             fresh = (tOnvifProfile *)calloc((size_t)n, sizeof(tOnvifProfile));
-            if (!fresh) {
-                LOGE("soap_malloc failed!\n");
-                return -1;
-            }
+            if (!fresh)
+                return no_memory();
             bool media2Known = dev->capa->media2[0] != '\0';
             for (int i = 0; i < n; ++i) {
                 if (!resp.Profiles) {
@@ -861,10 +856,8 @@ int onvif_get_stream_url(tOnvifDev *dev, int index)
     req.StreamSetup = soap_new_tt__StreamSetup(s, -1);
     req.ProfileToken = dup(s, p.token);
     if (!req.StreamSetup || !req.ProfileToken ||
-        !(req.StreamSetup->Transport = soap_new_tt__Transport(s, -1))) {
-        LOGE("soap_malloc failed!\n");
-        return -1;
-    }
+        !(req.StreamSetup->Transport = soap_new_tt__Transport(s, -1)))
+        return no_memory();
     req.StreamSetup->Stream = tt__StreamType__RTP_Unicast;
     req.StreamSetup->Transport->Protocol = tt__TransportProtocol__RTSP;
     int rc = call.send(soap_call___trt__GetStreamUri, &req, &resp);
@@ -896,10 +889,8 @@ int onvif_get_snapshot_uri(tOnvifDev *dev, int index)
     struct _trt__GetSnapshotUri req;
     struct _trt__GetSnapshotUriResponse resp;
     req.ProfileToken = dup(s, p.token);
-    if (!req.ProfileToken) {
-        LOGE("soap_malloc failed!\n");
-        return -1;
-    }
+    if (!req.ProfileToken)
+        return no_memory();
     int rc = call.send(soap_call___trt__GetSnapshotUri, &req, &resp);
     if (rc != SOAP_OK)
         return rc;
@@ -972,10 +963,8 @@ int media1_get_venc(const Call &call, const tOnvifProfile &p,
     struct soap *s = call.get();
     struct _trt__GetVideoEncoderConfiguration req;
     req.ConfigurationToken = dup(s, p.vecToken);
-    if (!req.ConfigurationToken) {
-        LOGE("soap_malloc failed!\n");
-        return -1;
-    }
+    if (!req.ConfigurationToken)
+        return no_memory();
     int rc = call.send(soap_call___trt__GetVideoEncoderConfiguration, &req, resp);
     if (rc != SOAP_OK)
         return rc;
@@ -1043,10 +1032,8 @@ int onvif_get_video_encoder_options(tOnvifDev *dev, int index)
     struct _trt__GetVideoEncoderConfigurationOptionsResponse resp;
     req.ProfileToken = dup(s, p.token);
     req.ConfigurationToken = dup(s, p.vecToken);
-    if (!req.ProfileToken || !req.ConfigurationToken) {
-        LOGE("soap_malloc failed!\n");
-        return -1;
-    }
+    if (!req.ProfileToken || !req.ConfigurationToken)
+        return no_memory();
     int rc = call.send(soap_call___trt__GetVideoEncoderConfigurationOptions, &req, &resp);
     if (rc != SOAP_OK)
         return rc;
@@ -1103,10 +1090,8 @@ int onvif_set_video_encoder_config(tOnvifDev *dev, tVideoEncStream *venc, int in
     const struct tt__VideoEncoderConfiguration *c = cur.Configuration;
 
     struct tt__VideoEncoderConfiguration *n = soap_new_tt__VideoEncoderConfiguration(s, -1);
-    if (!n) {
-        LOGE("soap_malloc failed!\n");
-        return -1;
-    }
+    if (!n)
+        return no_memory();
     n->Name = dup(s, p.vecName);
     n->token = dup(s, p.vecToken);
     n->UseCount = c->UseCount;
@@ -1121,10 +1106,8 @@ int onvif_set_video_encoder_config(tOnvifDev *dev, tVideoEncStream *venc, int in
         n->__any = static_cast<char **>(soap_malloc(s, sizeof(char *)));
         char element[64];
         snprintf(element, sizeof(element), "<ExtVEncoding>%s</ExtVEncoding>", fourcc);
-        if (!n->__any || !(n->__any[0] = dup(s, element))) {
-            LOGE("soap_malloc failed!\n");
-            return -1;
-        }
+        if (!n->__any || !(n->__any[0] = dup(s, element)))
+            return no_memory();
     } else {
         n->Encoding = venc->codec == 7   ? tt__VideoEncoding__H265
                       : venc->codec == 4 ? tt__VideoEncoding__MPEG4
@@ -1133,10 +1116,8 @@ int onvif_set_video_encoder_config(tOnvifDev *dev, tVideoEncStream *venc, int in
     int w = 0, h = 0;
     n->Resolution = soap_new_tt__VideoResolution(s, -1);
     n->RateControl = soap_new_tt__VideoRateControl(s, -1);
-    if (!n->Resolution || !n->RateControl || !n->Name || !n->token) {
-        LOGE("soap_malloc failed!\n");
-        return -1;
-    }
+    if (!n->Resolution || !n->RateControl || !n->Name || !n->token)
+        return no_memory();
     if (resolution_to_send(dev, true, venc, &w, &h)) {
         n->Resolution->Width = w;
         n->Resolution->Height = h;
@@ -1152,10 +1133,8 @@ int onvif_set_video_encoder_config(tOnvifDev *dev, tVideoEncStream *venc, int in
     n->RateControl->BitrateLimit = venc->bps;
     if (c->H264) {
         n->H264 = soap_new_tt__H264Configuration(s, -1);
-        if (!n->H264) {
-            LOGE("soap_malloc failed!\n");
-            return -1;
-        }
+        if (!n->H264)
+            return no_memory();
         n->H264->GovLength = venc->gop;
         n->H264->H264Profile = c->H264->H264Profile;
     }
@@ -1359,10 +1338,8 @@ int set_osd(tOnvifDev *dev, tOsdCfg *osd, int index)
     for (int i = 0; i < count; ++i) {
         bool oom = false;
         struct tt__OSDConfiguration *n = make_osd(s, osds[i], p, osd, &oom);
-        if (oom) {
-            LOGE("soap_malloc failed!\n");
-            return -1;
-        }
+        if (oom)
+            return no_memory();
         if (!n)
             continue;
         rc = Svc::set(*call, n);
@@ -1450,10 +1427,8 @@ int onvif_media2_get_video_encoder_options(tOnvifDev *dev, int index)
     struct _tr2__GetVideoEncoderConfigurationOptionsResponse resp;
     req.ConfigurationToken = dup(s, p.vecToken);
     req.ProfileToken = dup(s, p.token);
-    if (!req.ConfigurationToken || !req.ProfileToken) {
-        LOGE("soap_malloc failed!\n");
-        return -1;
-    }
+    if (!req.ConfigurationToken || !req.ProfileToken)
+        return no_memory();
     int rc = call.send(soap_call___tr2__GetVideoEncoderConfigurationOptions, &req, &resp);
     if (rc != SOAP_OK)
         return rc;
@@ -1478,10 +1453,8 @@ int media2_get_venc(const Call &call, tOnvifDev *dev, const tOnvifProfile &p, in
     struct _tr2__GetVideoEncoderConfigurationsResponse resp;
     const char *token = (dev->vendorType == 2 && p.media2EncoderToken[0]) ? p.media2EncoderToken
                                                                           : p.media2Token;
-    if (!(req.ProfileToken = dup(s, token))) {
-        LOGE("soap_malloc failed!\n");
-        return -1;
-    }
+    if (!(req.ProfileToken = dup(s, token)))
+        return no_memory();
     int rc = call.send(soap_call___tr2__GetVideoEncoderConfigurations, &req, &resp);
     if (rc != SOAP_OK)
         return ask_digest(dev, rc, -3);
@@ -1561,10 +1534,8 @@ int onvif_media2_set_video_encoder_config(tOnvifDev *dev, tVideoEncStream *venc,
         c->RateControl = soap_new_tt__VideoRateControl2(s, -1);
     if (!c->GovLength || !c->Resolution || !c->RateControl ||
         !(c->RateControl->ConstantBitRate = value(s, xsd__boolean__false_)) ||
-        !(c->Encoding = dup(s, fourcc))) {
-        LOGE("soap_malloc failed!\n");
-        return -1;
-    }
+        !(c->Encoding = dup(s, fourcc)))
+        return no_memory();
     *c->GovLength = venc->gop;
     if (resolution_to_send(dev, index == 0, venc, &w, &h)) {
         c->Resolution->Width = w;
