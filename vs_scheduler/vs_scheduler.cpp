@@ -274,6 +274,15 @@ void purge_target(vs_scheduler_s *s, void *target) {
 
 // ---- closing a timer or reader ------------------------------------------------------
 
+// Puts a record on its scheduler's list; the handle's callbacks find the record by data.
+template <class Record>
+void link_record(vs_scheduler_s *s, Record *rec, List<Record> &list) {
+    rec->scheduler.store(s);
+    list.push_back(rec);
+    rec->linked = true;
+    rec->handle.data = rec;
+}
+
 // Starts the close of a record's handle; pending commands for the record are dropped.
 template <class Record>
 void begin_close(vs_scheduler_s *s, Record *rec, vs_done_cb done, void *done_user, vs_wait_s *wait,
@@ -326,10 +335,7 @@ void on_timer_closed(uv_handle_t *handle) {
 }
 
 void timer_link(vs_scheduler_s *s, vs_timer_s *t) {
-    t->scheduler.store(s);
-    s->timers.push_back(t);
-    t->linked = true;
-    t->handle.data = t;
+    link_record(s, t, s->timers);
     uv_timer_init(&s->loop, &t->handle);
 }
 
@@ -375,10 +381,7 @@ void on_reader_closed(uv_handle_t *handle) {
 // Links the reader and initialises its poll handle; on failure the reader is unlinked
 // again and its scheduler cleared. Returns the libuv result.
 int reader_link(vs_scheduler_s *s, vs_reader_s *r) {
-    r->scheduler.store(s);
-    s->readers.push_back(r);
-    r->linked = true;
-    r->handle.data = r;
+    link_record(s, r, s->readers);
     int rc = uv_poll_init(&s->loop, &r->handle, r->socket);
     if (rc != 0) {
         SLOG("init reader:%p fd:%d events:%d error:%d!", (void *)r, r->socket, r->events.load(), rc);

@@ -52,6 +52,30 @@ int fail_with_errno(const char *log_text, const char *perror_text) {
     return -1;
 }
 
+// The bounded receive loop: a call that would block or was interrupted is tried again
+// up to SOCKET_RECV_TRIES times in all (then 0, logged); any other error is -1, reported
+// in full when perror_text is given.
+template <class Receive>
+int receive_retrying(Receive receive, const char *log_text, const char *perror_text) {
+    for (int tries = 1;; ++tries) {
+        ssize_t n = receive();
+        if (n >= 0)
+            return (int)n;
+        int err = errno;
+        if (!retryable(err)) {
+            if (perror_text)
+                log_error(err, log_text, perror_text);
+            return -1;
+        }
+        if (tries >= SOCKET_RECV_TRIES) {
+            VS_LOG_ERR(log_text, err);
+            return 0;
+        }
+        if (err != EINTR)
+            sleep_ms(SOCKET_RECV_SLEEP_MS);
+    }
+}
+
 int set_int_option(int sock, int level, int name, int value, const char *log_text, const char *perror_text) {
     if (setsockopt(sock, level, name, &value, sizeof value) != 0)
         return fail_with_errno(log_text, perror_text);
@@ -332,20 +356,7 @@ int socket_sendto_once(int sock, const void *data, int len, const char *ip, int 
 int socket_recv(int sock, void *buffer, int size, int flags) {
     if (buffer == nullptr || size < 0)
         return -1;
-    for (int tries = 1;; ++tries) {
-        ssize_t n = recv(sock, buffer, (size_t)size, flags);
-        if (n >= 0)
-            return (int)n;
-        int err = errno;
-        if (!retryable(err))
-            return -1;
-        if (tries >= SOCKET_RECV_TRIES) {
-            VS_LOG_ERR("recv error:%d\n", err);
-            return 0;
-        }
-        if (err != EINTR)
-            sleep_ms(SOCKET_RECV_SLEEP_MS);
-    }
+    return receive_retrying([&] { return recv(sock, buffer, (size_t)size, flags); }, "recv error:%d\n", nullptr);
 }
 
 int socket_recvfrom(int sock, void *buffer, int size, char *ip, int port) {
@@ -353,23 +364,12 @@ int socket_recvfrom(int sock, void *buffer, int size, char *ip, int port) {
     (void)port;
     if (buffer == nullptr || size < 0)
         return -1;
-    for (int tries = 1;; ++tries) {
-        VS_LOG_DBG("recvfrom fd : %d\n", sock);
-        ssize_t n = recvfrom(sock, buffer, (size_t)size, 0, nullptr, nullptr);
-        if (n >= 0)
-            return (int)n;
-        int err = errno;
-        if (!retryable(err)) {
-            log_error(err, "recvfrom error:%d\n", "recvfrom()");
-            return -1;
-        }
-        if (tries >= SOCKET_RECV_TRIES) {
-            VS_LOG_ERR("recvfrom error:%d\n", err);
-            return 0;
-        }
-        if (err != EINTR)
-            sleep_ms(SOCKET_RECV_SLEEP_MS);
-    }
+    return receive_retrying(
+        [&] {
+            VS_LOG_DBG("recvfrom fd : %d\n", sock);
+            return recvfrom(sock, buffer, (size_t)size, 0, nullptr, nullptr);
+        },
+        "recvfrom error:%d\n", "recvfrom()");
 }
 
 int socket_select(int sock, int *readable, int *writable, int seconds, int microseconds) {
