@@ -50,9 +50,7 @@ FakeCamera FakeCamera::wired(const std::string& id, const std::string& ip, const
 }
 
 std::string FakeCamera::search_answer() const {
-    if (!raw_answer.empty())
-        return raw_answer;
-    return render("SEARCH * HDS/1.0 200 OK");
+    return answer("SEARCH * HDS/1.0 200 OK");
 }
 
 CameraSite::CameraSite() : DeviceSite(kPort, kGroup), default_responder_(std::make_shared<FixedVxpResponder>()) {}
@@ -62,10 +60,7 @@ CameraSite::~CameraSite() { stop(); }
 void CameraSite::add(FakeCamera camera) { cameras_.push_back(std::move(camera)); }
 
 void CameraSite::start(const NetNamespace* ns) {
-    std::vector<std::string> ips;
-    for (const auto& cam : cameras_)
-        ips.push_back(cam.ip);
-    start_devices(ns, ips);
+    start_devices(ns, cameras_);
 }
 
 void CameraSite::on_datagram(const Datagram& d) {

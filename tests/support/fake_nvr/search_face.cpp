@@ -30,9 +30,7 @@ FakeNvr FakeNvr::standard(const std::string& id, const std::string& ip, const st
 }
 
 std::string FakeNvr::search_answer() const {
-    if (!raw_answer.empty())
-        return raw_answer;
-    return render("NVR/1.0 200 OK");
+    return answer("NVR/1.0 200 OK");
 }
 
 NvrSite::NvrSite() : DeviceSite(kPort, kGroup) {}
@@ -42,10 +40,7 @@ NvrSite::~NvrSite() { stop(); }
 void NvrSite::add(FakeNvr nvr) { nvrs_.push_back(std::move(nvr)); }
 
 void NvrSite::start(const NetNamespace* ns) {
-    std::vector<std::string> ips;
-    for (const auto& nvr : nvrs_)
-        ips.push_back(nvr.ip);
-    start_devices(ns, ips);
+    start_devices(ns, nvrs_);
 }
 
 void NvrSite::on_datagram(const Datagram& d) {
