@@ -272,6 +272,15 @@ void purge_target(vs_scheduler_s *s, void *target) {
     uv_mutex_unlock(&s->lock);
 }
 
+// Runs a user callback with its address noted in the scheduler's current-callback field
+// (what a dump reports while the callback runs).
+template <class F>
+void run_noted(std::atomic<void *> &current, void *callback, F call) {
+    current.store(callback, std::memory_order_relaxed);
+    call();
+    current.store(nullptr, std::memory_order_relaxed);
+}
+
 // ---- closing a timer or reader ------------------------------------------------------
 
 // Puts a record on its scheduler's list; the handle's callbacks find the record by data.
@@ -302,9 +311,7 @@ void finish_close(Record *rec, List<Record> vs_scheduler_s::*list, std::atomic<v
                   const char *kind) {
     vs_scheduler_s *s = rec->scheduler.load();
     if (rec->done) {
-        (s->*cur_cb).store((void *)rec->done, std::memory_order_relaxed);
-        rec->done(rec->done_user);
-        (s->*cur_cb).store(nullptr, std::memory_order_relaxed);
+        run_noted(s->*cur_cb, (void *)rec->done, [rec] { rec->done(rec->done_user); });
     }
     if (rec->linked) {
         (s->*list).remove(rec);
@@ -324,9 +331,7 @@ void on_timer(uv_timer_t *handle) {
     if (t->deleting.load())
         return;
     vs_scheduler_s *s = t->scheduler.load();
-    s->cur_timer_cb.store((void *)t->callback, std::memory_order_relaxed);
-    t->callback(t->user);
-    s->cur_timer_cb.store(nullptr, std::memory_order_relaxed);
+    run_noted(s->cur_timer_cb, (void *)t->callback, [t] { t->callback(t->user); });
 }
 
 void on_timer_closed(uv_handle_t *handle) {
@@ -368,9 +373,8 @@ void on_poll(uv_poll_t *handle, int status, int events) {
         uv_poll_stop(handle);
         events = 0;
     }
-    s->cur_reader_cb.store((void *)r->callback, std::memory_order_relaxed);
-    r->callback(r->socket, events, r->user);
-    s->cur_reader_cb.store(nullptr, std::memory_order_relaxed);
+    run_noted(s->cur_reader_cb, (void *)r->callback,
+              [r, events] { r->callback(r->socket, events, r->user); });
 }
 
 void on_reader_closed(uv_handle_t *handle) {
@@ -499,10 +503,10 @@ void run_command(vs_scheduler_s *s, vs_cmd_t *cmd, List<vs_cmd_t> &batch) {
         return;
     case CMD_RUN:
         SDBG(s, "[scheduler:%p] start run function:%p!", (void *)s, (void *)cmd->function);
-        s->cur_function.store((void *)cmd->function, std::memory_order_relaxed);
-        if (cmd->function)
-            cmd->function(cmd->user);
-        s->cur_function.store(nullptr, std::memory_order_relaxed);
+        run_noted(s->cur_function, (void *)cmd->function, [cmd] {
+            if (cmd->function)
+                cmd->function(cmd->user);
+        });
         SDBG(s, "[scheduler:%p] end run function:%p!", (void *)s, (void *)cmd->function);
         finish(cmd, true);
         return;
