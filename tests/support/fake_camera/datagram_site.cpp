@@ -301,6 +301,14 @@ std::string AnswerLines::render(const std::string& first_line) const {
     return text;
 }
 
+std::string gateway_of(const std::string& ip) {
+    unsigned a = 0, b = 0, c = 0;
+    sscanf(ip.c_str(), "%u.%u.%u", &a, &b, &c);
+    char gw[32];
+    snprintf(gw, sizeof gw, "%u.%u.%u.1", a, b, c);
+    return gw;
+}
+
 void send_datagrams(const NetNamespace& ns, const std::string& ip, uint16_t port,
                     const std::vector<std::string>& datagrams) {
     ns.run([&] {

@@ -142,6 +142,9 @@ private:
     std::map<std::string, std::vector<std::string>> commands_;
 };
 
+// The usual gateway of a device at ip: "a.b.c.1".
+std::string gateway_of(const std::string& ip);
+
 // Adds many addresses at once ("ip -batch"): each entry is "a.b.c.d/len", given a
 // broadcast address so directed broadcasts reach the namespace.
 void add_addresses(const NetNamespace& ns, const std::string& ifname,

@@ -32,8 +32,6 @@ FakeCamera FakeCamera::wired(const std::string& id, const std::string& ip, const
     sscanf(ip.c_str(), "%u.%u.%u.%u", &a, &b, &c, &d);
     char mac[32];
     snprintf(mac, sizeof mac, "00-1A-2B-%02X-%02X-%02X", b & 0xFF, c & 0xFF, d & 0xFF);
-    char gw[32];
-    snprintf(gw, sizeof gw, "%u.%u.%u.1", a, b, c);
     cam.lines = {
         {"Device-ID:", id},
         {"Device-Name:", "IPC-" + id},
@@ -43,7 +41,7 @@ FakeCamera FakeCamera::wired(const std::string& id, const std::string& ip, const
         {"Device-NetType:", "0"},
         {"Device-IP:", ip},
         {"Device-SubMask:", mask},
-        {"Device-GateWay:", gw},
+        {"Device-GateWay:", gateway_of(ip)},
         {"Device-Mac:", mac},
     };
     return cam;
