@@ -344,7 +344,7 @@ void timer_link(vs_scheduler_s *s, vs_timer_s *t) {
     uv_timer_init(&s->loop, &t->handle);
 }
 
-void timer_start(vs_scheduler_s *s, vs_timer_s *t) {
+void timer_start(vs_scheduler_s *, vs_timer_s *t) {
     uv_timer_start(&t->handle, on_timer, (uint64_t)t->first, (uint64_t)t->repeat.load());
 }
 
