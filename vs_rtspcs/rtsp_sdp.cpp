@@ -309,54 +309,123 @@ static void media_setup(rtsp_sdp_media_t *m)
     array_init(&m->attributes, sizeof(sdp_attribute), attribute_release, attribute_relocate);
 }
 
-int rtsp_sdp_media_init(rtsp_sdp_media_t *media)
+// ---- Accessors the session and each of its media have alike -------------------------------
+// One pattern for both owners. owner is the name part of the functions, T the record,
+// label names the owner in the log line of an index past the end.
+
+// Indexed access with the log line of an index past the end.
+static const void *indexed(const sdp_array *a, uint32_t idx, const char *owner, const char *field)
 {
-    rtsp_return_val_if_fail(media != nullptr, -1);
-    if (media->fmts.item_size)  // set up before: release what it holds
-        media_release(media);
-    media_setup(media);
-    return 0;
+    if (idx >= a->array_len) {
+        if (owner)
+            RTSP_LOG("idx(%u) >= %s->%s.array_len(%u)", idx, owner, field, a->array_len);
+        return nullptr;
+    }
+    return array_item(a, idx);
 }
 
-int rtsp_sdp_media_uninit(rtsp_sdp_media_t *media)
-{
-    rtsp_return_val_if_fail(media != nullptr, -1);
-    return rtsp_sdp_media_init(media);
-}
-
-int rtsp_sdp_media_new(rtsp_sdp_media_t **media)
-{
-    rtsp_return_val_if_fail(media != nullptr, -1);
-    *media = (rtsp_sdp_media_t *)calloc(1, sizeof(rtsp_sdp_media_t));
-    if (!*media)
-        return -1;
-    media_setup(*media);
-    return 0;
-}
-
-int rtsp_sdp_media_free(rtsp_sdp_media_t *media)
-{
-    rtsp_return_val_if_fail(media != nullptr, -1);
-    media_release(media);
-    free(media);
-    return 0;
-}
-
-#define MEDIA_TEXT(field)                                                              \
-    const char *rtsp_sdp_media_get_##field(const rtsp_sdp_media_t *media)              \
-    {                                                                                  \
-        rtsp_return_val_if_fail(media != nullptr, nullptr);                            \
-        return media->field.str;                                                       \
-    }                                                                                  \
-    int rtsp_sdp_media_set_##field(rtsp_sdp_media_t *media, const char *value)         \
-    {                                                                                  \
-        rtsp_return_val_if_fail(media != nullptr, -1);                                 \
-        return sdp_str_set(&media->field, value);                                      \
+#define SDP_LIFECYCLE(owner, T, setup, release, set_up_marker)                                  \
+    int rtsp_sdp_##owner##_init(T *obj)                                                        \
+    {                                                                                          \
+        rtsp_return_val_if_fail(obj != nullptr, -1);                                           \
+        if (obj->set_up_marker.item_size) /* set up before: release what it holds */           \
+            release(obj);                                                                      \
+        setup(obj);                                                                            \
+        return 0;                                                                              \
+    }                                                                                          \
+    int rtsp_sdp_##owner##_uninit(T *obj)                                                      \
+    {                                                                                          \
+        rtsp_return_val_if_fail(obj != nullptr, -1);                                           \
+        return rtsp_sdp_##owner##_init(obj);                                                   \
+    }                                                                                          \
+    int rtsp_sdp_##owner##_new(T **obj)                                                        \
+    {                                                                                          \
+        rtsp_return_val_if_fail(obj != nullptr, -1);                                           \
+        *obj = (T *)calloc(1, sizeof(T));                                                      \
+        if (!*obj)                                                                             \
+            return -1;                                                                         \
+        setup(*obj);                                                                           \
+        return 0;                                                                              \
+    }                                                                                          \
+    int rtsp_sdp_##owner##_free(T *obj)                                                        \
+    {                                                                                          \
+        rtsp_return_val_if_fail(obj != nullptr, -1);                                           \
+        release(obj);                                                                          \
+        free(obj);                                                                             \
+        return 0;                                                                              \
     }
 
-MEDIA_TEXT(media)
-MEDIA_TEXT(proto)
-MEDIA_TEXT(information)
+#define SDP_TEXT(owner, T, field)                                                              \
+    const char *rtsp_sdp_##owner##_get_##field(const T *obj)                                   \
+    {                                                                                          \
+        rtsp_return_val_if_fail(obj != nullptr, nullptr);                                      \
+        return obj->field.str;                                                                 \
+    }                                                                                          \
+    int rtsp_sdp_##owner##_set_##field(T *obj, const char *value)                              \
+    {                                                                                          \
+        rtsp_return_val_if_fail(obj != nullptr, -1);                                           \
+        return sdp_str_set(&obj->field, value);                                                \
+    }
+
+// get_<one>(idx) and <field>_len() over an array of Item.
+#define SDP_INDEXED(owner, T, label, field, one, Item)                                         \
+    const Item *rtsp_sdp_##owner##_get_##one(const T *obj, uint32_t idx)                       \
+    {                                                                                          \
+        rtsp_return_val_if_fail(obj != nullptr, nullptr);                                      \
+        return (const Item *)indexed(&obj->field, idx, label, #field);                         \
+    }                                                                                          \
+    uint32_t rtsp_sdp_##owner##_##field##_len(const T *obj)                                    \
+    {                                                                                          \
+        rtsp_return_val_if_fail(obj != nullptr, 0);                                            \
+        return obj->field.array_len;                                                           \
+    }
+
+#define SDP_BANDWIDTHS(owner, T, label)                                                        \
+    SDP_INDEXED(owner, T, label, bandwidths, bandwidth, sdp_bandwidth)                         \
+    int rtsp_sdp_##owner##_add_bandwidth(T *obj, const char *type, uint32_t value)             \
+    {                                                                                          \
+        rtsp_return_val_if_fail(obj != nullptr, -1);                                           \
+        return add_bandwidth(&obj->bandwidths, type, value);                                   \
+    }
+
+#define SDP_KEY(owner, T)                                                                      \
+    const sdp_key *rtsp_sdp_##owner##_get_key(const T *obj)                                    \
+    {                                                                                          \
+        rtsp_return_val_if_fail(obj != nullptr, nullptr);                                      \
+        return &obj->key;                                                                      \
+    }                                                                                          \
+    int rtsp_sdp_##owner##_set_key(T *obj, const char *type, const char *data)                 \
+    {                                                                                          \
+        rtsp_return_val_if_fail(obj != nullptr, -1);                                           \
+        sdp_str_set(&obj->key.type, type);                                                     \
+        if (data)                                                                              \
+            sdp_str_set(&obj->key.data, data);                                                 \
+        return 0;                                                                              \
+    }
+
+#define SDP_ATTRIBUTES(owner, T, label)                                                        \
+    SDP_INDEXED(owner, T, label, attributes, attribute, sdp_attribute)                         \
+    const char *rtsp_sdp_##owner##_get_attribute_val(const T *obj, const char *key)            \
+    {                                                                                          \
+        rtsp_return_val_if_fail(obj != nullptr, nullptr);                                      \
+        return find_attribute(&obj->attributes, key, 0);                                       \
+    }                                                                                          \
+    const char *rtsp_sdp_##owner##_get_attribute_val_n(const T *obj, const char *key, uint32_t nth) \
+    {                                                                                          \
+        rtsp_return_val_if_fail(obj != nullptr, nullptr);                                      \
+        return find_attribute(&obj->attributes, key, nth);                                     \
+    }                                                                                          \
+    int rtsp_sdp_##owner##_add_attribute(T *obj, const char *key, const char *value)           \
+    {                                                                                          \
+        rtsp_return_val_if_fail(obj != nullptr, -1);                                           \
+        return add_attribute(&obj->attributes, key, value);                                    \
+    }
+
+SDP_LIFECYCLE(media, rtsp_sdp_media_t, media_setup, media_release, fmts)
+
+SDP_TEXT(media, rtsp_sdp_media_t, media)
+SDP_TEXT(media, rtsp_sdp_media_t, proto)
+SDP_TEXT(media, rtsp_sdp_media_t, information)
 
 int32_t rtsp_sdp_media_get_port(const rtsp_sdp_media_t *media)
 {
@@ -378,17 +447,6 @@ int rtsp_sdp_media_set_port_info(rtsp_sdp_media_t *media, int32_t port, int32_t 
     return 0;
 }
 
-// Indexed access with the log line of an index past the end.
-static const void *indexed(const sdp_array *a, uint32_t idx, const char *owner, const char *field)
-{
-    if (idx >= a->array_len) {
-        if (owner)
-            RTSP_LOG("idx(%u) >= %s->%s.array_len(%u)", idx, owner, field, a->array_len);
-        return nullptr;
-    }
-    return array_item(a, idx);
-}
-
 const char *rtsp_sdp_media_get_format(const rtsp_sdp_media_t *media, uint32_t idx)
 {
     rtsp_return_val_if_fail(media != nullptr, nullptr);
@@ -408,17 +466,7 @@ int rtsp_sdp_media_add_format(rtsp_sdp_media_t *media, const char *format)
     return add_text(&media->fmts, format);
 }
 
-const sdp_connection *rtsp_sdp_media_get_connection(const rtsp_sdp_media_t *media, uint32_t idx)
-{
-    rtsp_return_val_if_fail(media != nullptr, nullptr);
-    return (const sdp_connection *)indexed(&media->connections, idx, "media", "connections");
-}
-
-uint32_t rtsp_sdp_media_connections_len(const rtsp_sdp_media_t *media)
-{
-    rtsp_return_val_if_fail(media != nullptr, 0);
-    return media->connections.array_len;
-}
+SDP_INDEXED(media, rtsp_sdp_media_t, "media", connections, connection, sdp_connection)
 
 int rtsp_sdp_media_add_connection(rtsp_sdp_media_t *media, const char *nettype, const char *addrtype,
                                   const char *address, uint32_t ttl, uint32_t addr_number)
@@ -427,68 +475,11 @@ int rtsp_sdp_media_add_connection(rtsp_sdp_media_t *media, const char *nettype, 
     return add_connection(&media->connections, nettype, addrtype, address, ttl, addr_number);
 }
 
-const sdp_bandwidth *rtsp_sdp_media_get_bandwidth(const rtsp_sdp_media_t *media, uint32_t idx)
-{
-    rtsp_return_val_if_fail(media != nullptr, nullptr);
-    return (const sdp_bandwidth *)indexed(&media->bandwidths, idx, "media", "bandwidths");
-}
+SDP_BANDWIDTHS(media, rtsp_sdp_media_t, "media")
 
-uint32_t rtsp_sdp_media_bandwidths_len(const rtsp_sdp_media_t *media)
-{
-    rtsp_return_val_if_fail(media != nullptr, 0);
-    return media->bandwidths.array_len;
-}
+SDP_KEY(media, rtsp_sdp_media_t)
 
-int rtsp_sdp_media_add_bandwidth(rtsp_sdp_media_t *media, const char *type, uint32_t value)
-{
-    rtsp_return_val_if_fail(media != nullptr, -1);
-    return add_bandwidth(&media->bandwidths, type, value);
-}
-
-const sdp_key *rtsp_sdp_media_get_key(const rtsp_sdp_media_t *media)
-{
-    rtsp_return_val_if_fail(media != nullptr, nullptr);
-    return &media->key;
-}
-
-int rtsp_sdp_media_set_key(rtsp_sdp_media_t *media, const char *type, const char *data)
-{
-    rtsp_return_val_if_fail(media != nullptr, -1);
-    sdp_str_set(&media->key.type, type);
-    if (data)
-        sdp_str_set(&media->key.data, data);
-    return 0;
-}
-
-const sdp_attribute *rtsp_sdp_media_get_attribute(const rtsp_sdp_media_t *media, uint32_t idx)
-{
-    rtsp_return_val_if_fail(media != nullptr, nullptr);
-    return (const sdp_attribute *)indexed(&media->attributes, idx, "media", "attributes");
-}
-
-const char *rtsp_sdp_media_get_attribute_val(const rtsp_sdp_media_t *media, const char *key)
-{
-    rtsp_return_val_if_fail(media != nullptr, nullptr);
-    return find_attribute(&media->attributes, key, 0);
-}
-
-const char *rtsp_sdp_media_get_attribute_val_n(const rtsp_sdp_media_t *media, const char *key, uint32_t nth)
-{
-    rtsp_return_val_if_fail(media != nullptr, nullptr);
-    return find_attribute(&media->attributes, key, nth);
-}
-
-uint32_t rtsp_sdp_media_attributes_len(const rtsp_sdp_media_t *media)
-{
-    rtsp_return_val_if_fail(media != nullptr, 0);
-    return media->attributes.array_len;
-}
-
-int rtsp_sdp_media_add_attribute(rtsp_sdp_media_t *media, const char *key, const char *value)
-{
-    rtsp_return_val_if_fail(media != nullptr, -1);
-    return add_attribute(&media->attributes, key, value);
-}
+SDP_ATTRIBUTES(media, rtsp_sdp_media_t, "media")
 
 // ---- Session description -------------------------------------------------------------------
 
@@ -526,55 +517,12 @@ static void message_setup(rtsp_sdp_message_t *m)
     array_init(&m->medias, sizeof(rtsp_sdp_media_t), media_release, media_relocate);
 }
 
-int rtsp_sdp_message_init(rtsp_sdp_message_t *msg)
-{
-    rtsp_return_val_if_fail(msg != nullptr, -1);
-    if (msg->medias.item_size)  // set up before: release what it holds
-        message_release(msg);
-    message_setup(msg);
-    return 0;
-}
+SDP_LIFECYCLE(message, rtsp_sdp_message_t, message_setup, message_release, medias)
 
-int rtsp_sdp_message_uninit(rtsp_sdp_message_t *msg)
-{
-    rtsp_return_val_if_fail(msg != nullptr, -1);
-    return rtsp_sdp_message_init(msg);
-}
-
-int rtsp_sdp_message_new(rtsp_sdp_message_t **msg)
-{
-    rtsp_return_val_if_fail(msg != nullptr, -1);
-    *msg = (rtsp_sdp_message_t *)calloc(1, sizeof(rtsp_sdp_message_t));
-    if (!*msg)
-        return -1;
-    message_setup(*msg);
-    return 0;
-}
-
-int rtsp_sdp_message_free(rtsp_sdp_message_t *msg)
-{
-    rtsp_return_val_if_fail(msg != nullptr, -1);
-    message_release(msg);
-    free(msg);
-    return 0;
-}
-
-#define MESSAGE_TEXT(field)                                                                \
-    const char *rtsp_sdp_message_get_##field(const rtsp_sdp_message_t *msg)                \
-    {                                                                                      \
-        rtsp_return_val_if_fail(msg != nullptr, nullptr);                                  \
-        return msg->field.str;                                                             \
-    }                                                                                      \
-    int rtsp_sdp_message_set_##field(rtsp_sdp_message_t *msg, const char *value)           \
-    {                                                                                      \
-        rtsp_return_val_if_fail(msg != nullptr, -1);                                       \
-        return sdp_str_set(&msg->field, value);                                            \
-    }
-
-MESSAGE_TEXT(version)
-MESSAGE_TEXT(session_name)
-MESSAGE_TEXT(information)
-MESSAGE_TEXT(uri)
+SDP_TEXT(message, rtsp_sdp_message_t, version)
+SDP_TEXT(message, rtsp_sdp_message_t, session_name)
+SDP_TEXT(message, rtsp_sdp_message_t, information)
+SDP_TEXT(message, rtsp_sdp_message_t, uri)
 
 const sdp_origin *rtsp_sdp_message_get_origin(const rtsp_sdp_message_t *msg)
 {
@@ -630,35 +578,9 @@ int rtsp_sdp_message_set_connection(rtsp_sdp_message_t *msg, const char *nettype
     return 0;
 }
 
-const sdp_bandwidth *rtsp_sdp_message_get_bandwidth(const rtsp_sdp_message_t *msg, uint32_t idx)
-{
-    rtsp_return_val_if_fail(msg != nullptr, nullptr);
-    return (const sdp_bandwidth *)indexed(&msg->bandwidths, idx, "msg", "bandwidths");
-}
+SDP_BANDWIDTHS(message, rtsp_sdp_message_t, "msg")
 
-uint32_t rtsp_sdp_message_bandwidths_len(const rtsp_sdp_message_t *msg)
-{
-    rtsp_return_val_if_fail(msg != nullptr, 0);
-    return msg->bandwidths.array_len;
-}
-
-int rtsp_sdp_message_add_bandwidth(rtsp_sdp_message_t *msg, const char *type, uint32_t value)
-{
-    rtsp_return_val_if_fail(msg != nullptr, -1);
-    return add_bandwidth(&msg->bandwidths, type, value);
-}
-
-const sdp_time *rtsp_sdp_message_get_time(const rtsp_sdp_message_t *msg, uint32_t idx)
-{
-    rtsp_return_val_if_fail(msg != nullptr, nullptr);
-    return (const sdp_time *)indexed(&msg->times, idx, "msg", "times");
-}
-
-uint32_t rtsp_sdp_message_times_len(const rtsp_sdp_message_t *msg)
-{
-    rtsp_return_val_if_fail(msg != nullptr, 0);
-    return msg->times.array_len;
-}
+SDP_INDEXED(message, rtsp_sdp_message_t, "msg", times, time, sdp_time)
 
 int rtsp_sdp_message_add_time(rtsp_sdp_message_t *msg, const char *start, const char *stop, const char **repeat)
 {
@@ -674,17 +596,7 @@ int rtsp_sdp_message_add_time(rtsp_sdp_message_t *msg, const char *start, const 
     return 0;
 }
 
-const sdp_zone *rtsp_sdp_message_get_zone(const rtsp_sdp_message_t *msg, uint32_t idx)
-{
-    rtsp_return_val_if_fail(msg != nullptr, nullptr);
-    return (const sdp_zone *)indexed(&msg->zones, idx, "msg", "zones");
-}
-
-uint32_t rtsp_sdp_message_zones_len(const rtsp_sdp_message_t *msg)
-{
-    rtsp_return_val_if_fail(msg != nullptr, 0);
-    return msg->zones.array_len;
-}
+SDP_INDEXED(message, rtsp_sdp_message_t, "msg", zones, zone, sdp_zone)
 
 int rtsp_sdp_message_add_zone(rtsp_sdp_message_t *msg, const char *time, const char *typed_time)
 {
@@ -697,62 +609,11 @@ int rtsp_sdp_message_add_zone(rtsp_sdp_message_t *msg, const char *time, const c
     return 0;
 }
 
-const sdp_key *rtsp_sdp_message_get_key(const rtsp_sdp_message_t *msg)
-{
-    rtsp_return_val_if_fail(msg != nullptr, nullptr);
-    return &msg->key;
-}
+SDP_KEY(message, rtsp_sdp_message_t)
 
-int rtsp_sdp_message_set_key(rtsp_sdp_message_t *msg, const char *type, const char *data)
-{
-    rtsp_return_val_if_fail(msg != nullptr, -1);
-    sdp_str_set(&msg->key.type, type);
-    if (data)
-        sdp_str_set(&msg->key.data, data);
-    return 0;
-}
+SDP_ATTRIBUTES(message, rtsp_sdp_message_t, "msg")
 
-const sdp_attribute *rtsp_sdp_message_get_attribute(const rtsp_sdp_message_t *msg, uint32_t idx)
-{
-    rtsp_return_val_if_fail(msg != nullptr, nullptr);
-    return (const sdp_attribute *)indexed(&msg->attributes, idx, "msg", "attributes");
-}
-
-const char *rtsp_sdp_message_get_attribute_val(const rtsp_sdp_message_t *msg, const char *key)
-{
-    rtsp_return_val_if_fail(msg != nullptr, nullptr);
-    return find_attribute(&msg->attributes, key, 0);
-}
-
-const char *rtsp_sdp_message_get_attribute_val_n(const rtsp_sdp_message_t *msg, const char *key, uint32_t nth)
-{
-    rtsp_return_val_if_fail(msg != nullptr, nullptr);
-    return find_attribute(&msg->attributes, key, nth);
-}
-
-uint32_t rtsp_sdp_message_attributes_len(const rtsp_sdp_message_t *msg)
-{
-    rtsp_return_val_if_fail(msg != nullptr, 0);
-    return msg->attributes.array_len;
-}
-
-int rtsp_sdp_message_add_attribute(rtsp_sdp_message_t *msg, const char *key, const char *value)
-{
-    rtsp_return_val_if_fail(msg != nullptr, -1);
-    return add_attribute(&msg->attributes, key, value);
-}
-
-const rtsp_sdp_media_t *rtsp_sdp_message_get_media(const rtsp_sdp_message_t *msg, uint32_t idx)
-{
-    rtsp_return_val_if_fail(msg != nullptr, nullptr);
-    return (const rtsp_sdp_media_t *)indexed(&msg->medias, idx, "msg", "medias");
-}
-
-uint32_t rtsp_sdp_message_medias_len(const rtsp_sdp_message_t *msg)
-{
-    rtsp_return_val_if_fail(msg != nullptr, 0);
-    return msg->medias.array_len;
-}
+SDP_INDEXED(message, rtsp_sdp_message_t, "msg", medias, media, rtsp_sdp_media_t)
 
 int rtsp_sdp_message_add_media(rtsp_sdp_message_t *msg, rtsp_sdp_media_t *media)
 {

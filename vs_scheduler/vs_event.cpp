@@ -190,6 +190,27 @@ bool item_matches(const vs_event_item_t *item, int event, vs_event_cb callback, 
     return item->sub_event == event && item->callback == callback && item->user == user;
 }
 
+// Takes the table lock and finds the event's registration; an event never registered
+// is reported and the lock released again.
+vs_event_reg_t *lock_known_reg(vs_event_mng_s *bus, int event) {
+    uv_mutex_lock(&bus->table_lock);
+    vs_event_reg_t *reg = find_reg(bus, event);
+    if (reg == nullptr) {
+        uv_mutex_unlock(&bus->table_lock);
+        ELOG("[em:%p] doesn't know event:%d!", (void *)bus, event);
+    }
+    return reg;
+}
+
+void destroy_bus(vs_event_mng_s *bus) {
+    uv_cond_destroy(&bus->async_done);
+    uv_cond_destroy(&bus->queue_signal);
+    uv_mutex_destroy(&bus->queue_lock);
+    uv_cond_destroy(&bus->sync_done);
+    uv_mutex_destroy(&bus->table_lock);
+    delete bus;
+}
+
 }  // namespace
 
 extern "C" {
@@ -208,12 +229,7 @@ vs_event_mng_t *vs_event_create(void) {
     uv_cond_init(&bus->async_done);
     if (uv_thread_create(&bus->worker, worker, bus) != 0) {
         ELOG("uv_thread_create error!");
-        uv_cond_destroy(&bus->async_done);
-        uv_cond_destroy(&bus->queue_signal);
-        uv_mutex_destroy(&bus->queue_lock);
-        uv_cond_destroy(&bus->sync_done);
-        uv_mutex_destroy(&bus->table_lock);
-        delete bus;
+        destroy_bus(bus);
         return nullptr;
     }
     return bus;
@@ -243,12 +259,7 @@ int vs_event_delete(vs_event_mng_t *bus) {
         queue_unlink(bus, item);
         free_item(item);
     }
-    uv_cond_destroy(&bus->async_done);
-    uv_cond_destroy(&bus->queue_signal);
-    uv_mutex_destroy(&bus->queue_lock);
-    uv_cond_destroy(&bus->sync_done);
-    uv_mutex_destroy(&bus->table_lock);
-    delete bus;
+    destroy_bus(bus);
     return 0;
 }
 
@@ -283,13 +294,9 @@ int vs_event_register(vs_event_mng_t *bus, int event) {
 int vs_event_subscribe(vs_event_mng_t *bus, int event, vs_event_cb callback, void *user, int async) {
     if (bus == nullptr || callback == nullptr)
         return -1;
-    uv_mutex_lock(&bus->table_lock);
-    vs_event_reg_t *reg = find_reg(bus, event);
-    if (reg == nullptr) {
-        uv_mutex_unlock(&bus->table_lock);
-        ELOG("[em:%p] doesn't know event:%d!", (void *)bus, event);
+    vs_event_reg_t *reg = lock_known_reg(bus, event);
+    if (reg == nullptr)
         return -1;
-    }
     vs_event_sub_t *sub = static_cast<vs_event_sub_t *>(calloc(1, sizeof(vs_event_sub_t)));
     if (sub == nullptr) {
         uv_mutex_unlock(&bus->table_lock);
@@ -317,13 +324,9 @@ int vs_event_subscribe_async(vs_event_mng_t *bus, int event, vs_event_cb callbac
 int vs_event_unsubscribe(vs_event_mng_t *bus, int event, vs_event_cb callback, void *user) {
     if (bus == nullptr)
         return -1;
-    uv_mutex_lock(&bus->table_lock);
-    vs_event_reg_t *reg = find_reg(bus, event);
-    if (reg == nullptr) {
-        uv_mutex_unlock(&bus->table_lock);
-        ELOG("[em:%p] doesn't know event:%d!", (void *)bus, event);
+    vs_event_reg_t *reg = lock_known_reg(bus, event);
+    if (reg == nullptr)
         return -1;
-    }
     for (int i = 0; i < ptr_array_count(&reg->subs);) {
         vs_event_sub_t *sub = static_cast<vs_event_sub_t *>(ptr_array_get(&reg->subs, i));
         if (sub->callback != callback || sub->user != user) {

@@ -272,6 +272,58 @@ void purge_target(vs_scheduler_s *s, void *target) {
     uv_mutex_unlock(&s->lock);
 }
 
+// Runs a user callback with its address noted in the scheduler's current-callback field
+// (what a dump reports while the callback runs).
+template <class F>
+void run_noted(std::atomic<void *> &current, void *callback, F call) {
+    current.store(callback, std::memory_order_relaxed);
+    call();
+    current.store(nullptr, std::memory_order_relaxed);
+}
+
+// ---- closing a timer or reader ------------------------------------------------------
+
+// Puts a record on its scheduler's list; the handle's callbacks find the record by data.
+template <class Record>
+void link_record(vs_scheduler_s *s, Record *rec, List<Record> &list) {
+    rec->scheduler.store(s);
+    list.push_back(rec);
+    rec->linked = true;
+    rec->handle.data = rec;
+}
+
+// Starts the close of a record's handle; pending commands for the record are dropped.
+template <class Record>
+void begin_close(vs_scheduler_s *s, Record *rec, vs_done_cb done, void *done_user, vs_wait_s *wait,
+                 uv_close_cb closed) {
+    rec->done = done;
+    rec->done_user = done_user;
+    rec->close_wait = wait;
+    rec->closing = true;
+    uv_close(reinterpret_cast<uv_handle_t *>(&rec->handle), closed);
+    purge_target(s, rec);
+}
+
+// The handle is closed: the user's completion runs, the record leaves its list, the
+// waiter of the delete is answered and the record is freed.
+template <class Record>
+void finish_close(Record *rec, List<Record> vs_scheduler_s::*list, std::atomic<void *> vs_scheduler_s::*cur_cb,
+                  const char *kind) {
+    vs_scheduler_s *s = rec->scheduler.load();
+    if (rec->done) {
+        run_noted(s->*cur_cb, (void *)rec->done, [rec] { rec->done(rec->done_user); });
+    }
+    if (rec->linked) {
+        (s->*list).remove(rec);
+        rec->linked = false;
+    }
+    rec->scheduler.store(nullptr);
+    if (rec->close_wait)
+        vs_wait_post(rec->close_wait, VS_WAIT_DONE);
+    SDBG(s, "free %s:%p!", kind, (void *)rec);
+    delete rec;
+}
+
 // ---- timers -------------------------------------------------------------------------
 
 void on_timer(uv_timer_t *handle) {
@@ -279,51 +331,27 @@ void on_timer(uv_timer_t *handle) {
     if (t->deleting.load())
         return;
     vs_scheduler_s *s = t->scheduler.load();
-    s->cur_timer_cb.store((void *)t->callback, std::memory_order_relaxed);
-    t->callback(t->user);
-    s->cur_timer_cb.store(nullptr, std::memory_order_relaxed);
+    run_noted(s->cur_timer_cb, (void *)t->callback, [t] { t->callback(t->user); });
 }
 
 void on_timer_closed(uv_handle_t *handle) {
-    vs_timer_s *t = static_cast<vs_timer_s *>(handle->data);
-    vs_scheduler_s *s = t->scheduler.load();
-    if (t->done) {
-        s->cur_timer_cb.store((void *)t->done, std::memory_order_relaxed);
-        t->done(t->done_user);
-        s->cur_timer_cb.store(nullptr, std::memory_order_relaxed);
-    }
-    if (t->linked) {
-        s->timers.remove(t);
-        t->linked = false;
-    }
-    t->scheduler.store(nullptr);
-    if (t->close_wait)
-        vs_wait_post(t->close_wait, VS_WAIT_DONE);
-    SDBG(s, "free vs_timer_t:%p!", (void *)t);
-    delete t;
+    finish_close(static_cast<vs_timer_s *>(handle->data), &vs_scheduler_s::timers,
+                 &vs_scheduler_s::cur_timer_cb, "vs_timer_t");
 }
 
 void timer_link(vs_scheduler_s *s, vs_timer_s *t) {
-    t->scheduler.store(s);
-    s->timers.push_back(t);
-    t->linked = true;
-    t->handle.data = t;
+    link_record(s, t, s->timers);
     uv_timer_init(&s->loop, &t->handle);
 }
 
-void timer_start(vs_scheduler_s *s, vs_timer_s *t) {
+void timer_start(vs_scheduler_s *, vs_timer_s *t) {
     uv_timer_start(&t->handle, on_timer, (uint64_t)t->first, (uint64_t)t->repeat.load());
 }
 
 void timer_close(vs_scheduler_s *s, vs_timer_s *t, vs_done_cb done, void *done_user, vs_wait_s *wait) {
-    t->done = done;
-    t->done_user = done_user;
-    t->close_wait = wait;
-    t->closing = true;
     SDBG(s, "[scheduler:%p] delete [timer:%p] millsecs:%d repeat:%d!", (void *)s, (void *)t,
          t->first, t->repeat.load());
-    uv_close(reinterpret_cast<uv_handle_t *>(&t->handle), on_timer_closed);
-    purge_target(s, t);
+    begin_close(s, t, done, done_user, wait, on_timer_closed);
 }
 
 void timer_apply_repeat(vs_timer_s *t, int repeat) {
@@ -345,37 +373,19 @@ void on_poll(uv_poll_t *handle, int status, int events) {
         uv_poll_stop(handle);
         events = 0;
     }
-    s->cur_reader_cb.store((void *)r->callback, std::memory_order_relaxed);
-    r->callback(r->socket, events, r->user);
-    s->cur_reader_cb.store(nullptr, std::memory_order_relaxed);
+    run_noted(s->cur_reader_cb, (void *)r->callback,
+              [r, events] { r->callback(r->socket, events, r->user); });
 }
 
 void on_reader_closed(uv_handle_t *handle) {
-    vs_reader_s *r = static_cast<vs_reader_s *>(handle->data);
-    vs_scheduler_s *s = r->scheduler.load();
-    if (r->done) {
-        s->cur_reader_cb.store((void *)r->done, std::memory_order_relaxed);
-        r->done(r->done_user);
-        s->cur_reader_cb.store(nullptr, std::memory_order_relaxed);
-    }
-    if (r->linked) {
-        s->readers.remove(r);
-        r->linked = false;
-    }
-    r->scheduler.store(nullptr);
-    if (r->close_wait)
-        vs_wait_post(r->close_wait, VS_WAIT_DONE);
-    SDBG(s, "free vs_reader_t:%p!", (void *)r);
-    delete r;
+    finish_close(static_cast<vs_reader_s *>(handle->data), &vs_scheduler_s::readers,
+                 &vs_scheduler_s::cur_reader_cb, "vs_reader_t");
 }
 
 // Links the reader and initialises its poll handle; on failure the reader is unlinked
 // again and its scheduler cleared. Returns the libuv result.
 int reader_link(vs_scheduler_s *s, vs_reader_s *r) {
-    r->scheduler.store(s);
-    s->readers.push_back(r);
-    r->linked = true;
-    r->handle.data = r;
+    link_record(s, r, s->readers);
     int rc = uv_poll_init(&s->loop, &r->handle, r->socket);
     if (rc != 0) {
         SLOG("init reader:%p fd:%d events:%d error:%d!", (void *)r, r->socket, r->events.load(), rc);
@@ -395,14 +405,9 @@ int reader_start(vs_scheduler_s *s, vs_reader_s *r, int events) {
 }
 
 void reader_close(vs_scheduler_s *s, vs_reader_s *r, vs_done_cb done, void *done_user, vs_wait_s *wait) {
-    r->done = done;
-    r->done_user = done_user;
-    r->close_wait = wait;
-    r->closing = true;
     SDBG(s, "[scheduler:%p] delete [reader:%p] fd:%d events:%d!", (void *)s, (void *)r, r->socket,
          r->events.load());
-    uv_close(reinterpret_cast<uv_handle_t *>(&r->handle), on_reader_closed);
-    purge_target(s, r);
+    begin_close(s, r, done, done_user, wait, on_reader_closed);
 }
 
 // ---- dispatcher ---------------------------------------------------------------------
@@ -456,14 +461,19 @@ void run_command(vs_scheduler_s *s, vs_cmd_t *cmd, List<vs_cmd_t> &batch) {
         timer_start(s, t);
         finish(cmd, true);
         return;
-    case CMD_TIMER_CLOSE: {
+    case CMD_TIMER_CLOSE:
+    case CMD_READER_CLOSE: {
+        int type = cmd->type;
         vs_wait_s *wait = cmd->wait;
         vs_done_cb done = cmd->done;
         void *done_user = cmd->done_user;
         if (!wait)
             free(cmd);
         // The waiter is answered by the close callback, once the record is gone.
-        timer_close(s, t, done, done_user, wait);
+        if (type == CMD_TIMER_CLOSE)
+            timer_close(s, t, done, done_user, wait);
+        else
+            reader_close(s, r, done, done_user, wait);
         return;
     }
     case CMD_TIMER_MODIFY:
@@ -482,15 +492,6 @@ void run_command(vs_scheduler_s *s, vs_cmd_t *cmd, List<vs_cmd_t> &batch) {
         reader_start(s, r, r->events.load());
         finish(cmd, true);
         return;
-    case CMD_READER_CLOSE: {
-        vs_wait_s *wait = cmd->wait;
-        vs_done_cb done = cmd->done;
-        void *done_user = cmd->done_user;
-        if (!wait)
-            free(cmd);
-        reader_close(s, r, done, done_user, wait);
-        return;
-    }
     case CMD_READER_MODIFY:
         if (!r->linked || r->closing) {
             finish(cmd, false);
@@ -502,10 +503,10 @@ void run_command(vs_scheduler_s *s, vs_cmd_t *cmd, List<vs_cmd_t> &batch) {
         return;
     case CMD_RUN:
         SDBG(s, "[scheduler:%p] start run function:%p!", (void *)s, (void *)cmd->function);
-        s->cur_function.store((void *)cmd->function, std::memory_order_relaxed);
-        if (cmd->function)
-            cmd->function(cmd->user);
-        s->cur_function.store(nullptr, std::memory_order_relaxed);
+        run_noted(s->cur_function, (void *)cmd->function, [cmd] {
+            if (cmd->function)
+                cmd->function(cmd->user);
+        });
         SDBG(s, "[scheduler:%p] end run function:%p!", (void *)s, (void *)cmd->function);
         finish(cmd, true);
         return;
@@ -565,6 +566,69 @@ void scheduler_thread(void *arg) {
     tls_self = nullptr;
 }
 
+// Queues a command nobody waits for; the command is freed when it is refused.
+int post(vs_scheduler_s *s, vs_cmd_t *cmd) {
+    if (cmd == nullptr)
+        return -1;
+    if (enqueue(s, cmd) != 0) {
+        free(cmd);
+        return -1;
+    }
+    return 0;
+}
+
+// Creation from another thread: the scheduler links the record (waited for), then starts
+// it. The start command is allocated up front, so a creation never ends half done.
+template <class Record>
+int create_remote(vs_scheduler_s *s, Record *rec, int init_type, int start_type, const char *kind,
+                  Record **out) {
+    vs_cmd_t *start = new_cmd(start_type, rec);
+    if (start == nullptr) {
+        SLOG("no mem !!!!!!!");
+        delete rec;
+        return -1;
+    }
+    WaitedCmd init(init_type, rec);
+    if (enqueue(s, &init.cmd) != 0) {
+        free(start);
+        delete rec;
+        return -1;
+    }
+    SDBG(s, "start wait %s:%p curtimecb:%p curreadcb:%p!", kind, (void *)rec, s->cur_timer_cb.load(),
+         s->cur_reader_cb.load());
+    if (!init.wait_done()) {
+        SLOG("init %s:%p error,goto free!", kind, (void *)rec);
+        free(start);
+        delete rec;  // the scheduler stopped first, or the link failed
+        return -1;
+    }
+    SDBG(s, "wait %s:%p ok!", kind, (void *)rec);
+    // Stored before the start is queued, so a callback may rely on the caller's copy.
+    *out = rec;
+    if (enqueue(s, start) != 0) {
+        // Stopped in between (or deleted by another thread already): the stop frees it.
+        free(start);
+        *out = nullptr;
+        return -1;
+    }
+    return 0;
+}
+
+// A change of a record asked from another thread, carried out by the scheduler.
+int modify_remote(vs_scheduler_s *s, void *rec, int type, int value, const char *kind) {
+    WaitedCmd w(type, rec);
+    w.cmd.value = value;
+    if (enqueue(s, &w.cmd) != 0)
+        return -1;
+    SDBG(s, "start wait modify %s:%p curtimecb:%p curreadcb:%p!", kind, rec, s->cur_timer_cb.load(),
+         s->cur_reader_cb.load());
+    // A failed wait may mean the scheduler is gone: touch it only after success.
+    bool ok = w.wait_done();
+    if (ok)
+        SDBG(s, "wait modify %s:%p ok!", kind, rec);
+    return ok ? 0 : -1;
+}
+
 template <class Record>
 int delete_record(Record *rec, int close_type, vs_done_cb done, void *done_user, bool wait,
                   void (*close_fn)(vs_scheduler_s *, Record *, vs_done_cb, void *, vs_wait_s *)) {
@@ -593,11 +657,7 @@ int delete_record(Record *rec, int close_type, vs_done_cb done, void *done_user,
         return -1;
     cmd->done = done;
     cmd->done_user = done_user;
-    if (enqueue(s, cmd) != 0) {
-        free(cmd);
-        return -1;
-    }
-    return 0;
+    return post(s, cmd);
 }
 
 }  // namespace
@@ -639,13 +699,8 @@ int vs_delete_scheduler(vs_scheduler_t *s) {
         SLOG("[scheduler:%s] cann't delete scheduler in self thread callback", s->name);
         return -1;
     }
-    vs_cmd_t *cmd = new_cmd(CMD_STOP, nullptr);
-    if (cmd == nullptr)
+    if (post(s, new_cmd(CMD_STOP, nullptr)) != 0)
         return -1;
-    if (enqueue(s, cmd) != 0) {
-        free(cmd);
-        return -1;
-    }
     uv_thread_join(&s->thread);
     int rc = uv_loop_close(&s->loop);
     SLOG("[scheduler:%s]uv_loop_close ret:%d", s->name, rc);
@@ -679,36 +734,7 @@ int vs_create_timer_r(vs_scheduler_t *s, int first_ms, int repeat_ms, vs_timer_c
         *out_timer = t;
         return 0;
     }
-    // The start command is allocated up front, so a creation never ends half done.
-    vs_cmd_t *start = new_cmd(CMD_TIMER_START, t);
-    if (start == nullptr) {
-        SLOG("no mem !!!!!!!");
-        delete t;
-        return -1;
-    }
-    WaitedCmd init(CMD_TIMER_INIT, t);
-    if (enqueue(s, &init.cmd) != 0) {
-        free(start);
-        delete t;
-        return -1;
-    }
-    SDBG(s, "start wait timer:%p curtimecb:%p curreadcb:%p!", (void *)t, s->cur_timer_cb.load(),
-         s->cur_reader_cb.load());
-    if (!init.wait_done()) {
-        free(start);
-        delete t;  // the scheduler stopped first
-        return -1;
-    }
-    SDBG(s, "wait timer:%p ok!", (void *)t);
-    // Stored before the start is queued, so a callback may rely on the caller's copy.
-    *out_timer = t;
-    if (enqueue(s, start) != 0) {
-        // Stopped in between (or deleted by another thread already): the stop frees it.
-        free(start);
-        *out_timer = nullptr;
-        return -1;
-    }
-    return 0;
+    return create_remote(s, t, CMD_TIMER_INIT, CMD_TIMER_START, "timer", out_timer);
 }
 
 vs_timer_t *vs_create_timer(vs_scheduler_t *s, int first_ms, int repeat_ms, vs_timer_cb callback, void *user) {
@@ -733,17 +759,7 @@ int vs_modify_timer_time(vs_timer_t *t, int repeat_ms) {
     }
     if (t->repeat.load() == repeat_ms)
         return 0;
-    WaitedCmd w(CMD_TIMER_MODIFY, t);
-    w.cmd.value = repeat_ms;
-    if (enqueue(s, &w.cmd) != 0)
-        return -1;
-    SDBG(s, "start wait modify timer:%p curtimecb:%p curreadcb:%p!", (void *)t, s->cur_timer_cb.load(),
-         s->cur_reader_cb.load());
-    // A failed wait may mean the scheduler is gone: touch it only after success.
-    bool ok = w.wait_done();
-    if (ok)
-        SDBG(s, "wait modify timer:%p ok!", (void *)t);
-    return ok ? 0 : -1;
+    return modify_remote(s, t, CMD_TIMER_MODIFY, repeat_ms, "timer");
 }
 
 int vs_delete_timer(vs_timer_t *t) {
@@ -781,34 +797,7 @@ int vs_create_reader_r(vs_scheduler_t *s, int socket, int events, vs_reader_cb c
         *out_reader = r;
         return rc;
     }
-    vs_cmd_t *start = new_cmd(CMD_READER_START, r);
-    if (start == nullptr) {
-        SLOG("no mem !!!!!!!");
-        delete r;
-        return -1;
-    }
-    WaitedCmd init(CMD_READER_INIT, r);
-    if (enqueue(s, &init.cmd) != 0) {
-        free(start);
-        delete r;
-        return -1;
-    }
-    SDBG(s, "start wait reader:%p curtimecb:%p curreadcb:%p!", (void *)r, s->cur_timer_cb.load(),
-         s->cur_reader_cb.load());
-    if (!init.wait_done()) {
-        SLOG("init reader:%p error,goto free!", (void *)r);
-        free(start);
-        delete r;
-        return -1;
-    }
-    SDBG(s, "wait reader:%p ok!", (void *)r);
-    *out_reader = r;
-    if (enqueue(s, start) != 0) {
-        free(start);
-        *out_reader = nullptr;
-        return -1;
-    }
-    return 0;
+    return create_remote(s, r, CMD_READER_INIT, CMD_READER_START, "reader", out_reader);
 }
 
 vs_reader_t *vs_create_reader(vs_scheduler_t *s, int socket, int events, vs_reader_cb callback, void *user) {
@@ -836,17 +825,7 @@ int vs_modify_reader_event(vs_reader_t *r, int events) {
     }
     r->events.store(wanted);
     SDBG(s, "[reader:%p] event:%d - %d", (void *)r, old, wanted);
-    WaitedCmd w(CMD_READER_MODIFY, r);
-    w.cmd.value = wanted;
-    if (enqueue(s, &w.cmd) != 0)
-        return -1;
-    SDBG(s, "start wait modify reader:%p curtimecb:%p curreadcb:%p!", (void *)r, s->cur_timer_cb.load(),
-         s->cur_reader_cb.load());
-    // A failed wait may mean the scheduler is gone: touch it only after success.
-    bool ok = w.wait_done();
-    if (ok)
-        SDBG(s, "wait modify reader:%p ok!", (void *)r);
-    return ok ? 0 : -1;
+    return modify_remote(s, r, CMD_READER_MODIFY, wanted, "reader");
 }
 
 int vs_delete_reader(vs_reader_t *r) {
@@ -886,11 +865,7 @@ int vs_run_function(vs_scheduler_t *s, vs_function_cb function, void *user, int 
         return -1;
     cmd->function = function;
     cmd->user = user;
-    if (enqueue(s, cmd) != 0) {
-        free(cmd);
-        return -1;
-    }
-    return 0;
+    return post(s, cmd);
 }
 
 int vs_dump_scheduler(vs_scheduler_t *s) {
@@ -900,14 +875,7 @@ int vs_dump_scheduler(vs_scheduler_t *s) {
         dump_lists(s);
         return 0;
     }
-    vs_cmd_t *cmd = new_cmd(CMD_DUMP, nullptr);
-    if (cmd == nullptr)
-        return -1;
-    if (enqueue(s, cmd) != 0) {
-        free(cmd);
-        return -1;
-    }
-    return 0;
+    return post(s, new_cmd(CMD_DUMP, nullptr));
 }
 
 int vs_dbg_on(vs_scheduler_t *s) {

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "viewer_scope.h"
 #include "vs_debug_viewer.h"
 
 #include "nvr_dev_session.h"
@@ -42,11 +43,9 @@ inline tNvrSessionIntervals fast_intervals()
 // Plays the debug viewer for this process and keeps every log line it is sent.
 class LogCatcher {
 public:
-    LogCatcher()
+    LogCatcher() : viewers_("nvr-dev-test-" + std::to_string(getpid()) + "/")
     {
-        std::string scope = "nvr-dev-test-" + std::to_string(getpid()) + "/";
-        vs_debug_viewer_set_scope(scope.c_str());
-        fd_ = vs_debug_viewer_open(VS_DEBUG_VIEWER_NAME);
+        fd_ = viewers_.open(VS_DEBUG_VIEWER_NAME);
         if (fd_ >= 0) {
             reader_ = std::thread([this] { drain(); });
         }
@@ -57,10 +56,6 @@ public:
         if (reader_.joinable()) {
             reader_.join();
         }
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-        vs_debug_viewer_set_scope(nullptr);
     }
     bool ok() const { return fd_ >= 0; }
     std::vector<std::string> lines() const
@@ -105,6 +100,7 @@ private:
             }
         }
     }
+    ViewerScope viewers_;
     int fd_ = -1;
     std::atomic<bool> stop_{false};
     std::thread reader_;

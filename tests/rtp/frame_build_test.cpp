@@ -39,6 +39,23 @@ RtpHeader hdr(uint16_t seq, uint32_t ts, bool marker) {
     return h;
 }
 
+// A damaged payload, named for the trace.
+struct Damaged {
+    const char* name;
+    Bytes payload;
+};
+
+// Each payload alone in a packet (seq 1, time 0) to a fresh builder: none is delivered.
+template <size_t N>
+void expect_dropped(int media_type, bool marker, const Damaged (&cases)[N]) {
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        Collector c(media_type);
+        c.feed(make_rtp(hdr(1, 0, marker), k.payload));
+        EXPECT_TRUE(c.frames.empty());
+    }
+}
+
 // ---- H.264 ----------------------------------------------------------------
 
 TEST(FrameBuildH264, FuAIdrBecomesOneKeyFrame) {
@@ -99,11 +116,7 @@ TEST(FrameBuildH264, PictureBehindDelimiterAndSeiIsKept) {
 }
 
 TEST(FrameBuildH264, DamagedAggregatesAndFragmentsAreDropped) {
-    struct Case {
-        const char* name;
-        Bytes payload;
-    };
-    const Case cases[] = {
+    const Damaged cases[] = {
         {"STAP-A unit size past the packet", {0x78, 0x00, 0x09, 0x67, 0x42}},
         {"STAP-A size field cut", {0x78, 0x00, 0x02, 0x67, 0x42, 0x00}},
         {"STAP-A unit of size 0", {0x78, 0x00, 0x00}},
@@ -330,11 +343,7 @@ TEST(FrameBuildJpeg, ImageWithoutItsLastPacketIsDropped) {
 }
 
 TEST(FrameBuildJpeg, DamagedHeadersAreDropped) {
-    struct Case {
-        const char* name;
-        Bytes payload;
-    };
-    const Case cases[] = {
+    const Damaged cases[] = {
         {"main header cut", {0, 0, 0, 0, 1, 255}},
         {"restart header cut", cat({jpeg_main(0, 65, 255, 2, 2), {0x00}})},
         {"table header cut", cat({jpeg_main(0, 1, 255, 2, 2), {0, 0}})},
@@ -345,12 +354,7 @@ TEST(FrameBuildJpeg, DamagedHeadersAreDropped) {
         {"later fragment without the first", cat({jpeg_main(100, 1, 255, 2, 2), {1, 2}})},
         {"width 0", cat({jpeg_main(0, 1, 50, 0, 2), {1, 2}})},
     };
-    for (const auto& k : cases) {
-        SCOPED_TRACE(k.name);
-        Collector c(MEDIA_TYPE_MJPEG);
-        c.feed(make_rtp(hdr(1, 0, true), k.payload));
-        EXPECT_TRUE(c.frames.empty());
-    }
+    expect_dropped(MEDIA_TYPE_MJPEG, true, cases);
 }
 
 // ---- audio ------------------------------------------------------------------
@@ -377,21 +381,12 @@ TEST(FrameBuildAudio, AmrTwoFramesInStorageFormat) {
     EXPECT_EQ(cat({{0x3C}, f1, {0x3C}, f2}), c.frames[0].data);
     EXPECT_EQ(64u, c.frames[0].data.size());
 
-    struct Case {
-        const char* name;
-        Bytes payload;
-    };
-    const Case bad[] = {
+    const Damaged bad[] = {
         {"table of contents never ends", {0xF0, 0xBC, 0xBC}},
         {"speech shorter than the table says", cat({{0xF0, 0xBC, 0x3C}, f1})},
         {"only the mode request", {0xF0}},
     };
-    for (const auto& k : bad) {
-        SCOPED_TRACE(k.name);
-        Collector b(MEDIA_TYPE_AMR);
-        b.feed(make_rtp(hdr(1, 0, false), k.payload));
-        EXPECT_TRUE(b.frames.empty());
-    }
+    expect_dropped(MEDIA_TYPE_AMR, false, bad);
 }
 
 TEST(FrameBuildAudio, AacDropsItsAuHeaders) {

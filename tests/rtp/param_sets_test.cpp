@@ -117,11 +117,31 @@ tSpsInfo parse264(const std::vector<uint8_t>& b) {
     return info;
 }
 
-struct H264Case {
+// A hand-written set: an edit of the default one, and what the reader must find in it.
+template <class Sps>
+struct SpsCase {
     const char* name;
-    std::function<void(H264Sps&)> edit;
+    std::function<void(Sps&)> edit;
     int width, height, fps, refs;
 };
+
+// Writes each case's set, reads it back and compares the fields.
+template <class Sps, size_t N>
+void expect_fields(const SpsCase<Sps> (&cases)[N], std::vector<uint8_t> (*write)(const Sps&),
+                   tSpsInfo (*parse)(const std::vector<uint8_t>&)) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sps s;
+        c.edit(s);
+        tSpsInfo info = parse(write(s));
+        EXPECT_EQ(c.width, info.width);
+        EXPECT_EQ(c.height, info.height);
+        EXPECT_EQ(c.fps, info.fps);
+        EXPECT_EQ(c.refs, info.ref_frames);
+    }
+}
+
+using H264Case = SpsCase<H264Sps>;
 
 TEST(H264Sps, FieldsOfHandWrittenSets) {
     const H264Case cases[] = {
@@ -181,16 +201,7 @@ TEST(H264Sps, FieldsOfHandWrittenSets) {
          1920, 1088, 29, 1},
         {"VUI without timing", [](H264Sps& s) { s.vui = true; }, 1920, 1088, 0, 1},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        H264Sps s;
-        c.edit(s);
-        tSpsInfo info = parse264(write_h264(s));
-        EXPECT_EQ(c.width, info.width);
-        EXPECT_EQ(c.height, info.height);
-        EXPECT_EQ(c.fps, info.fps);
-        EXPECT_EQ(c.refs, info.ref_frames);
-    }
+    expect_fields(cases, write_h264, parse264);
 }
 
 TEST(H264Sps, FrameRateLeftAsCallerSetWithoutTiming) {
@@ -450,11 +461,7 @@ void three_chained_sets(BitWriter& w) {
     w.bit(1);
 }
 
-struct H265Case {
-    const char* name;
-    std::function<void(H265Sps&)> edit;
-    int width, height, fps, refs;
-};
+using H265Case = SpsCase<H265Sps>;
 
 TEST(H265Sps, FieldsOfHandWrittenSets) {
     const H265Case cases[] = {
@@ -506,16 +513,7 @@ TEST(H265Sps, FieldsOfHandWrittenSets) {
          },
          1920, 1088, 25, 2},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        H265Sps s;
-        c.edit(s);
-        tSpsInfo info = parse265(write_h265(s));
-        EXPECT_EQ(c.width, info.width);
-        EXPECT_EQ(c.height, info.height);
-        EXPECT_EQ(c.fps, info.fps);
-        EXPECT_EQ(c.refs, info.ref_frames);
-    }
+    expect_fields(cases, write_h265, parse265);
 }
 
 TEST(H265Sps, TruncatedAndHostileSetsStayInBounds) {

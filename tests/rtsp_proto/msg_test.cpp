@@ -125,14 +125,22 @@ TEST(MsgParse, BodyEndsAtGivenLengthEvenWithoutTerminatorInside)
     EXPECT_STREQ(m.m.body, "abc");
 }
 
+// A 200 reply that opens with 40 numbered headers "<filler>0" .. "<filler>39",
+// more than the header list holds, then the rest.
+std::string reply_after_40(const std::string &filler, const std::string &rest)
+{
+    std::string text = "RTSP/1.0 200 OK\r\n";
+    for (int i = 0; i < 40; i++)
+        text += filler + std::to_string(i) + "\r\n";
+    return text + rest;
+}
+
 // A reply with more headers than the list holds must not lose the ones the
 // client acts on.
 TEST(MsgHeaders, CSeqAndSessionSurviveAFullList)
 {
-    std::string text = "RTSP/1.0 200 OK\r\n";
-    for (int i = 0; i < 40; i++)
-        text += "Server: filler" + std::to_string(i) + "\r\n";
-    text += "CSeq: 7\r\nSession: 99;timeout=30\r\nTransport: RTP/AVP;unicast\r\n\r\n";
+    std::string text = reply_after_40("Server: filler",
+                                      "CSeq: 7\r\nSession: 99;timeout=30\r\nTransport: RTP/AVP;unicast\r\n\r\n");
     Msg m(text);
     EXPECT_EQ(m.first(RTSP_HDR_CSEQ), "7");
     EXPECT_EQ(m.first(RTSP_HDR_SESSION), "99;timeout=30");
@@ -142,10 +150,7 @@ TEST(MsgHeaders, CSeqAndSessionSurviveAFullList)
 
 TEST(MsgHeaders, FullListOfReadHeadersStillTakesAMissingOne)
 {
-    std::string text = "RTSP/1.0 200 OK\r\n";
-    for (int i = 0; i < 40; i++)
-        text += "Transport: t" + std::to_string(i) + "\r\n";
-    text += "CSeq: 5\r\n\r\n";
+    std::string text = reply_after_40("Transport: t", "CSeq: 5\r\n\r\n");
     Msg m(text);
     EXPECT_EQ(m.first(RTSP_HDR_CSEQ), "5");
     EXPECT_EQ(m.first(RTSP_HDR_TRANSPORT), "t0");

@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "debug_log.h"
+#include "viewer_scope.h"
 #include "vs_debug_viewer.h"
 
 namespace {
@@ -32,22 +34,16 @@ bool like(const std::string &text, const std::string &pattern) {
 }
 
 struct LogTest : ::testing::Test {
-    std::vector<int> viewers;
-    std::string scope;
+    std::unique_ptr<vs::test::ViewerScope> viewers;
     void SetUp() override {
-        scope = "vs-test-" + std::to_string(getpid()) + "-" +
-                            ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
-        vs_debug_viewer_set_scope(scope.c_str());
+        viewers = std::make_unique<vs::test::ViewerScope>(
+            "vs-test-" + std::to_string(getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/");
     }
-    void TearDown() override {
-        for (int fd : viewers)
-            close(fd);
-        vs_debug_viewer_set_scope(nullptr);
-    }
+    void TearDown() override { viewers.reset(); }
     int open_viewer(const char *name) {
-        int fd = vs_debug_viewer_open(name);
+        int fd = viewers->open(name);
         EXPECT_GE(fd, 0);
-        viewers.push_back(fd);
         return fd;
     }
     // One datagram, or "<none>" when nothing arrives soon.
@@ -113,8 +109,7 @@ TEST_F(LogTest, FallsBackToTheSecondViewerAndFindsViewersAgain) {
     debug_log_print("m.cpp", 2, 256, "second");
     EXPECT_EQ(receive(other), "$$@@m.cpp(2)$$@@256$$@@second");
     // The cached viewer goes away: the next line is searched for and reaches "DT ".
-    close(other);
-    viewers.erase(viewers.begin());
+    viewers->close(other);
     debug_log_print("m.cpp", 3, 256, "third");
     EXPECT_EQ(receive(dt), "$$@@m.cpp(3)$$@@256$$@@third");
 }
@@ -171,16 +166,14 @@ TEST_F(LogTest, ViewerThatAppearsLaterIsFound) {
     int fd = open_viewer(VS_DEBUG_VIEWER_NAME);
     debug_log_print("NewSDK/x.cpp", 2, 16, "first");
     EXPECT_EQ(receive(fd), "$$@@NewSDK/x.cpp(2)$$@@16$$@@first");
-    close(fd);
-    viewers.clear();
+    viewers->close(fd);
     debug_log_print("NewSDK/x.cpp", 3, 16, "lost");
 
     // Bound by hand, as another process would, so the log call is not told.
-    int outsider = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    viewers.push_back(outsider);
+    int outsider = viewers->adopt(socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     struct sockaddr_un addr {};
     addr.sun_family = AF_UNIX;
-    std::string full = scope + VS_DEBUG_VIEWER_NAME;
+    std::string full = viewers->name() + VS_DEBUG_VIEWER_NAME;
     memcpy(addr.sun_path + 1, full.data(), full.size());
     ASSERT_EQ(bind(outsider, reinterpret_cast<struct sockaddr *>(&addr),
                    (socklen_t)(offsetof(struct sockaddr_un, sun_path) + 1 + full.size())),

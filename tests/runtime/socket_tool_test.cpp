@@ -35,13 +35,38 @@ int listening_tcp(int *port) {
     return s;
 }
 
+// A TCP connection over loopback: the listening server, the client connected to it and
+// the peer the server accepted. Whatever is still open is closed at the end.
+struct TcpLink {
+    int server = -1, client = -1, peer = -1;
+
+    // client_sendbuf: a send buffer size the client gets before it connects (0: default).
+    void open(int client_sendbuf = 0) {
+        int port = 0;
+        server = listening_tcp(&port);
+        client = socket_create(AF_INET, SOCK_STREAM, 0);
+        if (client_sendbuf > 0)
+            socket_set_sendbuf_size(client, client_sendbuf);
+        ASSERT_EQ(socket_connect(client, "127.0.0.1", port), 0);
+        peer = socket_accept(server);
+        ASSERT_GE(peer, 0);
+    }
+    static void close(int &fd) {
+        if (fd >= 0)
+            socket_close(fd);
+        fd = -1;
+    }
+    ~TcpLink() {
+        close(peer);
+        close(client);
+        close(server);
+    }
+};
+
 TEST(SocketTool, TcpSendRecvOverLoopback) {
-    int port = 0;
-    int server = listening_tcp(&port);
-    int client = socket_create(AF_INET, SOCK_STREAM, 0);
-    ASSERT_EQ(socket_connect(client, "127.0.0.1", port), 0);
-    int peer = socket_accept(server);
-    ASSERT_GE(peer, 0);
+    TcpLink link;
+    ASSERT_NO_FATAL_FAILURE(link.open());
+    int client = link.client, peer = link.peer;
     char ip[16];
     ASSERT_EQ(socket_get_local_ip(client, ip), 0);
     EXPECT_STREQ(ip, "127.0.0.1");
@@ -58,41 +83,31 @@ TEST(SocketTool, TcpSendRecvOverLoopback) {
     });
     EXPECT_EQ(socket_send(client, big.data(), (int)big.size(), 0), (int)big.size());
     reader.join();
-    socket_close(client);
+    TcpLink::close(link.client);
     char c;
     EXPECT_EQ(socket_recv(peer, &c, 1, 0), 0) << "peer closed";
-    socket_close(peer);
-    socket_close(server);
 }
 
 TEST(SocketTool, SendToAClosedPeerFailsWithoutSigpipe) {
     // A SIGPIPE would end the test program; the send must report -1 instead.
-    int port = 0;
-    int server = listening_tcp(&port);
-    int client = socket_create(AF_INET, SOCK_STREAM, 0);
-    ASSERT_EQ(socket_connect(client, "127.0.0.1", port), 0);
-    int peer = socket_accept(server);
-    socket_set_linger(peer, 1, 0);  // close with a reset
-    socket_close(peer);
+    TcpLink link;
+    ASSERT_NO_FATAL_FAILURE(link.open());
+    socket_set_linger(link.peer, 1, 0);  // close with a reset
+    TcpLink::close(link.peer);
     std::vector<char> data(100000, 'z');
     int rc = 0;
     for (int i = 0; i < 5 && rc >= 0; ++i)
-        rc = socket_send(client, data.data(), (int)data.size(), 0);
+        rc = socket_send(link.client, data.data(), (int)data.size(), 0);
     EXPECT_EQ(rc, -1);
-    socket_close(client);
-    socket_close(server);
 }
 
 // A peer that never drains: the send gives up after its wait budget, and because part of
 // the data already went out it reports a failure, not "no progress".
 TEST(SocketTool, PartialSendReportsFailure) {
-    int port = 0;
-    int server = listening_tcp(&port);
-    int client = socket_create(AF_INET, SOCK_STREAM, 0);
-    socket_set_sendbuf_size(client, 4096);
-    ASSERT_EQ(socket_connect(client, "127.0.0.1", port), 0);
-    int peer = socket_accept(server);
-    socket_set_recvbuf_size(peer, 4096);
+    TcpLink link;
+    ASSERT_NO_FATAL_FAILURE(link.open(4096));
+    int client = link.client;
+    socket_set_recvbuf_size(link.peer, 4096);
     ASSERT_EQ(socket_set_no_block(client), 0);
     std::vector<char> data(4 * 1024 * 1024, 'p');
     auto start = Clock::now();
@@ -101,9 +116,6 @@ TEST(SocketTool, PartialSendReportsFailure) {
     EXPECT_GT(secs, 14.0);
     EXPECT_LT(secs, 30.0);
     // Nothing more fits now: a send that moves no byte at all reports 0.
-    socket_close(peer);
-    socket_close(client);
-    socket_close(server);
 }
 
 TEST(SocketTool, DatagramsOverLoopback) {

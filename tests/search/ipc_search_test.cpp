@@ -1,8 +1,7 @@
 // Camera search: the answer parser on its own, then whole searches against the fake camera
 // site inside private namespaces.
 #include "ipc_dev_search.h"
-#include "search_sink.h"
-#include "test_lan.h"
+#include "search_site_test.h"
 #include "udp_face.h"
 
 #include <gtest/gtest.h>
@@ -126,36 +125,15 @@ TEST(IpcSearchAnswer, OverlongValuesAreCutToTheirFields) {
     EXPECT_EQ(p.r.ipc.nDevKind, 4);
 }
 
-class IpcSearchSite : public ::testing::Test {
+class IpcSearchSite
+    : public SearchSiteTest<CameraSite, tIPCDevSearchMng, ipc_dev_search_create, ipc_dev_search_delete> {
 protected:
-    void SetUp() override {
-        VS_REQUIRE_NETNS();
-        lan_ = std::make_unique<TestLan>();
-        lan_->add_adapter("eth0", "192.168.1.5/24", "02:00:00:00:01:05", "lan0",
-                          {"192.168.1.20/24", "192.168.1.21/24"});
-    }
-    void TearDown() override {
-        if (search_) {
-            EXPECT_EQ(ipc_dev_search_delete(search_), 0);
-        }
-    }
+    IpcSearchSite() : SearchSiteTest({"192.168.1.20/24", "192.168.1.21/24"}) {}
 
-    // Creates the search inside the PC namespace, so its threads and sockets live there.
-    void create() {
-        NetNamespace::Scope in(lan_->pc);
-        tSearchCallback cb = sink_.callback();
-        search_ = ipc_dev_search_create(&cb);
-        ASSERT_NE(search_, nullptr);
-    }
     // Sends datagrams from the lan namespace to the search's port on the PC.
     void stranger_sends(const std::string& bytes) {
         send_datagrams(lan_->lan, "192.168.1.5", static_cast<uint16_t>(ipc_dev_search_local_port(search_)), {bytes});
     }
-
-    std::unique_ptr<TestLan> lan_;
-    CameraSite site_;
-    SearchSink sink_;
-    tIPCDevSearchMng* search_ = nullptr;
 };
 
 TEST_F(IpcSearchSite, OneAdapterSendsGroupAndBroadcastAndEveryCameraAnswersEach) {
@@ -308,27 +286,18 @@ TEST_F(IpcSearchSite, APcWithoutAdaptersSendsNothingAndStillDeletesCleanly) {
 TEST_F(IpcSearchSite, DeletingFromTheResultCallbackIsRefusedAndTheSearchGoesOn) {
     site_.add(FakeCamera::wired("CAM001", "192.168.1.20"));
     site_.start(&lan_->lan);
-    struct Ctx {
-        tIPCDevSearchMng* search = nullptr;
-        std::atomic<int> calls{0}, refused{0};
-    } ctx;
-    tSearchCallback cb{[](const tSearchResult*, void* user) {
-                           auto* c = static_cast<Ctx*>(user);
-                           if (ipc_dev_search_delete(c->search) == -1)
-                               ++c->refused;
-                           ++c->calls;
-                       },
-                       nullptr, &ctx};
-    {
-        NetNamespace::Scope in(lan_->pc);
-        search_ = ipc_dev_search_create(&cb);
-    }
-    ASSERT_NE(search_, nullptr);
+    ReentryProbe<tIPCDevSearchMng> ctx;
+    create({[](const tSearchResult*, void* user) {
+                auto* c = static_cast<ReentryProbe<tIPCDevSearchMng>*>(user);
+                if (ipc_dev_search_delete(c->search) == -1)
+                    ++c->refused;
+                ++c->calls;
+            },
+            nullptr, &ctx});
     ctx.search = search_;
     ipc_dev_search_start(search_);
     ASSERT_TRUE(site_.wait_received(2, seconds(2)));
-    for (int i = 0; i < 200 && ctx.calls < 2; ++i)
-        std::this_thread::sleep_for(milliseconds(10));
+    ctx.wait_calls(2);
     EXPECT_EQ(ctx.calls.load(), 2);
     EXPECT_EQ(ctx.refused.load(), 2);
 }

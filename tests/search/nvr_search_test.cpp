@@ -2,8 +2,7 @@
 // against the fake NVR site inside private namespaces.
 #include "nvr_dev_search.h"
 #include "search_face.h"
-#include "search_sink.h"
-#include "test_lan.h"
+#include "search_site_test.h"
 
 #include <gtest/gtest.h>
 
@@ -122,34 +121,15 @@ TEST(NvrSearch, NullArgumentsAndOverlongTextCommandsAreRefused) {
     EXPECT_EQ(nvr_dev_send_text_cmd(std::string(NVR_TEXT_CMD_MAX + 1, 'x').c_str()), -1);
 }
 
-class NvrSearchSite : public ::testing::Test {
+class NvrSearchSite
+    : public SearchSiteTest<NvrSite, tNVRDevSearchMng, nvr_dev_search_create, nvr_dev_search_delete> {
 protected:
-    void SetUp() override {
-        VS_REQUIRE_NETNS();
-        lan_ = std::make_unique<TestLan>();
-        lan_->add_adapter("eth0", "192.168.1.5/24", "02:00:00:00:01:05", "lan0",
-                          {"192.168.1.30/24", "192.168.1.31/24"});
-    }
-    void TearDown() override {
-        if (search_) {
-            EXPECT_EQ(nvr_dev_search_delete(search_), 0);
-        }
-    }
-    void create() {
-        NetNamespace::Scope in(lan_->pc);
-        tSearchCallback cb = sink_.callback();
-        search_ = nvr_dev_search_create(&cb);
-        ASSERT_NE(search_, nullptr);
-    }
+    NvrSearchSite() : SearchSiteTest({"192.168.1.30/24", "192.168.1.31/24"}) {}
+
     int start() {
         NetNamespace::Scope in(lan_->pc);
         return nvr_dev_search(search_);
     }
-
-    std::unique_ptr<TestLan> lan_;
-    NvrSite site_;
-    SearchSink sink_;
-    tNVRDevSearchMng* search_ = nullptr;
 };
 
 TEST_F(NvrSearchSite, OneAdapterSendsThreeRequestsAndReadsAnswersOnItsOwnAddress) {
@@ -217,27 +197,18 @@ TEST_F(NvrSearchSite, ASecondStartEndsTheFirstLoopAndListensOnNewSockets) {
 TEST_F(NvrSearchSite, RestartOrDeleteFromTheResultCallbackIsRefused) {
     site_.add(FakeNvr::standard("NVR0001", "192.168.1.30"));
     site_.start(&lan_->lan);
-    struct Ctx {
-        tNVRDevSearchMng* search = nullptr;
-        std::atomic<int> calls{0}, refused{0};
-    } ctx;
-    tSearchCallback cb{[](const tSearchResult*, void* user) {
-                           auto* c = static_cast<Ctx*>(user);
-                           if (nvr_dev_search(c->search) == -1 && nvr_dev_search_delete(c->search) == -1)
-                               ++c->refused;
-                           ++c->calls;
-                       },
-                       nullptr, &ctx};
-    {
-        NetNamespace::Scope in(lan_->pc);
-        search_ = nvr_dev_search_create(&cb);
-        ASSERT_NE(search_, nullptr);
-        ctx.search = search_;
-        nvr_dev_search(search_);
-    }
+    ReentryProbe<tNVRDevSearchMng> ctx;
+    create({[](const tSearchResult*, void* user) {
+                auto* c = static_cast<ReentryProbe<tNVRDevSearchMng>*>(user);
+                if (nvr_dev_search(c->search) == -1 && nvr_dev_search_delete(c->search) == -1)
+                    ++c->refused;
+                ++c->calls;
+            },
+            nullptr, &ctx});
+    ctx.search = search_;
+    start();
     ASSERT_TRUE(site_.wait_received(3, seconds(2)));
-    for (int i = 0; i < 200 && ctx.calls < 3; ++i)
-        std::this_thread::sleep_for(milliseconds(10));
+    ctx.wait_calls(3);
     EXPECT_EQ(ctx.calls.load(), 3);
     EXPECT_EQ(ctx.refused.load(), 3);
 }

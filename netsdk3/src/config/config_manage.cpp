@@ -699,17 +699,15 @@ const SetEntry kSets[] = {
     {IPC_CONF_SET_LINK_CAR, buildWith<kLinkCar>},
 };
 
-const GetEntry *findGet(int id) {
-    for (const GetEntry &e : kGets)
+template <class Entry, size_t N>
+const Entry *findEntry(const Entry (&table)[N], int id) {
+    for (const Entry &e : table)
         if (e.id == id) return &e;
     return nullptr;
 }
 
-const SetEntry *findSet(int id) {
-    for (const SetEntry &e : kSets)
-        if (e.id == id) return &e;
-    return nullptr;
-}
+const GetEntry *findGet(int id) { return findEntry(kGets, id); }
+const SetEntry *findSet(int id) { return findEntry(kSets, id); }
 
 }  // namespace
 

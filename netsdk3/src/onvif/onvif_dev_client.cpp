@@ -37,34 +37,6 @@ int pick(const tOnvifDev *dev, int normalMs, int slowMs)
     return dev->slowDevice == 1 ? slowMs : normalMs;
 }
 
-// One gSOAP context for one request (two for the get-then-set operations), with the
-// endpoint it goes to: the given service address, or the device service when null.
-class Call {
-public:
-    Call(const tOnvifDev *dev, const char *address, int recvMs, int connectMs, int extraMode = 0)
-        : s_(onvif_soap_new(recvMs, connectMs))
-    {
-        if (!s_)
-            LOGE("Error: soap_new soap = NULL\n");
-        else if (extraMode)
-            soap_set_mode(s_, extraMode);
-        if (address)
-            snprintf(endpoint_, sizeof(endpoint_), "%s", address);
-        else
-            snprintf(endpoint_, sizeof(endpoint_), "http://%s:%d/onvif/device_service", dev->ip, dev->port);
-    }
-    ~Call() { onvif_soap_free(s_); }
-    Call(const Call &) = delete;
-    Call &operator=(const Call &) = delete;
-    struct soap *get() const { return s_; }
-    const char *endpoint() const { return endpoint_; }
-    explicit operator bool() const { return s_ != nullptr; }
-
-private:
-    struct soap *s_;
-    char endpoint_[256];
-};
-
 const char *safe(const char *p) { return p ? p : ""; }
 
 const char *fault_code(struct soap *s)
@@ -88,6 +60,18 @@ void log_soap_error(struct soap *s)
 }
 
 bool refused(int rc) { return rc == SOAP_FAULT || rc == 401; }
+
+// A failed request: the next one carries the digest; a refusal is answered with the
+// operation's own code for it.
+int ask_digest(tOnvifDev *dev, int rc, int refusedCode)
+{
+    dev->useWsse = 1;
+    if (refused(rc)) {
+        LOGE("this soap send is error : %d !\n", rc);
+        return refusedCode;
+    }
+    return rc;
+}
 
 // This runtime reports a received fault as a client or server fault; callers of these
 // operations know one code for any SOAP fault.
@@ -125,6 +109,43 @@ int request(struct soap *s, const tOnvifDev *dev, const char *endpoint,
     return rc;
 }
 
+// One gSOAP context for one request (two for the get-then-set operations), with the
+// endpoint it goes to: the given service address, or the device service when null.
+class Call {
+public:
+    Call(const tOnvifDev *dev, const char *address, int recvMs, int connectMs, int extraMode = 0)
+        : s_(onvif_soap_new(recvMs, connectMs)), dev_(dev)
+    {
+        if (!s_)
+            LOGE("Error: soap_new soap = NULL\n");
+        else if (extraMode)
+            soap_set_mode(s_, extraMode);
+        if (address)
+            snprintf(endpoint_, sizeof(endpoint_), "%s", address);
+        else
+            snprintf(endpoint_, sizeof(endpoint_), "http://%s:%d/onvif/device_service", dev->ip, dev->port);
+    }
+    ~Call() { onvif_soap_free(s_); }
+    Call(const Call &) = delete;
+    Call &operator=(const Call &) = delete;
+    struct soap *get() const { return s_; }
+    const char *endpoint() const { return endpoint_; }
+    explicit operator bool() const { return s_ != nullptr; }
+
+    // One request of the device's on this context (see request()).
+    template <class Req, class Resp>
+    int send(int (*fn)(struct soap *, const char *, const char *, Req *, Resp *), Req *req, Resp *resp,
+             bool logError = true) const
+    {
+        return request(s_, dev_, endpoint_, fn, req, resp, logError);
+    }
+
+private:
+    struct soap *s_;
+    const tOnvifDev *dev_;
+    char endpoint_[256];
+};
+
 // Copies a response text into a fixed field: at most cap - 1 characters.
 void copy_text(char *dst, size_t cap, const char *src)
 {
@@ -153,6 +174,13 @@ T *value(struct soap *s, T v)
     if (p)
         *p = v;
     return p;
+}
+
+// A request or response part the context could not allocate.
+int no_memory()
+{
+    LOGE("soap_malloc failed!\n");
+    return -1;
 }
 
 int invalid(const tOnvifDev *dev)
@@ -309,7 +337,6 @@ int onvif_get_capabilities(tOnvifDev *dev)
     if (!call)
         return -1;
     struct soap *s = call.get();
-    const char *endpoint = call.endpoint();
 
     struct _tds__GetCapabilities req;
     struct _tds__GetCapabilitiesResponse resp;
@@ -317,12 +344,10 @@ int onvif_get_capabilities(tOnvifDev *dev)
     if (category >= 0 && category <= 6) {
         req.__sizeCategory = 1;
         req.Category = value(s, (enum tt__CapabilityCategory)category);
-        if (!req.Category) {
-            LOGE("soap_malloc failed!\n");
-            return -1;
-        }
+        if (!req.Category)
+            return no_memory();
     }
-    int rc = request(s, dev, endpoint, soap_call___tds__GetCapabilities, &req, &resp, false);
+    int rc = call.send(soap_call___tds__GetCapabilities, &req, &resp, false);
     if (rc != SOAP_OK) {
         LOGE("ip:%s, soap error:%d, %s, %s\n", dev->ip, rc, fault_code(s), fault_string(s));
         dev->useWsse = 1;
@@ -367,21 +392,13 @@ int onvif_get_services(tOnvifDev *dev, int includeCapability)
     Call call(dev, nullptr, pick(dev, 1000, 3000), pick(dev, 1000, 3000));
     if (!call)
         return -1;
-    struct soap *s = call.get();
-    const char *endpoint = call.endpoint();
 
     struct _tds__GetServices req;
     struct _tds__GetServicesResponse resp;
     req.IncludeCapability = includeCapability ? xsd__boolean__true_ : xsd__boolean__false_;
-    int rc = request(s, dev, endpoint, soap_call___tds__GetServices, &req, &resp);
-    if (rc != SOAP_OK) {
-        dev->useWsse = 1;
-        if (refused(rc)) {
-            LOGE("this soap send is error : %d !\n", rc);
-            return 253;
-        }
-        return rc;
-    }
+    int rc = call.send(soap_call___tds__GetServices, &req, &resp);
+    if (rc != SOAP_OK)
+        return ask_digest(dev, rc, 253);
     for (int i = 0; i < resp.__sizeService; ++i) {
         const struct tds__Service &svc = resp.Service[i];
         if (!svc.Namespace || !svc.XAddr || strcmp(svc.Namespace, kMedia2Namespace) != 0)
@@ -402,12 +419,10 @@ int onvif_get_device_information(tOnvifDev *dev)
     Call call(dev, nullptr, pick(dev, 1000, 3000), pick(dev, 1000, 3000));
     if (!call)
         return -1;
-    struct soap *s = call.get();
-    const char *endpoint = call.endpoint();
 
     struct _tds__GetDeviceInformation req;
     struct _tds__GetDeviceInformationResponse resp;
-    int rc = request(s, dev, endpoint, soap_call___tds__GetDeviceInformation, &req, &resp);
+    int rc = call.send(soap_call___tds__GetDeviceInformation, &req, &resp);
     if (rc != SOAP_OK) {
         dev->useWsse = 1;
         LOGE("Verify error! Send again!\n");
@@ -428,20 +443,13 @@ int onvif_get_hostname(tOnvifDev *dev)
     Call call(dev, nullptr, pick(dev, 1000, 3000), pick(dev, 1000, 3000));
     if (!call)
         return -1;
-    struct soap *s = call.get();
-    const char *endpoint = call.endpoint();
 
     struct _tds__GetHostname req;
     struct _tds__GetHostnameResponse resp;
-    int rc = request(s, dev, endpoint, soap_call___tds__GetHostname, &req, &resp);
+    int rc = call.send(soap_call___tds__GetHostname, &req, &resp);
     if (rc != SOAP_OK) {
-        dev->useWsse = 1;
         LOGE("Verify error! Send again!\n");
-        if (refused(rc)) {
-            LOGE("this soap send is error : %d !\n", rc);
-            return 253;
-        }
-        return rc;
+        return ask_digest(dev, rc, 253);
     }
     if (resp.HostnameInformation && resp.HostnameInformation->Name &&
         strcmp(resp.HostnameInformation->Name, "HT_HD_IPNC") == 0)
@@ -511,7 +519,6 @@ int onvif_set_system_date_time(tOnvifDev *dev, int index, const tOnvifDateTime *
     if (!call)
         return -1;
     struct soap *s = call.get();
-    const char *endpoint = call.endpoint();
     struct _tds__SetSystemDateAndTime req;
     struct _tds__SetSystemDateAndTimeResponse resp;
     req.DateTimeType = tt__SetDateTimeType__Manual;
@@ -520,10 +527,8 @@ int onvif_set_system_date_time(tOnvifDev *dev, int index, const tOnvifDateTime *
     req.UTCDateTime = soap_new_tt__DateTime(s, -1);
     if (!req.TimeZone || !req.UTCDateTime || !(req.TimeZone->TZ = dup(s, tz)) ||
         !(req.UTCDateTime->Date = soap_new_tt__Date(s, -1)) ||
-        !(req.UTCDateTime->Time = soap_new_tt__Time(s, -1))) {
-        LOGE("soap_malloc failed!\n");
-        return -1;
-    }
+        !(req.UTCDateTime->Time = soap_new_tt__Time(s, -1)))
+        return no_memory();
     req.UTCDateTime->Date->Year = utc->year;
     req.UTCDateTime->Date->Month = utc->month;
     req.UTCDateTime->Date->Day = utc->day;
@@ -532,10 +537,9 @@ int onvif_set_system_date_time(tOnvifDev *dev, int index, const tOnvifDateTime *
     req.UTCDateTime->Time->Second = utc->second;
     LOGT("time: %d-%d-%d %d:%d:%d\n", utc->year, utc->month, utc->day, utc->hour, utc->minute,
          utc->second);
-    int rc = request(s, dev, endpoint, soap_call___tds__SetSystemDateAndTime, &req, &resp);
-    if (rc != SOAP_OK) {
+    int rc = call.send(soap_call___tds__SetSystemDateAndTime, &req, &resp);
+    if (rc != SOAP_OK)
         return rc;
-    }
     LOGT("Set system time OK!\n");
     return 0;
 }
@@ -574,17 +578,14 @@ bool imaging_ready(tOnvifDev *dev, int index, tOnvifProfile *p)
            dev->capa->imaging[0];
 }
 
-int get_imaging(struct soap *s, tOnvifDev *dev, const tOnvifProfile &p, const char *endpoint,
-                struct _timg__GetImagingSettingsResponse *resp)
+int get_imaging(const Call &call, const tOnvifProfile &p, struct _timg__GetImagingSettingsResponse *resp)
 {
+    struct soap *s = call.get();
     struct _timg__GetImagingSettings req;
     req.VideoSourceToken = dup(s, p.vscSourceToken);
-    if (!req.VideoSourceToken) {
-        LOGE("soap_malloc failed!\n");
-        return -1;
-    }
-    int rc = request(s, dev, endpoint, soap_call___timg__GetImagingSettings, &req, resp);
-    return rc;
+    if (!req.VideoSourceToken)
+        return no_memory();
+    return call.send(soap_call___timg__GetImagingSettings, &req, resp);
 }
 
 }  // namespace
@@ -598,19 +599,15 @@ int onvif_get_Img_options(tOnvifDev *dev, int index)
     if (!call)
         return -1;
     struct soap *s = call.get();
-    const char *endpoint = call.endpoint();
 
     struct _timg__GetOptions req;
     struct _timg__GetOptionsResponse resp;
     req.VideoSourceToken = dup(s, p.vscSourceToken);
-    if (!req.VideoSourceToken) {
-        LOGE("soap_malloc failed!\n");
-        return -1;
-    }
-    int rc = request(s, dev, endpoint, soap_call___timg__GetOptions, &req, &resp);
-    if (rc != SOAP_OK) {
+    if (!req.VideoSourceToken)
+        return no_memory();
+    int rc = call.send(soap_call___timg__GetOptions, &req, &resp);
+    if (rc != SOAP_OK)
         return rc;
-    }
     int32_t *o = dev->imgOptions;
     const struct tt__ImagingOptions20 *io = resp.ImagingOptions;
     auto range = [](const struct tt__FloatRange *r, int32_t *pair) {
@@ -644,10 +641,8 @@ int onvif_get_imaging_settings(tOnvifDev *dev, tImageCfg *img, int index)
     Call call(dev, dev->capa->imaging, pick(dev, 1000, 3000), pick(dev, 1000, 3000));
     if (!call)
         return -1;
-    struct soap *s = call.get();
-    const char *endpoint = call.endpoint();
     struct _timg__GetImagingSettingsResponse resp;
-    int rc = get_imaging(s, dev, p, endpoint, &resp);
+    int rc = get_imaging(call, p, &resp);
     if (rc != SOAP_OK)
         return rc;
     const struct tt__ImagingSettings20 *is = resp.ImagingSettings;
@@ -675,9 +670,8 @@ int onvif_set_imaging_settings(tOnvifDev *dev, tImageCfg *img, int index)
     if (!call)
         return -1;
     struct soap *s = call.get();
-    const char *endpoint = call.endpoint();
     struct _timg__GetImagingSettingsResponse cur;
-    int rc = get_imaging(s, dev, p, endpoint, &cur);
+    int rc = get_imaging(call, p, &cur);
     if (rc != SOAP_OK)
         return rc;
 
@@ -691,10 +685,8 @@ int onvif_set_imaging_settings(tOnvifDev *dev, tImageCfg *img, int index)
         !(ns->Brightness = value(s, from_255(img->bright, o + 0))) ||
         !(ns->Contrast = value(s, from_255(img->contrast, o + 2))) ||
         !(ns->ColorSaturation = value(s, from_255(img->saturation, o + 4))) ||
-        !(ns->Sharpness = value(s, from_255(img->sharpness, o + 8)))) {
-        LOGE("soap_malloc failed!\n");
-        return -1;
-    }
+        !(ns->Sharpness = value(s, from_255(img->sharpness, o + 8))))
+        return no_memory();
     if (const struct tt__ImagingSettings20 *c = cur.ImagingSettings) {
         ns->BacklightCompensation = c->BacklightCompensation;
         ns->Exposure = c->Exposure;
@@ -705,8 +697,7 @@ int onvif_set_imaging_settings(tOnvifDev *dev, tImageCfg *img, int index)
         ns->Extension = c->Extension;
     }
     req.ImagingSettings = ns;
-    rc = request(s, dev, endpoint, soap_call___timg__SetImagingSettings, &req, &resp);
-    return rc;
+    return call.send(soap_call___timg__SetImagingSettings, &req, &resp);
 }
 
 /* ------------------------------------------------------------------ media: profiles */
@@ -810,11 +801,9 @@ int onvif_get_profiles(tOnvifDev *dev)
         Call call(dev, dev->capa->media, 3000, 3000);
         if (!call)
             return -1;
-        struct soap *s = call.get();
-        const char *endpoint = call.endpoint();
         struct _trt__GetProfiles req;
         struct _trt__GetProfilesResponse resp;
-        int rc = request(s, dev, endpoint, soap_call___trt__GetProfiles, &req, &resp);
+        int rc = call.send(soap_call___trt__GetProfiles, &req, &resp);
         if (rc != SOAP_OK) {
             if (rc == SOAP_FAULT)
                 rc = 401;
@@ -831,10 +820,8 @@ int onvif_get_profiles(tOnvifDev *dev)
         tOnvifProfile *fresh = NULL;
         if (n > 0) {
             fresh = (tOnvifProfile *)calloc((size_t)n, sizeof(tOnvifProfile));
-            if (!fresh) {
-                LOGE("soap_malloc failed!\n");
-                return -1;
-            }
+            if (!fresh)
+                return no_memory();
             bool media2Known = dev->capa->media2[0] != '\0';
             for (int i = 0; i < n; ++i) {
                 if (!resp.Profiles) {
@@ -864,22 +851,18 @@ int onvif_get_stream_url(tOnvifDev *dev, int index)
     if (!call)
         return -1;
     struct soap *s = call.get();
-    const char *endpoint = call.endpoint();
     struct _trt__GetStreamUri req;
     struct _trt__GetStreamUriResponse resp;
     req.StreamSetup = soap_new_tt__StreamSetup(s, -1);
     req.ProfileToken = dup(s, p.token);
     if (!req.StreamSetup || !req.ProfileToken ||
-        !(req.StreamSetup->Transport = soap_new_tt__Transport(s, -1))) {
-        LOGE("soap_malloc failed!\n");
-        return -1;
-    }
+        !(req.StreamSetup->Transport = soap_new_tt__Transport(s, -1)))
+        return no_memory();
     req.StreamSetup->Stream = tt__StreamType__RTP_Unicast;
     req.StreamSetup->Transport->Protocol = tt__TransportProtocol__RTSP;
-    int rc = request(s, dev, endpoint, soap_call___trt__GetStreamUri, &req, &resp);
-    if (rc != SOAP_OK) {
+    int rc = call.send(soap_call___trt__GetStreamUri, &req, &resp);
+    if (rc != SOAP_OK)
         return rc;
-    }
     if (!resp.MediaUri || !resp.MediaUri->Uri || !resp.MediaUri->Uri[0]) {
         LOGE("MediaUri->Uri is NULL..............\r\n");
         return -1;
@@ -903,18 +886,14 @@ int onvif_get_snapshot_uri(tOnvifDev *dev, int index)
     if (!call)
         return -1;
     struct soap *s = call.get();
-    const char *endpoint = call.endpoint();
     struct _trt__GetSnapshotUri req;
     struct _trt__GetSnapshotUriResponse resp;
     req.ProfileToken = dup(s, p.token);
-    if (!req.ProfileToken) {
-        LOGE("soap_malloc failed!\n");
-        return -1;
-    }
-    int rc = request(s, dev, endpoint, soap_call___trt__GetSnapshotUri, &req, &resp);
-    if (rc != SOAP_OK) {
+    if (!req.ProfileToken)
+        return no_memory();
+    int rc = call.send(soap_call___trt__GetSnapshotUri, &req, &resp);
+    if (rc != SOAP_OK)
         return rc;
-    }
     LOGT("soap_call___trt__GetSnapshotUri ok\n");
     LOGT("GetSnapshotUri: %s\n", resp.MediaUri ? safe(resp.MediaUri->Uri) : "");
     return 0;
@@ -978,19 +957,17 @@ bool options_ready(tOnvifDev *dev, int index, tOnvifProfile *p, const char *addr
 }
 
 // Media 1.0 GetVideoEncoderConfiguration on an existing context.
-int media1_get_venc(struct soap *s, tOnvifDev *dev, const tOnvifProfile &p, const char *endpoint,
+int media1_get_venc(const Call &call, const tOnvifProfile &p,
                     struct _trt__GetVideoEncoderConfigurationResponse *resp)
 {
+    struct soap *s = call.get();
     struct _trt__GetVideoEncoderConfiguration req;
     req.ConfigurationToken = dup(s, p.vecToken);
-    if (!req.ConfigurationToken) {
-        LOGE("soap_malloc failed!\n");
-        return -1;
-    }
-    int rc = request(s, dev, endpoint, soap_call___trt__GetVideoEncoderConfiguration, &req, resp);
-    if (rc != SOAP_OK) {
+    if (!req.ConfigurationToken)
+        return no_memory();
+    int rc = call.send(soap_call___trt__GetVideoEncoderConfiguration, &req, resp);
+    if (rc != SOAP_OK)
         return rc;
-    }
     if (!resp->Configuration) {
         LOGE("soap_call___trt__GetVideoEncoderConfiguration: Configuration = NULL\n");
         return -1;
@@ -1051,19 +1028,15 @@ int onvif_get_video_encoder_options(tOnvifDev *dev, int index)
     if (!call)
         return -1;
     struct soap *s = call.get();
-    const char *endpoint = call.endpoint();
     struct _trt__GetVideoEncoderConfigurationOptions req;
     struct _trt__GetVideoEncoderConfigurationOptionsResponse resp;
     req.ProfileToken = dup(s, p.token);
     req.ConfigurationToken = dup(s, p.vecToken);
-    if (!req.ProfileToken || !req.ConfigurationToken) {
-        LOGE("soap_malloc failed!\n");
-        return -1;
-    }
-    int rc = request(s, dev, endpoint, soap_call___trt__GetVideoEncoderConfigurationOptions, &req, &resp);
-    if (rc != SOAP_OK) {
+    if (!req.ProfileToken || !req.ConfigurationToken)
+        return no_memory();
+    int rc = call.send(soap_call___trt__GetVideoEncoderConfigurationOptions, &req, &resp);
+    if (rc != SOAP_OK)
         return rc;
-    }
     if (resp.Options && resp.Options->H264) {
         const struct tt__H264Options *h = resp.Options->H264;
         for (int i = 0; i < h->__sizeResolutionsAvailable; ++i)
@@ -1082,10 +1055,8 @@ int onvif_get_video_encoder_config(tOnvifDev *dev, tVideoEncStream *venc, int in
     Call call(dev, dev->capa->media, pick(dev, 1000, 5000), pick(dev, 1000, 5000));
     if (!call)
         return -1;
-    struct soap *s = call.get();
-    const char *endpoint = call.endpoint();
     struct _trt__GetVideoEncoderConfigurationResponse resp;
-    int rc = media1_get_venc(s, dev, p, endpoint, &resp);
+    int rc = media1_get_venc(call, p, &resp);
     if (rc != 0)
         return rc;
     read_media1_venc(dev, index, resp.Configuration, venc);
@@ -1112,18 +1083,15 @@ int onvif_set_video_encoder_config(tOnvifDev *dev, tVideoEncStream *venc, int in
     if (!call)
         return -1;
     struct soap *s = call.get();
-    const char *endpoint = call.endpoint();
     struct _trt__GetVideoEncoderConfigurationResponse cur;
-    int rc = media1_get_venc(s, dev, p, endpoint, &cur);
+    int rc = media1_get_venc(call, p, &cur);
     if (rc != 0)
         return rc;
     const struct tt__VideoEncoderConfiguration *c = cur.Configuration;
 
     struct tt__VideoEncoderConfiguration *n = soap_new_tt__VideoEncoderConfiguration(s, -1);
-    if (!n) {
-        LOGE("soap_malloc failed!\n");
-        return -1;
-    }
+    if (!n)
+        return no_memory();
     n->Name = dup(s, p.vecName);
     n->token = dup(s, p.vecToken);
     n->UseCount = c->UseCount;
@@ -1138,10 +1106,8 @@ int onvif_set_video_encoder_config(tOnvifDev *dev, tVideoEncStream *venc, int in
         n->__any = static_cast<char **>(soap_malloc(s, sizeof(char *)));
         char element[64];
         snprintf(element, sizeof(element), "<ExtVEncoding>%s</ExtVEncoding>", fourcc);
-        if (!n->__any || !(n->__any[0] = dup(s, element))) {
-            LOGE("soap_malloc failed!\n");
-            return -1;
-        }
+        if (!n->__any || !(n->__any[0] = dup(s, element)))
+            return no_memory();
     } else {
         n->Encoding = venc->codec == 7   ? tt__VideoEncoding__H265
                       : venc->codec == 4 ? tt__VideoEncoding__MPEG4
@@ -1150,10 +1116,8 @@ int onvif_set_video_encoder_config(tOnvifDev *dev, tVideoEncStream *venc, int in
     int w = 0, h = 0;
     n->Resolution = soap_new_tt__VideoResolution(s, -1);
     n->RateControl = soap_new_tt__VideoRateControl(s, -1);
-    if (!n->Resolution || !n->RateControl || !n->Name || !n->token) {
-        LOGE("soap_malloc failed!\n");
-        return -1;
-    }
+    if (!n->Resolution || !n->RateControl || !n->Name || !n->token)
+        return no_memory();
     if (resolution_to_send(dev, true, venc, &w, &h)) {
         n->Resolution->Width = w;
         n->Resolution->Height = h;
@@ -1169,10 +1133,8 @@ int onvif_set_video_encoder_config(tOnvifDev *dev, tVideoEncStream *venc, int in
     n->RateControl->BitrateLimit = venc->bps;
     if (c->H264) {
         n->H264 = soap_new_tt__H264Configuration(s, -1);
-        if (!n->H264) {
-            LOGE("soap_malloc failed!\n");
-            return -1;
-        }
+        if (!n->H264)
+            return no_memory();
         n->H264->GovLength = venc->gop;
         n->H264->H264Profile = c->H264->H264Profile;
     }
@@ -1187,8 +1149,7 @@ int onvif_set_video_encoder_config(tOnvifDev *dev, tVideoEncStream *venc, int in
     struct _trt__SetVideoEncoderConfigurationResponse resp;
     req.Configuration = n;
     req.ForcePersistence = xsd__boolean__true_;
-    rc = request(s, dev, endpoint, soap_call___trt__SetVideoEncoderConfiguration, &req, &resp);
-    return rc;
+    return call.send(soap_call___trt__SetVideoEncoderConfiguration, &req, &resp);
 }
 
 /* ------------------------------------------------------------------ OSDs */
@@ -1283,50 +1244,50 @@ struct tt__OSDConfiguration *make_osd(struct soap *s, const struct tt__OSDConfig
 }
 
 struct Media1Osd {
-    static int get(struct soap *s, const tOnvifDev *dev, const char *endpoint, const tOnvifProfile &p,
-                   struct tt__OSDConfiguration **osds, int *count)
+    static int get(const Call &call, const tOnvifProfile &p, struct tt__OSDConfiguration **osds, int *count)
     {
+        struct soap *s = call.get();
         struct _trt__GetOSDs req;
         struct _trt__GetOSDsResponse resp;
         if (!(req.ConfigurationToken = dup(s, p.vscToken)))
             return -1;
-        int rc = request(s, dev, endpoint, soap_call___trt__GetOSDs, &req, &resp);
+        int rc = call.send(soap_call___trt__GetOSDs, &req, &resp);
         *osds = resp.OSDs;
         *count = resp.__sizeOSDs;
         return rc;
     }
-    static int set(struct soap *s, const tOnvifDev *dev, const char *endpoint, struct tt__OSDConfiguration *osd)
+    static int set(const Call &call, struct tt__OSDConfiguration *osd)
     {
         struct _trt__SetOSD req;
         struct _trt__SetOSDResponse resp;
         req.OSD = osd;
-        return request(s, dev, endpoint, soap_call___trt__SetOSD, &req, &resp);
+        return call.send(soap_call___trt__SetOSD, &req, &resp);
     }
     static const char *address(const tOnvifDev *dev) { return dev->capa->media; }
     static const char *token(const tOnvifProfile &p) { return p.vscToken; }
 };
 
 struct Media2Osd {
-    static int get(struct soap *s, const tOnvifDev *dev, const char *endpoint, const tOnvifProfile &p,
-                   struct tt__OSDConfiguration **osds, int *count)
+    static int get(const Call &call, const tOnvifProfile &p, struct tt__OSDConfiguration **osds, int *count)
     {
+        struct soap *s = call.get();
         struct _tr2__GetOSDs req;
         struct _tr2__GetOSDsResponse resp;
         char token[64];
         copy_text(token, sizeof(token), p.vscToken);
         if (!(req.ConfigurationToken = dup(s, token)))
             return -1;
-        int rc = request(s, dev, endpoint, soap_call___tr2__GetOSDs, &req, &resp);
+        int rc = call.send(soap_call___tr2__GetOSDs, &req, &resp);
         *osds = resp.OSDs;
         *count = resp.__sizeOSDs;
         return rc;
     }
-    static int set(struct soap *s, const tOnvifDev *dev, const char *endpoint, struct tt__OSDConfiguration *osd)
+    static int set(const Call &call, struct tt__OSDConfiguration *osd)
     {
         struct _tr2__SetOSD req;
         _tr2__SetOSDResponse resp;
         req.OSD = osd;
-        return request(s, dev, endpoint, soap_call___tr2__SetOSD, &req, &resp);
+        return call.send(soap_call___tr2__SetOSD, &req, &resp);
     }
     static const char *address(const tOnvifDev *dev) { return dev->capa->media2; }
     static const char *token(const tOnvifProfile &p) { return p.media2Token; }
@@ -1335,7 +1296,7 @@ struct Media2Osd {
 // Reads the current OSDs of the profile on a new context (kept in *call for a later set).
 template <class Svc>
 int fetch_osds(tOnvifDev *dev, tOsdCfg *osd, int index, int recvMs, int connectMs,
-               std::unique_ptr<Call> *call, tOnvifProfile *p, const char **endpoint,
+               std::unique_ptr<Call> *call, tOnvifProfile *p,
                struct tt__OSDConfiguration **osds, int *count)
 {
     if (!dev || !dev->capa || !osd || !load_profile(dev, index, p) || !Svc::token(*p)[0] ||
@@ -1344,8 +1305,7 @@ int fetch_osds(tOnvifDev *dev, tOsdCfg *osd, int index, int recvMs, int connectM
     call->reset(new Call(dev, Svc::address(dev), recvMs, connectMs, SOAP_DOM_NODE));
     if (!**call)
         return -1;
-    *endpoint = (*call)->endpoint();
-    return Svc::get((*call)->get(), dev, *endpoint, *p, osds, count);
+    return Svc::get(**call, *p, osds, count);
 }
 
 template <class Svc>
@@ -1353,11 +1313,10 @@ int get_osds(tOnvifDev *dev, tOsdCfg *osd, int index, int normalMs, int slowMs)
 {
     std::unique_ptr<Call> call;
     tOnvifProfile p;
-    const char *endpoint = NULL;
     struct tt__OSDConfiguration *osds = NULL;
     int count = 0;
     int t = dev ? pick(dev, normalMs, slowMs) : normalMs;
-    int rc = fetch_osds<Svc>(dev, osd, index, t, t, &call, &p, &endpoint, &osds, &count);
+    int rc = fetch_osds<Svc>(dev, osd, index, t, t, &call, &p, &osds, &count);
     if (rc != SOAP_OK)
         return rc;
     read_osds(osds, count, osd);
@@ -1369,24 +1328,21 @@ int set_osd(tOnvifDev *dev, tOsdCfg *osd, int index)
 {
     std::unique_ptr<Call> call;
     tOnvifProfile p;
-    const char *endpoint = NULL;
     struct tt__OSDConfiguration *osds = NULL;
     int count = 0;
     int rc = fetch_osds<Svc>(dev, osd, index, dev ? pick(dev, 1000, 10000) : 1000, 1000, &call, &p,
-                             &endpoint, &osds, &count);
+                             &osds, &count);
     if (rc != SOAP_OK)
         return rc;
     struct soap *s = call->get();
     for (int i = 0; i < count; ++i) {
         bool oom = false;
         struct tt__OSDConfiguration *n = make_osd(s, osds[i], p, osd, &oom);
-        if (oom) {
-            LOGE("soap_malloc failed!\n");
-            return -1;
-        }
+        if (oom)
+            return no_memory();
         if (!n)
             continue;
-        rc = Svc::set(s, dev, endpoint, n);
+        rc = Svc::set(*call, n);
         if (rc != SOAP_OK)
             return rc;  // the first error ends the loop
     }
@@ -1421,13 +1377,11 @@ int onvif_set_sync_point(tOnvifDev *dev, int index)
     if (!call)
         return -1;
     struct soap *s = call.get();
-    const char *endpoint = call.endpoint();
     struct _trt__SetSynchronizationPoint req;
     struct _trt__SetSynchronizationPointResponse resp;
     if (!(req.ProfileToken = dup(s, p.token)))
         return -1;
-    int rc = request(s, dev, endpoint, soap_call___trt__SetSynchronizationPoint, &req, &resp);
-    return rc;
+    return call.send(soap_call___trt__SetSynchronizationPoint, &req, &resp);
 }
 
 /* ------------------------------------------------------------------ media2 */
@@ -1441,19 +1395,11 @@ int onvif_get_media2_profile(tOnvifDev *dev)
     Call call(dev, dev->capa->media2, pick(dev, 1000, 3000), pick(dev, 1000, 3000));
     if (!call)
         return -1;
-    struct soap *s = call.get();
-    const char *endpoint = call.endpoint();
     struct _tr2__GetProfiles req;
     struct _tr2__GetProfilesResponse resp;
-    int rc = request(s, dev, endpoint, soap_call___tr2__GetProfiles, &req, &resp);
-    if (rc != SOAP_OK) {
-        dev->useWsse = 1;
-        if (refused(rc)) {
-            LOGE("this soap send is error : %d !\n", rc);
-            return -3;
-        }
-        return rc;
-    }
+    int rc = call.send(soap_call___tr2__GetProfiles, &req, &resp);
+    if (rc != SOAP_OK)
+        return ask_digest(dev, rc, -3);
     pthread_rwlock_wrlock(&dev->profileLock);
     int n = dev->profile_tn ? dev->profileNum : 0;
     for (int i = 0; i < resp.__sizeProfiles && i < n; ++i) {
@@ -1477,19 +1423,15 @@ int onvif_media2_get_video_encoder_options(tOnvifDev *dev, int index)
     if (!call)
         return -1;
     struct soap *s = call.get();
-    const char *endpoint = call.endpoint();
     _tr2__GetVideoEncoderConfigurationOptions req;
     struct _tr2__GetVideoEncoderConfigurationOptionsResponse resp;
     req.ConfigurationToken = dup(s, p.vecToken);
     req.ProfileToken = dup(s, p.token);
-    if (!req.ConfigurationToken || !req.ProfileToken) {
-        LOGE("soap_malloc failed!\n");
-        return -1;
-    }
-    int rc = request(s, dev, endpoint, soap_call___tr2__GetVideoEncoderConfigurationOptions, &req, &resp);
-    if (rc != SOAP_OK) {
+    if (!req.ConfigurationToken || !req.ProfileToken)
+        return no_memory();
+    int rc = call.send(soap_call___tr2__GetVideoEncoderConfigurationOptions, &req, &resp);
+    if (rc != SOAP_OK)
         return rc;
-    }
     if (resp.__sizeOptions > 0 && resp.Options) {
         const struct tt__VideoEncoder2ConfigurationOptions &o = resp.Options[0];
         for (int i = 0; i < o.__sizeResolutionsAvailable; ++i)
@@ -1503,26 +1445,19 @@ namespace {
 
 // Media2 GetVideoEncoderConfigurations on an existing context; picks the configuration
 // of this profile index (the only one when one comes back).
-int media2_get_venc(struct soap *s, tOnvifDev *dev, const tOnvifProfile &p, int index,
-                    const char *endpoint, struct tt__VideoEncoder2Configuration **chosen)
+int media2_get_venc(const Call &call, tOnvifDev *dev, const tOnvifProfile &p, int index,
+                    struct tt__VideoEncoder2Configuration **chosen)
 {
+    struct soap *s = call.get();
     _tr2__GetVideoEncoderConfigurations req;
     struct _tr2__GetVideoEncoderConfigurationsResponse resp;
     const char *token = (dev->vendorType == 2 && p.media2EncoderToken[0]) ? p.media2EncoderToken
                                                                           : p.media2Token;
-    if (!(req.ProfileToken = dup(s, token))) {
-        LOGE("soap_malloc failed!\n");
-        return -1;
-    }
-    int rc = request(s, dev, endpoint, soap_call___tr2__GetVideoEncoderConfigurations, &req, &resp);
-    if (rc != SOAP_OK) {
-        dev->useWsse = 1;
-        if (refused(rc)) {
-            LOGE("this soap send is error : %d !\n", rc);
-            return -3;
-        }
-        return rc;
-    }
+    if (!(req.ProfileToken = dup(s, token)))
+        return no_memory();
+    int rc = call.send(soap_call___tr2__GetVideoEncoderConfigurations, &req, &resp);
+    if (rc != SOAP_OK)
+        return ask_digest(dev, rc, -3);
     if (resp.__sizeConfigurations == 1)
         *chosen = &resp.Configurations[0];
     else if (index >= 0 && index < resp.__sizeConfigurations)
@@ -1550,10 +1485,8 @@ int onvif_media2_get_video_encoder_configs(tOnvifDev *dev, tVideoEncStream *venc
     Call call(dev, dev->capa->media2, pick(dev, 1000, 3000), pick(dev, 1000, 3000));
     if (!call)
         return -1;
-    struct soap *s = call.get();
-    const char *endpoint = call.endpoint();
     struct tt__VideoEncoder2Configuration *c = NULL;
-    int rc = media2_get_venc(s, dev, p, index, endpoint, &c);
+    int rc = media2_get_venc(call, dev, p, index, &c);
     if (rc != 0)
         return rc;
     venc->codec = onvif_parse_ext_encoding(ONVIF_ENC_FORM_PLAIN, c->Encoding);
@@ -1587,9 +1520,8 @@ int onvif_media2_set_video_encoder_config(tOnvifDev *dev, tVideoEncStream *venc,
     if (!call)
         return -1;
     struct soap *s = call.get();
-    const char *endpoint = call.endpoint();
     struct tt__VideoEncoder2Configuration *c = NULL;
-    int rc = media2_get_venc(s, dev, p, index, endpoint, &c);
+    int rc = media2_get_venc(call, dev, p, index, &c);
     if (rc != 0)
         return rc;
 
@@ -1602,10 +1534,8 @@ int onvif_media2_set_video_encoder_config(tOnvifDev *dev, tVideoEncStream *venc,
         c->RateControl = soap_new_tt__VideoRateControl2(s, -1);
     if (!c->GovLength || !c->Resolution || !c->RateControl ||
         !(c->RateControl->ConstantBitRate = value(s, xsd__boolean__false_)) ||
-        !(c->Encoding = dup(s, fourcc))) {
-        LOGE("soap_malloc failed!\n");
-        return -1;
-    }
+        !(c->Encoding = dup(s, fourcc)))
+        return no_memory();
     *c->GovLength = venc->gop;
     if (resolution_to_send(dev, index == 0, venc, &w, &h)) {
         c->Resolution->Width = w;
@@ -1621,8 +1551,7 @@ int onvif_media2_set_video_encoder_config(tOnvifDev *dev, tVideoEncStream *venc,
     struct _tr2__SetVideoEncoderConfiguration req;
     _tr2__SetVideoEncoderConfigurationResponse resp;
     req.Configuration = c;
-    rc = request(s, dev, endpoint, soap_call___tr2__SetVideoEncoderConfiguration, &req, &resp);
-    return rc;
+    return call.send(soap_call___tr2__SetVideoEncoderConfiguration, &req, &resp);
 }
 
 int onvif_media2_set_sync_point(tOnvifDev *dev, int index)
@@ -1634,11 +1563,9 @@ int onvif_media2_set_sync_point(tOnvifDev *dev, int index)
     if (!call)
         return -1;
     struct soap *s = call.get();
-    const char *endpoint = call.endpoint();
     struct _tr2__SetSynchronizationPoint req;
     _tr2__SetSynchronizationPointResponse resp;
     if (!(req.ProfileToken = dup(s, p.media2Token)))
         return -1;
-    int rc = request(s, dev, endpoint, soap_call___tr2__SetSynchronizationPoint, &req, &resp);
-    return rc;
+    return call.send(soap_call___tr2__SetSynchronizationPoint, &req, &resp);
 }

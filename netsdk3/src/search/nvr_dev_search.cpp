@@ -211,6 +211,18 @@ void copy_ip_field(const char *from, const char *to, char (&field)[N]) {
     field[n] = '\0';
 }
 
+// Takes the field at *p, up to the next comma (the line end for the last field), and
+// moves *p past that comma; false when no comma follows.
+template <size_t N>
+bool next_ip_field(const char **p, char (&field)[N], bool last = false) {
+    const char *comma = last ? nullptr : strchr(*p, ',');
+    copy_ip_field(*p, comma ? comma : *p + strlen(*p), field);
+    if (!comma)
+        return false;
+    *p = comma + 1;
+    return true;
+}
+
 }  // namespace
 
 int nvr_dev_search_parse_reply(const char *text, tSearchResult *result) {
@@ -237,22 +249,8 @@ int nvr_dev_search_parse_reply(const char *text, tSearchResult *result) {
     // Four fields: the first three end at a comma, the fourth at the line end; the fields
     // after the first missing comma stay empty.
     const char *p = line;
-    const char *comma = strchr(p, ',');
-    copy_ip_field(p, comma ? comma : p + strlen(p), r.sIp);
-    if (!comma)
-        return 0;
-    p = comma + 1;
-    comma = strchr(p, ',');
-    copy_ip_field(p, comma ? comma : p + strlen(p), r.sMask);
-    if (!comma)
-        return 0;
-    p = comma + 1;
-    comma = strchr(p, ',');
-    copy_ip_field(p, comma ? comma : p + strlen(p), r.sIpField3);
-    if (!comma)
-        return 0;
-    p = comma + 1;
-    copy_ip_field(p, p + strlen(p), r.sIpField4);
+    if (next_ip_field(&p, r.sIp) && next_ip_field(&p, r.sMask) && next_ip_field(&p, r.sIpField3))
+        next_ip_field(&p, r.sIpField4, true);
     return 0;
 }
 

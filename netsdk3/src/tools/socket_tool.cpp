@@ -39,27 +39,54 @@ bool make_addr(const char *ip, int port, struct sockaddr_in *addr) {
     return inet_pton(AF_INET, ip, &addr->sin_addr) == 1;
 }
 
-int set_int_option(int sock, int level, int name, int value, const char *log_text, const char *perror_text) {
-    if (setsockopt(sock, level, name, &value, sizeof value) != 0) {
+// Logs a failed call's error twice, in the SDK log and on stderr; errno is left at err.
+void log_error(int err, const char *log_text, const char *perror_text) {
+    VS_LOG_ERR(log_text, err);
+    errno = err;
+    perror(perror_text);
+}
+
+// The same for the error the last call left in errno. Returns -1.
+int fail_with_errno(const char *log_text, const char *perror_text) {
+    log_error(errno, log_text, perror_text);
+    return -1;
+}
+
+// The bounded receive loop: a call that would block or was interrupted is tried again
+// up to SOCKET_RECV_TRIES times in all (then 0, logged); any other error is -1, reported
+// in full when perror_text is given.
+template <class Receive>
+int receive_retrying(Receive receive, const char *log_text, const char *perror_text) {
+    for (int tries = 1;; ++tries) {
+        ssize_t n = receive();
+        if (n >= 0)
+            return (int)n;
         int err = errno;
-        VS_LOG_ERR(log_text, err);
-        errno = err;
-        perror(perror_text);
-        return -1;
+        if (!retryable(err)) {
+            if (perror_text)
+                log_error(err, log_text, perror_text);
+            return -1;
+        }
+        if (tries >= SOCKET_RECV_TRIES) {
+            VS_LOG_ERR(log_text, err);
+            return 0;
+        }
+        if (err != EINTR)
+            sleep_ms(SOCKET_RECV_SLEEP_MS);
     }
+}
+
+int set_int_option(int sock, int level, int name, int value, const char *log_text, const char *perror_text) {
+    if (setsockopt(sock, level, name, &value, sizeof value) != 0)
+        return fail_with_errno(log_text, perror_text);
     return 0;
 }
 
 int get_int_option(int sock, int name, const char *log_text, const char *perror_text) {
     int value = 0;
     socklen_t len = sizeof value;
-    if (getsockopt(sock, SOL_SOCKET, name, &value, &len) != 0) {
-        int err = errno;
-        VS_LOG_ERR(log_text, err);
-        errno = err;
-        perror(perror_text);
-        return -1;
-    }
+    if (getsockopt(sock, SOL_SOCKET, name, &value, &len) != 0)
+        return fail_with_errno(log_text, perror_text);
     return value;
 }
 
@@ -102,13 +129,8 @@ extern "C" {
 
 int socket_create(int family, int type, int protocol) {
     int sock = socket(family, type | SOCK_CLOEXEC, protocol);
-    if (sock < 0) {
-        int err = errno;
-        VS_LOG_ERR("socket error:%d\n", err);
-        errno = err;
-        perror("socket()");
-        return -1;
-    }
+    if (sock < 0)
+        return fail_with_errno("socket error:%d\n", "socket()");
     return sock;
 }
 
@@ -126,13 +148,8 @@ int socket_connect(int sock, const char *ip, int port) {
 int socket_bind(int sock, int port) {
     struct sockaddr_in addr;
     make_addr(nullptr, port, &addr);
-    if (bind(sock, reinterpret_cast<struct sockaddr *>(&addr), sizeof addr) != 0) {
-        int err = errno;
-        VS_LOG_ERR("bind error:%d\n", err);
-        errno = err;
-        perror("bind()");
-        return -1;
-    }
+    if (bind(sock, reinterpret_cast<struct sockaddr *>(&addr), sizeof addr) != 0)
+        return fail_with_errno("bind error:%d\n", "bind()");
     return 0;
 }
 
@@ -150,13 +167,8 @@ int socket_bind_ip(int sock, int port, const char *ip) {
 }
 
 int socket_listen(int sock, int backlog) {
-    if (listen(sock, backlog) != 0) {
-        int err = errno;
-        VS_LOG_ERR("listen error:%d\n", err);
-        errno = err;
-        perror("listen()");
-        return -1;
-    }
+    if (listen(sock, backlog) != 0)
+        return fail_with_errno("listen error:%d\n", "listen()");
     return 0;
 }
 
@@ -165,25 +177,15 @@ int socket_accept(int sock) {
     do {
         fd = accept4(sock, nullptr, nullptr, SOCK_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        int err = errno;
-        VS_LOG_ERR("accept error:%d\n", err);
-        errno = err;
-        perror("accept()");
-        return -1;
-    }
+    if (fd < 0)
+        return fail_with_errno("accept error:%d\n", "accept()");
     return fd;
 }
 
 int socket_set_no_block(int sock) {
     int flags = fcntl(sock, F_GETFL, 0);
-    if (flags < 0 || fcntl(sock, F_SETFL, flags | O_NONBLOCK) != 0) {
-        int err = errno;
-        VS_LOG_ERR("ioctlsocket error:%d\n", err);
-        errno = err;
-        perror("ioctlsocket()");
-        return -1;
-    }
+    if (flags < 0 || fcntl(sock, F_SETFL, flags | O_NONBLOCK) != 0)
+        return fail_with_errno("ioctlsocket error:%d\n", "ioctlsocket()");
     return 0;
 }
 
@@ -225,13 +227,8 @@ int socket_set_linger(int sock, int onoff, int seconds) {
     struct linger lg;
     lg.l_onoff = onoff;
     lg.l_linger = seconds;
-    if (setsockopt(sock, SOL_SOCKET, SO_LINGER, &lg, sizeof lg) != 0) {
-        int err = errno;
-        VS_LOG_ERR("setsockopt SO_LINGER error:%d\n", err);
-        errno = err;
-        perror("setsockopt(SO_LINGER)");
-        return -1;
-    }
+    if (setsockopt(sock, SOL_SOCKET, SO_LINGER, &lg, sizeof lg) != 0)
+        return fail_with_errno("setsockopt SO_LINGER error:%d\n", "setsockopt(SO_LINGER)");
     return 0;
 }
 
@@ -241,9 +238,7 @@ int socket_set_ip_multicast_if(int sock, const char *ip) {
     bool parsed = ip == nullptr || inet_pton(AF_INET, ip, &addr) == 1;
     if (!parsed || setsockopt(sock, IPPROTO_IP, IP_MULTICAST_IF, &addr, sizeof addr) != 0) {
         int err = parsed ? errno : EINVAL;
-        VS_LOG_ERR("setsockopt IP_ADD_multicast error:%d\n", err);
-        errno = err;
-        perror("setsockopt(IP_ADD_multicast)");
+        log_error(err, "setsockopt IP_ADD_multicast error:%d\n", "setsockopt(IP_ADD_multicast)");
         return -1;
     }
     return 0;
@@ -257,9 +252,7 @@ int socket_add_membership(int sock, const char *group, const char *interface_ip)
                   (interface_ip == nullptr || inet_pton(AF_INET, interface_ip, &mreq.imr_interface) == 1);
     if (!parsed || setsockopt(sock, IPPROTO_IP, IP_ADD_MEMBERSHIP, &mreq, sizeof mreq) != 0) {
         int err = parsed ? errno : EINVAL;
-        VS_LOG_ERR("setsockopt IP_ADD_MEMBERSHIP error:%d\n", err);
-        errno = err;
-        perror("setsockopt(IP_ADD_MEMBERSHIP)");
+        log_error(err, "setsockopt IP_ADD_MEMBERSHIP error:%d\n", "setsockopt(IP_ADD_MEMBERSHIP)");
         return -1;
     }
     return 0;
@@ -271,9 +264,7 @@ int socket_get_local_ip(int sock, char *text) {
     if (text == nullptr || getsockname(sock, reinterpret_cast<struct sockaddr *>(&addr), &len) != 0 ||
         addr.sin_family != AF_INET) {
         int err = text == nullptr ? EINVAL : errno;
-        VS_LOG_ERR("getsockname error:%d\n", err);
-        errno = err;
-        perror("getsockname()");
+        log_error(err, "getsockname error:%d\n", "getsockname()");
         return -1;
     }
     format_ip(addr.sin_addr.s_addr, text);
@@ -285,9 +276,7 @@ int socket_get_local_port(int sock, int *out) {
     socklen_t len = sizeof addr;
     if (out == nullptr || getsockname(sock, reinterpret_cast<struct sockaddr *>(&addr), &len) != 0) {
         int err = out == nullptr ? EINVAL : errno;
-        VS_LOG_ERR("getsockname error:%d\n", err);
-        errno = err;
-        perror("getsockname()");
+        log_error(err, "getsockname error:%d\n", "getsockname()");
         return -1;
     }
     *out = ntohs(addr.sin_port);
@@ -337,15 +326,11 @@ int socket_sendto(int sock, const void *data, int len, const char *ip, int port)
             return (int)n == len ? len : -1;
         int err = errno;
         if (!retryable(err)) {
-            VS_LOG_ERR("sendto error:%d\n", err);
-            errno = err;
-            perror("send()");
+            log_error(err, "sendto error:%d\n", "send()");
             return -1;
         }
         if (++waits > SOCKET_SENDTO_WAITS) {
-            VS_LOG_ERR("sendto error:%d\n", err);
-            errno = err;
-            perror("sendto()");
+            log_error(err, "sendto error:%d\n", "sendto()");
             return 0;
         }
         if (err != EINTR)
@@ -371,20 +356,7 @@ int socket_sendto_once(int sock, const void *data, int len, const char *ip, int 
 int socket_recv(int sock, void *buffer, int size, int flags) {
     if (buffer == nullptr || size < 0)
         return -1;
-    for (int tries = 1;; ++tries) {
-        ssize_t n = recv(sock, buffer, (size_t)size, flags);
-        if (n >= 0)
-            return (int)n;
-        int err = errno;
-        if (!retryable(err))
-            return -1;
-        if (tries >= SOCKET_RECV_TRIES) {
-            VS_LOG_ERR("recv error:%d\n", err);
-            return 0;
-        }
-        if (err != EINTR)
-            sleep_ms(SOCKET_RECV_SLEEP_MS);
-    }
+    return receive_retrying([&] { return recv(sock, buffer, (size_t)size, flags); }, "recv error:%d\n", nullptr);
 }
 
 int socket_recvfrom(int sock, void *buffer, int size, char *ip, int port) {
@@ -392,25 +364,12 @@ int socket_recvfrom(int sock, void *buffer, int size, char *ip, int port) {
     (void)port;
     if (buffer == nullptr || size < 0)
         return -1;
-    for (int tries = 1;; ++tries) {
-        VS_LOG_DBG("recvfrom fd : %d\n", sock);
-        ssize_t n = recvfrom(sock, buffer, (size_t)size, 0, nullptr, nullptr);
-        if (n >= 0)
-            return (int)n;
-        int err = errno;
-        if (!retryable(err)) {
-            VS_LOG_ERR("recvfrom error:%d\n", err);
-            errno = err;
-            perror("recvfrom()");
-            return -1;
-        }
-        if (tries >= SOCKET_RECV_TRIES) {
-            VS_LOG_ERR("recvfrom error:%d\n", err);
-            return 0;
-        }
-        if (err != EINTR)
-            sleep_ms(SOCKET_RECV_SLEEP_MS);
-    }
+    return receive_retrying(
+        [&] {
+            VS_LOG_DBG("recvfrom fd : %d\n", sock);
+            return recvfrom(sock, buffer, (size_t)size, 0, nullptr, nullptr);
+        },
+        "recvfrom error:%d\n", "recvfrom()");
 }
 
 int socket_select(int sock, int *readable, int *writable, int seconds, int microseconds) {
@@ -445,9 +404,7 @@ int socket_select(int sock, int *readable, int *writable, int seconds, int micro
         if (rc < 0) {
             int err = errno;
             if (retryable(err) && ++retries <= SOCKET_SELECT_RETRIES) {
-                VS_LOG_ERR("select error:%d\n", err);
-                errno = err;
-                perror("select()");
+                log_error(err, "select error:%d\n", "select()");
                 continue;  // again, with what is left of the time-out
             }
             VS_LOG_ERR("select failed!\n");

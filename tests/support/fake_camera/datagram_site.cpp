@@ -27,6 +27,18 @@ std::string ip_text(const in_addr& a) {
     return buf;
 }
 
+// A one-buffer message with its peer address and room for control data.
+msghdr one_buffer_msg(sockaddr_in* peer, iovec* iov, char* control, size_t control_len) {
+    msghdr msg{};
+    msg.msg_name = peer;
+    msg.msg_namelen = sizeof *peer;
+    msg.msg_iov = iov;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = control_len;
+    return msg;
+}
+
 }  // namespace
 
 DatagramSite::DatagramSite(uint16_t port, std::vector<std::string> groups, Handler handler)
@@ -142,13 +154,7 @@ void DatagramSite::run() {
             sockaddr_in from{};
             iovec iov{buf.data(), buf.size()};
             alignas(cmsghdr) char control[256];
-            msghdr msg{};
-            msg.msg_name = &from;
-            msg.msg_namelen = sizeof from;
-            msg.msg_iov = &iov;
-            msg.msg_iovlen = 1;
-            msg.msg_control = control;
-            msg.msg_controllen = sizeof control;
+            msghdr msg = one_buffer_msg(&from, &iov, control, sizeof control);
             ssize_t n = recvmsg(sock_, &msg, MSG_DONTWAIT);
             if (n < 0)
                 break;
@@ -193,13 +199,7 @@ bool DatagramSite::send_from(const std::string& src_ip, const std::string& dst_i
     inet_pton(AF_INET, src_ip.c_str(), &info.ipi_spec_dst);
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
     iovec iov{const_cast<char*>(bytes.data()), bytes.size()};
-    msghdr msg{};
-    msg.msg_name = &to;
-    msg.msg_namelen = sizeof to;
-    msg.msg_iov = &iov;
-    msg.msg_iovlen = 1;
-    msg.msg_control = control;
-    msg.msg_controllen = sizeof control;
+    msghdr msg = one_buffer_msg(&to, &iov, control, sizeof control);
     cmsghdr* c = CMSG_FIRSTHDR(&msg);
     c->cmsg_level = IPPROTO_IP;
     c->cmsg_type = IP_PKTINFO;
@@ -299,6 +299,14 @@ std::string AnswerLines::render(const std::string& first_line) const {
     for (const auto& [key, value] : lines)
         text += key + value + "\r\n";
     return text;
+}
+
+std::string gateway_of(const std::string& ip) {
+    unsigned a = 0, b = 0, c = 0;
+    sscanf(ip.c_str(), "%u.%u.%u", &a, &b, &c);
+    char gw[32];
+    snprintf(gw, sizeof gw, "%u.%u.%u.1", a, b, c);
+    return gw;
 }
 
 void send_datagrams(const NetNamespace& ns, const std::string& ip, uint16_t port,

@@ -34,11 +34,17 @@ struct Datagram {
 // can change, drop or add single keys.
 struct AnswerLines {
     std::vector<std::pair<std::string, std::string>> lines;
+    // When not empty, sent verbatim as the answer instead of the lines.
+    std::string raw_answer;
 
     void set(const std::string& key, const std::string& value);  // replaces or appends
     void erase(const std::string& key);
     // first_line and "\r\n", then every key line.
     std::string render(const std::string& first_line) const;
+    // The answer a device sends: raw_answer, or else the rendered lines.
+    std::string answer(const std::string& first_line) const {
+        return raw_answer.empty() ? render(first_line) : raw_answer;
+    }
 };
 
 class DatagramSite {
@@ -116,6 +122,13 @@ protected:
     // Starts listening inside ns (the caller's namespace when null); ips are the devices'
     // addresses, in the order of their indexes.
     void start_devices(const NetNamespace* ns, const std::vector<std::string>& ips);
+    template <class Device>
+    void start_devices(const NetNamespace* ns, const std::vector<Device>& devices) {
+        std::vector<std::string> ips;
+        for (const auto& d : devices)
+            ips.push_back(d.ip);
+        start_devices(ns, ips);
+    }
     bool hears(size_t index, const Datagram& d) const;
     void record(const std::string& id, const std::string& text);
     std::vector<std::string> recorded(const std::string& id) const;
@@ -128,6 +141,9 @@ private:
     mutable std::mutex mutex_;
     std::map<std::string, std::vector<std::string>> commands_;
 };
+
+// The usual gateway of a device at ip: "a.b.c.1".
+std::string gateway_of(const std::string& ip);
 
 // Adds many addresses at once ("ip -batch"): each entry is "a.b.c.d/len", given a
 // broadcast address so directed broadcasts reach the namespace.

@@ -32,8 +32,6 @@ FakeCamera FakeCamera::wired(const std::string& id, const std::string& ip, const
     sscanf(ip.c_str(), "%u.%u.%u.%u", &a, &b, &c, &d);
     char mac[32];
     snprintf(mac, sizeof mac, "00-1A-2B-%02X-%02X-%02X", b & 0xFF, c & 0xFF, d & 0xFF);
-    char gw[32];
-    snprintf(gw, sizeof gw, "%u.%u.%u.1", a, b, c);
     cam.lines = {
         {"Device-ID:", id},
         {"Device-Name:", "IPC-" + id},
@@ -43,16 +41,14 @@ FakeCamera FakeCamera::wired(const std::string& id, const std::string& ip, const
         {"Device-NetType:", "0"},
         {"Device-IP:", ip},
         {"Device-SubMask:", mask},
-        {"Device-GateWay:", gw},
+        {"Device-GateWay:", gateway_of(ip)},
         {"Device-Mac:", mac},
     };
     return cam;
 }
 
 std::string FakeCamera::search_answer() const {
-    if (!raw_answer.empty())
-        return raw_answer;
-    return render("SEARCH * HDS/1.0 200 OK");
+    return answer("SEARCH * HDS/1.0 200 OK");
 }
 
 CameraSite::CameraSite() : DeviceSite(kPort, kGroup), default_responder_(std::make_shared<FixedVxpResponder>()) {}
@@ -62,10 +58,7 @@ CameraSite::~CameraSite() { stop(); }
 void CameraSite::add(FakeCamera camera) { cameras_.push_back(std::move(camera)); }
 
 void CameraSite::start(const NetNamespace* ns) {
-    std::vector<std::string> ips;
-    for (const auto& cam : cameras_)
-        ips.push_back(cam.ip);
-    start_devices(ns, ips);
+    start_devices(ns, cameras_);
 }
 
 void CameraSite::on_datagram(const Datagram& d) {

@@ -31,8 +31,6 @@ private:
 struct FakeCamera : AnswerLines {
     std::string id;
     std::string ip;  // an address of the site's namespace; the camera lives on its interface
-    // When not empty, sent verbatim as the search answer instead of the lines.
-    std::string raw_answer;
     // Answers VXP commands; null: the site's default (FixedVxpResponder "[Success]").
     std::shared_ptr<VxpResponder> responder;
     // Sends an empty datagram instead of the responder's reply.

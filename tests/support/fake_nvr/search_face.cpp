@@ -8,10 +8,6 @@ FakeNvr FakeNvr::standard(const std::string& id, const std::string& ip, const st
     FakeNvr nvr;
     nvr.id = id;
     nvr.ip = ip;
-    unsigned a = 0, b = 0, c = 0, d = 0;
-    sscanf(ip.c_str(), "%u.%u.%u.%u", &a, &b, &c, &d);
-    char gw[32];
-    snprintf(gw, sizeof gw, "%u.%u.%u.1", a, b, c);
     nvr.lines = {
         {"NVR-ID:", id},
         {"NVR-Name:", "NVR-" + id},
@@ -24,15 +20,13 @@ FakeNvr FakeNvr::standard(const std::string& id, const std::string& ip, const st
         {"NVR-RTSPPort:", "554"},
         {"NVR-CMDPort:", "8000"},
         {"NVR-SystemTime:", "93784"},
-        {"NVR-IP0:", ip + "," + mask + "," + gw + ",00-1A-2B-3C-4D-5E"},
+        {"NVR-IP0:", ip + "," + mask + "," + gateway_of(ip) + ",00-1A-2B-3C-4D-5E"},
     };
     return nvr;
 }
 
 std::string FakeNvr::search_answer() const {
-    if (!raw_answer.empty())
-        return raw_answer;
-    return render("NVR/1.0 200 OK");
+    return answer("NVR/1.0 200 OK");
 }
 
 NvrSite::NvrSite() : DeviceSite(kPort, kGroup) {}
@@ -42,10 +36,7 @@ NvrSite::~NvrSite() { stop(); }
 void NvrSite::add(FakeNvr nvr) { nvrs_.push_back(std::move(nvr)); }
 
 void NvrSite::start(const NetNamespace* ns) {
-    std::vector<std::string> ips;
-    for (const auto& nvr : nvrs_)
-        ips.push_back(nvr.ip);
-    start_devices(ns, ips);
+    start_devices(ns, nvrs_);
 }
 
 void NvrSite::on_datagram(const Datagram& d) {

@@ -16,7 +16,6 @@ namespace vs::test {
 struct FakeNvr : AnswerLines {
     std::string id;
     std::string ip;
-    std::string raw_answer;  // when not empty, sent verbatim
 
     static FakeNvr standard(const std::string& id, const std::string& ip, const std::string& mask = "255.255.255.0");
     std::string search_answer() const;

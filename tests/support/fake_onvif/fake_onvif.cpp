@@ -410,6 +410,14 @@ struct tt__FloatRange *range(struct soap *s, const vs::test::FakeOnvifRange &r)
             return rc_;                                               \
     } while (0)
 
+// Operations the fake answers with an empty response: the request is only recorded.
+#define RECORDED_ONLY(fn, Req, Resp, op)                  \
+    int fn(struct soap *soap, struct Req *, struct Resp *) \
+    {                                                     \
+        BEGIN(op);                                        \
+        return SOAP_OK;                                   \
+    }
+
 int __tds__GetCapabilities(struct soap *soap, struct _tds__GetCapabilities *,
                            struct _tds__GetCapabilitiesResponse *resp)
 {
@@ -487,12 +495,8 @@ int __tds__GetHostname(struct soap *soap, struct _tds__GetHostname *,
     return SOAP_OK;
 }
 
-int __tds__SetSystemDateAndTime(struct soap *soap, struct _tds__SetSystemDateAndTime *,
-                                struct _tds__SetSystemDateAndTimeResponse *)
-{
-    BEGIN("SetSystemDateAndTime");
-    return SOAP_OK;
-}
+RECORDED_ONLY(__tds__SetSystemDateAndTime, _tds__SetSystemDateAndTime,
+              _tds__SetSystemDateAndTimeResponse, "SetSystemDateAndTime")
 
 int __tds__GetSystemDateAndTime(struct soap *soap, struct _tds__GetSystemDateAndTime *,
                                 struct _tds__GetSystemDateAndTimeResponse *resp)
@@ -677,12 +681,8 @@ int __trt__GetVideoEncoderConfiguration(struct soap *soap, struct _trt__GetVideo
     return SOAP_OK;
 }
 
-int __trt__SetVideoEncoderConfiguration(struct soap *soap, struct _trt__SetVideoEncoderConfiguration *,
-                                        struct _trt__SetVideoEncoderConfigurationResponse *)
-{
-    BEGIN("SetVideoEncoderConfiguration");
-    return SOAP_OK;
-}
+RECORDED_ONLY(__trt__SetVideoEncoderConfiguration, _trt__SetVideoEncoderConfiguration,
+              _trt__SetVideoEncoderConfigurationResponse, "SetVideoEncoderConfiguration")
 
 int __trt__GetOSDs(struct soap *soap, struct _trt__GetOSDs *, struct _trt__GetOSDsResponse *resp)
 {
@@ -691,18 +691,10 @@ int __trt__GetOSDs(struct soap *soap, struct _trt__GetOSDs *, struct _trt__GetOS
     return SOAP_OK;
 }
 
-int __trt__SetOSD(struct soap *soap, struct _trt__SetOSD *, struct _trt__SetOSDResponse *)
-{
-    BEGIN("SetOSD");
-    return SOAP_OK;
-}
+RECORDED_ONLY(__trt__SetOSD, _trt__SetOSD, _trt__SetOSDResponse, "SetOSD")
 
-int __trt__SetSynchronizationPoint(struct soap *soap, struct _trt__SetSynchronizationPoint *,
-                                   struct _trt__SetSynchronizationPointResponse *)
-{
-    BEGIN("SetSynchronizationPoint");
-    return SOAP_OK;
-}
+RECORDED_ONLY(__trt__SetSynchronizationPoint, _trt__SetSynchronizationPoint,
+              _trt__SetSynchronizationPointResponse, "SetSynchronizationPoint")
 
 int __tr2__GetProfiles(struct soap *soap, struct _tr2__GetProfiles *, struct _tr2__GetProfilesResponse *resp)
 {
@@ -770,12 +762,8 @@ int __tr2__GetVideoEncoderConfigurations(struct soap *soap, struct tr2__GetConfi
     return SOAP_OK;
 }
 
-int __tr2__SetVideoEncoderConfiguration(struct soap *soap, struct _tr2__SetVideoEncoderConfiguration *,
-                                        struct tr2__SetConfigurationResponse *)
-{
-    BEGIN("media2.SetVideoEncoderConfiguration");
-    return SOAP_OK;
-}
+RECORDED_ONLY(__tr2__SetVideoEncoderConfiguration, _tr2__SetVideoEncoderConfiguration,
+              tr2__SetConfigurationResponse, "media2.SetVideoEncoderConfiguration")
 
 int __tr2__GetOSDs(struct soap *soap, struct _tr2__GetOSDs *, struct _tr2__GetOSDsResponse *resp)
 {
@@ -784,18 +772,10 @@ int __tr2__GetOSDs(struct soap *soap, struct _tr2__GetOSDs *, struct _tr2__GetOS
     return SOAP_OK;
 }
 
-int __tr2__SetOSD(struct soap *soap, struct _tr2__SetOSD *, struct tr2__SetConfigurationResponse *)
-{
-    BEGIN("media2.SetOSD");
-    return SOAP_OK;
-}
+RECORDED_ONLY(__tr2__SetOSD, _tr2__SetOSD, tr2__SetConfigurationResponse, "media2.SetOSD")
 
-int __tr2__SetSynchronizationPoint(struct soap *soap, struct _tr2__SetSynchronizationPoint *,
-                                   struct tr2__SetConfigurationResponse *)
-{
-    BEGIN("media2.SetSynchronizationPoint");
-    return SOAP_OK;
-}
+RECORDED_ONLY(__tr2__SetSynchronizationPoint, _tr2__SetSynchronizationPoint,
+              tr2__SetConfigurationResponse, "media2.SetSynchronizationPoint")
 
 int __timg__GetOptions(struct soap *soap, struct _timg__GetOptions *, struct _timg__GetOptionsResponse *resp)
 {
@@ -832,9 +812,5 @@ int __timg__GetImagingSettings(struct soap *soap, struct _timg__GetImagingSettin
     return SOAP_OK;
 }
 
-int __timg__SetImagingSettings(struct soap *soap, struct _timg__SetImagingSettings *,
-                               struct _timg__SetImagingSettingsResponse *)
-{
-    BEGIN("imaging.SetImagingSettings");
-    return SOAP_OK;
-}
+RECORDED_ONLY(__timg__SetImagingSettings, _timg__SetImagingSettings,
+              _timg__SetImagingSettingsResponse, "imaging.SetImagingSettings")
