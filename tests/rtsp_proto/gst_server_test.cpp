@@ -4,10 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
-#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -17,66 +15,10 @@
 #include "rtsp_auth.h"
 #include "rtsp_io.h"
 #include "rtsp_msg.h"
+#include "gst_rtsp_server.h"
 #include "rtsp_sdp.h"
 
 namespace {
-
-// The server script in its own process; it ends when its standard input closes.
-class GstServer {
-public:
-    explicit GstServer(const char *mode)
-    {
-        int in[2], out[2];
-        if (pipe(in) != 0 || pipe(out) != 0)
-            return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
-            close(in[1]);
-            close(out[0]);
-            execl("/usr/bin/python3", "python3", RTSP_PROTO_GST_SERVER, mode, (char *)nullptr);
-            _exit(127);
-        }
-        close(in[0]);
-        close(out[1]);
-        stdin_ = in[1];
-        std::string line;
-        struct pollfd pfd = {out[0], POLLIN, 0};
-        while (poll(&pfd, 1, 20000) > 0) {
-            char c;
-            if (read(out[0], &c, 1) != 1)
-                break;
-            if (c == '\n')
-                break;
-            line += c;
-        }
-        close(out[0]);
-        if (line.rfind("PORT ", 0) == 0)
-            port_ = atoi(line.c_str() + 5);
-    }
-    ~GstServer()
-    {
-        if (stdin_ >= 0)
-            close(stdin_);
-        if (pid_ > 0) {
-            // Give it a moment to stop on its own, then make sure.
-            for (int i = 0; i < 50; i++) {
-                if (waitpid(pid_, nullptr, WNOHANG) == pid_)
-                    return;
-                usleep(20000);
-            }
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    int port() const { return port_; }
-
-private:
-    pid_t pid_ = -1;
-    int stdin_ = -1;
-    int port_ = 0;
-};
 
 // One RTSP connection driven by the library pieces.
 class Client {
@@ -164,10 +106,6 @@ private:
     std::string buf_;
 };
 
-#define REQUIRE_SERVER(server)                                                  \
-    if ((server).port() == 0)                                                   \
-    GTEST_SKIP() << "GStreamer RTSP server (python3-gi) not available"
-
 void expect_h264_pcma(const rtsp_msg_t *reply)
 {
     const char *body;
@@ -188,8 +126,8 @@ void expect_h264_pcma(const rtsp_msg_t *reply)
 
 TEST(GstServer, DescribeWithoutAuthentication)
 {
-    GstServer server("open");
-    REQUIRE_SERVER(server);
+    vs_test::GstRtspServer server("open");
+    REQUIRE_GST_SERVER(server);
     Client c(server.port());
     ASSERT_EQ(c.describe(c.url("/h264_pcma"), nullptr), 200);
     expect_h264_pcma(c.reply());
@@ -197,8 +135,8 @@ TEST(GstServer, DescribeWithoutAuthentication)
 
 TEST(GstServer, DigestIsChosenAndAcceptedWhenBothSchemesAreOffered)
 {
-    GstServer server("both");
-    REQUIRE_SERVER(server);
+    vs_test::GstRtspServer server("both");
+    REQUIRE_GST_SERVER(server);
     Client c(server.port());
     rtsp_auth_t *auth = rtsp_auth_new("admin", "pass word", 0);
     std::string url = c.url("/h264_pcma");
@@ -212,8 +150,8 @@ TEST(GstServer, DigestIsChosenAndAcceptedWhenBothSchemesAreOffered)
 
 TEST(GstServer, BasicAndWrongPassword)
 {
-    GstServer server("basic");
-    REQUIRE_SERVER(server);
+    vs_test::GstRtspServer server("basic");
+    REQUIRE_GST_SERVER(server);
     Client c(server.port());
     std::string url = c.url("/h264_pcma");
     rtsp_auth_t *auth = rtsp_auth_new("admin", "pass word", 0);
@@ -223,8 +161,8 @@ TEST(GstServer, BasicAndWrongPassword)
     ASSERT_EQ(c.describe(url, auth), 200);
     rtsp_auth_free(auth);
 
-    GstServer digest("digest");
-    REQUIRE_SERVER(digest);
+    vs_test::GstRtspServer digest("digest");
+    REQUIRE_GST_SERVER(digest);
     Client d(digest.port());
     std::string durl = d.url("/h264_pcma");
     rtsp_auth_t *wrong = rtsp_auth_new("admin", "wrong", 0);
