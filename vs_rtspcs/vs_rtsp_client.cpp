@@ -95,9 +95,13 @@ void run_waiting(VRTSPCliSession *s, vs_function_cb fn, void *user)
         vs_run_function(s->scheduler, fn, user, 1);
 }
 
-void stop_and_release(void *user)
+// One-shot timer of a close asked for from inside a callback: runs once the
+// session code that called back has returned.
+void deferred_close(void *user)
 {
     VRTSPCliSession *s = static_cast<VRTSPCliSession *>(user);
+    vs_delete_timer(s->close_timer);
+    s->close_timer = nullptr;
     vs_rtspc_session_stop(s);
     vs_rtspc_session_release(s);
 }
@@ -263,8 +267,9 @@ int rtsp_client_close_session(VRTSPCliSession *s)
         // still running, so the stop waits until it has returned. Nothing more is
         // reported meanwhile.
         s->closing = 1;
-        if (vs_run_function(s->scheduler, stop_and_release, s, 0) != 0)
-            vs_rtspc_session_release(s);
+        s->close_timer = vs_create_timer(s->scheduler, 0, 0, deferred_close, s);
+        if (!s->close_timer)  // out of memory: the session stays inert rather than freed under its caller
+            RTSP_LOG("clisess:%p close cannot be carried out!", (void *)s);
         return 0;
     }
     run_waiting(s, on_stop, s);
