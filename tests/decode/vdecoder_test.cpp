@@ -348,6 +348,24 @@ TEST_F(Decoder, SixtyFramesPerSecondAreFollowedWithoutSkips) {
     expect_same_pictures(s.md5s);
 }
 
+TEST_F(Decoder, PauseStopsDeliveryAndResumeGoesOnFromTheStoredPosition) {
+    Stream s = make(dir, "pause.h264", "-c:v libx264 -bf 0 -g 600 -x264-params aud=1 -f h264", 60);
+    ASSERT_EQ(s.md5s.size(), 60u);
+    open_ring(MEDIA_TYPE_H264);
+    write_all(ring, std::vector<AccessUnit>(s.aus.begin(), s.aus.begin() + 20));
+    start();
+    ASSERT_TRUE(sink.wait([&] { return sink.md5s.size() + 6 >= 20; }));
+    ASSERT_EQ(vs_start_decoder(dec, 0), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // a tick under way ends
+    size_t paused_at = sink.pictures();
+    write_all(ring, std::vector<AccessUnit>(s.aus.begin() + 20, s.aus.end()), 20);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // about ten ticks
+    EXPECT_EQ(sink.pictures(), paused_at);
+    ASSERT_EQ(vs_start_decoder(dec, 1), 0);
+    ASSERT_TRUE(sink.wait([&] { return sink.md5s.size() + 6 >= s.md5s.size(); }));
+    expect_same_pictures(s.md5s);  // no picture skipped or repeated across the pause
+}
+
 TEST_F(Decoder, StartsAtTheNewestKeyFrameOrTheOldestWhenAsked) {
     Stream s = make(dir, "g.h264", "-c:v libx264 -bf 0 -g 10 -x264-params aud=1 -f h264", 30);
     ASSERT_EQ(s.md5s.size(), 30u);
