@@ -142,6 +142,8 @@ void live_case(const TempDir &dir) {
     sink.dec = vs_create_decoder(&cb);
     vs_start_decoder(sink.dec, 1);
     std::vector<double> snaps;
+    std::mutex snaps_lock;
+    std::vector<std::thread> shooters;
     auto next = Clock::now();
     for (size_t i = 0; i < aus.size(); i++) {
         {
@@ -152,17 +154,18 @@ void live_case(const TempDir &dir) {
         shm_buf_write(ring, aus[i].bytes.data(), (int)aus[i].bytes.size(),
                       aus[i].key ? SHM_FRAME_VIDEO_KEY : SHM_FRAME_VIDEO, (double)(i + 1) / 30);
         if (i >= 150 && i % 15 == 0) {  // snapshots while the stream runs (a helper thread waits for each)
-            std::thread t([&] {
+            shooters.emplace_back([&, i] {
                 auto t0 = Clock::now();
-                if (vs_decoder_capture_jpg(sink.dec, dir.file("snap.jpg").c_str()) == 0)
+                if (vs_decoder_capture_jpg(sink.dec, dir.file("snap" + std::to_string(i) + ".jpg").c_str()) == 0) {
+                    std::lock_guard<std::mutex> g(snaps_lock);
                     snaps.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+                }
             });
-            t.detach();
         }
         next += std::chrono::microseconds(33333);
         std::this_thread::sleep_until(next);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (auto &t : shooters) t.join();  // each is answered within the capture wait
     vs_delete_decoder(sink.dec);
     shm_buf_destroy(ring);
     auto &l = sink.latency_ms;
