@@ -130,6 +130,16 @@ struct Decoder : ::testing::Test {
         }
         shm_buf_destroy(ring);
     }
+    // Ends one case of a table: decoder and ring go, the sink starts empty.
+    void end_case() {
+        TearDown();
+        dec = nullptr;
+        ring = nullptr;
+        std::lock_guard<std::mutex> g(sink.m);
+        sink.md5s.clear();
+        sink.sizes.clear();
+        sink.texts.clear();
+    }
     // Our pictures are ffmpeg's, in order; frame threads and reordering may still hold the last few.
     void expect_same_pictures(const std::vector<std::string> &want, size_t from = 0) {
         std::lock_guard<std::mutex> g(sink.m);
@@ -157,11 +167,7 @@ TEST_F(Decoder, PicturesMatchFfmpegForH264AndH265) {
         EXPECT_TRUE(sink.has_text(VS_DECODER_TEXT_PLAYING));
         EXPECT_EQ(sink.sizes[0], std::make_pair(320, 240));
         EXPECT_GT(vs_decoder_get_current_timestamp(dec), 0.0);
-        TearDown();
-        dec = nullptr;
-        ring = nullptr;
-        sink.md5s.clear();
-        sink.texts.clear();
+        end_case();
     }
 }
 
@@ -297,10 +303,7 @@ TEST_F(Decoder, PicturesThatAreNot420EightBitAreRefusedWithAStreamError) {
         ASSERT_TRUE(sink.wait([&] { return sink.has_text(VS_DECODER_TEXT_STREAMERR); }));
         EXPECT_EQ(vs_decoder_capture_jpg(dec, dir.file("x.jpg").c_str()), -1);
         EXPECT_EQ(sink.pictures(), 0u);
-        TearDown();
-        dec = nullptr;
-        ring = nullptr;
-        sink.texts.clear();
+        end_case();
     }
 }
 
@@ -436,10 +439,7 @@ TEST_F(Decoder, StartsAtTheNewestKeyFrameOrTheOldestWhenAsked) {
         size_t from = oldest ? 0 : 20;
         ASSERT_TRUE(sink.wait([&] { return sink.md5s.size() + 6 >= s.md5s.size() - from; }));
         expect_same_pictures(s.md5s, from);
-        TearDown();
-        dec = nullptr;
-        ring = nullptr;
-        sink.md5s.clear();
+        end_case();
     }
 }
 
