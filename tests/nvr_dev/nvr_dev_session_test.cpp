@@ -209,6 +209,36 @@ TEST_F(NvrSessionTest, UnansweredCommandTimesOutBetweenCheckAndLimit)
     EXPECT_EQ(1, nvr_dev_session_get_state(s_));
 }
 
+TEST_F(NvrSessionTest, TimingDefaultsToTheProtocolsValues)
+{
+    tNvrSessionIntervals d = nvr_dev_session_default_intervals();
+    EXPECT_EQ(500, d.first_delay_ms);
+    EXPECT_EQ(30000, d.heartbeat_ms);
+    EXPECT_EQ(1000, d.trans_check_ms);
+    EXPECT_EQ(2000, d.trans_timeout_ms);
+    EXPECT_EQ(3000, d.wait_limit_ms);
+    EXPECT_EQ(1000, d.connect_timeout_ms);
+    EXPECT_EQ(3000, d.login_reply_timeout_ms);
+}
+
+// With the protocol's own timing, an NVR that never answers fails the command between
+// two and three seconds after it was sent.
+TEST_F(NvrSessionTest, UnansweredCommandFailsAfterTwoToThreeSecondsByDefault)
+{
+    nvr_dev_session_set_intervals(nullptr);
+    LogCatcher log;
+    start_fake();
+    ASSERT_EQ(56, open_session());
+    fake_->set_reply(97, Reply::Silent);
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(-1, nvr_dev_session_send_cmd(s_, 97, nullptr, 0, nullptr, 0, 1));
+    long long took = ms_since(t0);
+    EXPECT_GE(took, 2000);
+    EXPECT_LT(took, 3200);
+    EXPECT_TRUE(log.wait_contains("trans overtime")) << "a time-out, not a broken connection";
+    EXPECT_EQ(1, nvr_dev_session_get_state(s_));
+}
+
 // A reply that comes after its request gave up must not be taken for the reply of the
 // next request of the same command.
 TEST_F(NvrSessionTest, LateReplyIsNotHandedToTheNextRequest)
@@ -415,11 +445,15 @@ TEST_F(NvrSessionTest, CommandsBeforeOpenFailAtOnce)
 }
 
 // Eight callers at once with the heartbeat firing every few milliseconds: every message
-// reaches the NVR whole and every caller gets the reply to its own request.
+// reaches the NVR whole, every caller gets the reply to its own request and none is
+// timed out early.
 TEST_F(NvrSessionTest, ConcurrentCallersAndHeartbeatNeverMixMessages)
 {
     intervals_.first_delay_ms = 1;
     intervals_.heartbeat_ms = 2;
+    // The time-out check runs all the time too: a transaction it could see before its
+    // send time is set would fail at once.
+    intervals_.trans_check_ms = 1;
     use_timeouts(5000, 6000);
     start_fake();
     ASSERT_EQ(56, open_session());
