@@ -77,8 +77,9 @@ protected:
         auto call = [](void* u) { (*static_cast<F*>(u))(); };
         vs_run_function(sched_, call, &f, 1);
     }
-    vs_rtp_clisession_t* make(int interleaved, int index = 0) {
+    vs_rtp_clisession_t* make(int interleaved, int index = 0, int media = MEDIA_TYPE_H264, int clock_rate = 0) {
         vs_rtp_session_link_t link{};
+        link.clock_rate = clock_rate;
         link.scheduler = sched_;
         link.interleaved = interleaved;
         link.width = 640;
@@ -86,7 +87,7 @@ protected:
         link.owner = &sink_;
         link.server_addr = inet_addr("127.0.0.1");
         vs_rtp_clisession_t* t = nullptr;
-        on_thread([&] { t = vs_rtp_clisession_new(&link, index, MEDIA_TYPE_H264); });
+        on_thread([&] { t = vs_rtp_clisession_new(&link, index, media); });
         if (t) tracks_.push_back(t);
         return t;
     }
@@ -187,6 +188,17 @@ TEST_F(RtpTrack, InterleavedChannelsAndReports) {
         EXPECT_EQ(1u, (rr[18] << 8) | rr[19]);
         EXPECT_EQ(4, vs_rtp_clisession_frames(t));
     });
+}
+
+// AAC runs at its sample rate: the track takes the clock of the description's
+// rtpmap, and keeps the media default only when the description gave none.
+TEST_F(RtpTrack, ClockComesFromTheDescription) {
+    vs_rtp_clisession_t* aac = make(1, 1, MEDIA_TYPE_AAC, 48000);
+    ASSERT_NE(nullptr, aac);
+    EXPECT_EQ(48000, frame_build_clock_rate(aac->frame_build));
+    vs_rtp_clisession_t* plain = make(1, 1, MEDIA_TYPE_AAC);
+    ASSERT_NE(nullptr, plain);
+    EXPECT_EQ(8000, frame_build_clock_rate(plain->frame_build));
 }
 
 }  // namespace
