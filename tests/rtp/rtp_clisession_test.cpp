@@ -153,6 +153,25 @@ TEST_F(RtpTrack, UdpFramesComeOnlyFromTheServer) {
     close(stranger);
 }
 
+// A datagram larger than a packet holds is dropped whole, never taken cut
+// short as if it were the whole packet.
+TEST_F(RtpTrack, OversizedDatagramsAreDroppedNotCut) {
+    vs_rtp_clisession_t* t = make(0);
+    ASSERT_NE(nullptr, t);
+    const int server = udp_socket("127.0.0.1");
+    ASSERT_GE(server, 0);
+    send_to(server, t->rtp_port, vs_test::make_rtp(hdr(1), Bytes(RTP_PACKET_DATA_SIZE, 0x41)));
+    send_to(server, t->rtp_port, vs_test::make_rtp(hdr(2), {0x41, 0x02}));
+    ASSERT_TRUE(sink_.wait_for(1));
+    uint32_t oversized = 0;
+    on_thread([&] { oversized = t->oversized_datagrams; });
+    EXPECT_EQ(1u, oversized);
+    std::lock_guard<std::mutex> lock(sink_.m);
+    ASSERT_EQ(1u, sink_.frames.size());
+    EXPECT_EQ(Bytes({0, 0, 0, 1, 0x41, 0x02}), sink_.frames[0]);
+    close(server);
+}
+
 TEST_F(RtpTrack, PortPairsAreNotShared) {
     vs_rtp_clisession_t* a = make(0);
     ASSERT_NE(nullptr, a);
