@@ -317,10 +317,9 @@ TEST(VxpRoundTrip, ResolutionCodeWithoutSize) {
     s.setValue("devvecfg", "vencsize", "14", 0);
     tVideoEncCfg venc = patterned<tVideoEncCfg>();
     ASSERT_EQ(VXP_CFG_OK, get(s, IPC_CONF_GET_VENC, &venc));
-    EXPECT_EQ(14, venc.mainStream.vencsize);
-    EXPECT_EQ(0, venc.mainStream.width);
-    EXPECT_EQ(0, venc.mainStream.height);
-    EXPECT_EQ(640, venc.subStream.width);
+    const tVideoEncStream& m = venc.mainStream;
+    EXPECT_EQ((std::vector<int32_t>{14, 0, 0}), (std::vector<int32_t>{m.vencsize, m.width, m.height}));
+    EXPECT_EQ(640, venc.subStream.width);  // the sub stream keeps its own size
     venc.mainStream.fps = 12;
     ASSERT_EQ(VXP_CFG_OK, put(s, IPC_CONF_SET_VENC, &venc));
     EXPECT_EQ("14", s.value("devvecfg", "vencsize", 0));
