@@ -211,6 +211,8 @@ struct AuthCase {
     int error;                   // expected session error (0 none)
 };
 
+std::ostream &operator<<(std::ostream &os, const AuthCase &c) { return os << c.name; }
+
 class FakeServerAuth : public FakeServerTest, public ::testing::WithParamInterface<AuthCase> {};
 
 TEST_P(FakeServerAuth, ChallengeIsAnsweredOnceAndCredentialsStay)
@@ -433,6 +435,8 @@ struct TimeoutCase {
     int ticks;
 };
 
+std::ostream &operator<<(std::ostream &os, const TimeoutCase &c) { return os << c.session; }
+
 class FakeServerSessionTimeout : public FakeServerTest, public ::testing::WithParamInterface<TimeoutCase> {};
 
 TEST_P(FakeServerSessionTimeout, KeepAliveIntervalIsHalfTheTimeoutWithinSaneBounds)
@@ -527,6 +531,8 @@ struct FailureCase {
     std::function<void(FakeRtspServer &, const RtspRequest &)> script;
     int error;
 };
+
+std::ostream &operator<<(std::ostream &os, const FailureCase &c) { return os << c.name; }
 
 class FakeServerFailure : public FakeServerTest, public ::testing::WithParamInterface<FailureCase> {};
 
