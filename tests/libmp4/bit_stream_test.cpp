@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include "bit_stream.h"
+
+namespace {
+
+TEST(BitStream, ReadsBitsMostSignificantFirstAndStopsAtTheEnd) {
+    CBitStream b;
+    ASSERT_EQ(b.SetHexString("A5F00F", -1), 1);
+    EXPECT_EQ(b.BitLength(), 24u);
+    EXPECT_EQ(b.PeekBits(4), 0xAu);
+    EXPECT_EQ(b.GetBits(4), 0xAu);
+    EXPECT_EQ(b.GetBits(12), 0x5F0u);
+    EXPECT_EQ(b.Skip(4), 1);
+    EXPECT_EQ(b.GetBits(5), 0u);  // only 4 bits are left: nothing read, no move
+    EXPECT_EQ(b.BitPosition(), 20u);
+    EXPECT_EQ(b.GetBits(4), 0xFu);
+    EXPECT_EQ(b.Skip(1), 0);
+    EXPECT_EQ(b.GetBits(33), 0u);
+}
+
+TEST(BitStream, RefusesBadHexText) {
+    CBitStream b;
+    EXPECT_EQ(b.SetHexString("abc", -1), 0);
+    EXPECT_EQ(b.SetHexString("zz", -1), 0);
+    EXPECT_EQ(b.SetHexString(std::string(4096, '0').c_str(), -1), 0);
+    EXPECT_EQ(b.SetHexString("00ff", 2), 1);
+    EXPECT_EQ(b.BitLength(), 8u);
+}
+
+TEST(BitStream, PutsBitsOnlyInsideTheData) {
+    uint8_t data[2] = {0, 0};
+    CBitStream b;
+    EXPECT_EQ(b.Attach(data, 16, 0), 1);
+    EXPECT_EQ(b.PutBits(3, 0x1FFF, 13), 1);
+    EXPECT_EQ(data[0], 0x1F);
+    EXPECT_EQ(data[1], 0xFF);
+    EXPECT_EQ(b.PutBits(12, 0x0, 8), 0);  // the last 4 bits fall outside and are skipped
+    EXPECT_EQ(data[1], 0xF0);
+    EXPECT_EQ(b.PutBit(16, 1), 0);
+    EXPECT_EQ(b.Attach(data, 16, 16), 0);
+}
+
+TEST(Mpeg4FrameType, NamesPictureKinds) {
+    struct Case { std::vector<uint8_t> frame; int type; const char *text; };
+    const Case cases[] = {
+        {{0, 0, 1, 0xB0, 0x01}, 1, "I Frame"},  {{0, 0, 1, 0xB3, 0x00}, 1, "I Frame"},
+        {{0, 0, 1, 0xB6, 0x10}, 1, "I Frame"},  {{0, 0, 1, 0xB6, 0x40}, 2, "P Frame"},
+        {{0, 0, 1, 0xB6, 0x80}, 3, "B Frame"},  {{0, 0, 1, 0xB6, 0xC0}, 0, "invalid mpeg4 frame"},
+        {{0, 0, 1, 0xB6}, 0, "invalid mpeg4 frame"}, {{0, 0, 2, 0xB0}, 0, "invalid mpeg4 frame"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(mpeg4_frame_type(c.frame.data(), (int)c.frame.size()), c.type);
+        EXPECT_STREQ(mpeg4_frame_type_text(c.frame.data(), (int)c.frame.size()), c.text);
+    }
+}
+
+}  // namespace
