@@ -109,7 +109,7 @@ int write_av(CMP4Write &w, const Source &v, const std::vector<uint8_t> &audio, s
 
 std::string probe(const std::string &path, const char *stream, const char *entry) {
     std::string out = run(std::string("ffprobe -v error -select_streams ") + stream + ":0 -show_entries stream=" + entry +
-                          " -of default=nw=1:nk=1 '" + path + "' 2>&1");
+                          " -of default=nw=1:nk=1 '" + path + "' 2>/dev/null");
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
     return out;
 }
