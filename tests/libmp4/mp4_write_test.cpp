@@ -260,3 +260,23 @@ TEST(Writer, RefusesASampleTooLargeForItsRepairHeader) {
 }
 
 }  // namespace
+
+namespace {
+
+// Chunk offsets are 32-bit: a sample that would end past 4 GiB is refused, not wrapped.
+// The writer is attached at a file end just below that limit.
+TEST(Writer, RefusesSamplesBeyondTheOffsetLimit) {
+    FILE *f = tmpfile();
+    ASSERT_NE(f, nullptr);
+    CMP4Write w;
+    ASSERT_EQ(w.AttachForRepair(f, 0xFFFFFFFFull - 2000), 0);
+    ASSERT_EQ(w.AddVideoTrak(26, 320, 240, ""), 0);
+    std::vector<uint8_t> jpeg(1000, 0x11);
+    EXPECT_EQ(w.WriteFrame(1, jpeg.data(), (uint32_t)jpeg.size(), 0), 0);
+    EXPECT_EQ(w.WriteFrame(1, jpeg.data(), (uint32_t)jpeg.size(), 3600), -1);
+    EXPECT_EQ(w.VideoTrak()->GetSampleCount(), 1u);
+    w.DetachFile();
+    fclose(f);
+}
+
+}  // namespace
