@@ -16,6 +16,7 @@
 #include <mutex>
 #include <thread>
 
+#include "../common/bench_cpu.h"
 #include "media_types.h"
 #include "media_util.h"
 #include "shm_buf.h"
@@ -25,12 +26,6 @@ using namespace media_test;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-double cpu_seconds(int who) {
-    rusage u{};
-    getrusage(who, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 double ffmpeg_cpu(const std::string &path, const std::string &opts) {
     double before = cpu_seconds(RUSAGE_CHILDREN);

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <thread>
 
+#include "../common/bench_cpu.h"
 #include "media_types.h"
 #include "mp4_test_util.h"
 #include "mp4_write.h"
@@ -22,12 +23,6 @@ using namespace media_test;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-double cpu_seconds(int who) {
-    rusage u{};
-    getrusage(who, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 double thread_cpu_seconds() {
     timespec ts{};
@@ -124,14 +119,10 @@ void recorder_cpu(const TempDir &dir, int fps, double seconds) {
     // The first unit carries SPS and PPS: the ring learns them from its first units.
     std::vector<uint8_t> sps, pps;
     const std::vector<uint8_t> &au = aus[0].bytes;
-    for (size_t i = 0; i + 4 <= au.size();) {
-        size_t end = i + 4;
-        while (end + 4 <= au.size() && !(au[end] == 0 && au[end + 1] == 0 && au[end + 2] == 0 && au[end + 3] == 1)) end++;
-        if (end + 4 > au.size()) end = au.size();
-        int type = au[i + 4] & 0x1F;
-        if (type == 7) sps.assign(au.begin() + (long)i, au.begin() + (long)end);
-        if (type == 8) pps.assign(au.begin() + (long)i, au.begin() + (long)end);
-        i = end;
+    for (auto [code, end] : mp4_test::nal_units(au)) {
+        int type = au[code + 4] & 0x1F;
+        if (type == 7) sps.assign(au.begin() + (long)code, au.begin() + (long)end);
+        if (type == 8) pps.assign(au.begin() + (long)code, au.begin() + (long)end);
     }
     shm_buf_set_spspps(video, 1, sps.data(), (int)sps.size(), pps.data(), (int)pps.size());
     shm_buf_set_audio_info(audio, MEDIA_TYPE_G711A, 8000, 16);

@@ -15,26 +15,17 @@ namespace {
 // A frame as stored: every start code replaced by the unit's 4-byte length.
 std::vector<uint8_t> length_prefixed(const std::vector<uint8_t> &au) {
     std::vector<uint8_t> out;
-    for (size_t i = 0; i + 4 <= au.size();) {
-        size_t start = i + 4, end = start;
-        while (end + 4 <= au.size() && !(au[end] == 0 && au[end + 1] == 0 && au[end + 2] == 0 && au[end + 3] == 1)) end++;
-        if (end + 4 > au.size()) end = au.size();
-        uint32_t n = (uint32_t)(end - start);
+    for (auto [code, end] : nal_units(au)) {
+        uint32_t n = (uint32_t)(end - code - 4);
         out.insert(out.end(), {(uint8_t)(n >> 24), (uint8_t)(n >> 16), (uint8_t)(n >> 8), (uint8_t)n});
-        out.insert(out.end(), au.begin() + (long)start, au.begin() + (long)end);
-        i = end;
+        out.insert(out.end(), au.begin() + (long)code + 4, au.begin() + (long)end);
     }
     return out;
 }
 
 std::string write_file(const TempDir &dir, const Source &v, const std::vector<uint8_t> &audio) {
     std::string file = dir.file("r.mp4");
-    CMP4Write w;
-    EXPECT_EQ(w.Open(file.c_str(), MP4_OPEN_REPAIRABLE), 0);
-    EXPECT_EQ(w.AddVideoTrak(96, 320, 240, v.text.c_str()), 0);
-    EXPECT_EQ(w.AddAudioTrak(0), 0);
-    EXPECT_EQ(write_av(w, v, audio), 0);
-    EXPECT_EQ(w.Close(), 0);
+    EXPECT_EQ(write_closed(file, v, audio, MP4_OPEN_REPAIRABLE), 0);
     return file;
 }
 

@@ -138,14 +138,7 @@ TEST(Repair, CloseOnAFullDiskFailsAndLeavesTheFileRepairable) {
     Source v = make_video(dir, Video::H264, 30);
     std::vector<uint8_t> audio = make_g711(dir, false, 1.2);
     std::string clean = dir.file("clean.mp4"), full = dir.file("full.mp4");
-    {
-        CMP4Write w;
-        ASSERT_EQ(w.Open(clean.c_str(), MP4_OPEN_REPAIRABLE), 0);
-        ASSERT_EQ(w.AddVideoTrak(96, 320, 240, v.text.c_str()), 0);
-        ASSERT_EQ(w.AddAudioTrak(0), 0);
-        ASSERT_EQ(write_av(w, v, audio), 0);
-        ASSERT_EQ(w.Close(), 0);
-    }
+    ASSERT_EQ(write_closed(clean, v, audio, MP4_OPEN_REPAIRABLE), 0);
     CMP4Read r;
     ASSERT_EQ(r.Open(clean.c_str()), 0);
     uint32_t moov = r.FindAtom(nullptr, "moov")->m_start;
@@ -189,11 +182,7 @@ TEST(Repair, ScanNamesTheStateOfAFile) {
     TempDir dir;
     Source v = make_video(dir, Video::H264, 5);
     std::string file = dir.file("ok.mp4");
-    CMP4Write w;
-    ASSERT_EQ(w.Open(file.c_str(), MP4_OPEN_REPAIRABLE), 0);
-    ASSERT_EQ(w.AddVideoTrak(96, 320, 240, v.text.c_str()), 0);
-    ASSERT_EQ(write_av(w, v, {}), 0);
-    ASSERT_EQ(w.Close(), 0);
+    ASSERT_EQ(write_closed(file, v, {}, MP4_OPEN_REPAIRABLE, -1), 0);
     EXPECT_EQ(state_of(file), MP4_REPAIR_CLEAN);
     CMP4Repair repair;
     ASSERT_EQ(repair.Open(file.c_str()), 0);
@@ -202,10 +191,7 @@ TEST(Repair, ScanNamesTheStateOfAFile) {
     repair.Close();
 
     std::string plain = dir.file("plain.mp4");
-    ASSERT_EQ(w.Open(plain.c_str(), 0), 0);
-    ASSERT_EQ(w.AddVideoTrak(96, 320, 240, v.text.c_str()), 0);
-    ASSERT_EQ(write_av(w, v, {}), 0);
-    ASSERT_EQ(w.Close(), 0);
+    ASSERT_EQ(write_closed(plain, v, {}, 0, -1), 0);
     EXPECT_EQ(state_of(plain), MP4_REPAIR_UNUSABLE);  // no marker box
     EXPECT_EQ(state_of(v.path), MP4_REPAIR_UNUSABLE);  // not an MP4 file
     EXPECT_EQ(state_of(dir.file("missing.mp4")), -2);

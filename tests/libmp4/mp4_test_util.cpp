@@ -41,22 +41,42 @@ void find_sets(Source *src) {
     bool hevc = src->codec == Video::H265;
     const std::vector<uint8_t> &au = src->frames.at(0).bytes;
     std::vector<uint8_t> vps, sps, pps;
-    for (size_t i = 0; i + 4 <= au.size();) {
-        size_t start = i + 4, end = start;
-        while (end + 4 <= au.size() && !(au[end] == 0 && au[end + 1] == 0 && au[end + 2] == 0 && au[end + 3] == 1)) end++;
-        if (end + 4 > au.size()) end = au.size();
+    for (auto [code, end] : nal_units(au)) {
+        size_t start = code + 4;
         int type = hevc ? (au[start] >> 1) & 0x3F : au[start] & 0x1F;
         std::vector<uint8_t> nal(au.begin() + (long)start, au.begin() + (long)end);
         if (type == (hevc ? 32 : -1)) vps = nal;
         if (type == (hevc ? 33 : 7)) sps = nal;
         if (type == (hevc ? 34 : 8)) pps = nal;
-        i = end;
     }
     src->sps = sps;
     src->text = hevc ? b64(vps) + "," + b64(sps) + "," + b64(pps) + ";HEVC" : b64(sps) + "," + b64(pps);
 }
 
 }  // namespace
+
+std::vector<std::pair<size_t, size_t>> nal_units(const std::vector<uint8_t> &au) {
+    std::vector<std::pair<size_t, size_t>> units;
+    for (size_t i = 0; i + 4 < au.size();) {
+        size_t end = i + 4;
+        while (end + 4 <= au.size() && !(au[end] == 0 && au[end + 1] == 0 && au[end + 2] == 0 && au[end + 3] == 1)) end++;
+        if (end + 4 > au.size()) end = au.size();
+        units.push_back({i, end});
+        i = end;
+    }
+    return units;
+}
+
+int write_closed(const std::string &file, const Source &v, const std::vector<uint8_t> &audio, uint32_t flags,
+                 int audioType) {
+    CMP4Write w;
+    int r = w.Open(file.c_str(), flags);
+    if (r == 0) r = w.AddVideoTrak(v.codec == Video::MJPEG ? 26 : 96, 320, 240, v.text.c_str());
+    if (r == 0 && audioType >= 0) r = w.AddAudioTrak(audioType);
+    if (r == 0) r = write_av(w, v, audio);
+    int closed = w.Close();
+    return r ? r : closed;
+}
 
 Source make_video(const media_test::TempDir &dir, Video codec, int frames, int gop) {
     Source src;
@@ -118,18 +138,7 @@ std::string decode_errors(const std::string &path) {
     return run("ffmpeg -nostdin -v error -i '" + path + "' -f null - 2>&1");
 }
 
-std::vector<std::string> video_md5s(const std::string &path) {
-    std::string out = run("ffmpeg -nostdin -v error -i '" + path + "' -map 0:v:0 -f framemd5 - 2>/dev/null");
-    std::vector<std::string> md5s;
-    std::istringstream in(out);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        size_t comma = line.rfind(',');
-        if (comma != std::string::npos) md5s.push_back(line.substr(line.find_first_not_of(' ', comma + 1)));
-    }
-    return md5s;
-}
+std::vector<std::string> video_md5s(const std::string &path) { return media_test::ffmpeg_md5s("", path); }
 
 int key_packets(const std::string &path) {
     std::string out = run("ffprobe -v error -select_streams v:0 -show_entries packet=flags -of csv=p=0 '" + path + "'");

@@ -32,6 +32,14 @@ std::vector<uint8_t> make_g711(const media_test::TempDir &dir, bool alaw, double
 // frames (20 ms) interleaved by time. Returns the first failing call's result or 0.
 int write_av(CMP4Write &w, const Source &v, const std::vector<uint8_t> &audio, size_t frameCount = SIZE_MAX);
 
+// Opens file, adds the source's video track (and a G.711 track of audioType: 0 u-law,
+// 8 A-law, -1 none), writes everything and closes: the first failing result, else 0.
+int write_closed(const std::string &file, const Source &v, const std::vector<uint8_t> &audio, uint32_t flags,
+                 int audioType = 0);
+
+// Each NAL unit of an access unit of 4-byte start codes: {start code offset, end}.
+std::vector<std::pair<size_t, size_t>> nal_units(const std::vector<uint8_t> &au);
+
 // ffprobe's value of one entry of the first stream of a kind ("v" or "a").
 std::string probe(const std::string &path, const char *stream, const char *entry);
 // What "ffmpeg -v error -i file -f null -" prints.

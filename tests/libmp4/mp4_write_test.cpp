@@ -76,14 +76,7 @@ uint32_t be32_at(const std::vector<uint8_t> &f, size_t at) { return libmp4_be32(
 // A small H.264 file of the source's first frames, closed.
 std::string write_small(const TempDir &dir, const Source &v, const std::vector<uint8_t> &audio, size_t frames) {
     std::string file = dir.file("small.mp4");
-    CMP4Write w;
-    EXPECT_EQ(w.Open(file.c_str(), MP4_OPEN_REPAIRABLE), 0);
-    EXPECT_EQ(w.AddVideoTrak(96, 320, 240, v.text.c_str()), 0);
-    if (!audio.empty()) {
-        EXPECT_EQ(w.AddAudioTrak(0), 0);
-    }
-    EXPECT_EQ(write_av(w, v, audio, frames), 0);
-    EXPECT_EQ(w.Close(), 0);
+    EXPECT_EQ(write_closed(file, v, audio, MP4_OPEN_REPAIRABLE, audio.empty() ? -1 : 0), 0);
     return file;
 }
 
@@ -110,11 +103,7 @@ TEST(Writer, ParameterSetsAreStoredWithoutBase64Padding) {
     for (Video codec : {Video::H264, Video::H265}) {
         Source v = make_video(dir, codec, 5);
         std::string file = dir.file("sets.mp4");
-        CMP4Write w;
-        ASSERT_EQ(w.Open(file.c_str(), 0), 0);
-        ASSERT_EQ(w.AddVideoTrak(96, 320, 240, v.text.c_str()), 0);
-        ASSERT_EQ(write_av(w, v, {}), 0);
-        ASSERT_EQ(w.Close(), 0);
+        ASSERT_EQ(write_closed(file, v, {}, 0, -1), 0);
         CMP4Read r;
         ASSERT_EQ(r.Open(file.c_str()), 0);
         uint8_t sps[512];

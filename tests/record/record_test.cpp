@@ -50,14 +50,10 @@ struct Rings {
         shm_buf_set_video_info(video, hevc ? MEDIA_TYPE_H265 : MEDIA_TYPE_H264, 0, 25, 320, 240);
         std::vector<uint8_t> sets[3];
         const std::vector<uint8_t> &au = v.frames.at(0).bytes;
-        for (size_t i = 0; i + 4 <= au.size();) {  // the first unit's VPS, SPS and PPS, start codes kept
-            size_t end = i + 4;
-            while (end + 4 <= au.size() && !(au[end] == 0 && au[end + 1] == 0 && au[end + 2] == 0 && au[end + 3] == 1)) end++;
-            if (end + 4 > au.size()) end = au.size();
-            int type = hevc ? (au[i + 4] >> 1) & 0x3F : au[i + 4] & 0x1F;
+        for (auto [code, end] : nal_units(au)) {  // the first unit's VPS, SPS and PPS, start codes kept
+            int type = hevc ? (au[code + 4] >> 1) & 0x3F : au[code + 4] & 0x1F;
             int slot = hevc ? type - 32 : type - 6;
-            if (slot >= 0 && slot <= 2 && (hevc || slot > 0)) sets[slot].assign(au.begin() + (long)i, au.begin() + (long)end);
-            i = end;
+            if (slot >= 0 && slot <= 2 && (hevc || slot > 0)) sets[slot].assign(au.begin() + (long)code, au.begin() + (long)end);
         }
         shm_buf_set_vpsspspps(video, 1, sets[0].data(), (int)sets[0].size(), sets[1].data(), (int)sets[1].size(),
                               sets[2].data(), (int)sets[2].size());
