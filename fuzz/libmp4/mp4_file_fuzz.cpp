@@ -1,6 +1,7 @@
 // MP4 files come from disks that may have lost power or been tampered with: the reader
 // opens and reads any file, and the repair scans and rebuilds any file, without reading
-// outside its boxes. Input: the file's bytes.
+// outside its boxes; the MPEG-4 configuration reader takes any header. Input: the file's
+// bytes (also read as a configuration header).
 #include <stdint.h>
 #include <stdio.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bit_stream.h"
 #include "mp4_read.h"
 #include "mp4_repair.h"
 
@@ -40,6 +42,10 @@ void read_everything(const std::string &path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    std::vector<uint8_t> header(data, data + size);
+    CMpeg4BitStream bits;
+    bits.Attach(header.data(), (uint32_t)(size * 8), 0);
+    bits.ParseVisualObjectSequence();
     static const std::string path = scratch_path();
     FILE *f = fopen(path.c_str(), "wb");
     if (!f) return 0;

@@ -114,3 +114,99 @@ const char *mpeg4_frame_type_text(const uint8_t *frame, int length) {
     static const char *const texts[] = {"invalid mpeg4 frame", "I Frame", "P Frame", "B Frame"};
     return texts[mpeg4_frame_type(frame, length)];
 }
+
+namespace {
+
+constexpr uint32_t kVisualObjectSequenceStart = 0x1B0, kVisualObjectSequenceEnd = 0x1B1, kUserDataStart = 0x1B2,
+                   kVisualObjectStart = 0x1B5;
+
+}  // namespace
+
+bool CMpeg4BitStream::Marker() { return MP4_CHECK(GetBits(1) == 1); }
+
+bool CMpeg4BitStream::NextStartCode() {
+    if (!MP4_CHECK(GetBits(1) == 0)) return false;
+    while (BitPosition() % 8)
+        if (!MP4_CHECK(GetBits(1) == 1)) return false;
+    return true;
+}
+
+int CMpeg4BitStream::ParseVisualObjectSequence() {
+    if (!MP4_CHECK(GetBits(32) == kVisualObjectSequenceStart)) return -1;
+    GetBits(8);  // profile and level
+    // User data is not skipped: a header that carries it is not one this reader follows.
+    if (PeekBits(32) == kUserDataStart) {
+        MP4_REPORT("FALSE");
+        return -1;
+    }
+    int result = ParseVisualObject();
+    if (result == 0 && PeekBits(32) == kVisualObjectSequenceEnd) GetBits(32);
+    return result;
+}
+
+int CMpeg4BitStream::ParseVisualObject() {
+    if (!MP4_CHECK(GetBits(32) == kVisualObjectStart)) return -1;
+    if (GetBits(1)) {  // visual object identifier: version and priority
+        MP4_REPORT("FALSE");
+        GetBits(7);
+    }
+    uint32_t type = GetBits(4);
+    if (!MP4_CHECK(type == 1)) return -1;  // only video objects
+    if (GetBits(1)) {  // video signal type
+        GetBits(4);
+        if (GetBits(1)) GetBits(24);  // colour description
+    }
+    if (!NextStartCode()) return -1;
+    if (PeekBits(32) == kUserDataStart) {
+        MP4_REPORT("FALSE");
+        return -1;
+    }
+    uint32_t videoObject = GetBits(32);
+    if (!MP4_CHECK(videoObject >= 0x100 && videoObject <= 0x11F)) return -1;
+    return ParseVideoObjectLayer();
+}
+
+int CMpeg4BitStream::ParseVideoObjectLayer() {
+    uint32_t code = GetBits(32);
+    if (code < 0x120 || code > 0x12F) return -1;
+    GetBits(1);  // random accessible
+    GetBits(8);  // object type
+    uint32_t verid = 1;
+    if (GetBits(1)) {
+        verid = GetBits(4);
+        GetBits(3);
+    }
+    if (GetBits(4) == 15) GetBits(16);  // extended pixel aspect ratio
+    if (GetBits(1)) {
+        MP4_REPORT("FALSE");  // control parameters
+        return -1;
+    }
+    uint32_t shape = GetBits(2);
+    if (!MP4_CHECK(shape != 3)) return -1;  // grayscale
+    if (!Marker()) return -1;
+    m_timeResolution = GetBits(16);
+    if (!Marker() || m_timeResolution == 0) return -1;
+    if (GetBits(1)) {  // fixed rate: the increment takes as many bits as the resolution needs
+        uint32_t bits = 1;
+        while (bits < 16 && (1u << bits) < m_timeResolution) bits++;
+        GetBits(bits);
+    }
+    if (shape == 0) {
+        if (!Marker()) return -1;
+        m_width = GetBits(13);
+        if (!Marker()) return -1;
+        m_height = GetBits(13);
+        if (!Marker()) return -1;
+    }
+    GetBits(1);  // interlaced
+    GetBits(1);  // OBMC disable
+    if (!MP4_CHECK(GetBits(verid == 1 ? 1 : 2) == 0)) return -1;  // sprites
+    if (GetBits(1)) GetBits(8);  // not 8 bit: quantiser precision and bits per pixel
+    if (!MP4_CHECK(GetBits(1) == 0)) return -1;  // quantisation matrices
+    if (verid != 1) GetBits(1);  // quarter sample
+    if (!MP4_CHECK(GetBits(1) == 1)) return -1;  // complexity estimation
+    GetBits(1);  // resync marker disable
+    if (GetBits(1)) GetBits(1);  // data partitioned, reversible VLC
+    if (!MP4_CHECK(GetBits(1) == 0)) return -1;  // scalability
+    return 0;
+}

@@ -39,6 +39,27 @@ private:
     bool m_owned = false;
 };
 
+// Reader of an MPEG-4 Part 2 configuration header (visual object sequence, visual
+// object, video object and its layer), as the mp4v entry's decoder information holds it.
+class CMpeg4BitStream : public CBitStream {
+public:
+    // 0 once the first video object layer is read; -1 for a header this reader does not
+    // follow (user data, control parameters, quantisation matrices, scalability) or a
+    // broken one.
+    int ParseVisualObjectSequence();
+    uint32_t Width() const { return m_width; }
+    uint32_t Height() const { return m_height; }
+    uint32_t TimeResolution() const { return m_timeResolution; }
+
+private:
+    int ParseVisualObject();
+    int ParseVideoObjectLayer();
+    bool Marker();
+    bool NextStartCode();  // a zero bit, then one bits up to the byte boundary
+
+    uint32_t m_width = 0, m_height = 0, m_timeResolution = 0;
+};
+
 // MPEG-4 Part 2 picture kind: 1 I (also a sequence or group start), 2 P, 3 B, 0 none.
 int mpeg4_frame_type(const uint8_t *frame, int length);
 const char *mpeg4_frame_type_text(const uint8_t *frame, int length);
