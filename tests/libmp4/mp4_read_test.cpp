@@ -104,7 +104,7 @@ TEST(Reader, RefusesFilesOutsideItsLayout) {
     auto write = [&](const std::vector<uint8_t> &b) {
         std::string p = dir.file("bad.mp4");
         FILE *f = fopen(p.c_str(), "wb");
-        fwrite(b.data(), 1, b.size(), f);
+        if (!b.empty()) fwrite(b.data(), 1, b.size(), f);
         fclose(f);
         return p;
     };

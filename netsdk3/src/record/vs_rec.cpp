@@ -53,6 +53,7 @@ struct tRecordMng {
     int32_t apos = SHM_POS_NEWEST;
     double first_atime = 0, last_atime = 0;
     bool audio_started = false;
+    bool audio_sought = false;  // the first audio frame of the recording was looked for
     double audio_origin = 0;  // ring time of audio time 0: the first video time
     int32_t total = 0;
     int32_t empty_reads = 0;
@@ -249,6 +250,17 @@ static bool vs_rec_start_audio(tRecordMng *h, double t, uint32_t frameSize) {
     return true;
 }
 
+// Audio is read from its newest frame on, which may already be later than the first
+// picture: go back to the oldest frame the ring still holds from that picture on.
+static void vs_rec_seek_audio_start(tRecordMng *h) {
+    h->audio_sought = true;
+    int serial = h->read.serial;
+    while (serial > 1 && vs_rec_read(h, h->aring, serial - 1) && h->read.result == 0 &&
+           h->read.ts >= h->first_vtime)
+        serial--;
+    h->apos = serial;
+}
+
 static void vs_rec_on_audio_frame(tRecordMng *h) {
     const RingRead &r = h->read;
     if (r.mediatype == 0) return;
@@ -264,6 +276,10 @@ static void vs_rec_on_audio_frame(tRecordMng *h) {
         return;
     }
     if (!h->video_started) return;  // read again at the next tick
+    if (!h->audio_sought) {
+        vs_rec_seek_audio_start(h);
+        return;
+    }
     h->total += r.size;
     h->apos = r.serial + 1;
     const uint8_t *bytes = h->frame.data();
