@@ -157,6 +157,7 @@ TEST_F(Recorder, KilledRecordingIsRepairedWithItsAudio) {
     Source v = make_video(dir, Video::H265, 40, 20);
     std::vector<uint8_t> ulaw = make_g711(dir, false, 1.6);
     std::string file = dir.file("killed.mp4");
+    vs_rec_uninit();  // the child starts its own threads: fork with none running
     fflush(stdout);
     pid_t pid = fork();
     if (pid == 0) {
