@@ -15,9 +15,11 @@
 
 namespace {
 
-std::string scratch_path() {
-    return "/tmp/mp4_file_fuzz." + std::to_string(getpid()) + ".mp4";
-}
+// The file every input is written to, removed when the fuzzer exits.
+struct Scratch {
+    std::string path = "/tmp/mp4_file_fuzz." + std::to_string(getpid()) + ".mp4";
+    ~Scratch() { remove(path.c_str()); }
+};
 
 void read_everything(const std::string &path) {
     CMP4Read r;
@@ -46,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     CMpeg4BitStream bits;
     bits.Attach(header.data(), (uint32_t)(size * 8), 0);
     bits.ParseVisualObjectSequence();
-    static const std::string path = scratch_path();
+    static const Scratch scratch;
+    const std::string &path = scratch.path;
     FILE *f = fopen(path.c_str(), "wb");
     if (!f) return 0;
     fwrite(data, 1, size, f);
