@@ -312,6 +312,34 @@ TEST_F(AdapterNs, LocalAddressIsChosenBySubnet) {
     });
 }
 
+// An interface that is down, or whose cable is out (the veth's peer is down), keeps its
+// addresses in the system's list, but nothing sent through it arrives anywhere.
+TEST_F(AdapterNs, DisconnectedAdaptersOfferNoAddress) {
+    host->must("ip link set dev v7 down");
+    far->must("ip link set dev p8 down");
+    // The kernel reports a carrier change with a delay of up to a second.
+    for (int i = 0; i < 50 && host->exec("ip link show dev v8 | grep -q NO-CARRIER") != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    host->run([] {
+        Seen first;
+        ASSERT_EQ(socket_enum_adapters(collect, &first), 0);
+        EXPECT_EQ(first.lines.size(), 9u);
+        for (const std::string &line : first.lines) {
+            EXPECT_EQ(line.rfind("10.7.", 0), std::string::npos) << line;
+            EXPECT_EQ(line.rfind("10.8.", 0), std::string::npos) << line;
+        }
+        Seen all;
+        ASSERT_EQ(socket_enum_local_ips(collect, &all), 0);
+        EXPECT_EQ(std::count(all.lines.begin(), all.lines.end(), "0.0.0.0/0.0.0.0 02-00-00-00-00-08"), 1);
+        EXPECT_EQ(std::count(all.lines.begin(), all.lines.end(), "0.0.0.0/0.0.0.0 02-00-00-00-00-09"), 1);
+        char out[16] = "unchanged";
+        EXPECT_EQ(socket_get_same_gateway_local_ip("10.7.1.200", out), -1);
+        EXPECT_EQ(socket_get_same_gateway_local_ip("10.8.1.200", out), -1);
+        EXPECT_EQ(socket_get_same_gateway_local_ip("10.9.1.200", out), 0);
+        EXPECT_STREQ(out, "10.9.1.2");
+    });
+}
+
 TEST(AdapterNsEmpty, NoAdaptersIsAFailureForTheFirstAddressListing) {
     VS_REQUIRE_NETNS();
     vs::test::NetNamespace lonely("lonely");
