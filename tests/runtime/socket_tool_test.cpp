@@ -1,6 +1,7 @@
 // Socket tools over loopback (ephemeral ports), and the adapter functions inside network
 // namespaces with more adapters and addresses than the system listing once held.
 #include <arpa/inet.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -115,7 +116,20 @@ TEST(SocketTool, PartialSendReportsFailure) {
     double secs = std::chrono::duration<double>(Clock::now() - start).count();
     EXPECT_GT(secs, 14.0);
     EXPECT_LT(secs, 30.0);
-    // Nothing more fits now: a send that moves no byte at all reports 0.
+}
+
+// A window that is already full: the send moves no byte at all within its wait budget,
+// which is "no progress" (0), not an error.
+TEST(SocketTool, SendThatMovesNothingGivesUpWithZero) {
+    TcpLink link;
+    ASSERT_NO_FATAL_FAILURE(link.open(4096));
+    socket_set_recvbuf_size(link.peer, 4096);
+    ASSERT_EQ(socket_set_no_block(link.client), 0);
+    char chunk[4096] = {0};
+    while (send(link.client, chunk, sizeof chunk, MSG_NOSIGNAL) > 0) {
+    }
+    ASSERT_TRUE(errno == EAGAIN || errno == EWOULDBLOCK);
+    EXPECT_EQ(socket_send(link.client, "x", 1, 0), 0);
 }
 
 TEST(SocketTool, DatagramsOverLoopback) {
