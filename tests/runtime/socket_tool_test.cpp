@@ -214,6 +214,18 @@ TEST(SocketTool, ThirdField) {
     EXPECT_EQ(socket_get_ip_third_field("1.2", out), -1);
 }
 
+// A search asks for far more receive room than the system's default cap; a privileged
+// process (the test runs as root in CI) gets all of it, not a silently capped share.
+TEST(SocketTool, ReceiveBufferGoesPastTheSystemCapWhenPrivileged) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to go past net.core.rmem_max";
+    const int kBytes = 16 << 20;
+    int s = socket_create(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_EQ(socket_set_recvbuf_size(s, kBytes), 0);
+    EXPECT_GE(socket_get_recvbuf_size(s), kBytes);
+    socket_close(s);
+}
+
 TEST(SocketTool, OptionsAndFailures) {
     int s = socket_create(AF_INET, SOCK_DGRAM, 0);
     EXPECT_EQ(socket_set_reuse_addr(s, 1), 0);
