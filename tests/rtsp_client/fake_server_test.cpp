@@ -203,6 +203,40 @@ TEST_F(FakeServerTest, PlayAndPauseAskedDuringTheOtherAreAppliedAfterItsReply)
     close_and_check(s, probe);
 }
 
+// A PAUSE waiting behind another request goes out after it; a PAUSE the server
+// never answers times out, and what waits behind it goes on.
+TEST_F(FakeServerTest, QueuedPauseIsCarriedOutAndAnUnansweredOneTimesOut)
+{
+    std::atomic<bool> ignore_pause{false};
+    FakeRtspServer srv([&](FakeRtspServer &peer, const RtspRequest &req) {
+        if (req.body == "slow")
+            usleep(300000);
+        if (req.method == "PAUSE" && ignore_pause)
+            return;
+        fake_camera_reply(peer, req);
+    });
+    ClientProbe probe;
+    VRTSPCliSession *s = open(srv, probe);
+    rtsp_client_play_session(s, 0, 0);
+    ASSERT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_PLAYING, 3000));
+    TransProbe slow, behind;
+    rtsp_client_do_vxpcmd(s, "slow", TransProbe::cb, &slow, 3000);
+    ASSERT_TRUE(ClientProbe::poll_until([&] { return srv.count("CMD") == 1; }, 3000));
+    rtsp_client_pause_session(s);
+    EXPECT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_READY, 3000));
+    EXPECT_EQ((std::vector<std::string>{"DESCRIBE", "SETUP", "PLAY", "CMD", "PAUSE"}), methods(srv));
+
+    ignore_pause = true;
+    rtsp_client_play_session(s, 0, 0);
+    ASSERT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_PLAYING, 3000));
+    rtsp_client_pause_session(s);
+    rtsp_client_do_vxpcmd(s, "after", TransProbe::cb, &behind, 20000);
+    EXPECT_TRUE(ClientProbe::poll_until([&] { return behind.calls == 1; }, 10000));
+    EXPECT_EQ("OK", behind.body);
+    EXPECT_EQ(RTSP_CLIENT_STATE_PLAYING, rtsp_client_get_state(s));  // the pause never took effect
+    close_and_check(s, probe, 0);
+}
+
 struct AuthCase {
     const char *name;
     const char *challenge;       // WWW-Authenticate value
