@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -235,18 +236,21 @@ int main(int argc, char **argv)
            VS_RTSPC_RECV_BUFFER, RTSP_MESSAGE_BUFFER_SIZE, VS_RTSPC_REQUEST_BUFFER);
     rtsp_client_lib_init(16);
     run_latency(quick ? 50 : 200);
-    vs_test::GstRtspServer server("open");
-    if (server.port() == 0) {
-        fprintf(stderr, "GStreamer RTSP server not available\n");
-        rtsp_client_lib_uninit();
-        return 1;
-    }
-    std::string url = server.url("/h264_6m");
+    // A server of its own for every run: GStreamer's server does not always live
+    // through many clients that leave without TEARDOWN.
+    auto with_server = [](const std::function<void(const std::string &)> &run) {
+        vs_test::GstRtspServer server("open");
+        if (server.port() == 0) {
+            fprintf(stderr, "GStreamer RTSP server not available\n");
+            return;
+        }
+        run(server.url("/h264_6m"));
+    };
     for (int transport : {1, 0})
         for (int count : {1, 16, 64})
-            run_sessions(url, count, transport, seconds);
+            with_server([&](const std::string &url) { run_sessions(url, count, transport, seconds); });
     for (int count : {1, 16})
-        run_ffmpeg(url, count, seconds);
+        with_server([&](const std::string &url) { run_ffmpeg(url, count, seconds); });
     rtsp_client_lib_uninit();
     return 0;
 }
