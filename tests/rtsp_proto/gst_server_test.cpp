@@ -18,65 +18,11 @@
 #include "rtsp_io.h"
 #include "rtsp_msg.h"
 #include "rtsp_sdp.h"
+#include "gst_rtsp_server.h"
 
 namespace {
 
-// The server script in its own process; it ends when its standard input closes.
-class GstServer {
-public:
-    explicit GstServer(const char *mode)
-    {
-        int in[2], out[2];
-        if (pipe(in) != 0 || pipe(out) != 0)
-            return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            dup2(in[0], 0);
-            dup2(out[1], 1);
-            close(in[1]);
-            close(out[0]);
-            execl("/usr/bin/python3", "python3", RTSP_PROTO_GST_SERVER, mode, (char *)nullptr);
-            _exit(127);
-        }
-        close(in[0]);
-        close(out[1]);
-        stdin_ = in[1];
-        std::string line;
-        struct pollfd pfd = {out[0], POLLIN, 0};
-        while (poll(&pfd, 1, 20000) > 0) {
-            char c;
-            if (read(out[0], &c, 1) != 1)
-                break;
-            if (c == '\n')
-                break;
-            line += c;
-        }
-        close(out[0]);
-        if (line.rfind("PORT ", 0) == 0)
-            port_ = atoi(line.c_str() + 5);
-    }
-    ~GstServer()
-    {
-        if (stdin_ >= 0)
-            close(stdin_);
-        if (pid_ > 0) {
-            // Give it a moment to stop on its own, then make sure.
-            for (int i = 0; i < 50; i++) {
-                if (waitpid(pid_, nullptr, WNOHANG) == pid_)
-                    return;
-                usleep(20000);
-            }
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    int port() const { return port_; }
-
-private:
-    pid_t pid_ = -1;
-    int stdin_ = -1;
-    int port_ = 0;
-};
+using GstServer = vs::test::GstRtspServer;
 
 // One RTSP connection driven by the library pieces.
 class Client {
