@@ -6,9 +6,18 @@
 
 namespace {
 
-// A record whose channel is out of range is freed or foreign: nothing is sent for it.
-bool channel_plausible(const tIPCDev *dev)
+// Whether a command may be sent for dev and record. A record whose channel is out of range is
+// freed or foreign: nothing is sent for it.
+bool args_valid(const tIPCDev *dev, const void *record, const char *who)
 {
+    if (!dev) {
+        VS_LOG_ERR("%s param error!\n", who);
+        return false;
+    }
+    if (!record) {
+        VS_LOG_ERR("%s data error!\n", who);
+        return false;
+    }
     if (dev->channel < -1 || dev->channel > IPC_DEV_CONFIG_CHANNEL_MAX) {
         VS_LOG_ERR("config chn:%d err, maybe pDev has been free.\n", dev->channel);
         return false;
@@ -27,15 +36,7 @@ int exchange(tIPCDev *dev, const char *cmd, char (&reply)[VXP_REPLY_SIZE])
 
 int ipc_dev_config_get(tIPCDev *dev, int confId, void *record)
 {
-    if (!dev) {
-        VS_LOG_ERR("ipc_dev_config_get param error!\n");
-        return -1;
-    }
-    if (!record) {
-        VS_LOG_ERR("ipc_dev_config_get data error!\n");
-        return -1;
-    }
-    if (!channel_plausible(dev))
+    if (!args_valid(dev, record, "ipc_dev_config_get"))
         return -1;
     char cmd[VXP_CMD_SIZE] = {0};
     config_reply_parser parser = nullptr;
@@ -49,15 +50,7 @@ int ipc_dev_config_get(tIPCDev *dev, int confId, void *record)
 
 int ipc_dev_config_set(tIPCDev *dev, int confId, const void *record)
 {
-    if (!dev) {
-        VS_LOG_ERR("ipc_dev_config_set param error!\n");
-        return -1;
-    }
-    if (!record) {
-        VS_LOG_ERR("ipc_dev_config_set data error!\n");
-        return -1;
-    }
-    if (!channel_plausible(dev))
+    if (!args_valid(dev, record, "ipc_dev_config_set"))
         return -1;
     char cmd[VXP_CMD_SIZE] = {0};
     config_manage_set_cmd(confId, cmd, record);

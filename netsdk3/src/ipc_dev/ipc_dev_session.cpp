@@ -163,7 +163,7 @@ void write_text(tIPCDevSession *s, const uint8_t *data, int len, double ts)
         shmbuf_mng_put_frame(s->video, data, len, RTSP_FRAME_ALARM_TEXT, ts);
 }
 
-void on_frame(void *user, uint8_t *data, int len, int type, double ts)
+void on_frame(void *user, const uint8_t *data, int32_t len, rtsp_frame_type type, double ts)
 {
     tIPCDevSession *s = static_cast<tIPCDevSession *>(user);
     if (len <= 0 || !data)
@@ -181,7 +181,7 @@ void on_frame(void *user, uint8_t *data, int len, int type, double ts)
     }
 }
 
-void on_exception(void *user, int error)
+void on_exception(void *user, rtsp_client_error error)
 {
     tIPCDevSession *s = static_cast<tIPCDevSession *>(user);
     int state = state_of_error(error);
