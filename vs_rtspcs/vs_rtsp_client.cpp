@@ -1,0 +1,389 @@
+// The library's flat interface: the pool of session threads, the list of open
+// sessions, and the hand-over of every caller operation to its session's thread.
+#include "vs_rtsp_client.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include <mutex>
+
+#include "rtsp_log.h"
+#include "vs_rtsp_clisession.h"
+#include "vs_runtime_internal.h"
+
+namespace {
+
+constexpr int kMaxThreads = 16;
+constexpr int kPacketsPerThread = 16;
+constexpr int kDefaultAvdataTimeoutMs = VS_RTSPC_AVDATA_TIMEOUT_MS;
+
+// Guards the slots, the thread count and the initialised flag.
+std::mutex g_lib_lock;
+vs_scheduler_t *g_rtspcli_scherdulers[kMaxThreads];
+int thread_num = 1;
+bool g_initialised = false;
+// Unsigned, so it wraps instead of overflowing after 2^32 sessions.
+unsigned g_round_robin = 0;
+
+std::mutex g_list_lock;
+VRTSPCliSession *g_list_head = nullptr;
+VRTSPCliSession *g_list_tail = nullptr;
+
+void rtsp_client_session_list_add(VRTSPCliSession *s)
+{
+    std::lock_guard<std::mutex> g(g_list_lock);
+    s->list_prev = g_list_tail;
+    s->list_next = nullptr;
+    if (g_list_tail)
+        g_list_tail->list_next = s;
+    else
+        g_list_head = s;
+    g_list_tail = s;
+}
+
+bool rtsp_client_session_list_remove(VRTSPCliSession *s)
+{
+    std::lock_guard<std::mutex> g(g_list_lock);
+    VRTSPCliSession *it = g_list_head;
+    while (it && it != s)
+        it = it->list_next;
+    if (!it) {
+        vs_runtime_log(__FILE__, __LINE__, "find clisess:%p faild!", (void *)s);
+        return false;
+    }
+    vs_runtime_log(__FILE__, __LINE__, "find clisess:%p ok!", (void *)s);
+    (s->list_prev ? s->list_prev->list_next : g_list_head) = s->list_next;
+    (s->list_next ? s->list_next->list_prev : g_list_tail) = s->list_prev;
+    s->list_prev = s->list_next = nullptr;
+    return true;
+}
+
+// A queued handler holds a reference, so a handle closed meanwhile stays valid.
+struct Handler {
+    VRTSPCliSession *session;
+    void (*run)(VRTSPCliSession *);
+    rtsp_trans *trans;
+};
+
+void run_handler(void *user)
+{
+    Handler *h = static_cast<Handler *>(user);
+    VRTSPCliSession *s = h->session;
+    if (!s->closing && !s->fLastError)
+        h->run(s);
+    vs_rtspc_session_release(s);
+    delete h;
+}
+
+int post_handler(VRTSPCliSession *s, void (*run)(VRTSPCliSession *))
+{
+    Handler *h = new Handler{vs_rtspc_session_ref(s), run, nullptr};
+    if (vs_run_function(s->scheduler, run_handler, h, 0) != 0) {
+        vs_rtspc_session_release(s);
+        delete h;
+        return -1;
+    }
+    return 0;
+}
+
+// Runs fn on the session thread and waits for it; directly when already there.
+void run_waiting(VRTSPCliSession *s, vs_function_cb fn, void *user)
+{
+    if (vs_scheduler_is_self(s->scheduler))
+        fn(user);
+    else
+        vs_run_function(s->scheduler, fn, user, 1);
+}
+
+void stop_and_release(void *user)
+{
+    VRTSPCliSession *s = static_cast<VRTSPCliSession *>(user);
+    vs_rtspc_session_stop(s);
+    vs_rtspc_session_release(s);
+}
+
+void on_stop(void *user) { vs_rtspc_session_stop(static_cast<VRTSPCliSession *>(user)); }
+
+void on_undo(void *user)
+{
+    Handler *h = static_cast<Handler *>(user);
+    rtsp_trans_cancel(h->session, h->trans);
+}
+
+rtsp_trans *queue_request(VRTSPCliSession *s, const char *text, int method, rtsp_client_trans_cb callback,
+                          void *user, int timeout_ms)
+{
+    if (!s || !text)
+        return nullptr;
+    int state = s->state;
+    if (state == RTSP_CLIENT_STATE_CLOSED || state == RTSP_CLIENT_STATE_CREATED)
+        return nullptr;
+    rtsp_trans *t = rtsp_trans_new();
+    if (!t)
+        return nullptr;
+    rtsp_trans_init(t, text, timeout_ms, callback, user);
+    t->method = method;
+    t->owner = s;
+    {
+        std::lock_guard<std::mutex> g(s->incoming_lock);
+        s->incoming.push_back(t);
+    }
+    post_handler(s, vs_rtspc_session_take_incoming);
+    return t;
+}
+
+void rtsp_client_on_dbgon(void *user)
+{
+    vs_runtime_log(__FILE__, __LINE__, "scheduler:%p is ok!", user);
+}
+
+}  // namespace
+
+extern "C" {
+
+int rtsp_client_lib_init(int count)
+{
+    if (count <= 0)
+        return -1;
+    std::lock_guard<std::mutex> g(g_lib_lock);
+    if (g_initialised)
+        return -1;
+    if (count > kMaxThreads)
+        count = kMaxThreads;
+    thread_num = count;
+    RTSP_LOG("thread_num:%d!", thread_num);
+    for (int i = 0; i < thread_num; i++) {
+        char name[32];
+        snprintf(name, sizeof(name), "rtspclient%02d", i);
+        g_rtspcli_scherdulers[i] = vs_create_scheduler(name);
+    }
+    {
+        std::lock_guard<std::mutex> l(g_list_lock);
+        g_list_head = g_list_tail = nullptr;
+    }
+    rtp_packet_pool_init(thread_num * kPacketsPerThread);
+    g_initialised = true;
+    return 0;
+}
+
+int rtsp_client_lib_uninit(void)
+{
+    std::lock_guard<std::mutex> g(g_lib_lock);
+    for (auto &slot : g_rtspcli_scherdulers) {
+        if (slot)
+            vs_delete_scheduler(slot);
+        slot = nullptr;
+    }
+    g_initialised = false;
+    return rtp_packet_pool_uninit();
+}
+
+void rtsp_client_lib_dbgon_scheduler(void)
+{
+    std::lock_guard<std::mutex> g(g_lib_lock);
+    for (vs_scheduler_t *s : g_rtspcli_scherdulers) {
+        if (!s)
+            continue;
+        vs_dbg_on(s);
+        vs_run_function(s, rtsp_client_on_dbgon, s, 0);
+    }
+}
+
+void rtsp_client_lib_dbgoff_scheduler(void)
+{
+    std::lock_guard<std::mutex> g(g_lib_lock);
+    for (vs_scheduler_t *s : g_rtspcli_scherdulers)
+        if (s)
+            vs_dbg_off(s);
+}
+
+VRTSPCliSession *rtsp_client_create_session(rtsp_client_frame_cb frame_cb, rtsp_client_except_cb except_cb,
+                                            void *user)
+{
+    vs_scheduler_t *scheduler;
+    {
+        std::lock_guard<std::mutex> g(g_lib_lock);
+        int idx = (int)(g_round_robin++ % (unsigned)thread_num);
+        scheduler = g_rtspcli_scherdulers[idx];
+        if (!scheduler) {
+            RTSP_LOG("g_rtspcli_scherdulers idx:%d is empty!", idx);
+            return nullptr;
+        }
+    }
+    VRTSPCliSession *s = vs_rtspc_session_new(scheduler, frame_cb, except_cb, user);
+    if (!s)
+        return nullptr;
+    rtsp_client_session_list_add(s);
+    return vs_rtspc_session_ref(s);
+}
+
+int rtsp_client_open_session(VRTSPCliSession *s, const char *url, const char *user, const char *password,
+                             int transport)
+{
+    if (!s || !url || s->state != RTSP_CLIENT_STATE_CREATED)
+        return -1;
+    for (char **text : {&s->url, &s->alt_url, &s->username, &s->password}) {
+        free(*text);
+        *text = nullptr;
+    }
+    s->url = rtsp_strdup(url);
+    s->alt_url = rtsp_alternate_url(url);
+    s->username = user ? rtsp_strdup(user) : nullptr;
+    s->password = password ? rtsp_strdup(password) : nullptr;
+    s->transport = transport ? RTSP_CLIENT_TRANSPORT_TCP : RTSP_CLIENT_TRANSPORT_UDP;
+    rtsp_auth_free(s->auth);
+    s->auth = rtsp_auth_new(user, password, 0);
+    return vs_rtspc_session_connect(s);
+}
+
+int rtsp_client_play_session(VRTSPCliSession *s, double start, double end)
+{
+    if (!s)
+        return -1;
+    s->play_start = start;
+    s->play_end = end;
+    post_handler(s, vs_rtspc_session_play);
+    return 0;
+}
+
+int rtsp_client_pause_session(VRTSPCliSession *s)
+{
+    if (!s)
+        return -1;
+    post_handler(s, vs_rtspc_session_pause);
+    return 0;
+}
+
+int rtsp_client_close_session(VRTSPCliSession *s)
+{
+    if (!s || !rtsp_client_session_list_remove(s))
+        return -1;
+    if (vs_scheduler_is_self(s->scheduler) && s->callback_depth > 0) {
+        // Closed from inside its own callback: the session code that called back is
+        // still running, so the stop waits until it has returned. Nothing more is
+        // reported meanwhile.
+        s->closing = 1;
+        if (vs_run_function(s->scheduler, stop_and_release, s, 0) != 0)
+            vs_rtspc_session_release(s);
+        return 0;
+    }
+    run_waiting(s, on_stop, s);
+    vs_rtspc_session_release(s);
+    return 0;
+}
+
+int rtsp_client_set_avdata_timeout(VRTSPCliSession *s, int ms)
+{
+    if (!s || ms <= 0)
+        return -1;
+    s->avdata_timeout = ms;
+    return 0;
+}
+
+rtsp_trans *rtsp_client_do_vxpcmd(VRTSPCliSession *s, const char *text, rtsp_client_trans_cb callback, void *user,
+                                  int timeout_ms)
+{
+    return queue_request(s, text, RTSP_CMD, callback, user, timeout_ms);
+}
+
+rtsp_trans *rtsp_client_do_parameter(VRTSPCliSession *s, const char *text, int kind,
+                                     rtsp_client_trans_cb callback, void *user, int timeout_ms)
+{
+    if (kind != RTSP_CLIENT_GET_PARAMETER && kind != RTSP_CLIENT_SET_PARAMETER)
+        return nullptr;
+    int method = kind == RTSP_CLIENT_GET_PARAMETER ? RTSP_GET_PARAMETER : RTSP_SET_PARAMETER;
+    return queue_request(s, text, method, callback, user, timeout_ms);
+}
+
+void rtsp_client_undo_vxpcmd(VRTSPCliSession *s, rtsp_trans *trans)
+{
+    if (!s || !trans)
+        return;
+    Handler h{s, nullptr, trans};
+    run_waiting(s, on_undo, &h);
+}
+
+void rtsp_client_undo_parameter(VRTSPCliSession *s, rtsp_trans *trans) { rtsp_client_undo_vxpcmd(s, trans); }
+
+rtsp_client_state rtsp_client_get_state(VRTSPCliSession *s)
+{
+    return s ? (rtsp_client_state)s->state.load() : RTSP_CLIENT_STATE_CLOSED;
+}
+
+rtsp_client_error rtsp_client_get_last_error(VRTSPCliSession *s)
+{
+    return s ? (rtsp_client_error)s->fLastError.load() : RTSP_CLIENT_ERR_NONE;
+}
+
+int rtsp_client_get_video_info(VRTSPCliSession *s, int *media_type, int *bit_rate, int *frame_rate, int *width,
+                               int *height)
+{
+    if (!s)
+        return -1;
+    std::lock_guard<std::mutex> g(s->info_lock);
+    const rtsp_sdp_stream_info_t &i = s->info;
+    for (auto [out, value] : {std::pair{media_type, i.video_type}, {bit_rate, i.video_bps}, {frame_rate, i.fps},
+                              {width, i.width}, {height, i.height}})
+        if (out)
+            *out = value;
+    return 0;
+}
+
+int rtsp_client_get_audio_info(VRTSPCliSession *s, int *media_type, int *bit_rate)
+{
+    if (!s)
+        return -1;
+    std::lock_guard<std::mutex> g(s->info_lock);
+    if (media_type)
+        *media_type = s->info.audio_type;
+    if (bit_rate)
+        *bit_rate = s->info.audio_bps;
+    return 0;
+}
+
+int rtsp_client_get_vpsspspps(VRTSPCliSession *s, uint8_t *vps, int *vps_length, uint8_t *sps, int *sps_length,
+                              uint8_t *pps, int *pps_length)
+{
+    if (!s || !vps_length || !sps_length || !pps_length)
+        return -1;
+    static const uint8_t kStartCode[4] = {0, 0, 0, 1};
+    std::lock_guard<std::mutex> g(s->info_lock);
+    const rtsp_sdp_stream_info_t &i = s->info;
+    struct {
+        uint8_t *area;
+        int *length;
+        const uint8_t *store;
+        int store_len;
+    } outs[] = {{vps, vps_length, i.vps, i.vps_len}, {sps, sps_length, i.sps, i.sps_len},
+                {pps, pps_length, i.pps, i.pps_len}};
+    for (auto &o : outs) {
+        // An empty store still hands out its start code.
+        const uint8_t *from = o.store_len > 0 ? o.store : kStartCode;
+        int len = o.store_len > 0 ? o.store_len : 4;
+        *o.length = 0;
+        if (!o.area)
+            continue;
+        memcpy(o.area, from, (size_t)len);
+        *o.length = len;
+    }
+    return 0;
+}
+
+int rtsp_client_get_real_fps(VRTSPCliSession *s) { return s ? s->real_fps.load() : 30; }
+
+int rtsp_client_get_record_stream_info(VRTSPCliSession *s, double *videoframerate, int *videoframes,
+                                       int *audioframes)
+{
+    if (!s)
+        return -1;
+    std::lock_guard<std::mutex> g(s->info_lock);
+    if (videoframerate)
+        *videoframerate = s->info.rec_fps;
+    if (videoframes)
+        *videoframes = s->info.video_frames;
+    if (audioframes)
+        *audioframes = s->info.audio_frames;
+    return 0;
+}
+
+}  // extern "C"
