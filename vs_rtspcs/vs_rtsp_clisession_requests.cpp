@@ -497,7 +497,7 @@ int vs_rtspc_session_send_setup(VRTSPCliSession *s)
         }
         s->fReqTrack++;
         char uri[kUriMax];
-        if (rtsp_sdp_control_url(media, s->alt_url, uri, sizeof(uri)) != 0)
+        if (rtsp_sdp_control_url(media, s->alt_url, uri, sizeof(uri)) < 0)
             snprintf(uri, sizeof(uri), "%s", s->alt_url);  // no control: the stream's own address
         RTSP_LOG("[%p] track:%s", (void *)s, uri);
         char transport[kTransportMax];

@@ -12,6 +12,7 @@
 #include "ipc_dev_sdk.h"
 #include "ipc_dev_session.h"
 #include "talk_face.h"
+#include "vs_rtsp_client.h"
 
 namespace vs::test {
 namespace {
@@ -27,16 +28,29 @@ int closed_port()
 
 class IpcDevLayer : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { server_ = new GstRtspServer("open"); }
+    // The server shares one pipeline per address among its clients and refuses a SETUP while
+    // that pipeline shuts down after its last client left; a camera kept logged in for the
+    // whole suite keeps both pipelines up, so tests can log in and out at any pace.
+    static void SetUpTestSuite()
+    {
+        server_ = new GstRtspServer("open");
+        tDevLoginParam p = camera_login("CAM-KEEPER", server_->port());
+        ipc_dev_login(&p, &keeper_);
+        state_becomes(keeper_, 0, IPC_DEV_STATE_CONNECTED);
+        state_becomes(keeper_, 1, IPC_DEV_STATE_CONNECTED);
+    }
     static void TearDownTestSuite()
     {
+        ipc_dev_logout(keeper_);
         delete server_;
         server_ = nullptr;
     }
     void SetUp() override { ASSERT_GT(server_->port(), 0) << "GStreamer's RTSP server did not start"; }
     static GstRtspServer* server_;
+    static tIPCDev* keeper_;
 };
 GstRtspServer* IpcDevLayer::server_ = nullptr;
+tIPCDev* IpcDevLayer::keeper_ = nullptr;
 
 TEST_F(IpcDevLayer, LoginReachesStateZeroWithRingsSizedByThePicture)
 {
@@ -153,17 +167,30 @@ TEST_F(IpcDevLayer, ClosedPortGivesConnectionFailed)
     ipc_dev_logout(dev);
 }
 
-TEST_F(IpcDevLayer, FailedOpenShowsAFailureStateAndFailedStartGivesItsLinkBack)
+TEST_F(IpcDevLayer, UnusableAddressEndsInConnectionFailed)
 {
     tDevLoginParam p = camera_login("CAM-BADADDR", 554, -1, "not-an-address");
     tIPCDev* dev = nullptr;
+    ASSERT_EQ(0, ipc_dev_login(&p, &dev));
+    EXPECT_TRUE(state_becomes(dev, 0, IPC_DEV_STATE_CONNECT_FAILED));
+    EXPECT_TRUE(state_becomes(dev, 1, IPC_DEV_STATE_CONNECT_FAILED));
+    EXPECT_EQ(0, ipc_dev_logout(dev));
+}
+
+// Without the RTSP library no session can be made: the login fails with a failure state
+// instead of "not yet", and a stream start that cannot play gives its link back.
+TEST_F(IpcDevLayer, FailedOpenShowsAFailureStateAndFailedStartGivesItsLinkBack)
+{
+    rtsp_client_lib_uninit();
+    tDevLoginParam p = camera_login("CAM-NOLIB", server_->port());
+    tIPCDev* dev = nullptr;
     EXPECT_EQ(-1, ipc_dev_login(&p, &dev));
     ASSERT_NE(nullptr, dev) << "the record is handed out for the logout";
-    EXPECT_NE(IPC_DEV_STATE_NOT_YET, ipc_dev_get_state(dev, 0));
-    EXPECT_NE(IPC_DEV_STATE_CONNECTED, ipc_dev_get_state(dev, 0));
+    EXPECT_EQ(IPC_DEV_STATE_OTHER, ipc_dev_get_state(dev, 0));
     EXPECT_EQ(-1, ipc_dev_start_stream(dev, 0));
     EXPECT_EQ(1, dev->linkCount);
     EXPECT_EQ(0, ipc_dev_logout(dev));
+    ASSERT_EQ(0, rtsp_client_lib_init(IPC_DEV_RTSP_THREADS));
 }
 
 TEST_F(IpcDevLayer, NullAndForeignRecordsAreRefused)
