@@ -6,6 +6,7 @@
 // failure post, so no waiter is ever left blocked and no command touches a freed record.
 #include "vs_scheduler.h"
 
+#include <pthread.h>
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
@@ -535,6 +536,11 @@ void on_async(uv_async_t *handle) {
 void scheduler_thread(void *arg) {
     vs_scheduler_s *s = static_cast<vs_scheduler_s *>(arg);
     tls_self = s;
+    // The system's thread name as well, so debuggers and ps show whose thread it is
+    // (the system keeps 15 characters of it).
+    char os_name[16] = {};
+    memcpy(os_name, s->name, sizeof os_name - 1);
+    pthread_setname_np(pthread_self(), os_name);
     SLOG("[scheduler:%p]compiletime[%s:%s] threadname:%s threadid:%lld start!", (void *)s, __DATE__, __TIME__,
          s->name, (long long)uv_thread_self());
     uv_run(&s->loop, UV_RUN_DEFAULT);

@@ -33,7 +33,7 @@ protected:
     // whole suite keeps both pipelines up, so tests can log in and out at any pace.
     static void SetUpTestSuite()
     {
-        server_ = new GstRtspServer("open");
+        server_ = new vs_test::GstRtspServer("open");
         tDevLoginParam p = camera_login("CAM-KEEPER", server_->port());
         ipc_dev_login(&p, &keeper_);
         state_becomes(keeper_, 0, IPC_DEV_STATE_CONNECTED);
@@ -46,10 +46,10 @@ protected:
         server_ = nullptr;
     }
     void SetUp() override { ASSERT_GT(server_->port(), 0) << "GStreamer's RTSP server did not start"; }
-    static GstRtspServer* server_;
+    static vs_test::GstRtspServer* server_;
     static tIPCDev* keeper_;
 };
-GstRtspServer* IpcDevLayer::server_ = nullptr;
+vs_test::GstRtspServer* IpcDevLayer::server_ = nullptr;
 tIPCDev* IpcDevLayer::keeper_ = nullptr;
 
 TEST_F(IpcDevLayer, LoginReachesStateZeroWithRingsSizedByThePicture)
@@ -263,7 +263,7 @@ TEST_F(IpcDevLayer, LogoutWhileStreamingOnManyCameras)
 // stream-error text lands in the video ring.
 TEST(IpcDevStreamError, ServerGoneWritesOneStreamErrorText)
 {
-    auto server = std::make_unique<GstRtspServer>("open");
+    auto server = std::make_unique<vs_test::GstRtspServer>("open");
     ASSERT_GT(server->port(), 0);
     tDevLoginParam p = camera_login("CAM-GONE", server->port());
     tIPCDev* dev = nullptr;
@@ -287,7 +287,7 @@ TEST(IpcDevStreamError, ServerGoneWritesOneStreamErrorText)
 
 TEST(IpcDevAuth, WrongPasswordGivesAuthenticationFailed)
 {
-    GstRtspServer server("digest");
+    vs_test::GstRtspServer server("digest");
     ASSERT_GT(server.port(), 0);
     tDevLoginParam p = camera_login("CAM-WRONGPW", server.port(), -1, "127.0.0.1", "admin", "wrong");
     tIPCDev* dev = nullptr;

@@ -4,10 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
-#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -17,12 +15,10 @@
 #include "rtsp_auth.h"
 #include "rtsp_io.h"
 #include "rtsp_msg.h"
-#include "rtsp_sdp.h"
 #include "gst_rtsp_server.h"
+#include "rtsp_sdp.h"
 
 namespace {
-
-using GstServer = vs::test::GstRtspServer;
 
 // One RTSP connection driven by the library pieces.
 class Client {
@@ -110,10 +106,6 @@ private:
     std::string buf_;
 };
 
-#define REQUIRE_SERVER(server)                                                  \
-    if ((server).port() == 0)                                                   \
-    GTEST_SKIP() << "GStreamer RTSP server (python3-gi) not available"
-
 void expect_h264_pcma(const rtsp_msg_t *reply)
 {
     const char *body;
@@ -134,8 +126,8 @@ void expect_h264_pcma(const rtsp_msg_t *reply)
 
 TEST(GstServer, DescribeWithoutAuthentication)
 {
-    GstServer server("open");
-    REQUIRE_SERVER(server);
+    vs_test::GstRtspServer server("open");
+    REQUIRE_GST_SERVER(server);
     Client c(server.port());
     ASSERT_EQ(c.describe(c.url("/h264_pcma"), nullptr), 200);
     expect_h264_pcma(c.reply());
@@ -143,8 +135,8 @@ TEST(GstServer, DescribeWithoutAuthentication)
 
 TEST(GstServer, DigestIsChosenAndAcceptedWhenBothSchemesAreOffered)
 {
-    GstServer server("both");
-    REQUIRE_SERVER(server);
+    vs_test::GstRtspServer server("both");
+    REQUIRE_GST_SERVER(server);
     Client c(server.port());
     rtsp_auth_t *auth = rtsp_auth_new("admin", "pass word", 0);
     std::string url = c.url("/h264_pcma");
@@ -158,8 +150,8 @@ TEST(GstServer, DigestIsChosenAndAcceptedWhenBothSchemesAreOffered)
 
 TEST(GstServer, BasicAndWrongPassword)
 {
-    GstServer server("basic");
-    REQUIRE_SERVER(server);
+    vs_test::GstRtspServer server("basic");
+    REQUIRE_GST_SERVER(server);
     Client c(server.port());
     std::string url = c.url("/h264_pcma");
     rtsp_auth_t *auth = rtsp_auth_new("admin", "pass word", 0);
@@ -169,8 +161,8 @@ TEST(GstServer, BasicAndWrongPassword)
     ASSERT_EQ(c.describe(url, auth), 200);
     rtsp_auth_free(auth);
 
-    GstServer digest("digest");
-    REQUIRE_SERVER(digest);
+    vs_test::GstRtspServer digest("digest");
+    REQUIRE_GST_SERVER(digest);
     Client d(digest.port());
     std::string durl = d.url("/h264_pcma");
     rtsp_auth_t *wrong = rtsp_auth_new("admin", "wrong", 0);

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """GStreamer RTSP server on a free loopback port, for the RTSP protocol tests.
 
-Usage: gst_rtsp_server.py [open|digest|basic|both]
+Usage: gst_rtsp_server.py [open|digest|basic|both] [session timeout in seconds]
 Prints "PORT <n>" once it listens, then serves until its standard input closes.
 The credentials of the protected modes are admin / "pass word".
 """
@@ -25,6 +25,10 @@ MOUNTS = {
     "/mjpeg": VIDEO.replace("video/x-raw,", "video/x-raw,format=I420,") + " ! jpegenc ! rtpjpegpay name=pay0 pt=26",
     "/h264_aac": VIDEO + " ! x264enc tune=zerolatency ! rtph264pay name=pay0 pt=96 "
                 "audiotestsrc is-live=true ! audio/x-raw,rate=16000,channels=1 ! avenc_aac ! rtpmp4gpay name=pay1 pt=97",
+    # Incompressible picture at about 6 Mbit/s, for load measurements.
+    "/h264_6m": "videotestsrc is-live=true pattern=snow ! video/x-raw,width=1280,height=720,framerate=25/1"
+                " ! x264enc tune=zerolatency speed-preset=ultrafast bitrate=6000 key-int-max=50"
+                " ! rtph264pay name=pay0 pt=96",
     "/h264_amr": VIDEO + " ! x264enc tune=zerolatency ! rtph264pay name=pay0 pt=96 "
                 "audiotestsrc is-live=true ! audio/x-raw,rate=8000,channels=1 ! amrnbenc ! rtpamrpay name=pay1 pt=98",
     # A camera's own addresses: main stream with G.711 audio (its bit rate announced, as
@@ -49,6 +53,7 @@ def set_methods(auth, methods):
 
 def main():
     mode = sys.argv[1] if len(sys.argv) > 1 else "open"
+    session_timeout = int(sys.argv[2]) if len(sys.argv) > 2 else 0
     Gst.init(None)
     server = GstRtspServer.RTSPServer()
     server.set_address("127.0.0.1")
@@ -76,6 +81,10 @@ def main():
             methods |= int(GstRtsp.RTSPAuthMethod.BASIC)
         set_methods(auth, methods)
         server.set_auth(auth)
+    if session_timeout > 0:
+        def on_client(_server, client):
+            client.connect("new-session", lambda _c, session: session.set_timeout(session_timeout))
+        server.connect("client-connected", on_client)
     server.attach(None)
     print("PORT %d" % server.get_bound_port(), flush=True)
     loop = GLib.MainLoop()

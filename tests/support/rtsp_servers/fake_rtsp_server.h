@@ -1,0 +1,102 @@
+// A scripted RTSP server on the loopback interface, for what real servers cannot
+// be made to do: odd replies, replies cut into pieces, stale CSeq, requests sent by
+// the server, oversized interleaved frames, keep-alives left unanswered. Every
+// request the client sends goes to the test's script, which answers as it likes
+// (or not at all).
+#pragma once
+
+#include <stdint.h>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vs_test {
+
+struct RtspRequest {
+    std::string method;
+    std::string uri;
+    std::string head;  // request line and headers
+    std::string body;
+    int cseq = -1;
+    // Value of the first header of that name (any case), "" when absent.
+    std::string header(const std::string &name) const;
+};
+
+class FakeRtspServer {
+public:
+    using Script = std::function<void(FakeRtspServer &, const RtspRequest &)>;
+
+    explicit FakeRtspServer(Script script);
+    ~FakeRtspServer();
+    FakeRtspServer(const FakeRtspServer &) = delete;
+    FakeRtspServer &operator=(const FakeRtspServer &) = delete;
+
+    int port() const { return port_; }
+    std::string url(const std::string &path = "/live") const;
+
+    // Writes bytes to the client in pieces of chunk bytes (0: at once), pausing
+    // pause_ms between pieces.
+    void send(const std::string &bytes, size_t chunk = 0, int pause_ms = 0);
+    // Status line, the request's CSeq, the extra header lines (each ending in CRLF),
+    // Content-Length and the body.
+    void reply(const RtspRequest &req, int status, const std::string &headers = "", const std::string &body = "");
+    void drop_client();
+
+    std::vector<RtspRequest> requests() const;
+    int count(const std::string &method) const;
+    // Polls cond every 10 ms; false when it did not hold within timeout_ms.
+    static bool wait_until(const std::function<bool()> &cond, int timeout_ms);
+
+private:
+    void serve();
+    void take_requests(std::string &pending);
+
+    Script script_;
+    int listen_fd_ = -1;
+    int port_ = 0;
+    std::atomic<int> client_fd_{-1};
+    std::atomic<bool> stop_{false};
+    mutable std::mutex lock_;  // the request log and writes to the client
+    std::vector<RtspRequest> requests_;
+    std::thread thread_;
+};
+
+// ---- A camera's usual answers, for scripts to fall back on ---------------------------
+
+// One H.264 video track (control "track0") with its parameter sets; with audio a
+// G.711 A-law track ("track1") follows.
+std::string fake_h264_sdp(bool with_audio = false);
+// DESCRIBE: the description; SETUP: Session (session_value) and the Transport echoed;
+// everything else 200, caller requests with the body "OK".
+void fake_camera_reply(FakeRtspServer &server, const RtspRequest &req, const std::string &sdp = fake_h264_sdp(),
+                       const std::string &session_value = "1234ABCD;timeout=60");
+
+// ---- Media --------------------------------------------------------------------------
+
+std::string fake_interleaved(int channel, const std::string &data);
+std::string fake_rtp(uint16_t seq, uint32_t timestamp, bool marker, int payload_type, const std::string &payload);
+// H.264 NAL units of the description's parameter sets, and an IDR slice of size bytes.
+std::string fake_h264_sps();
+std::string fake_h264_pps();
+std::string fake_h264_idr(size_t size);
+std::string fake_h264_slice(size_t size);  // a non-IDR slice
+
+// A port whose connects never complete: it listens with its queue filled and never
+// accepts, so a further connect stays in progress.
+class StalledListener {
+public:
+    StalledListener();
+    ~StalledListener();
+    int port() const { return port_; }
+
+private:
+    int listen_fd_ = -1;
+    int port_ = 0;
+    std::vector<int> fillers_;
+};
+
+}  // namespace vs_test
