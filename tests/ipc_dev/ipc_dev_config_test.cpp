@@ -6,6 +6,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "config_manage.h"
 #include "ipc_dev_alarm.h"
@@ -154,6 +156,37 @@ TEST_F(IpcDevConfig, ForeignRecordAndBadArgumentsSendNothing)
     EXPECT_TRUE(log.wait_contains("config chn:129 err, maybe pDev has been free."));
     EXPECT_TRUE(log.any_contains("ipc_dev_config_get data error!"));
     EXPECT_TRUE(face_->commands().empty());
+}
+
+// Commands, ring and state readers keep running while the sessions are replaced: none of
+// them may touch a session being deleted (the sanitizer builds watch this).
+TEST_F(IpcDevConfig, ReconnectWhileCommandsRun)
+{
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> users;
+    for (int i = 0; i < 3; i++) {
+        users.emplace_back([&] {
+            while (!stop) {
+                tNtpCfg ntp{};
+                ntp.cfgSize = sizeof(ntp);
+                ipc_dev_config_get(dev_, IPC_CONF_GET_NTP, &ntp);
+                ipc_dev_get_shmbuf(dev_, 0, 0);
+                ipc_dev_get_state(dev_, 1);
+            }
+        });
+    }
+    tDevLoginParam p = camera_login("CAM-VXP", face_->port());
+    for (int i = 0; i < 3; i++) {
+        ipc_dev_stream_reconnect(dev_, &p);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    stop = true;
+    for (auto& t : users)
+        t.join();
+    EXPECT_EQ(1, dev_->linkCount);
+    tNtpCfg ntp{};
+    ntp.cfgSize = sizeof(ntp);
+    EXPECT_TRUE(eventually([&] { return ipc_dev_config_get(dev_, IPC_CONF_GET_NTP, &ntp) == 0; }, 15000));
 }
 
 TEST(IpcDevConfigNotReady, CommandOnAFailedSessionIsRefused)

@@ -157,7 +157,13 @@ int login(const tDevLoginParam *param, tIPCDev **out, int avTimeoutMs)
         VS_LOG_ERR("malloc [tIPCDev] error!\n");
         return -1;
     }
-    pthread_rwlock_init(&dev->sessLock, nullptr);
+    // Writer first: a reconnect or teardown must not starve behind callers that keep
+    // sending commands on other threads.
+    pthread_rwlockattr_t attr;
+    pthread_rwlockattr_init(&attr);
+    pthread_rwlockattr_setkind_np(&attr, PTHREAD_RWLOCK_PREFER_WRITER_NONRECURSIVE_NP);
+    pthread_rwlock_init(&dev->sessLock, &attr);
+    pthread_rwlockattr_destroy(&attr);
     dev->linkCount = 1;
     memcpy(dev->key, key, sizeof(key));
     copy_login(dev, param);
