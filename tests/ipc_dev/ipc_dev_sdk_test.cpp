@@ -12,7 +12,6 @@
 #include "ipc_dev_sdk.h"
 #include "ipc_dev_session.h"
 #include "talk_face.h"
-#include "vs_rtsp_client.h"
 
 namespace vs::test {
 namespace {
@@ -175,22 +174,6 @@ TEST_F(IpcDevLayer, UnusableAddressEndsInConnectionFailed)
     EXPECT_TRUE(state_becomes(dev, 0, IPC_DEV_STATE_CONNECT_FAILED));
     EXPECT_TRUE(state_becomes(dev, 1, IPC_DEV_STATE_CONNECT_FAILED));
     EXPECT_EQ(0, ipc_dev_logout(dev));
-}
-
-// Without the RTSP library no session can be made: the login fails with a failure state
-// instead of "not yet", and a stream start that cannot play gives its link back.
-TEST_F(IpcDevLayer, FailedOpenShowsAFailureStateAndFailedStartGivesItsLinkBack)
-{
-    rtsp_client_lib_uninit();
-    tDevLoginParam p = camera_login("CAM-NOLIB", server_->port());
-    tIPCDev* dev = nullptr;
-    EXPECT_EQ(-1, ipc_dev_login(&p, &dev));
-    ASSERT_NE(nullptr, dev) << "the record is handed out for the logout";
-    EXPECT_EQ(IPC_DEV_STATE_OTHER, ipc_dev_get_state(dev, 0));
-    EXPECT_EQ(-1, ipc_dev_start_stream(dev, 0));
-    EXPECT_EQ(1, dev->linkCount);
-    EXPECT_EQ(0, ipc_dev_logout(dev));
-    ASSERT_EQ(0, rtsp_client_lib_init(IPC_DEV_RTSP_THREADS));
 }
 
 TEST_F(IpcDevLayer, NullAndForeignRecordsAreRefused)

@@ -11,6 +11,7 @@
 #include "ipc_dev_fixture.h"
 #include "ipc_dev_session.h"
 #include "shmbuf_mng.h"
+#include "vs_rtsp_client.h"
 
 namespace vs::test {
 namespace {
@@ -106,6 +107,22 @@ TEST(IpcDevSession, SubStreamTextGoesToItsRingOnly)
     ipc_dev_alarm_clear();
     EXPECT_EQ("TYPE=MOTIONDETECT", ring_texts(ring)[0]);
     EXPECT_EQ(0, g_alarms.load());
+}
+
+// Without the RTSP library no session can be made (no other session may be alive then): the login fails with a failure state
+// instead of "not yet", and a stream start that cannot play gives its link back.
+TEST(IpcDevLayerNoLibrary, FailedOpenShowsAFailureStateAndFailedStartGivesItsLinkBack)
+{
+    rtsp_client_lib_uninit();
+    tDevLoginParam p = camera_login("CAM-NOLIB", 554);
+    tIPCDev* dev = nullptr;
+    EXPECT_EQ(-1, ipc_dev_login(&p, &dev));
+    ASSERT_NE(nullptr, dev) << "the record is handed out for the logout";
+    EXPECT_EQ(IPC_DEV_STATE_OTHER, ipc_dev_get_state(dev, 0));
+    EXPECT_EQ(-1, ipc_dev_start_stream(dev, 0));
+    EXPECT_EQ(1, dev->linkCount);
+    EXPECT_EQ(0, ipc_dev_logout(dev));
+    ASSERT_EQ(0, rtsp_client_lib_init(IPC_DEV_RTSP_THREADS));
 }
 
 }  // namespace

@@ -42,6 +42,17 @@ VRTSPCliSession *rtsp_of(tIPCDevSession *s)
     return rs;
 }
 
+// Takes the RTSP client session out of s. The caller holds cmd_lock, so no command is
+// still using it.
+VRTSPCliSession *take_rtsp(tIPCDevSession *s)
+{
+    pthread_mutex_lock(&s->lock);
+    VRTSPCliSession *rs = s->rtsp_sess;
+    s->rtsp_sess = nullptr;
+    pthread_mutex_unlock(&s->lock);
+    return rs;
+}
+
 int state_of_error(int error)
 {
     switch (error) {
@@ -170,8 +181,9 @@ void on_frame(void *user, const uint8_t *data, int32_t len, rtsp_frame_type type
         return;
     switch (type) {
     case RTSP_FRAME_SDP:
-        set_state(s, IPC_DEV_STATE_CONNECTED);
+        // Rings first: whoever sees state 0 finds them in place.
         setup_rings(s, rtsp_of(s));
+        set_state(s, IPC_DEV_STATE_CONNECTED);
         break;
     case RTSP_FRAME_H264_SEI:
     case RTSP_FRAME_H265_SEI: break;
@@ -299,9 +311,7 @@ int ipc_dev_session_open(tIPCDevSession *s, const char *url, const char *user, c
     if (r < 0) {
         VS_LOG_ERR("open session failed, error:%d\n", r);
         pthread_mutex_lock(&s->cmd_lock);
-        pthread_mutex_lock(&s->lock);
-        s->rtsp_sess = nullptr;
-        pthread_mutex_unlock(&s->lock);
+        take_rtsp(s);
         pthread_mutex_unlock(&s->cmd_lock);
         rtsp_client_close_session(rs);
         set_state(s, IPC_DEV_STATE_CONNECT_FAILED);
@@ -336,10 +346,7 @@ int ipc_dev_session_close(tIPCDevSession *s)
     }
     // A command still waiting keeps the RTSP session until it is answered or withdrawn.
     pthread_mutex_lock(&s->cmd_lock);
-    pthread_mutex_lock(&s->lock);
-    VRTSPCliSession *rs = s->rtsp_sess;
-    s->rtsp_sess = nullptr;
-    pthread_mutex_unlock(&s->lock);
+    VRTSPCliSession *rs = take_rtsp(s);
     if (rs) {
         VS_LOG_DBG("rtsp_client_close_session[%p]\n", (void *)rs);
         // Waits for the session thread, which takes s->lock while setting up rings: so the
