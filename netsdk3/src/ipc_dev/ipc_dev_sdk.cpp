@@ -45,10 +45,11 @@ bool make_key(const tDevLoginParam *login, char key[IPC_DEV_TEXT_LEN])
     return n >= 0 && n < IPC_DEV_TEXT_LEN;
 }
 
-// Copies the login's values and stream addresses into the record (not the key).
+// Copies the login's values and stream addresses into the record. Key and channel are set
+// once at creation: the registration depends on them, and readers check the channel without
+// the session lock.
 void copy_login(tIPCDev *dev, const tDevLoginParam *login)
 {
-    dev->channel = login->channel;
     dev->port = login->port;
     dev->rtspOption = login->rtspOption;
     snprintf(dev->address, sizeof(dev->address), "%.63s", login->address);
@@ -166,6 +167,7 @@ int login(const tDevLoginParam *param, tIPCDev **out, int avTimeoutMs)
     pthread_rwlockattr_destroy(&attr);
     dev->linkCount = 1;
     memcpy(dev->key, key, sizeof(key));
+    dev->channel = param->channel;
     copy_login(dev, param);
     vs_mng_add_val(g_registry, dev->key, dev);
     VS_LOG_DBG("ipc_dev_login over[%p], ip:%s\n", (void *)dev, dev->address);
@@ -323,7 +325,7 @@ int ipc_dev_stream_reconnect(tIPCDev *dev, const tDevLoginParam *param)
     }
     add_link(dev);
     VS_LOG_DBG("[%p]ipc_dev_stream_reconnect. ip:%s.\n", (void *)dev, param->address);
-    if (dev->channel < IPC_DEV_CHANNEL_MIN || !channel_valid(param->channel)) {
+    if (dev->channel < IPC_DEV_CHANNEL_MIN) {
         VS_LOG_ERR("_ipc_stream_reconnect chn:%d err!\n", dev->channel);
         ipc_dev_release(dev);
         return -1;

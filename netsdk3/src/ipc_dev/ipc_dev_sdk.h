@@ -47,7 +47,7 @@ int ipc_dev_get_state(tIPCDev *dev, int stream);
 int ipc_dev_do_vxpcmd(tIPCDev *dev, const char *cmd, char *reply, int replySize, int timeoutMs);
 
 // Replaces both sessions with new ones opened with the login's values and plays both. The
-// record keeps the key it is registered under. The last play's result, or -1.
+// record keeps the key and channel it is registered under. The last play's result, or -1.
 int ipc_dev_stream_reconnect(tIPCDev *dev, const tDevLoginParam *login);
 void ipc_dev_add_link(tIPCDev *dev);
 
