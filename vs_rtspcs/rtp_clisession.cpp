@@ -20,14 +20,26 @@ void close_sock(int& s) {
     s = -1;
 }
 
-// Receives one datagram; its length, or -1 when nothing more is waiting.
+// Receives one datagram; its length, or -1 when nothing more is waiting. The
+// length is the datagram's own (MSG_TRUNC), so a datagram larger than buf is
+// recognised instead of being taken cut as a whole packet.
 int receive(int sock, uint8_t* buf, int size, sockaddr_in* from) {
     socklen_t len = sizeof *from;
     for (;;) {
-        const ssize_t n = recvfrom(sock, buf, static_cast<size_t>(size), 0, reinterpret_cast<sockaddr*>(from), &len);
+        const ssize_t n =
+            recvfrom(sock, buf, static_cast<size_t>(size), MSG_TRUNC, reinterpret_cast<sockaddr*>(from), &len);
         if (n >= 0) return static_cast<int>(n);
         if (errno != EINTR) return -1;
     }
+}
+
+// A datagram the packet storage could not hold whole: its cut bytes would end
+// up in a frame as if they were all of it.
+bool too_long(vs_rtp_clisession_t* t, int n) {
+    if (n <= kDatagramMax) return false;
+    ++t->oversized_datagrams;
+    RTSP_LOG("[%p] datagram of %d bytes dropped, packets hold %d", static_cast<void*>(t), n, kDatagramMax);
+    return true;
 }
 
 bool from_server(vs_rtp_clisession_t* t, const sockaddr_in& from) {
@@ -140,7 +152,7 @@ void vs_rtp_clisession_on_rtp(int sock, int events, void* user) {
         uint8_t* into = packet ? packet->storage : scratch;
         const int n = receive(sock, into, kDatagramMax, &from);
         if (n < 0) break;
-        if (!packet || !from_server(t, from)) continue;
+        if (!packet || !from_server(t, from) || too_long(t, n)) continue;
         packet->data = packet->storage;
         packet->length = n;
         packet->kind = RTP_PACKET_RTP;
@@ -159,7 +171,7 @@ void vs_rtp_clisession_on_rtcp(int sock, int events, void* user) {
         sockaddr_in from{};
         const int n = receive(sock, buf, kDatagramMax, &from);
         if (n < 0) break;
-        if (!from_server(t, from)) continue;
+        if (!from_server(t, from) || too_long(t, n)) continue;
         const int len = vs_rtp_clisession_input_rtcp(t, buf, n, report);
         if (len > 0)
             sendto(sock, report, static_cast<size_t>(len), 0, reinterpret_cast<const sockaddr*>(&from), sizeof from);

@@ -47,6 +47,7 @@ typedef struct vs_rtp_clisession_t {
     frame_build_frame_cb on_frame;
     uint32_t server_addr;
     uint32_t foreign_datagrams;  // UDP datagrams dropped for their source
+    uint32_t oversized_datagrams;  // UDP datagrams dropped for not fitting a packet
 } vs_rtp_clisession_t;
 
 // Creates a track: interleaved channels 2 x index and 2 x index + 1, or a

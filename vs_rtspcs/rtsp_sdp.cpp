@@ -272,7 +272,7 @@ static int add_connection(sdp_array *a, const char *nettype, const char *addrtyp
     return 0;
 }
 
-static const char *find_attribute(const sdp_array *a, const char *key, uint32_t nth)
+static const char *rtsp_sdp_find_attribute(const sdp_array *a, const char *key, uint32_t nth)
 {
     if (!key)
         return nullptr;
@@ -408,12 +408,12 @@ static const void *indexed(const sdp_array *a, uint32_t idx, const char *owner, 
     const char *rtsp_sdp_##owner##_get_attribute_val(const T *obj, const char *key)            \
     {                                                                                          \
         rtsp_return_val_if_fail(obj != nullptr, nullptr);                                      \
-        return find_attribute(&obj->attributes, key, 0);                                       \
+        return rtsp_sdp_find_attribute(&obj->attributes, key, 0);                              \
     }                                                                                          \
     const char *rtsp_sdp_##owner##_get_attribute_val_n(const T *obj, const char *key, uint32_t nth) \
     {                                                                                          \
         rtsp_return_val_if_fail(obj != nullptr, nullptr);                                      \
-        return find_attribute(&obj->attributes, key, nth);                                     \
+        return rtsp_sdp_find_attribute(&obj->attributes, key, nth);                            \
     }                                                                                          \
     int rtsp_sdp_##owner##_add_attribute(T *obj, const char *key, const char *value)           \
     {                                                                                          \

@@ -46,7 +46,7 @@ int copy_set(uint8_t *dst, int32_t *dst_len, const uint8_t *src, int len) {
     return len;
 }
 
-void free_slot(shm_buf_t *r, int slot) {
+void shm_buf_free_slot(shm_buf_t *r, int slot) {
     shm_frame_info_t *f = &r->frames[slot];
     r->lastframe = slot;
     if (f->index >= 0) r->used_slots--;
@@ -59,11 +59,11 @@ void free_slot(shm_buf_t *r, int slot) {
     clear_slot(f);
 }
 
-void put_entry(shm_buf_t *r, const uint8_t *data, int len, int type, double ts, int nblk) {
+void shm_buf_put_entry(shm_buf_t *r, const uint8_t *data, int len, int type, double ts, int nblk) {
     if (type != SHM_FRAME_DUMMY) r->curserial++;
     r->cur_blk = (r->cur_blk + 1) % r->blk_nums;
     r->curframe = (r->curframe + 1) % SHM_BUF_MAX_FRAMES;
-    free_slot(r, r->curframe);
+    shm_buf_free_slot(r, r->curframe);
     shm_frame_info_t *f = &r->frames[r->curframe];
     r->used_slots++;
     f->index = r->curframe;
@@ -93,7 +93,7 @@ void put_entry(shm_buf_t *r, const uint8_t *data, int len, int type, double ts, 
 bool release_oldest(shm_buf_t *r) {
     if (r->used_slots <= 0) return false;
     int slot = ((r->curframe - r->used_slots + 1) % SHM_BUF_MAX_FRAMES + SHM_BUF_MAX_FRAMES) % SHM_BUF_MAX_FRAMES;
-    free_slot(r, slot);
+    shm_buf_free_slot(r, slot);
     return true;
 }
 
@@ -114,12 +114,9 @@ void store_learned(uint8_t *dst, int32_t *dst_len, const uint8_t *nal, int nal_l
     *dst_len = nal_len + 4;
 }
 
-// Learns the parameter sets carried at the head of a frame (sets, SEI and access unit
-// delimiters in any order before the first slice). profile_level is set only once every
-// set the codec needs is held, so a partial attempt is completed by later frames.
-void learn_sets(shm_buf_t *r, const uint8_t *d, int len) {
-    bool h265 = r->mediatype == MEDIA_TYPE_H265;
-    if (!h265 && r->mediatype != MEDIA_TYPE_H264) return;
+// Copies the parameter sets carried at the head of a frame (sets, SEI and access unit
+// delimiters in any order before the first slice).
+void copy_head_sets(shm_buf_t *r, const uint8_t *d, int len, bool h265) {
     int pos = start_code_at(d, len);
     if (pos == 0) return;
     while (pos < len) {
@@ -152,16 +149,26 @@ void learn_sets(shm_buf_t *r, const uint8_t *d, int len) {
         }
         pos = next;
     }
-    // A set must at least hold its start code, NAL header and the three bytes read below.
-    const uint8_t *src = h265 ? r->vpsdata : r->spsdata;
-    bool have = h265 ? (r->vpsdata_size >= 8 && r->spsdata_size >= 6 && r->ppsdata_size >= 6)
-                     : (r->spsdata_size >= 8 && r->ppsdata_size >= 5);
-    if (!have) return;
-    int off = (src[0] == 0 && src[1] == 0 && src[2] == 1) ? 4 : 5;  // set stored with a 3-byte code
-    r->profile_level = (src[off] << 16) | (src[off + 1] << 8) | src[off + 2];
 }
 
-int write_frame(shm_buf_t *r, const uint8_t *data, int len, int type, double ts) {
+// Learns the stream's parameter sets from a frame. profile_level is set only once every
+// set the codec needs is held (from frames or from separate set items), so a partial
+// attempt is completed by later frames.
+void learn_sets(shm_buf_t *r, const uint8_t *d, int len) {
+    bool h265 = r->mediatype == MEDIA_TYPE_H265;
+    if (!h265 && r->mediatype != MEDIA_TYPE_H264) return;
+    copy_head_sets(r, d, len, h265);
+    // Set items are stored as the writer gave them: with a 4- or 3-byte start code or none.
+    // The first set must hold its NAL header and the three profile bytes after it.
+    const uint8_t *first = h265 ? r->vpsdata : r->spsdata;
+    int first_size = h265 ? r->vpsdata_size : r->spsdata_size;
+    int off = start_code_at(first, first_size) + 1;
+    bool have = first_size >= off + 3 && r->ppsdata_size > 0 && (!h265 || r->spsdata_size > 0);
+    if (!have) return;
+    r->profile_level = (first[off] << 16) | (first[off + 1] << 8) | first[off + 2];
+}
+
+int shm_buf_write_frame(shm_buf_t *r, const uint8_t *data, int len, int type, double ts) {
     int need = (len + SHM_BUF_BLK_SIZE - 1) / SHM_BUF_BLK_SIZE;
     if (need > r->blk_nums) return SHM_ERR_TOO_BIG;
     for (;;) {
@@ -173,12 +180,12 @@ int write_frame(shm_buf_t *r, const uint8_t *data, int len, int type, double ts)
             int rest = r->blk_nums - start;
             // The blocks up to the end are free (they follow cur_blk); fill them with a dummy.
             while (r->blk_free_nums < rest) release_oldest(r);
-            put_entry(r, nullptr, 0, SHM_FRAME_DUMMY, ts, rest);
+            shm_buf_put_entry(r, nullptr, 0, SHM_FRAME_DUMMY, ts, rest);
             continue;
         }
         break;
     }
-    put_entry(r, data, len, type, ts, need);
+    shm_buf_put_entry(r, data, len, type, ts, need);
     if (r->profile_level == 0 && len > 0) learn_sets(r, data, len);
     return 0;
 }
@@ -192,7 +199,7 @@ bool held(const shm_buf_t *r, int serial) {
 }
 
 // Slot of the item at position, or -1.
-int find_frame(const shm_buf_t *r, int position) {
+int shm_buf_find_frame(const shm_buf_t *r, int position) {
     int serial = -1;
     if (position >= 1) {
         serial = position;
@@ -402,7 +409,7 @@ int shm_buf_write(shm_buf_t *r, const uint8_t *data, int len, int frame_type, do
     case SHM_FRAME_H265_PPS: copy_set(r->ppsdata, &r->ppsdata_size, data, len); break;
     case SHM_FRAME_H264_DROP:
     case SHM_FRAME_H265_DROP: break;
-    default: ret = write_frame(r, data, len, frame_type, timestamp); break;
+    default: ret = shm_buf_write_frame(r, data, len, frame_type, timestamp); break;
     }
     uv_rwlock_wrunlock(&r->lock);
     return ret;
@@ -412,7 +419,7 @@ void shm_buf_read_frame(shm_buf_t *r, int position, shm_read_cb callback, void *
     if (!r || !callback) return;
     if (uv_rwlock_tryrdlock(&r->lock) != 0) return;  // writer busy: the reader's next tick retries
     shm_frame_t f;
-    fill_frame(r, position, find_frame(r, position), &f);
+    fill_frame(r, position, shm_buf_find_frame(r, position), &f);
     callback(user, &f);
     uv_rwlock_rdunlock(&r->lock);
 }
@@ -421,7 +428,7 @@ int shm_buf_read_frame_simple(shm_buf_t *r, int position, shm_read_simple_cb cal
     if (!r) return -1;
     uv_rwlock_rdlock(&r->lock);
     shm_frame_t f;
-    fill_frame(r, position, find_frame(r, position), &f);
+    fill_frame(r, position, shm_buf_find_frame(r, position), &f);
     if (f.result == 0 && callback)
         callback(user, f.frame_serial, f.frame_data, f.frame_size, f.frame_type, f.frame_timestamp);
     uv_rwlock_rdunlock(&r->lock);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../heap_calls.h"
 #include "config_manage.h"
 #include "debug_log.h"
 #include "settings_store.h"
@@ -53,14 +54,21 @@ std::string replyOf(const Family& f, config_reply_parser* parse) {
     return store.answer(cmd);
 }
 
+// Heap calls per parse or build: the goal is none.
+void countHeapCalls(benchmark::State& state, long before) {
+    state.counters["heap_calls/op"] = (double)(g_heap_calls.load() - before) / (double)state.iterations();
+}
+
 void parseBench(benchmark::State& state, Family f) {
     config_reply_parser parse = nullptr;
     std::string reply = replyOf(f, &parse);
+    const long heapBefore = g_heap_calls.load();
     for (auto _ : state) {
         int r = parse(reply.c_str(), g_record);
         benchmark::DoNotOptimize(r);
         benchmark::ClobberMemory();
     }
+    countHeapCalls(state, heapBefore);
     state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)reply.size());
 }
 
@@ -70,11 +78,13 @@ void buildBench(benchmark::State& state, Family f) {
     parse(reply.c_str(), g_record);
     if (f.getId == IPC_CONF_GET_USER) strcpy(reinterpret_cast<tUserCfg*>(g_record)->passwd, "pw");
     char cmd[VXP_CMD_SIZE];
+    const long heapBefore = g_heap_calls.load();
     for (auto _ : state) {
         int r = config_manage_set_cmd(f.setId, cmd, g_record);
         benchmark::DoNotOptimize(r);
         benchmark::ClobberMemory();
     }
+    countHeapCalls(state, heapBefore);
     if (config_manage_set_cmd(f.setId, cmd, g_record) != 0) state.SkipWithError("build failed");
 }
 

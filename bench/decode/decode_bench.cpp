@@ -1,6 +1,7 @@
 // Decoder figures, run by hand: decode_bench [quick]
 //  - CPU time to decode 1080p and 4K H.264 / H.265 streams from a ring, next to
-//    `ffmpeg -threads 4 -i same.file -f null -` (and ffmpeg with the same frame skipping);
+//    libavcodec alone with the same settings and to `ffmpeg -threads 4 -i same.file -f null -`
+//    (and ffmpeg with the same frame skipping), whose figures include its start-up and probing;
 //  - latency from the ring write to the picture callback for a live 30 fps stream;
 //  - JPEG snapshot time.
 #include <math.h>
@@ -15,6 +16,10 @@
 #include <map>
 #include <mutex>
 #include <thread>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
 
 #include "media_types.h"
 #include "media_util.h"
@@ -104,6 +109,42 @@ double ours_cpu(const Case &c, const std::vector<AccessUnit> &aus, size_t want, 
     return ours;
 }
 
+// CPU seconds of libavcodec alone, in this process, with the decoder's settings: the
+// cost of the decode itself, without ffmpeg's start-up, probing and output.
+double direct_cpu(const Case &c, const std::vector<AccessUnit> &aus, size_t *pictures) {
+    const AVCodec *codec = avcodec_find_decoder(c.media == MEDIA_TYPE_H265 ? AV_CODEC_ID_HEVC : AV_CODEC_ID_H264);
+    AVCodecContext *ctx = avcodec_alloc_context3(codec);
+    ctx->flags2 |= AV_CODEC_FLAG2_FAST;
+    ctx->skip_frame = AVDISCARD_NONREF;
+    ctx->thread_count = 4;
+    AVPacket *pkt = av_packet_alloc();
+    AVFrame *pic = av_frame_alloc();
+    *pictures = 0;
+    if (!codec || !ctx || avcodec_open2(ctx, codec, nullptr) < 0 || !pkt || !pic) return -1;
+    std::vector<uint8_t> buf;
+    double cpu0 = cpu_seconds(RUSAGE_SELF);
+    for (size_t i = 0; i <= aus.size(); i++) {
+        if (i < aus.size()) {
+            buf.assign(aus[i].bytes.begin(), aus[i].bytes.end());
+            buf.resize(aus[i].bytes.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+            pkt->data = buf.data();
+            pkt->size = (int)aus[i].bytes.size();
+            avcodec_send_packet(ctx, pkt);
+        } else {
+            avcodec_send_packet(ctx, nullptr);  // flush the frame threads
+        }
+        while (avcodec_receive_frame(ctx, pic) == 0) {
+            ++*pictures;
+            av_frame_unref(pic);
+        }
+    }
+    double cpu = cpu_seconds(RUSAGE_SELF) - cpu0;
+    av_frame_free(&pic);
+    av_packet_free(&pkt);
+    avcodec_free_context(&ctx);
+    return cpu;
+}
+
 void cpu_case(const TempDir &dir, const Case &c) {
     std::string path = dir.file(std::string(c.name) + (c.media == MEDIA_TYPE_H265 ? ".hevc" : ".h264"));
     for (char &ch : path)
@@ -116,17 +157,18 @@ void cpu_case(const TempDir &dir, const Case &c) {
     size_t want = ffmpeg_picture_md5s(path).size();
     // Best of three runs each: the machine may be shared, and the least disturbed run
     // is the closest to the decoder's own cost.
-    size_t got = 0;
-    double ours = 1e9, ff_full = 1e9, ff_same = 1e9;
+    size_t got = 0, direct_pictures = 0;
+    double ours = 1e9, direct = 1e9, ff_full = 1e9, ff_same = 1e9;
     for (int run = 0; run < 3; run++) {
         ours = std::min(ours, ours_cpu(c, aus, want, &got));
+        direct = std::min(direct, direct_cpu(c, aus, &direct_pictures));
         ff_full = std::min(ff_full, ffmpeg_cpu(path, "-threads 4"));
         ff_same = std::min(ff_same, ffmpeg_cpu(path, "-threads 4 -flags2 fast -skip_frame noref"));
     }
-    printf("%-12s %3zu frames (%3zu pictures kept)  ours %6.2f s CPU (%5.1f ms/frame)  ffmpeg full %6.2f s  "
-           "ffmpeg same skipping %6.2f s  ours/same %5.1f%%\n",
-           c.name, aus.size(), got, ours, 1000 * ours / (double)aus.size(), ff_full, ff_same,
-           ff_same > 0 ? 100 * ours / ff_same : 0);
+    printf("%-12s %3zu frames (%3zu/%3zu pictures)  ours %5.2f s CPU (%5.1f ms/frame)  libavcodec alone %5.2f s  "
+           "ours/alone %5.1f%%  |  ffmpeg -threads 4: full %5.2f s, same skipping %5.2f s  ours/same %5.1f%%\n",
+           c.name, aus.size(), got, direct_pictures, ours, 1000 * ours / (double)aus.size(), direct,
+           direct > 0 ? 100 * ours / direct : 0, ff_full, ff_same, ff_same > 0 ? 100 * ours / ff_same : 0);
 }
 
 void live_case(const TempDir &dir) {
@@ -142,6 +184,8 @@ void live_case(const TempDir &dir) {
     sink.dec = vs_create_decoder(&cb);
     vs_start_decoder(sink.dec, 1);
     std::vector<double> snaps;
+    std::mutex snaps_lock;
+    std::vector<std::thread> shooters;
     auto next = Clock::now();
     for (size_t i = 0; i < aus.size(); i++) {
         {
@@ -152,17 +196,18 @@ void live_case(const TempDir &dir) {
         shm_buf_write(ring, aus[i].bytes.data(), (int)aus[i].bytes.size(),
                       aus[i].key ? SHM_FRAME_VIDEO_KEY : SHM_FRAME_VIDEO, (double)(i + 1) / 30);
         if (i >= 150 && i % 15 == 0) {  // snapshots while the stream runs (a helper thread waits for each)
-            std::thread t([&] {
+            shooters.emplace_back([&, i] {
                 auto t0 = Clock::now();
-                if (vs_decoder_capture_jpg(sink.dec, dir.file("snap.jpg").c_str()) == 0)
+                if (vs_decoder_capture_jpg(sink.dec, dir.file("snap" + std::to_string(i) + ".jpg").c_str()) == 0) {
+                    std::lock_guard<std::mutex> g(snaps_lock);
                     snaps.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+                }
             });
-            t.detach();
         }
         next += std::chrono::microseconds(33333);
         std::this_thread::sleep_until(next);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (auto &t : shooters) t.join();  // each is answered within the capture wait
     vs_delete_decoder(sink.dec);
     shm_buf_destroy(ring);
     auto &l = sink.latency_ms;

@@ -5,6 +5,11 @@
 #include <benchmark/benchmark.h>
 
 #include <string.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
 
 #include "fake_onvif.h"
 #include "onvif_dev_client.h"
@@ -81,6 +86,89 @@ void BM_SignOneRequest(benchmark::State &state)
     }
 }
 BENCHMARK(BM_SignOneRequest)->Unit(benchmark::kMicrosecond);
+
+// The network taken out: the request goes to a sink and the answer is one the fake gave
+// earlier, so this is the CPU of making the context, signing, building the request and
+// parsing a two-profile GetProfiles answer, nothing else.
+struct Offline {
+    std::string answer;  // HTTP response as the fake sent it
+    size_t pos = 0;
+    int fd[2] = {-1, -1};  // a real descriptor for the runtime's socket calls; never used for I/O
+};
+
+SOAP_SOCKET offline_open(struct soap *s, const char *, const char *, int)
+{
+    auto *o = static_cast<Offline *>(s->user);
+    o->pos = 0;
+    return o->fd[0];
+}
+
+int offline_send(struct soap *, const char *, size_t) { return SOAP_OK; }
+
+size_t offline_recv(struct soap *s, char *buf, size_t len)
+{
+    auto *o = static_cast<Offline *>(s->user);
+    size_t n = std::min(len, o->answer.size() - o->pos);
+    memcpy(buf, o->answer.data() + o->pos, n);
+    o->pos += n;
+    return n;
+}
+
+int offline_close(struct soap *) { return SOAP_OK; }
+int offline_close_socket(struct soap *, SOAP_SOCKET) { return SOAP_OK; }
+
+size_t (*g_socket_recv)(struct soap *, char *, size_t) = nullptr;
+
+size_t recording_recv(struct soap *s, char *buf, size_t len)
+{
+    size_t n = g_socket_recv(s, buf, len);
+    static_cast<Offline *>(s->user)->answer.append(buf, n);
+    return n;
+}
+
+int get_profiles(struct soap *s, const Fixture &f)
+{
+    onvif_wsse_add_username_token_digest(s, "", f.dev.user, f.dev.password);
+    struct _trt__GetProfiles req;
+    struct _trt__GetProfilesResponse resp;
+    int rc = soap_call___trt__GetProfiles(s, f.dev.capa->media, NULL, &req, &resp);
+    return rc == SOAP_OK && resp.__sizeProfiles == 2 ? 0 : -1;
+}
+
+void BM_BuildSignParseGetProfiles(benchmark::State &state)
+{
+    Fixture f;
+    Offline o;
+    socketpair(AF_UNIX, SOCK_STREAM, 0, o.fd);
+    {
+        struct soap *s = onvif_soap_new(1000, 1000);
+        s->user = &o;
+        g_socket_recv = s->frecv;
+        s->frecv = recording_recv;
+        int rc = get_profiles(s, f);
+        onvif_soap_free(s);
+        if (rc != 0) {
+            state.SkipWithError("recording the GetProfiles answer failed");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        struct soap *s = onvif_soap_new(1000, 1000);
+        s->user = &o;
+        s->fopen = offline_open;
+        s->fsend = offline_send;
+        s->frecv = offline_recv;
+        s->fclose = offline_close;
+        s->fclosesocket = offline_close_socket;
+        if (get_profiles(s, f) != 0)
+            state.SkipWithError("parsing the recorded answer failed");
+        onvif_soap_free(s);
+    }
+    close(o.fd[0]);
+    close(o.fd[1]);
+    state.counters["answer_bytes"] = (double)o.answer.size();
+}
+BENCHMARK(BM_BuildSignParseGetProfiles)->Unit(benchmark::kMicrosecond);
 
 void BM_Sha1_1KiB(benchmark::State &state)
 {

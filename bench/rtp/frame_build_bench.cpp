@@ -4,32 +4,13 @@
 // reader lends its receive buffer, so the figures are the builder's own.
 // Reports frames/s, MB/s, the multiple of real time and heap calls per frame.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
-#include <stdlib.h>
 #include <string.h>
 
-#include <atomic>
+#include <algorithm>
 #include <vector>
 
+#include "../heap_calls.h"
 #include "frame_build.h"
-
-// Heap calls of the whole program, counted by wrapping glibc's allocator.
-static std::atomic<long> g_heap_calls{0};
-extern "C" void* __libc_malloc(size_t);
-extern "C" void* __libc_realloc(void*, size_t);
-extern "C" void* __libc_calloc(size_t, size_t);
-extern "C" void* malloc(size_t n) {
-    g_heap_calls.fetch_add(1, std::memory_order_relaxed);
-    return __libc_malloc(n);
-}
-extern "C" void* realloc(void* p, size_t n) {
-    g_heap_calls.fetch_add(1, std::memory_order_relaxed);
-    return __libc_realloc(p, n);
-}
-extern "C" void* calloc(size_t a, size_t b) {
-    g_heap_calls.fetch_add(1, std::memory_order_relaxed);
-    return __libc_calloc(a, b);
-}
 
 namespace {
 

@@ -310,6 +310,22 @@ TEST(VxpRoundTrip, ValuesCannotStandInForKeys) {
     EXPECT_EQ(1, t.timezone);
 }
 
+// A stream whose resolution code has no size (14, or one the table does not know) reads
+// with a size of 0 x 0; the code itself is kept and written back unchanged.
+TEST(VxpRoundTrip, ResolutionCodeWithoutSize) {
+    SettingsStore s;
+    s.setValue("devvecfg", "vencsize", "14", 0);
+    tVideoEncCfg venc = patterned<tVideoEncCfg>();
+    ASSERT_EQ(VXP_CFG_OK, get(s, IPC_CONF_GET_VENC, &venc));
+    const tVideoEncStream& m = venc.mainStream;
+    EXPECT_EQ((std::vector<int32_t>{14, 0, 0}), (std::vector<int32_t>{m.vencsize, m.width, m.height}));
+    EXPECT_EQ(640, venc.subStream.width);  // the sub stream keeps its own size
+    venc.mainStream.fps = 12;
+    ASSERT_EQ(VXP_CFG_OK, put(s, IPC_CONF_SET_VENC, &venc));
+    EXPECT_EQ("14", s.value("devvecfg", "vencsize", 0));
+    EXPECT_EQ("12", s.value("devvecfg", "fps", 0));
+}
+
 TEST(VxpRoundTrip, ReadOnlyRecords) {
     SettingsStore s;
     tBootArgs boot = patterned<tBootArgs>();

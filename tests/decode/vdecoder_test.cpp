@@ -130,6 +130,16 @@ struct Decoder : ::testing::Test {
         }
         shm_buf_destroy(ring);
     }
+    // Ends one case of a table: decoder and ring go, the sink starts empty.
+    void end_case() {
+        TearDown();
+        dec = nullptr;
+        ring = nullptr;
+        std::lock_guard<std::mutex> g(sink.m);
+        sink.md5s.clear();
+        sink.sizes.clear();
+        sink.texts.clear();
+    }
     // Our pictures are ffmpeg's, in order; frame threads and reordering may still hold the last few.
     void expect_same_pictures(const std::vector<std::string> &want, size_t from = 0) {
         std::lock_guard<std::mutex> g(sink.m);
@@ -157,11 +167,7 @@ TEST_F(Decoder, PicturesMatchFfmpegForH264AndH265) {
         EXPECT_TRUE(sink.has_text(VS_DECODER_TEXT_PLAYING));
         EXPECT_EQ(sink.sizes[0], std::make_pair(320, 240));
         EXPECT_GT(vs_decoder_get_current_timestamp(dec), 0.0);
-        TearDown();
-        dec = nullptr;
-        ring = nullptr;
-        sink.md5s.clear();
-        sink.texts.clear();
+        end_case();
     }
 }
 
@@ -297,10 +303,7 @@ TEST_F(Decoder, PicturesThatAreNot420EightBitAreRefusedWithAStreamError) {
         ASSERT_TRUE(sink.wait([&] { return sink.has_text(VS_DECODER_TEXT_STREAMERR); }));
         EXPECT_EQ(vs_decoder_capture_jpg(dec, dir.file("x.jpg").c_str()), -1);
         EXPECT_EQ(sink.pictures(), 0u);
-        TearDown();
-        dec = nullptr;
-        ring = nullptr;
-        sink.texts.clear();
+        end_case();
     }
 }
 
@@ -348,6 +351,77 @@ TEST_F(Decoder, SixtyFramesPerSecondAreFollowedWithoutSkips) {
     expect_same_pictures(s.md5s);
 }
 
+// Custom quantisation matrices make x264 write a picture parameter set of about 340 bytes.
+std::string big_pps_args() {
+    auto list = [](int n, bool odd) {
+        std::string l;
+        for (int i = 0; i < n; i++) l += std::string(i ? "," : "") + (((i + odd) % 2) ? "10" : "110");
+        return l;
+    };
+    return "-c:v libx264 -g 300 -x264-params aud=1:cqm4iy=" + list(16, false) + ":cqm4py=" + list(16, false) +
+           ":cqm4ic=" + list(16, true) + ":cqm4pc=" + list(16, true) + ":cqm8i=" + list(64, false) +
+           ":cqm8p=" + list(64, true) + " -f h264";
+}
+
+// Takes the SPS and PPS out of the access units: the decoder then has only the ring's
+// copies to open on, as with a camera that sends its sets apart from the frames.
+std::vector<AccessUnit> without_sets(const std::vector<AccessUnit> &aus, std::vector<uint8_t> *sps,
+                                     std::vector<uint8_t> *pps) {
+    std::vector<AccessUnit> out;
+    for (auto &au : aus) {
+        AccessUnit o;
+        o.key = au.key;
+        const std::vector<uint8_t> &b = au.bytes;
+        // Every NAL of an access unit starts with 00 00 00 01, which cannot occur inside one.
+        std::vector<size_t> starts;
+        for (size_t i = 0; i + 4 <= b.size(); i++)
+            if (b[i] == 0 && b[i + 1] == 0 && b[i + 2] == 0 && b[i + 3] == 1) starts.push_back(i);
+        for (size_t k = 0; k < starts.size(); k++) {
+            size_t end = k + 1 < starts.size() ? starts[k + 1] : b.size();
+            std::vector<uint8_t> nal(b.begin() + (long)starts[k], b.begin() + (long)end);
+            int type = nal[4] & 0x1F;
+            if (type == 7) *sps = nal;
+            else if (type == 8) *pps = nal;
+            else o.bytes.insert(o.bytes.end(), nal.begin(), nal.end());
+        }
+        out.push_back(o);
+    }
+    return out;
+}
+
+TEST_F(Decoder, ParameterSetsLongerThan256BytesAreTakenWhole) {
+    Stream s = make(dir, "bigpps.h264", big_pps_args(), 30);
+    std::vector<uint8_t> sps, pps;
+    auto frames = without_sets(s.aus, &sps, &pps);
+    ASSERT_GT(pps.size(), 256u);
+    ASSERT_LE(pps.size(), (size_t)SHM_BUF_SET_MAX);
+    open_ring(MEDIA_TYPE_H264);
+    ASSERT_EQ(shm_buf_write(ring, sps.data(), (int)sps.size(), SHM_FRAME_H264_SPS, 0), 0);
+    ASSERT_EQ(shm_buf_write(ring, pps.data(), (int)pps.size(), SHM_FRAME_H264_PPS, 0), 0);
+    write_all(ring, frames);
+    start();
+    ASSERT_TRUE(sink.wait([&] { return sink.md5s.size() + 6 >= s.md5s.size(); }));
+    expect_same_pictures(s.md5s);
+}
+
+TEST_F(Decoder, PauseStopsDeliveryAndResumeGoesOnFromTheStoredPosition) {
+    Stream s = make(dir, "pause.h264", "-c:v libx264 -bf 0 -g 600 -x264-params aud=1 -f h264", 60);
+    ASSERT_EQ(s.md5s.size(), 60u);
+    open_ring(MEDIA_TYPE_H264);
+    write_all(ring, std::vector<AccessUnit>(s.aus.begin(), s.aus.begin() + 20));
+    start();
+    ASSERT_TRUE(sink.wait([&] { return sink.md5s.size() + 6 >= 20; }));
+    ASSERT_EQ(vs_start_decoder(dec, 0), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // a tick under way ends
+    size_t paused_at = sink.pictures();
+    write_all(ring, std::vector<AccessUnit>(s.aus.begin() + 20, s.aus.end()), 20);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // about ten ticks
+    EXPECT_EQ(sink.pictures(), paused_at);
+    ASSERT_EQ(vs_start_decoder(dec, 1), 0);
+    ASSERT_TRUE(sink.wait([&] { return sink.md5s.size() + 6 >= s.md5s.size(); }));
+    expect_same_pictures(s.md5s);  // no picture skipped or repeated across the pause
+}
+
 TEST_F(Decoder, StartsAtTheNewestKeyFrameOrTheOldestWhenAsked) {
     Stream s = make(dir, "g.h264", "-c:v libx264 -bf 0 -g 10 -x264-params aud=1 -f h264", 30);
     ASSERT_EQ(s.md5s.size(), 30u);
@@ -365,10 +439,7 @@ TEST_F(Decoder, StartsAtTheNewestKeyFrameOrTheOldestWhenAsked) {
         size_t from = oldest ? 0 : 20;
         ASSERT_TRUE(sink.wait([&] { return sink.md5s.size() + 6 >= s.md5s.size() - from; }));
         expect_same_pictures(s.md5s, from);
-        TearDown();
-        dec = nullptr;
-        ring = nullptr;
-        sink.md5s.clear();
+        end_case();
     }
 }
 

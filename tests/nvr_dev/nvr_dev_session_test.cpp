@@ -193,20 +193,46 @@ TEST_F(NvrSessionTest, NonZeroResultFailsAndCopiesNothing)
     EXPECT_EQ(1, nvr_dev_session_get_state(s_)) << "a refused command is no broken session";
 }
 
+TEST_F(NvrSessionTest, TimingDefaultsToTheProtocolsValues)
+{
+    tNvrSessionIntervals d = nvr_dev_session_default_intervals();
+    EXPECT_EQ(500, d.first_delay_ms);
+    EXPECT_EQ(30000, d.heartbeat_ms);
+    EXPECT_EQ(1000, d.trans_check_ms);
+    EXPECT_EQ(2000, d.trans_timeout_ms);
+    EXPECT_EQ(3000, d.wait_limit_ms);
+    EXPECT_EQ(1000, d.connect_timeout_ms);
+    EXPECT_EQ(3000, d.login_reply_timeout_ms);
+}
+
+// An NVR that never answers fails the command once the time-out check finds it too old
+// and before the caller's wait limit: with shortened timing, and with the protocol's own
+// (between two and three seconds after sending).
 TEST_F(NvrSessionTest, UnansweredCommandTimesOutBetweenCheckAndLimit)
 {
-    use_timeouts(150, 400);
-    LogCatcher log("nvr-dev-test");
-    start_fake();
-    ASSERT_EQ(56, open_session());
-    fake_->set_reply(97, Reply::Silent);
-    auto t0 = std::chrono::steady_clock::now();
-    EXPECT_EQ(-1, nvr_dev_session_send_cmd(s_, 97, nullptr, 0, nullptr, 0, 1));
-    long long took = ms_since(t0);
-    EXPECT_GE(took, intervals_.trans_timeout_ms);
-    EXPECT_LT(took, intervals_.wait_limit_ms + 200);
-    EXPECT_TRUE(log.wait_contains("trans overtime, cmd:97"));
-    EXPECT_EQ(1, nvr_dev_session_get_state(s_));
+    struct Case {
+        bool defaults;
+        long long at_least, below;
+    } cases[] = {{false, 150, 600}, {true, 2000, 3200}};
+    for (const auto& c : cases) {
+        if (c.defaults) {
+            nvr_dev_session_set_intervals(nullptr);
+        } else {
+            use_timeouts(150, 400);
+        }
+        LogCatcher log("nvr-dev-test");
+        start_fake();
+        ASSERT_EQ(56, open_session());
+        fake_->set_reply(97, Reply::Silent);
+        auto t0 = std::chrono::steady_clock::now();
+        EXPECT_EQ(-1, nvr_dev_session_send_cmd(s_, 97, nullptr, 0, nullptr, 0, 1));
+        long long took = ms_since(t0);
+        EXPECT_GE(took, c.at_least) << c.defaults;
+        EXPECT_LT(took, c.below) << c.defaults;
+        EXPECT_TRUE(log.wait_contains("trans overtime, cmd:97")) << "a time-out, not a broken connection";
+        EXPECT_EQ(1, nvr_dev_session_get_state(s_));
+        drop();
+    }
 }
 
 // A reply that comes after its request gave up must not be taken for the reply of the
@@ -415,11 +441,15 @@ TEST_F(NvrSessionTest, CommandsBeforeOpenFailAtOnce)
 }
 
 // Eight callers at once with the heartbeat firing every few milliseconds: every message
-// reaches the NVR whole and every caller gets the reply to its own request.
+// reaches the NVR whole, every caller gets the reply to its own request and none is
+// timed out early.
 TEST_F(NvrSessionTest, ConcurrentCallersAndHeartbeatNeverMixMessages)
 {
     intervals_.first_delay_ms = 1;
     intervals_.heartbeat_ms = 2;
+    // The time-out check runs all the time too: a transaction it could see before its
+    // send time is set would fail at once.
+    intervals_.trans_check_ms = 1;
     use_timeouts(5000, 6000);
     start_fake();
     ASSERT_EQ(56, open_session());

@@ -3,10 +3,14 @@
 // time-outs are reported.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <math.h>
+#include <netinet/in.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/socket.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -433,18 +437,60 @@ TEST(OnvifFailure, PreconditionsFailWithoutARequest)
     EXPECT_TRUE(fake.requests().empty());
 }
 
+namespace {
+
+// A loopback port whose listener never accepts and whose accept queue is already full:
+// the kernel drops further connection requests, so a connect there hangs like one to a
+// device that is switched off.
+class StalledListener {
+public:
+    StalledListener()
+    {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof(a);
+        if (bind(listener_, reinterpret_cast<sockaddr *>(&a), sizeof(a)) != 0 || listen(listener_, 0) != 0 ||
+            getsockname(listener_, reinterpret_cast<sockaddr *>(&a), &len) != 0)
+            return;
+        port_ = ntohs(a.sin_port);
+        filler_ = socket(AF_INET, SOCK_STREAM, 0);
+        if (::connect(filler_, reinterpret_cast<sockaddr *>(&a), sizeof(a)) != 0)
+            port_ = 0;
+    }
+    ~StalledListener()
+    {
+        close(filler_);
+        close(listener_);
+    }
+    int port() const { return port_; }
+
+private:
+    int listener_ = -1, filler_ = -1, port_ = 0;
+};
+
+}  // namespace
+
 TEST(OnvifFailure, TimeoutsAreHonouredWithinTheBudget)
 {
     FakeOnvifModel m = two_profiles();
     FakeOnvifDevice fake(m);
     Dev dev(fake);
     connect(dev);
+    Dev slow(fake);
+    connect(slow);
+    slow->slowDevice = 1;
+    StalledListener stalled;
+    ASSERT_NE(stalled.port(), 0);
+    Dev unreachable(fake);
+    unreachable->port = stalled.port();
     tVideoEncStream venc{};
     venc.codec = 2;
     venc.width = 1920;
     venc.height = 1080;
     struct Case {
-        const char *op;
+        const char *op;  // delayed by the fake; null: nothing to delay
         std::function<int()> call;
         int budgetMs;
     } cases[] = {
@@ -452,11 +498,16 @@ TEST(OnvifFailure, TimeoutsAreHonouredWithinTheBudget)
         {"GetDeviceInformation", [&] { return onvif_get_device_information(dev.get()); }, 1000},
         // media SetVideoEncoderConfiguration waits 1.5 s for its answers
         {"SetVideoEncoderConfiguration", [&] { return onvif_set_video_encoder_config(dev.get(), &venc, 0); }, 1500},
+        // a slow device gets the long column: 3.5 s for the stream address
+        {"GetStreamUri", [&] { return onvif_get_stream_url(slow.get(), 0); }, 3500},
+        // a connection that is never taken ends with the connect time-out
+        {nullptr, [&] { return onvif_get_device_information(unreachable.get()); }, 1000},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.op);
+        SCOPED_TRACE(c.op ? c.op : "connect");
         fake.clear_behaviours();
-        fake.set_behaviour(c.op, {FakeOnvifAction::Delay, 5000});
+        if (c.op)
+            fake.set_behaviour(c.op, {FakeOnvifAction::Delay, 5000});
         auto t0 = Clock::now();
         int rc = c.call();
         auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();

@@ -77,8 +77,9 @@ protected:
         auto call = [](void* u) { (*static_cast<F*>(u))(); };
         vs_run_function(sched_, call, &f, 1);
     }
-    vs_rtp_clisession_t* make(int interleaved, int index = 0) {
+    vs_rtp_clisession_t* make(int interleaved, int index = 0, int media = MEDIA_TYPE_H264, int clock_rate = 0) {
         vs_rtp_session_link_t link{};
+        link.clock_rate = clock_rate;
         link.scheduler = sched_;
         link.interleaved = interleaved;
         link.width = 640;
@@ -86,7 +87,7 @@ protected:
         link.owner = &sink_;
         link.server_addr = inet_addr("127.0.0.1");
         vs_rtp_clisession_t* t = nullptr;
-        on_thread([&] { t = vs_rtp_clisession_new(&link, index, MEDIA_TYPE_H264); });
+        on_thread([&] { t = vs_rtp_clisession_new(&link, index, media); });
         if (t) tracks_.push_back(t);
         return t;
     }
@@ -152,6 +153,25 @@ TEST_F(RtpTrack, UdpFramesComeOnlyFromTheServer) {
     close(stranger);
 }
 
+// A datagram larger than a packet holds is dropped whole, never taken cut
+// short as if it were the whole packet.
+TEST_F(RtpTrack, OversizedDatagramsAreDroppedNotCut) {
+    vs_rtp_clisession_t* t = make(0);
+    ASSERT_NE(nullptr, t);
+    const int server = udp_socket("127.0.0.1");
+    ASSERT_GE(server, 0);
+    send_to(server, t->rtp_port, vs_test::make_rtp(hdr(1), Bytes(RTP_PACKET_DATA_SIZE, 0x41)));
+    send_to(server, t->rtp_port, vs_test::make_rtp(hdr(2), {0x41, 0x02}));
+    ASSERT_TRUE(sink_.wait_for(1));
+    uint32_t oversized = 0;
+    on_thread([&] { oversized = t->oversized_datagrams; });
+    EXPECT_EQ(1u, oversized);
+    std::lock_guard<std::mutex> lock(sink_.m);
+    ASSERT_EQ(1u, sink_.frames.size());
+    EXPECT_EQ(Bytes({0, 0, 0, 1, 0x41, 0x02}), sink_.frames[0]);
+    close(server);
+}
+
 TEST_F(RtpTrack, PortPairsAreNotShared) {
     vs_rtp_clisession_t* a = make(0);
     ASSERT_NE(nullptr, a);
@@ -187,6 +207,17 @@ TEST_F(RtpTrack, InterleavedChannelsAndReports) {
         EXPECT_EQ(1u, (rr[18] << 8) | rr[19]);
         EXPECT_EQ(4, vs_rtp_clisession_frames(t));
     });
+}
+
+// AAC runs at its sample rate: the track takes the clock of the description's
+// rtpmap, and keeps the media default only when the description gave none.
+TEST_F(RtpTrack, ClockComesFromTheDescription) {
+    vs_rtp_clisession_t* aac = make(1, 1, MEDIA_TYPE_AAC, 48000);
+    ASSERT_NE(nullptr, aac);
+    EXPECT_EQ(48000, frame_build_clock_rate(aac->frame_build));
+    vs_rtp_clisession_t* plain = make(1, 1, MEDIA_TYPE_AAC);
+    ASSERT_NE(nullptr, plain);
+    EXPECT_EQ(8000, frame_build_clock_rate(plain->frame_build));
 }
 
 }  // namespace

@@ -145,6 +145,9 @@ TEST_F(Ring, The361stFrameReleasesTheFirstEvenWithFreeBlocks) {
     EXPECT_EQ(read_at(r, -1).f.result, SHM_ERR_OVER_WRITE);
     EXPECT_EQ(read_at(r, -2).f.result, SHM_ERR_OVER_WRITE);
     EXPECT_EQ(read_at(r, 0).f.frame_serial, 361);
+    // The next key frame opens a group that can be read again.
+    ASSERT_EQ(put(362, 10, SHM_FRAME_VIDEO_KEY), 0);
+    EXPECT_EQ(read_at(r, -1).f.frame_serial, 362);
 }
 
 TEST_F(Ring, LongWrapAroundKeepsEveryHeldFrameIntact) {
@@ -363,6 +366,43 @@ TEST_F(Learn, LearningStopsOnceCompleteAndStartsAgainAfterReset) {
     sets();
     EXPECT_EQ(sps, other_sps);
     EXPECT_EQ(r->profile_level, 0x42000A);
+}
+
+TEST_F(Learn, SetsOfTheOldStreamNeverCompleteTheNewOne) {
+    make(64 * 1024);
+    shm_buf_set_video_info(r, MEDIA_TYPE_H264, 0, 25, 320, 240);
+    write(cat({kSps264, kIdr264}));  // the old stream's PPS never came
+    shm_buf_reset(r);
+    shm_buf_set_video_info(r, MEDIA_TYPE_H264, 0, 25, 320, 240);
+    write(cat({kPps264, kIdr264}));
+    sets();
+    EXPECT_TRUE(sps.empty());
+    EXPECT_EQ(pps, kPps264);
+    EXPECT_EQ(r->profile_level, 0);
+}
+
+TEST_F(Learn, SetItemsWithOrWithoutStartCodeCompleteLearning) {
+    std::vector<uint8_t> bare_sps(kSps264.begin() + 4, kSps264.end()), bare_pps(kPps264.begin() + 4, kPps264.end());
+    struct Case { const char *name; std::vector<uint8_t> sps, pps; } cases[] = {
+        {"four-byte code", kSps264, kPps264},
+        {"three-byte code", cat({{0, 0, 1}, bare_sps}), cat({{0, 0, 1}, bare_pps})},
+        {"no start code", bare_sps, bare_pps},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        make(64 * 1024);
+        shm_buf_set_video_info(r, MEDIA_TYPE_H264, 0, 25, 320, 240);
+        ASSERT_EQ(shm_buf_write(r, c.sps.data(), (int)c.sps.size(), SHM_FRAME_H264_SPS, 0), 0);
+        ASSERT_EQ(shm_buf_write(r, c.pps.data(), (int)c.pps.size(), SHM_FRAME_H264_PPS, 0), 0);
+        EXPECT_EQ(r->profile_level, 0);  // learned with the next frame
+        write(std::vector<uint8_t>(kIdr264.begin() + 4, kIdr264.end()));  // even one without a start code
+        sets();
+        EXPECT_EQ(sps, c.sps);
+        EXPECT_EQ(pps, c.pps);
+        EXPECT_EQ(r->profile_level, 0x64001F);
+        shm_buf_destroy(r);
+        r = nullptr;
+    }
 }
 
 TEST_F(Learn, NothingIsLearnedWithoutVideoTypeOrStartCode) {

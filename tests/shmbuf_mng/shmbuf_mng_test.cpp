@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "media_types.h"
@@ -77,6 +79,31 @@ TEST_F(Pool, PutFrameMapsTypesAndReportsWhatTheRingDid) {
     int mt = 0;
     EXPECT_EQ(shmbuf_mng_get_video_info(r, &mt, nullptr, nullptr, nullptr, nullptr), 0);
     EXPECT_EQ(mt, MEDIA_TYPE_H264);
+}
+
+// Streams that open and close at once on several threads: no ring is ever handed to
+// two of them, and freed rings are reused (run under -DVS_TSAN=ON for the locking).
+TEST_F(Pool, StreamsOpeningAndClosingAtOnceNeverShareARing) {
+    std::atomic<int> shared{0};
+    std::vector<std::thread> streams;
+    for (int t = 0; t < 4; t++) {
+        streams.emplace_back([&shared, t] {
+            uint8_t frame[800] = {(uint8_t)t};
+            for (int i = 0; i < 500; i++) {
+                shm_buf_t *r = shmbuf_mng_alloc(65536);
+                if (!r) continue;
+                // The stream's own reader: any other holder would show as a count above one.
+                if (shm_buf_add_reader(r) != 1) shared++;
+                shmbuf_mng_reset(r);
+                shmbuf_mng_put_frame(r, frame, sizeof frame, RTSP_FRAME_AUDIO, i);
+                shm_buf_remove_reader(r);
+                shmbuf_mng_free(r);
+            }
+        });
+    }
+    for (auto &t : streams) t.join();
+    EXPECT_EQ(shared.load(), 0);
+    EXPECT_LE(shmbuf_mng_count(), 4);
 }
 
 TEST_F(Pool, UninitDestroysEveryRing) {

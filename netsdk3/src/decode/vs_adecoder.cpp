@@ -23,7 +23,6 @@ struct tAudioDecMng {
     int position = 0;
     vs_decoder_pcm_cb cb = nullptr;
     void *user = nullptr;
-    bool first_read = false;
     bool media_checked = false;
     std::atomic<int> paused{1};
 
@@ -38,7 +37,7 @@ struct tAudioDecMng {
 
 namespace {
 
-void on_read(void *user, const shm_frame_t *f) {
+void vs_decoder_audio_on_frame(void *user, const shm_frame_t *f) {
     tAudioDecMng *d = static_cast<tAudioDecMng *>(user);
     d->rd.note(f);
     if (f->result != 0) return;
@@ -47,7 +46,7 @@ void on_read(void *user, const shm_frame_t *f) {
     d->codes.assign(f->frame_data, f->frame_data + f->frame_size);
 }
 
-bool check_media(tAudioDecMng *d) {
+bool vs_decoder_audio_check(tAudioDecMng *d) {
     if (!d->ring) {
         VS_LOG_ERR("MV");
         return false;
@@ -62,7 +61,6 @@ bool check_media(tAudioDecMng *d) {
     }
     VS_LOG_DBG("[%p:%p] mediatype:%d, bps:%d\n", (void *)d, (void *)d->ring, mediatype, bps);
     d->position = SHM_POS_NEWEST;
-    d->first_read = false;
     d->media_checked = true;
     d->ring_resets = resets;
     return true;
@@ -82,18 +80,17 @@ void deliver(tAudioDecMng *d) {
     }
 }
 
-void on_timer(void *user) {
+void vs_decoder_audio_on_timer(void *user) {
     tAudioDecMng *d = static_cast<tAudioDecMng *>(user);
     if (d->paused.load()) return;
-    if (!d->media_checked && !check_media(d)) return;
+    if (!d->media_checked && !vs_decoder_audio_check(d)) return;
     RingRead &rd = d->rd;
     rd.got = false;
-    shm_buf_read_frame(d->ring, d->position, on_read, d);
+    shm_buf_read_frame(d->ring, d->position, vs_decoder_audio_on_frame, d);
     if (!rd.got) return;  // the writer holds the ring
     bool new_stream = rd.shows_new_stream(d->ring_resets, d->position);
     if (rd.result == 0 && !new_stream) {
         deliver(d);
-        d->first_read = true;
         d->position = rd.serial + 1;
         return;
     }
@@ -103,14 +100,12 @@ void on_timer(void *user) {
                    rd.mediatype, rd.cur, d->position);
         d->media_checked = false;
         d->position = SHM_POS_NEWEST;
-        d->first_read = false;
         return;
     }
     if (rd.result == SHM_ERR_OVER_WRITE) {
         VS_LOG_ERR("[%p:%p]over write curframe_serial:%d rdSerial:%d", (void *)d, (void *)d->ring, rd.cur,
                    d->position);
         d->position = SHM_POS_NEWEST;
-        d->first_read = false;
     }
 }
 
@@ -132,13 +127,11 @@ void run_attach(void *user) {
     // Another ring is another stream: its serials say nothing about the old position.
     d->media_checked = false;
     d->position = SHM_POS_NEWEST;
-    d->first_read = false;
 }
 
 void run_seek_latest(void *user) {
     tAudioDecMng *d = static_cast<tAudioDecMng *>(user);
     d->position = SHM_POS_NEWEST;
-    d->first_read = false;
 }
 
 }  // namespace
@@ -168,7 +161,7 @@ int vs_start_decoder_audio(tAudioDecMng *d, int flag) {
     d->paused.store(flag ? 0 : 1);
     std::lock_guard<std::mutex> g(d->timer_lock);
     if (!d->timer) {
-        d->timer = vs_create_timer(d->sched, 10, d->period.load(), on_timer, d);
+        d->timer = vs_create_timer(d->sched, 10, d->period.load(), vs_decoder_audio_on_timer, d);
         if (!d->timer) {
             VS_LOG_ERR("[%p] audio decoder timer not created\n", (void *)d);
             return -1;

@@ -43,7 +43,6 @@ struct tVideoDecMng {
     AVFrame *picture = nullptr;
     AVPacket *pkt = nullptr;
     int width = 0, height = 0;
-    int no_picture = 0;
     std::atomic<int> paused{1};
     bool start_at_oldest = false;
     int open_attempts = 0;
@@ -74,8 +73,8 @@ void deliver_text(tVideoDecMng *d, const char *text) {
     if (d->cb.fnPicture) d->cb.fnPicture(1, text, nullptr, nullptr, d->cb.user, 0, 0);
 }
 
-void finish_snapshot(tVideoDecMng *d, int result) {
-    std::lock_guard<std::mutex> g(d->snap_lock);
+// Answers the pending request; snap_lock held.
+void answer_snapshot(tVideoDecMng *d, int result) {
     if (!d->snap_pending.load()) return;
     d->snap_result = result;
     d->snap_done = true;
@@ -83,7 +82,12 @@ void finish_snapshot(tVideoDecMng *d, int result) {
     d->snap_cv.notify_all();
 }
 
-void close_codec(tVideoDecMng *d) {
+void finish_snapshot(tVideoDecMng *d, int result) {
+    std::lock_guard<std::mutex> g(d->snap_lock);
+    answer_snapshot(d, result);
+}
+
+void vs_decoder_close_codec(tVideoDecMng *d) {
     if (d->ctx) avcodec_free_context(&d->ctx);  // frees the extradata it was given
     av_frame_free(&d->picture);
     av_packet_free(&d->pkt);
@@ -93,7 +97,7 @@ void close_codec(tVideoDecMng *d) {
 void attach(tVideoDecMng *d, shm_buf_t *ring) {
     shm_buf_t *old = d->ring.load();
     if (old == ring) return;
-    close_codec(d);  // a different stream: open again on its parameter sets
+    vs_decoder_close_codec(d);  // a different stream: open again on its parameter sets
     if (old) shm_buf_remove_reader(old);
     if (ring) {
         shm_buf_add_reader(ring);
@@ -110,7 +114,7 @@ void append_set(std::vector<uint8_t> &out, const uint8_t *set, int len) {
     out.insert(out.end(), set, set + len);
 }
 
-int try_open(tVideoDecMng *d) {
+int vs_decoder_try_open(tVideoDecMng *d) {
     if (d->ctx) return 0;
     d->open_attempts++;
     if (d->open_attempts % kOpenEvery != 0) return -1;
@@ -136,7 +140,6 @@ int try_open(tVideoDecMng *d) {
     }
     d->width = w;
     d->height = h;
-    d->no_picture = 0;
     std::vector<uint8_t> extra;
     AVCodecID id;
     if (mediatype == MEDIA_TYPE_H264) {
@@ -188,7 +191,7 @@ int try_open(tVideoDecMng *d) {
     d->pkt = av_packet_alloc();
     if (!d->picture || !d->pkt) {
         d->ctx = ctx;
-        close_codec(d);
+        vs_decoder_close_codec(d);
         return -1;
     }
     d->ctx = ctx;
@@ -199,7 +202,7 @@ int try_open(tVideoDecMng *d) {
     return 0;
 }
 
-int open_jpg_encoder(tVideoDecMng *d, const AVFrame *pic) {
+int vs_decoder_open_jpg_encoder(tVideoDecMng *d, const AVFrame *pic) {
     if (!d->ctx) {
         VS_LOG_ERR("[decoder:%p]avcodecctx codec is null!\n", (void *)d);
         return -1;
@@ -232,8 +235,8 @@ int open_jpg_encoder(tVideoDecMng *d, const AVFrame *pic) {
     return 0;
 }
 
-int write_jpg(tVideoDecMng *d, const AVFrame *pic, const char *path) {
-    if (open_jpg_encoder(d, pic) < 0) return -1;
+int vs_decoder_write_jpg(tVideoDecMng *d, const AVFrame *pic, const char *path) {
+    if (vs_decoder_open_jpg_encoder(d, pic) < 0) return -1;
     AVFrame *f = av_frame_clone(pic);
     AVPacket *p = av_packet_alloc();
     int ret = -1;
@@ -263,7 +266,6 @@ int write_jpg(tVideoDecMng *d, const AVFrame *pic, const char *path) {
 bool is_420_8bit(int format) { return format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P; }
 
 void on_picture(tVideoDecMng *d, AVFrame *pic) {
-    d->no_picture = 0;
     double ts = pic->pts != AV_NOPTS_VALUE ? pic->pts / 1e6 : d->rd.ts;
     d->last_ts.store(ts);
     if (!is_420_8bit(pic->format)) {
@@ -279,12 +281,10 @@ void on_picture(tVideoDecMng *d, AVFrame *pic) {
         return;
     }
     if (d->snap_pending.load()) {
-        char path[sizeof d->snap_path];
-        {
-            std::lock_guard<std::mutex> g(d->snap_lock);
-            memcpy(path, d->snap_path, sizeof path);
-        }
-        finish_snapshot(d, write_jpg(d, pic, path));
+        // Held while writing: a caller whose wait runs out meanwhile still gets this
+        // outcome, and a new request cannot take the answer meant for this one.
+        std::lock_guard<std::mutex> g(d->snap_lock);
+        if (d->snap_pending.load()) answer_snapshot(d, vs_decoder_write_jpg(d, pic, d->snap_path));
     }
     // The picture's own size: the ring's may be stale after a change of resolution.
     if (d->cb.fnPicture) d->cb.fnPicture(0, nullptr, pic->data, pic->linesize, d->cb.user, pic->width, pic->height);
@@ -297,11 +297,9 @@ void decode(tVideoDecMng *d) {
     pkt->pts = (int64_t)llround(d->rd.ts * 1e6);
     pkt->flags = d->rd.type == SHM_FRAME_VIDEO_KEY ? AV_PKT_FLAG_KEY : 0;
     int ret = avcodec_send_packet(d->ctx, pkt);
-    bool got_picture = false;
     for (;;) {
         int r = avcodec_receive_frame(d->ctx, d->picture);
         if (r < 0) break;
-        got_picture = true;
         on_picture(d, d->picture);
         av_frame_unref(d->picture);
         if (!d->ctx) return;
@@ -313,10 +311,9 @@ void decode(tVideoDecMng *d) {
                    (void *)d, (void *)d->ring.load(), ret, d->rd.type, d->rd.size, d->rd.ts, d->rd.serial, d->width,
                    d->height);
     }
-    if (!got_picture) d->no_picture++;
 }
 
-void on_read(void *user, const shm_frame_t *f) {
+void vs_decoder_on_frame(void *user, const shm_frame_t *f) {
     tVideoDecMng *d = static_cast<tVideoDecMng *>(user);
     d->rd.note(f);
     if (f->result != 0) return;
@@ -331,16 +328,16 @@ void on_read(void *user, const shm_frame_t *f) {
     memset(d->data.data() + f->frame_size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
 }
 
-void on_timer(void *user) {
+void vs_decoder_on_timer(void *user) {
     tVideoDecMng *d = static_cast<tVideoDecMng *>(user);
     if (d->paused.load()) return;
-    if (try_open(d) < 0) return;
+    if (vs_decoder_try_open(d) < 0) return;
     // Every frame that is ready now is handled, so a stream faster than the tick keeps up.
     for (int n = 0; n < kMaxFramesPerTick && d->ctx; n++) {
         shm_buf_t *ring = d->ring.load();
         RingRead &rd = d->rd;
         rd.got = false;
-        shm_buf_read_frame(ring, d->position, on_read, d);
+        shm_buf_read_frame(ring, d->position, vs_decoder_on_frame, d);
         if (!rd.got) return;  // the writer holds the ring: next tick
         // A reset ring carries a new stream, even when its serials already passed ours.
         if (rd.shows_new_stream(d->ring_resets, d->position)) {
@@ -407,7 +404,7 @@ int vs_start_decoder(tVideoDecMng *d, int flag) {
     d->paused.store(flag ? 0 : 1);
     std::lock_guard<std::mutex> g(d->timer_lock);
     if (!d->timer) {
-        d->timer = vs_create_timer(d->sched, 1, kTickMs, on_timer, d);
+        d->timer = vs_create_timer(d->sched, 1, kTickMs, vs_decoder_on_timer, d);
         if (!d->timer) return -1;
     }
     return 0;

@@ -2,6 +2,7 @@
 
 #include <sys/socket.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -246,11 +247,17 @@ void on_readable(int sock, int events, void* user)
         stop_watchers(s);
         return;
     }
-    int n = socket_recv(sock, reinterpret_cast<char*>(tail), static_cast<int>(room), 0);
+    // One read of what is there: the poll may report readable with nothing to read, and
+    // the blocking helper would then hold this thread (heartbeat, time-out checks) for
+    // seconds and report that wait as a closed connection.
+    ssize_t n = recv(sock, tail, room, MSG_DONTWAIT);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+        return;
+    }
     if (n <= 0) {
         // 0 is the NVR closing the connection: a closed socket stays readable, so stop
         // watching it instead of reading it again and again.
-        VS_LOG(2, "nvr session recv failed:%d, connection lost!\n", n);
+        VS_LOG(2, "nvr session recv failed:%d, connection lost!\n", static_cast<int>(n));
         session_break(s);
         stop_watchers(s);
         return;
