@@ -61,23 +61,36 @@ bool rtsp_client_session_list_remove(VRTSPCliSession *s)
 // A queued handler holds a reference, so a handle closed meanwhile stays valid.
 struct Handler {
     VRTSPCliSession *session;
-    void (*run)(VRTSPCliSession *);
+    void (*run)(VRTSPCliSession *, const Handler &);
     rtsp_trans *trans;
+    double start, end;  // of a play
 };
+
+void on_play(VRTSPCliSession *s, const Handler &h)
+{
+    // Stored here, on the session thread, which is the only one that reads them.
+    s->play_start = h.start;
+    s->play_end = h.end;
+    vs_rtspc_session_play(s);
+}
+
+void on_pause(VRTSPCliSession *s, const Handler &) { vs_rtspc_session_pause(s); }
+void on_requests(VRTSPCliSession *s, const Handler &) { vs_rtspc_session_take_incoming(s); }
 
 void run_handler(void *user)
 {
     Handler *h = static_cast<Handler *>(user);
     VRTSPCliSession *s = h->session;
     if (!s->closing && !s->fLastError)
-        h->run(s);
+        h->run(s, *h);
     vs_rtspc_session_release(s);
     delete h;
 }
 
-int post_handler(VRTSPCliSession *s, void (*run)(VRTSPCliSession *))
+int post_handler(VRTSPCliSession *s, void (*run)(VRTSPCliSession *, const Handler &), double start = 0,
+                 double end = 0)
 {
-    Handler *h = new Handler{vs_rtspc_session_ref(s), run, nullptr};
+    Handler *h = new Handler{vs_rtspc_session_ref(s), run, nullptr, start, end};
     if (vs_run_function(s->scheduler, run_handler, h, 0) != 0) {
         vs_rtspc_session_release(s);
         delete h;
@@ -95,9 +108,13 @@ void run_waiting(VRTSPCliSession *s, vs_function_cb fn, void *user)
         vs_run_function(s->scheduler, fn, user, 1);
 }
 
-void stop_and_release(void *user)
+// One-shot timer of a close asked for from inside a callback: runs once the
+// session code that called back has returned.
+void deferred_close(void *user)
 {
     VRTSPCliSession *s = static_cast<VRTSPCliSession *>(user);
+    vs_delete_timer(s->close_timer);
+    s->close_timer = nullptr;
     vs_rtspc_session_stop(s);
     vs_rtspc_session_release(s);
 }
@@ -128,7 +145,7 @@ rtsp_trans *queue_request(VRTSPCliSession *s, const char *text, int method, rtsp
         std::lock_guard<std::mutex> g(s->incoming_lock);
         s->incoming.push_back(t);
     }
-    post_handler(s, vs_rtspc_session_take_incoming);
+    post_handler(s, on_requests);
     return t;
 }
 
@@ -240,9 +257,7 @@ int rtsp_client_play_session(VRTSPCliSession *s, double start, double end)
 {
     if (!s)
         return -1;
-    s->play_start = start;
-    s->play_end = end;
-    post_handler(s, vs_rtspc_session_play);
+    post_handler(s, on_play, start, end);
     return 0;
 }
 
@@ -250,7 +265,7 @@ int rtsp_client_pause_session(VRTSPCliSession *s)
 {
     if (!s)
         return -1;
-    post_handler(s, vs_rtspc_session_pause);
+    post_handler(s, on_pause);
     return 0;
 }
 
@@ -263,8 +278,9 @@ int rtsp_client_close_session(VRTSPCliSession *s)
         // still running, so the stop waits until it has returned. Nothing more is
         // reported meanwhile.
         s->closing = 1;
-        if (vs_run_function(s->scheduler, stop_and_release, s, 0) != 0)
-            vs_rtspc_session_release(s);
+        s->close_timer = vs_create_timer(s->scheduler, 0, 0, deferred_close, s);
+        if (!s->close_timer)  // out of memory: the session stays inert rather than freed under its caller
+            RTSP_LOG("clisess:%p close cannot be carried out!", (void *)s);
         return 0;
     }
     run_waiting(s, on_stop, s);
@@ -299,7 +315,7 @@ void rtsp_client_undo_vxpcmd(VRTSPCliSession *s, rtsp_trans *trans)
 {
     if (!s || !trans)
         return;
-    Handler h{s, nullptr, trans};
+    Handler h{s, nullptr, trans, 0, 0};
     run_waiting(s, on_undo, &h);
 }
 

@@ -449,6 +449,13 @@ void vs_rtspc_session_on_socket(int sock, int events, void *user)
     VRTSPCliSession *s = static_cast<VRTSPCliSession *>(user);
     if (ignore_event(s))
         return;
+    // A refused connect may show as readable or as a failed watch: the connect is
+    // settled before anything else.
+    if (conn_writeable(s, false) < 0 || (events == 0 && s->state == RTSP_CLIENT_STATE_CONNECTING)) {
+        RTSP_LOG("VRTSPCliSession:%p vs_rtspc_session_conn_writeable err:%d!", (void *)s, -1);
+        vs_rtspc_session_raise_error(s, RTSP_CLIENT_ERR_CONNECT);
+        return;
+    }
     if (events == 0) {
         RTSP_LOG("VRTSPCliSession:%p socket watch failed", (void *)s);
         // A refused connect shows as a failed watch before the socket ever turns writable.
@@ -456,11 +463,6 @@ void vs_rtspc_session_on_socket(int sock, int events, void *user)
         return;
     }
     if (events & VS_EV_WRITE) {
-        if (conn_writeable(s, false) < 0) {
-            RTSP_LOG("VRTSPCliSession:%p vs_rtspc_session_conn_writeable err:%d!", (void *)s, -1);
-            vs_rtspc_session_raise_error(s, RTSP_CLIENT_ERR_CONNECT);
-            return;
-        }
         if (rtsp_sendbuf_flush(s->sendbuf) < 0) {
             vs_rtspc_session_raise_error(s, RTSP_CLIENT_ERR_SEND);
             return;

@@ -98,6 +98,7 @@ struct VRTSPCliSession {
     vs_rtp_clisession_t *tracks[VS_RTSPC_MAX_TRACKS];
     int32_t callback_depth;   // inside one of the owner's callbacks
     int32_t closing;          // stopped, or a close is waiting: no more callbacks
+    vs_timer_t *close_timer;  // carries out a close asked for from inside a callback
     char msg_buf[RTSP_MESSAGE_BUFFER_SIZE];
     char req_buf[VS_RTSPC_REQUEST_BUFFER];
     uint8_t recv_buf[VS_RTSPC_RECV_BUFFER];

@@ -79,7 +79,11 @@ TEST_P(GstStreams, DeliversParameterSetsKeyFramesThenTheRestInOrder)
     std::vector<int> states = trail.stop();
     EXPECT_TRUE(enough) << "error " << probe.error;
     EXPECT_EQ(0, probe.except_calls.load());
-    EXPECT_EQ((std::vector<int>{1, 2, 3, 4, 5}), states);
+    // Sampled, so a short-lived state may be missed; never out of order.
+    ASSERT_GE(states.size(), 2u);
+    EXPECT_EQ(RTSP_CLIENT_STATE_CREATED, states.front());
+    EXPECT_EQ(RTSP_CLIENT_STATE_PLAYING, states.back());
+    EXPECT_TRUE(std::is_sorted(states.begin(), states.end()));
     std::vector<int> types = probe.seen_types();
     ASSERT_FALSE(types.empty());
     EXPECT_EQ(RTSP_FRAME_SDP, types[0]);

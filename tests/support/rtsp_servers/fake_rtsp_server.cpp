@@ -106,7 +106,7 @@ void FakeRtspServer::reply(const RtspRequest &req, int status, const std::string
     text += "CSeq: " + std::to_string(req.cseq) + "\r\n" + headers;
     if (!body.empty())
         text += "Content-Length: " + std::to_string(body.size()) + "\r\n";
-    send(text + "\r\n" + body);
+    send(text + "\r\n" + body, reply_chunk_, reply_pause_ms_);
 }
 
 void FakeRtspServer::drop_client()
@@ -219,6 +219,8 @@ std::string fake_h264_sdp(bool with_audio)
 void fake_camera_reply(FakeRtspServer &server, const RtspRequest &req, const std::string &sdp,
                        const std::string &session_value)
 {
+    if (req.method.rfind("RTSP/", 0) == 0)
+        return;  // the client's answer to a request of the server
     if (req.method == "DESCRIBE")
         server.reply(req, 200, "Content-Type: application/sdp\r\n", sdp);
     else if (req.method == "SETUP")

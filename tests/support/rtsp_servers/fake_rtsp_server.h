@@ -45,6 +45,12 @@ public:
     // Content-Length and the body.
     void reply(const RtspRequest &req, int status, const std::string &headers = "", const std::string &body = "");
     void drop_client();
+    // Every later reply() goes out in pieces of chunk bytes with pause_ms between them.
+    void set_reply_chunks(size_t chunk, int pause_ms)
+    {
+        reply_chunk_ = chunk;
+        reply_pause_ms_ = pause_ms;
+    }
 
     std::vector<RtspRequest> requests() const;
     int count(const std::string &method) const;
@@ -62,6 +68,8 @@ private:
     std::atomic<bool> stop_{false};
     mutable std::mutex lock_;  // the request log and writes to the client
     std::vector<RtspRequest> requests_;
+    std::atomic<size_t> reply_chunk_{0};
+    std::atomic<int> reply_pause_ms_{0};
     std::thread thread_;
 };
 
