@@ -458,8 +458,7 @@ void vs_rtspc_session_on_socket(int sock, int events, void *user)
     }
     if (events == 0) {
         RTSP_LOG("VRTSPCliSession:%p socket watch failed", (void *)s);
-        // A refused connect shows as a failed watch before the socket ever turns writable.
-        vs_rtspc_session_raise_error(s, s->connect_pending ? RTSP_CLIENT_ERR_CONNECT : RTSP_CLIENT_ERR_RECV);
+        vs_rtspc_session_raise_error(s, RTSP_CLIENT_ERR_RECV);
         return;
     }
     if (events & VS_EV_WRITE) {
