@@ -109,6 +109,23 @@ TEST(IpcDevSession, SubStreamTextGoesToItsRingOnly)
     EXPECT_EQ(0, g_alarms.load());
 }
 
+// The AV-data time-out of a login reaches its RTSP sessions: a camera that answers PLAY and
+// then sends nothing ends in the time-out state.
+TEST(IpcDevLoginEx, SilentStreamEndsInTimeOut)
+{
+    vs_test::FakeRtspServer server([](vs_test::FakeRtspServer& srv, const vs_test::RtspRequest& r) {
+        vs_test::fake_camera_reply(srv, r);
+    });
+    tDevLoginParam p = camera_login("CAM-SILENT", server.port());
+    tIPCDev* dev = nullptr;
+    ASSERT_EQ(0, ipc_dev_login_ex(&p, &dev, 300));
+    ASSERT_TRUE(state_becomes(dev, 0, IPC_DEV_STATE_CONNECTED));
+    ASSERT_EQ(0, ipc_dev_start_stream(dev, 0));
+    EXPECT_TRUE(state_becomes(dev, 0, IPC_DEV_STATE_TIMEOUT, 15000));
+    ipc_dev_close_stream(dev, 0);
+    ipc_dev_logout(dev);
+}
+
 // Without the RTSP library no session can be made (no other session may be alive then): the login fails with a failure state
 // instead of "not yet", and a stream start that cannot play gives its link back.
 TEST(IpcDevLayerNoLibrary, FailedOpenShowsAFailureStateAndFailedStartGivesItsLinkBack)
