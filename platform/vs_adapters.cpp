@@ -1,5 +1,8 @@
 // The adapter list from getifaddrs: one entry per non-loopback interface (the link-layer
 // entry gives the hardware address, the IPv4 entries the addresses and masks).
+// getifaddrs also lists the addresses of interfaces that are down or have no carrier;
+// a search or a one-shot command sent through one of those goes nowhere, so such an
+// interface is listed without addresses, as a disconnected adapter shows none.
 #include "vs_adapters.h"
 
 #include <ifaddrs.h>
@@ -19,6 +22,7 @@ namespace {
 struct Adapter {
     std::string name;
     int index = 0;
+    bool connected = false;
     unsigned char mac[6] = {0, 0, 0, 0, 0, 0};
     std::vector<vs_adapter_addr_t> addrs;
 };
@@ -46,17 +50,15 @@ extern "C" int vs_adapters_list(vs_adapter_t **out, int *count) {
     for (struct ifaddrs *ifa = list; ifa; ifa = ifa->ifa_next) {
         if (ifa->ifa_name == nullptr || (ifa->ifa_flags & IFF_LOOPBACK))
             continue;
-        if (ifa->ifa_addr == nullptr) {
-            find(ifa->ifa_name);
+        Adapter &a = find(ifa->ifa_name);
+        a.connected = (ifa->ifa_flags & (IFF_UP | IFF_RUNNING)) == (IFF_UP | IFF_RUNNING);
+        if (ifa->ifa_addr == nullptr)
             continue;
-        }
         if (ifa->ifa_addr->sa_family == AF_PACKET) {
-            Adapter &a = find(ifa->ifa_name);
             const struct sockaddr_ll *ll = reinterpret_cast<const struct sockaddr_ll *>(ifa->ifa_addr);
             if (ll->sll_halen == 6)
                 memcpy(a.mac, ll->sll_addr, 6);
         } else if (ifa->ifa_addr->sa_family == AF_INET) {
-            Adapter &a = find(ifa->ifa_name);
             vs_adapter_addr_t addr;
             addr.addr = reinterpret_cast<const struct sockaddr_in *>(ifa->ifa_addr)->sin_addr.s_addr;
             addr.mask = ifa->ifa_netmask
@@ -81,7 +83,7 @@ extern "C" int vs_adapters_list(vs_adapter_t **out, int *count) {
         snprintf(r.name, sizeof r.name, "%s", a.name.c_str());
         r.index = a.index;
         memcpy(r.mac, a.mac, 6);
-        if (!a.addrs.empty()) {
+        if (a.connected && !a.addrs.empty()) {
             r.addrs = static_cast<vs_adapter_addr_t *>(calloc(a.addrs.size(), sizeof(vs_adapter_addr_t)));
             if (r.addrs == nullptr) {
                 vs_adapters_free(result, (int)i);

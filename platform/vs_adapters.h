@@ -1,6 +1,7 @@
 // Local network adapters, as the device SDK needs them to pick the interface in a
 // device's subnet: every non-loopback interface, in interface-index order, with its
-// hardware address and its IPv4 addresses and masks (the primary address first).
+// hardware address and its IPv4 addresses and masks (the primary address first). An
+// interface that is down or has no carrier is listed without addresses.
 #pragma once
 
 #include <stdint.h>
@@ -18,7 +19,7 @@ typedef struct vs_adapter_s {
     char name[32];
     int index;
     unsigned char mac[6];  // zeros when the interface has no hardware address
-    int addr_count;        // IPv4 addresses; 0 when the interface has none
+    int addr_count;        // IPv4 addresses; 0 when the interface has none or is not connected
     vs_adapter_addr_t *addrs;
 } vs_adapter_t;
 

@@ -123,7 +123,7 @@ void queue_unlink(vs_event_mng_s *bus, vs_event_item_t *item) {
     item->prev = item->next = nullptr;
 }
 
-void queue_async(vs_event_mng_s *bus, const vs_event_sub_t *sub, int event, const void *data, int len) {
+void vs_event_queue_async(vs_event_mng_s *bus, const vs_event_sub_t *sub, int event, const void *data, int len) {
     vs_event_item_t *item = static_cast<vs_event_item_t *>(calloc(1, sizeof(vs_event_item_t)));
     if (item == nullptr) {
         ELOG("malloc error!");
@@ -155,7 +155,7 @@ void queue_async(vs_event_mng_s *bus, const vs_event_sub_t *sub, int event, cons
     uv_mutex_unlock(&bus->queue_lock);
 }
 
-void worker(void *arg) {
+void vs_event_worker(void *arg) {
     vs_event_mng_s *bus = static_cast<vs_event_mng_s *>(arg);
     tls_worker_of = bus;
     uv_mutex_lock(&bus->queue_lock);
@@ -227,7 +227,7 @@ vs_event_mng_t *vs_event_create(void) {
     uv_mutex_init(&bus->queue_lock);
     uv_cond_init(&bus->queue_signal);
     uv_cond_init(&bus->async_done);
-    if (uv_thread_create(&bus->worker, worker, bus) != 0) {
+    if (uv_thread_create(&bus->worker, vs_event_worker, bus) != 0) {
         ELOG("uv_thread_create error!");
         destroy_bus(bus);
         return nullptr;
@@ -400,7 +400,7 @@ void vs_event_emit(vs_event_mng_t *bus, int event, const void *data, int len) {
             // in the queue and drops it, or ran before and the subscriber is removed.
             uv_mutex_lock(&bus->table_lock);
             if (!sub->removed)
-                queue_async(bus, sub, event, data, len);
+                vs_event_queue_async(bus, sub, event, data, len);
             uv_mutex_unlock(&bus->table_lock);
             continue;
         }

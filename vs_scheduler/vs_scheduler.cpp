@@ -327,7 +327,7 @@ void finish_close(Record *rec, List<Record> vs_scheduler_s::*list, std::atomic<v
 
 // ---- timers -------------------------------------------------------------------------
 
-void on_timer(uv_timer_t *handle) {
+void vs_scheduler_on_timer(uv_timer_t *handle) {
     vs_timer_s *t = static_cast<vs_timer_s *>(handle->data);
     if (t->deleting.load())
         return;
@@ -335,7 +335,7 @@ void on_timer(uv_timer_t *handle) {
     run_noted(s->cur_timer_cb, (void *)t->callback, [t] { t->callback(t->user); });
 }
 
-void on_timer_closed(uv_handle_t *handle) {
+void vs_scheduler_on_timer_closed(uv_handle_t *handle) {
     finish_close(static_cast<vs_timer_s *>(handle->data), &vs_scheduler_s::timers,
                  &vs_scheduler_s::cur_timer_cb, "vs_timer_t");
 }
@@ -346,13 +346,13 @@ void timer_link(vs_scheduler_s *s, vs_timer_s *t) {
 }
 
 void timer_start(vs_scheduler_s *, vs_timer_s *t) {
-    uv_timer_start(&t->handle, on_timer, (uint64_t)t->first, (uint64_t)t->repeat.load());
+    uv_timer_start(&t->handle, vs_scheduler_on_timer, (uint64_t)t->first, (uint64_t)t->repeat.load());
 }
 
 void timer_close(vs_scheduler_s *s, vs_timer_s *t, vs_done_cb done, void *done_user, vs_wait_s *wait) {
     SDBG(s, "[scheduler:%p] delete [timer:%p] millsecs:%d repeat:%d!", (void *)s, (void *)t,
          t->first, t->repeat.load());
-    begin_close(s, t, done, done_user, wait, on_timer_closed);
+    begin_close(s, t, done, done_user, wait, vs_scheduler_on_timer_closed);
 }
 
 void timer_apply_repeat(vs_timer_s *t, int repeat) {
@@ -364,7 +364,7 @@ void timer_apply_repeat(vs_timer_s *t, int repeat) {
 
 // ---- readers ------------------------------------------------------------------------
 
-void on_poll(uv_poll_t *handle, int status, int events) {
+void vs_scheduler_on_poll(uv_poll_t *handle, int status, int events) {
     vs_reader_s *r = static_cast<vs_reader_s *>(handle->data);
     if (r->deleting.load())
         return;
@@ -378,7 +378,7 @@ void on_poll(uv_poll_t *handle, int status, int events) {
               [r, events] { r->callback(r->socket, events, r->user); });
 }
 
-void on_reader_closed(uv_handle_t *handle) {
+void vs_scheduler_on_reader_closed(uv_handle_t *handle) {
     finish_close(static_cast<vs_reader_s *>(handle->data), &vs_scheduler_s::readers,
                  &vs_scheduler_s::cur_reader_cb, "vs_reader_t");
 }
@@ -402,13 +402,13 @@ int reader_link(vs_scheduler_s *s, vs_reader_s *r) {
 
 int reader_start(vs_scheduler_s *s, vs_reader_s *r, int events) {
     SDBG(s, "[scheduler:%p] start [reader:%p] fd:%d events:%d!", (void *)s, (void *)r, r->socket, events);
-    return uv_poll_start(&r->handle, events, on_poll);
+    return uv_poll_start(&r->handle, events, vs_scheduler_on_poll);
 }
 
 void reader_close(vs_scheduler_s *s, vs_reader_s *r, vs_done_cb done, void *done_user, vs_wait_s *wait) {
     SDBG(s, "[scheduler:%p] delete [reader:%p] fd:%d events:%d!", (void *)s, (void *)r, r->socket,
          r->events.load());
-    begin_close(s, r, done, done_user, wait, on_reader_closed);
+    begin_close(s, r, done, done_user, wait, vs_scheduler_on_reader_closed);
 }
 
 // ---- dispatcher ---------------------------------------------------------------------
@@ -524,7 +524,7 @@ void run_batch(vs_scheduler_s *s, List<vs_cmd_t> &batch) {
     s->batch = nullptr;
 }
 
-void on_async(uv_async_t *handle) {
+void vs_scheduler_on_async(uv_async_t *handle) {
     vs_scheduler_s *s = static_cast<vs_scheduler_s *>(handle->data);
     List<vs_cmd_t> batch;
     uv_mutex_lock(&s->lock);
@@ -533,7 +533,7 @@ void on_async(uv_async_t *handle) {
     run_batch(s, batch);
 }
 
-void scheduler_thread(void *arg) {
+void vs_scheduler_thread(void *arg) {
     vs_scheduler_s *s = static_cast<vs_scheduler_s *>(arg);
     tls_self = s;
     // The system's thread name as well, so debuggers and ps show whose thread it is
@@ -683,9 +683,9 @@ vs_scheduler_t *vs_create_scheduler(const char *name) {
         return nullptr;
     }
     uv_mutex_init(&s->lock);
-    uv_async_init(&s->loop, &s->async, on_async);
+    uv_async_init(&s->loop, &s->async, vs_scheduler_on_async);
     s->async.data = s;
-    if (uv_thread_create(&s->thread, scheduler_thread, s) != 0) {
+    if (uv_thread_create(&s->thread, vs_scheduler_thread, s) != 0) {
         uv_close(reinterpret_cast<uv_handle_t *>(&s->async), nullptr);
         uv_run(&s->loop, UV_RUN_DEFAULT);
         uv_loop_close(&s->loop);

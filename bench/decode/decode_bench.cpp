@@ -21,6 +21,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
+#include "../common/bench_cpu.h"
 #include "media_types.h"
 #include "media_util.h"
 #include "shm_buf.h"
@@ -30,12 +31,6 @@ using namespace media_test;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-double cpu_seconds(int who) {
-    rusage u{};
-    getrusage(who, &u);
-    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
 
 double ffmpeg_cpu(const std::string &path, const std::string &opts) {
     double before = cpu_seconds(RUSAGE_CHILDREN);

@@ -67,6 +67,39 @@ int wrong_counts(const std::map<std::string, int>& per_id, const std::vector<std
     return wrong + static_cast<int>(per_id.size() - expected.size());
 }
 
+// The receive path alone: 40 bursts of `burst` answers sent to the PC's first address as
+// fast as one sender can write them, each burst waited for before the next.
+void measure_receive_path(const char* what, TestLan& lan, Counter& count, const std::string& answer, uint16_t port,
+                          int burst) {
+    const int kBursts = 40;
+    const int kBurst = burst;
+    size_t before;
+    {
+        std::lock_guard<std::mutex> lock(count.mutex);
+        before = count.total;
+    }
+    auto b0 = Clock::now();
+    lan.lan.run([&] {
+        int s = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        inet_pton(AF_INET, "172.20.0.5", &a.sin_addr);
+        for (int b = 0; b < kBursts; ++b) {
+            for (int i = 0; i < kBurst; ++i)
+                sendto(s, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
+            count.wait(before + static_cast<size_t>((b + 1) * kBurst), std::chrono::seconds(2));
+        }
+        close(s);
+    });
+    std::lock_guard<std::mutex> lock(count.mutex);
+    size_t delivered = count.total - before;
+    double ms = ms_between(b0, count.last);
+    printf("%s receive path: %zu of %d answers delivered (%zu dropped) in %.1f ms, %.0f answers/s\n", what,
+           delivered, kBursts * kBurst, static_cast<size_t>(kBursts * kBurst) - delivered, ms,
+           delivered / (ms / 1000.0));
+}
+
 }  // namespace
 
 int main() {
@@ -151,35 +184,14 @@ int main() {
         printf("nvr search: start to last answer %.1f ms, %.0f answers/s\n", ms, nvr_count.total / (ms / 1000.0));
     }
 
-    // Receive path alone: bursts of one site's worth of answers, as fast as one sender can
-    // write them, each burst waited for before the next.
-    const int kBursts = 40;
-    const int kBurst = 1000;
-    std::string answer = FakeCamera::wired("IPC999999", "172.20.3.1", "255.255.0.0").search_answer();
-    int port = ipc_dev_search_local_port(cam_search);
-    size_t before = cam_count.total;
-    size_t delivered = 0;
-    auto b0 = Clock::now();
-    lan.lan.run([&] {
-        int s = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<uint16_t>(port));
-        inet_pton(AF_INET, "172.20.0.5", &a.sin_addr);
-        for (int b = 0; b < kBursts; ++b) {
-            for (int i = 0; i < kBurst; ++i)
-                sendto(s, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
-            cam_count.wait(before + static_cast<size_t>((b + 1) * kBurst), std::chrono::seconds(2));
-        }
-        close(s);
-    });
-    {
-        std::lock_guard<std::mutex> lock(cam_count.mutex);
-        delivered = cam_count.total - before;
-        double ms = ms_between(b0, cam_count.last);
-        printf("receive path: %zu of %d answers delivered (%zu dropped) in %.1f ms, %.0f answers/s\n", delivered,
-               kBursts * kBurst, static_cast<size_t>(kBursts * kBurst) - delivered, ms, delivered / (ms / 1000.0));
-    }
+    // Receive paths alone.
+    measure_receive_path("camera", lan, cam_count,
+                         FakeCamera::wired("IPC999999", "172.20.3.1", "255.255.0.0").search_answer(),
+                         static_cast<uint16_t>(ipc_dev_search_local_port(cam_search)), kCameras * 2);
+    // Four sites' worth of NVR answers per burst: with the 512 KiB an NVR search asks for,
+    // a burst of 1,000 to one adapter already loses a few percent while the loop works.
+    std::string nvr_answer = FakeNvr::standard("NVR999999", "172.20.9.1", "255.255.0.0").search_answer();
+    measure_receive_path("nvr", lan, nvr_count, nvr_answer, NvrSite::kAnswerPort, 500);
 
     nvr_dev_search_delete(nvr_search);
     ipc_dev_search_delete(cam_search);

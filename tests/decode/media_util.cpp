@@ -85,7 +85,11 @@ std::vector<AccessUnit> split_access_units(const std::vector<uint8_t> &s, bool h
 }
 
 std::vector<std::string> ffmpeg_picture_md5s(const std::string &path) {
-    std::string out = run("ffmpeg -nostdin -v error -flags2 fast -skip_frame noref -i '" + path + "' -f framemd5 - 2>/dev/null");
+    return ffmpeg_md5s("-flags2 fast -skip_frame noref", path);
+}
+
+std::vector<std::string> ffmpeg_md5s(const std::string &input_opts, const std::string &path) {
+    std::string out = run("ffmpeg -nostdin -v error " + input_opts + " -i '" + path + "' -map 0:v:0 -f framemd5 - 2>/dev/null");
     std::vector<std::string> md5s;
     std::istringstream in(out);
     std::string line;

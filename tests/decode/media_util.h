@@ -30,6 +30,8 @@ std::vector<AccessUnit> split_access_units(const std::vector<uint8_t> &stream, b
 // ffmpeg's framemd5 of the stream's pictures, decoded as our decoder does
 // (non-reference pictures skipped). Only the hash column.
 std::vector<std::string> ffmpeg_picture_md5s(const std::string &path);
+// ffmpeg's framemd5 of the first video stream of a file, decoded with input_opts.
+std::vector<std::string> ffmpeg_md5s(const std::string &input_opts, const std::string &path);
 // MD5 of a 4:2:0 8-bit picture's planes packed without padding (what framemd5 hashes).
 std::string picture_md5(uint8_t *const *planes, const int *linesizes, int w, int h);
 std::string run(const std::string &cmd);  // stdout of a shell command

@@ -1,6 +1,7 @@
 // Socket tools over loopback (ephemeral ports), and the adapter functions inside network
 // namespaces with more adapters and addresses than the system listing once held.
 #include <arpa/inet.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -115,7 +116,20 @@ TEST(SocketTool, PartialSendReportsFailure) {
     double secs = std::chrono::duration<double>(Clock::now() - start).count();
     EXPECT_GT(secs, 14.0);
     EXPECT_LT(secs, 30.0);
-    // Nothing more fits now: a send that moves no byte at all reports 0.
+}
+
+// A window that is already full: the send moves no byte at all within its wait budget,
+// which is "no progress" (0), not an error.
+TEST(SocketTool, SendThatMovesNothingGivesUpWithZero) {
+    TcpLink link;
+    ASSERT_NO_FATAL_FAILURE(link.open(4096));
+    socket_set_recvbuf_size(link.peer, 4096);
+    ASSERT_EQ(socket_set_no_block(link.client), 0);
+    char chunk[4096] = {0};
+    while (send(link.client, chunk, sizeof chunk, MSG_NOSIGNAL) > 0) {
+    }
+    ASSERT_TRUE(errno == EAGAIN || errno == EWOULDBLOCK);
+    EXPECT_EQ(socket_send(link.client, "x", 1, 0), 0);
 }
 
 TEST(SocketTool, DatagramsOverLoopback) {
@@ -198,6 +212,18 @@ TEST(SocketTool, ThirdField) {
     EXPECT_EQ(socket_get_ip_third_field("1.2.34567.4", out), 0);
     EXPECT_STREQ(out, "345");
     EXPECT_EQ(socket_get_ip_third_field("1.2", out), -1);
+}
+
+// A search asks for far more receive room than the system's default cap; a privileged
+// process (the test runs as root in CI) gets all of it, not a silently capped share.
+TEST(SocketTool, ReceiveBufferGoesPastTheSystemCapWhenPrivileged) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to go past net.core.rmem_max";
+    const int kBytes = 16 << 20;
+    int s = socket_create(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_EQ(socket_set_recvbuf_size(s, kBytes), 0);
+    EXPECT_GE(socket_get_recvbuf_size(s), kBytes);
+    socket_close(s);
 }
 
 TEST(SocketTool, OptionsAndFailures) {
@@ -309,6 +335,34 @@ TEST_F(AdapterNs, LocalAddressIsChosenBySubnet) {
             EXPECT_EQ(socket_get_same_gateway_local_ip(c.device, out), c.rc) << c.device;
             EXPECT_STREQ(out, c.rc == 0 ? c.local : "unchanged") << c.device;
         }
+    });
+}
+
+// An interface that is down, or whose cable is out (the veth's peer is down), keeps its
+// addresses in the system's list, but nothing sent through it arrives anywhere.
+TEST_F(AdapterNs, DisconnectedAdaptersOfferNoAddress) {
+    host->must("ip link set dev v7 down");
+    far->must("ip link set dev p8 down");
+    // The kernel reports a carrier change with a delay of up to a second.
+    for (int i = 0; i < 50 && host->exec("ip link show dev v8 | grep -q NO-CARRIER") != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    host->run([] {
+        Seen first;
+        ASSERT_EQ(socket_enum_adapters(collect, &first), 0);
+        EXPECT_EQ(first.lines.size(), 9u);
+        for (const std::string &line : first.lines) {
+            EXPECT_EQ(line.rfind("10.7.", 0), std::string::npos) << line;
+            EXPECT_EQ(line.rfind("10.8.", 0), std::string::npos) << line;
+        }
+        Seen all;
+        ASSERT_EQ(socket_enum_local_ips(collect, &all), 0);
+        EXPECT_EQ(std::count(all.lines.begin(), all.lines.end(), "0.0.0.0/0.0.0.0 02-00-00-00-00-08"), 1);
+        EXPECT_EQ(std::count(all.lines.begin(), all.lines.end(), "0.0.0.0/0.0.0.0 02-00-00-00-00-09"), 1);
+        char out[16] = "unchanged";
+        EXPECT_EQ(socket_get_same_gateway_local_ip("10.7.1.200", out), -1);
+        EXPECT_EQ(socket_get_same_gateway_local_ip("10.8.1.200", out), -1);
+        EXPECT_EQ(socket_get_same_gateway_local_ip("10.9.1.200", out), 0);
+        EXPECT_STREQ(out, "10.9.1.2");
     });
 }
 

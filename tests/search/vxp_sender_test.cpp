@@ -1,5 +1,6 @@
 // The one-shot VXP sender against the fake camera site, inside private namespaces.
 #include "Vex_SendVxpcmd.h"
+#include "tcp_vxp_face.h"
 #include "test_lan.h"
 #include "udp_face.h"
 
@@ -305,72 +306,8 @@ TEST_F(VxpSenderSite, SetIpByBroadcastSendsAddressMaskGatewayInOrder) {
                                         "", "ethcfg -act set -ethip " + nines + " -ethmask " + nines + " -ethgw " + nines}));
 }
 
-// A one-connection server standing in for the camera's RTSP port.
-class TcpCamera {
-public:
-    TcpCamera(const NetNamespace& ns, const std::string& ip, std::string reply) : reply_(std::move(reply)) {
-        fd_ = ns.run([&] {
-            int s = socket(AF_INET, SOCK_STREAM, 0);
-            int on = 1;
-            setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-            sockaddr_in a{};
-            a.sin_family = AF_INET;
-            a.sin_port = htons(554);
-            inet_pton(AF_INET, ip.c_str(), &a.sin_addr);
-            if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(s, 4) != 0) {
-                close(s);
-                return -1;
-            }
-            return s;
-        });
-        if (fd_ >= 0)
-            thread_ = std::thread([this] {
-                int c = accept(fd_, nullptr, nullptr);
-                if (c < 0)
-                    return;
-                char buf[4096];
-                ssize_t n = 0;
-                // The request ends with the command and "\r\n" after the blank line.
-                while (n < static_cast<ssize_t>(sizeof buf)) {
-                    ssize_t k = recv(c, buf + n, sizeof buf - n, 0);
-                    if (k <= 0)
-                        break;
-                    n += k;
-                    std::string text(buf, n);
-                    size_t head = text.find("\r\n\r\n");
-                    if (head != std::string::npos && text.size() >= head + 4 + 2 &&
-                        text.compare(text.size() - 2, 2, "\r\n") == 0)
-                        break;
-                }
-                request_.assign(buf, n > 0 ? n : 0);
-                send(c, reply_.data(), reply_.size(), MSG_NOSIGNAL);
-                close(c);
-            });
-    }
-    ~TcpCamera() {
-        if (fd_ >= 0)
-            shutdown(fd_, SHUT_RDWR);
-        if (thread_.joinable())
-            thread_.join();
-        if (fd_ >= 0)
-            close(fd_);
-    }
-    bool ok() const { return fd_ >= 0; }
-    std::string request() {
-        if (thread_.joinable())
-            thread_.join();
-        return request_;
-    }
-
-private:
-    int fd_ = -1;
-    std::string reply_;
-    std::string request_;
-    std::thread thread_;
-};
-
 TEST_F(VxpSenderSite, TcpFormSendsOneCmdRequestAndClassifiesTheAnswer) {
-    TcpCamera camera(lan_->lan, "192.168.1.20", "RTSP/1.0 200 OK\r\nCSeq: 1\r\n\r\n[Success]enable=1;");
+    TcpVxpCamera camera(lan_->lan, "192.168.1.20", "RTSP/1.0 200 OK\r\nCSeq: 1\r\n\r\n[Success]enable=1;");
     ASSERT_TRUE(camera.ok());
     char reply[32] = {0};
     int rc;

@@ -68,11 +68,7 @@ int _ipc_search_sock_recv_init(int *port) {
         socket_close(sock);
         return -1;
     }
-    if (socket_set_recvbuf_size(sock, kRecvBuffer) != 0 || socket_get_recvbuf_size(sock) < kRecvBuffer) {
-        // A privileged process may go past the system's cap.
-        int bytes = kRecvBuffer;
-        setsockopt(sock, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof bytes);
-    }
+    socket_set_recvbuf_size(sock, kRecvBuffer);
     return sock;
 }
 

@@ -207,6 +207,13 @@ int socket_set_recvbuf_size(int sock, int bytes) {
         perror("setsockopt(SO_RCVBUF)");
         return -1;
     }
+    // The system silently caps the size (net.core.rmem_max), which would leave a search's
+    // burst of answers a fraction of the room it asked for; a privileged process may go
+    // past the cap, and an unprivileged one keeps what it got.
+    int got = 0;
+    socklen_t len = sizeof got;
+    if (getsockopt(sock, SOL_SOCKET, SO_RCVBUF, &got, &len) == 0 && got < bytes)
+        setsockopt(sock, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof bytes);
     return 0;
 }
 

@@ -38,6 +38,7 @@ int socket_accept(int sock);
 int socket_set_no_block(int sock);
 int socket_set_reuse_addr(int sock, int on);
 int socket_set_broadcast(int sock, int on);
+// Past the system's cap when the process is privileged.
 int socket_set_recvbuf_size(int sock, int bytes);
 int socket_set_sendbuf_size(int sock, int bytes);
 int socket_get_recvbuf_size(int sock);

@@ -1,0 +1,379 @@
+#include "vs_rec.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "common_tool.h"
+#include "debug_log.h"
+#include "g711.h"
+#include "media_types.h"
+#include "mp4_write.h"
+#include "ring_follow.h"
+#include "vs_disk_space.h"
+#include "vs_scheduler.h"
+
+namespace {
+
+constexpr int32_t kMaxTotal = 134217728;  // 128 MiB of frames per file
+constexpr int32_t kMinTotal = 10240;      // smaller recordings are deleted
+constexpr int kMinFreeMb = 2048;
+constexpr int kMaxEmptyReads = 1500;      // about 30 s of video ticks
+constexpr size_t kMaxPath = 255;
+constexpr double kMaxAudioLead = 10.0;    // audio further ahead has its own clock
+constexpr double kMaxJump = 12.0;
+constexpr int kMaxAudioReads = 4;         // per 25 ms tick
+
+vs_scheduler_t *g_module = nullptr;
+
+std::string base64_of(const uint8_t *data, int len) {
+    char *out = nullptr;
+    int n = 0;
+    if (!base64_encode(data, len, &out, &n)) return "";
+    std::string text(out, (size_t)n);
+    base64_free(out);
+    return text;
+}
+
+}  // namespace
+
+struct tRecordMng {
+    vs_scheduler_t *scheduler = nullptr;
+    char filename[kMaxPath + 1] = {0};
+    CMP4Write *writer = nullptr;
+    vs_timer_t *vtimer = nullptr;
+    shm_buf_t *vring = nullptr;
+    int32_t vpos = SHM_POS_NEWEST_GOP;
+    double first_vtime = 0, last_vtime = 0;
+    bool video_started = false;
+    vs_timer_t *atimer = nullptr;
+    shm_buf_t *aring = nullptr;
+    int32_t apos = SHM_POS_NEWEST;
+    double first_atime = 0, last_atime = 0;
+    bool audio_started = false;
+    bool audio_sought = false;  // the first audio frame of the recording was looked for
+    double audio_origin = 0;  // ring time of audio time 0: the first video time
+    int32_t total = 0;
+    int32_t empty_reads = 0;
+    void (*fn)(void *user, void *handle, int code) = nullptr;
+    void *user = nullptr;
+    int vresets = 0;  // resets of the video ring when the recording started
+    bool closed = false;
+    // What the read callback copied out of the ring: the frame is handled only after
+    // the ring is released, so its writer never waits for this recording's disk.
+    RingRead read;
+    std::vector<uint8_t> frame;
+    std::vector<uint8_t> ulaw;
+    std::vector<uint8_t> first_units;  // VPS, SPS, PPS with start codes, for the first picture
+};
+
+static void vs_rec_copy_frame(void *user, const shm_frame_t *f) {
+    tRecordMng *h = static_cast<tRecordMng *>(user);
+    h->read.note(f);
+    if (f->result == 0 && f->frame_size > 0)
+        h->frame.assign(f->frame_data, f->frame_data + f->frame_size);
+    else
+        h->frame.clear();
+}
+
+// One ring read; false when the writer held the ring.
+static bool vs_rec_read(tRecordMng *h, shm_buf_t *ring, int position) {
+    h->read = RingRead();
+    shm_buf_read_frame(ring, position, vs_rec_copy_frame, h);
+    return h->read.got;
+}
+
+static void vs_rec_close_mp4(void *user) {
+    tRecordMng *h = static_cast<tRecordMng *>(user);
+    if (h->closed) return;
+    h->closed = true;
+    if (h->vtimer) vs_delete_timer_async(h->vtimer, nullptr, nullptr);
+    if (h->atimer) vs_delete_timer_async(h->atimer, nullptr, nullptr);
+    h->vtimer = h->atimer = nullptr;
+    if (h->writer) {
+        // A failed close leaves the file unfinished but repairable.
+        if (h->writer->Close() != 0) VS_LOG_ERR("[%p]mp4 close error! mp4filename:%s\n", (void *)h, h->filename);
+        delete h->writer;
+    }
+    VS_LOG_DBG("mp4writer Close. filename:%s, totalsize:%d.\n", h->filename, h->total);
+    h->writer = nullptr;
+    if (h->total < kMinTotal) {
+        remove(h->filename);
+        VS_LOG_ERR("file size too small! filename:%s, totalsize:%d.\n", h->filename, h->total);
+    }
+    if (h->vring) shm_buf_remove_reader(h->vring);
+    if (h->aring) shm_buf_remove_reader(h->aring);
+    h->vring = h->aring = nullptr;
+    h->vpos = SHM_POS_NEWEST_GOP;
+    h->apos = SHM_POS_NEWEST;
+}
+
+// Closes the recording and reports why.
+static void vs_rec_end(tRecordMng *h, int code) {
+    vs_rec_close_mp4(h);
+    VS_LOG_ERR("[%p]write mp4 error! mp4filename:%s, totalsize:%d.\n", (void *)h, h->filename, h->total);
+    if (h->fn) h->fn(h->user, h, code);
+}
+
+double vs_rec_get_free_disk_mb(const char *path) { return vs_disk_free_mb(path); }
+
+static int vs_rec_open_mp4(tRecordMng *h) {
+    if (h->writer) return 0;
+    if (h->closed) return -1;
+    int mediatype = 0, bps = 0, fps = 0, width = 0, height = 0;
+    shm_buf_get_video_info(h->vring, &mediatype, &bps, &fps, &width, &height);
+    if (!width || !height || !mediatype) {
+        VS_LOG_ERR("width:%d height:%d mediatype:%d!\n", width, height, mediatype);
+        return -1;
+    }
+    uint8_t vps[SHM_BUF_SET_MAX], sps[SHM_BUF_SET_MAX], pps[SHM_BUF_SET_MAX];
+    int vlen = 0, slen = 0, plen = 0;
+    shm_buf_get_vpsspspps(h->vring, vps, &vlen, sps, &slen, pps, &plen);
+    VS_LOG_DBG("vpsDataSize:%d spsDataSize:%d ppsDataSize:%d!\n", vlen, slen, plen);
+    // Each stored set begins with a 4-byte start code; wait until the stream carries them.
+    if (slen <= 4 || plen <= 4) return -1;
+    std::string text;
+    if (mediatype == MEDIA_TYPE_H265) {
+        if (vlen <= 4) return -1;
+        text = base64_of(vps + 4, vlen - 4) + "," + base64_of(sps + 4, slen - 4) + "," + base64_of(pps + 4, plen - 4) +
+               kMp4HevcSuffix;
+    } else if (mediatype == MEDIA_TYPE_H264) {
+        text = base64_of(sps + 4, slen - 4) + "," + base64_of(pps + 4, plen - 4);
+    } else {
+        VS_LOG_ERR("unkown mediatype:%d!\n", mediatype);
+        return -1;
+    }
+    h->writer = new CMP4Write;
+    if (h->writer->Open(h->filename, MP4_OPEN_REPAIRABLE) != 0) {
+        VS_LOG_ERR("mp4 open %s error.\n", h->filename);
+        perror("open()");
+        return -1;  // the first video write then fails with code 3
+    }
+    int ret = h->writer->AddVideoTrak(96, width, height, text.c_str());
+    if (ret != 0) {
+        VS_LOG_ERR("mp4 init video :%s error\n", h->filename);
+        return ret;
+    }
+    // The audio track is added before the first sample so that the marker box, written
+    // with it, lists the audio track too and a cut-off file is repaired with its audio.
+    int audiotype = 0, rate = 0, bits = 0;
+    if (h->aring) shm_buf_get_audio_info(h->aring, &audiotype, &rate, &bits);
+    if (audiotype == MEDIA_TYPE_G711A || audiotype == MEDIA_TYPE_G711U)
+        h->writer->AddAudioTrak(0);
+    else
+        VS_LOG_ERR("unkown audiotype:%d!\n", audiotype);
+    // The parameter sets travel in front of the first picture, inside its sample: as
+    // samples of their own they would be pictures without a picture to a decoder.
+    h->first_units.clear();
+    if (mediatype == MEDIA_TYPE_H265) h->first_units.assign(vps, vps + vlen);
+    h->first_units.insert(h->first_units.end(), sps, sps + slen);
+    h->first_units.insert(h->first_units.end(), pps, pps + plen);
+    return 0;
+}
+
+// A time that goes backwards or jumps more than 12 s ahead continues from the last one.
+static double vs_rec_correct_time(double t, double last, bool started, double step) {
+    if (started && (t <= last || t - last > kMaxJump)) return last + step;
+    return t;
+}
+
+static void vs_rec_on_video_frame(tRecordMng *h) {
+    const RingRead &r = h->read;
+    if (r.result == 0 && r.type == SHM_FRAME_VIDEO_KEY && (int)vs_rec_get_free_disk_mb(h->filename) < kMinFreeMb) {
+        VS_LOG_ERR("REC_ERR_DISK_FULL");
+        vs_rec_end(h, RECORD_EVENT_DISK_FULL);
+        return;
+    }
+    if (++h->empty_reads > kMaxEmptyReads) {
+        h->empty_reads = 0;
+        if (h->fn) h->fn(h->user, h, RECORD_EVENT_NO_DATA);
+        return;
+    }
+    if (r.result == 0 && r.type == SHM_FRAME_AUDIO) {  // a device text frame
+        if (h->vpos != SHM_POS_NEWEST_GOP) h->vpos = r.serial + 1;
+        return;
+    }
+    if (r.mediatype == 0 || r.shows_new_stream(h->vresets, h->vpos)) {
+        VS_LOG_ERR("[%p]the vbuf has been reset! tFrame->mediatype:%d tFrame->curframe_serial:%d vserial:%d\n",
+                   (void *)h, r.mediatype, r.cur, h->vpos);
+        vs_rec_end(h, RECORD_EVENT_RING_RESET);
+        return;
+    }
+    if (r.result == SHM_ERR_OVER_WRITE) {
+        h->vpos = SHM_POS_NEWEST_GOP;
+        return;
+    }
+    if (r.result == SHM_ERR_NOT_YET) return;
+    if (r.result != 0) {
+        VS_LOG_ERR("read vframe data error:%d!\n", r.result);
+        return;
+    }
+    h->total += r.size;
+    h->vpos = r.serial + 1;
+    h->empty_reads = 0;
+    double t = vs_rec_correct_time(r.ts, h->last_vtime, h->video_started, 0.04);
+    if (!h->video_started) {
+        h->video_started = true;
+        h->first_vtime = t;
+    }
+    uint32_t time = (uint32_t)((t - h->first_vtime) * 90000);
+    if (!h->first_units.empty()) {
+        h->frame.insert(h->frame.begin(), h->first_units.begin(), h->first_units.end());
+        h->first_units.clear();
+    }
+    if (h->writer->WriteFrameContinuous(1, h->frame.data(), (uint32_t)h->frame.size(), time) < 0) {
+        VS_LOG_ERR("[%p]mp4 write v frame err!\n", (void *)h);
+        vs_rec_end(h, RECORD_EVENT_NO_DATA);
+        return;
+    }
+    h->last_vtime = t;
+    if (h->total >= kMaxTotal) {
+        VS_LOG_ERR("[%p]mp4 size big than %dM, so goto close!\n", (void *)h, kMaxTotal >> 20);
+        vs_rec_end(h, RECORD_EVENT_FILE_LIMIT);
+    }
+}
+
+// Audio shares the video's time origin. Audio that began later than the first picture
+// is preceded by silence; audio from before the first picture is left out.
+static bool vs_rec_start_audio(tRecordMng *h, double t, uint32_t frameSize) {
+    double lead = t - h->first_vtime;
+    if (lead < 0) return false;
+    h->audio_started = true;
+    h->audio_origin = lead > kMaxAudioLead ? t : h->first_vtime;
+    if (lead > kMaxAudioLead || frameSize == 0) return true;
+    std::vector<uint8_t> silence(frameSize, 0xFF);
+    uint32_t end = (uint32_t)(lead * 8000);
+    for (uint32_t at = 0; at + frameSize <= end; at += frameSize)
+        if (h->writer->WriteFrame(0, silence.data(), frameSize, at) < 0) break;
+    return true;
+}
+
+// Audio is read from its newest frame on, which may already be later than the first
+// picture: go back to the oldest frame the ring still holds from that picture on.
+static void vs_rec_seek_audio_start(tRecordMng *h) {
+    h->audio_sought = true;
+    int serial = h->read.serial;
+    while (serial > 1 && vs_rec_read(h, h->aring, serial - 1) && h->read.result == 0 &&
+           h->read.ts >= h->first_vtime)
+        serial--;
+    h->apos = serial;
+}
+
+static void vs_rec_on_audio_frame(tRecordMng *h) {
+    const RingRead &r = h->read;
+    if (r.mediatype == 0) return;
+    if (h->apos > 0 && r.cur + 10 < h->apos) return;
+    if (r.result == SHM_ERR_OVER_WRITE) {
+        VS_LOG(DEBUG_LOG_UI_ERROR, "audio record SHM_ERR_OVER_WRITE");
+        h->apos = SHM_POS_NEWEST;
+        return;
+    }
+    if (r.result == SHM_ERR_NOT_YET) return;
+    if (r.result != 0) {
+        VS_LOG_ERR("[%p]read aframe data error:%d!\n", (void *)h, r.result);
+        return;
+    }
+    if (!h->video_started) return;  // read again at the next tick
+    if (!h->audio_sought) {
+        vs_rec_seek_audio_start(h);
+        return;
+    }
+    h->total += r.size;
+    h->apos = r.serial + 1;
+    const uint8_t *bytes = h->frame.data();
+    if (r.mediatype == MEDIA_TYPE_G711A) {
+        h->ulaw.resize(h->frame.size());
+        for (size_t i = 0; i < h->frame.size(); i++) h->ulaw[i] = g711_alaw_to_ulaw(h->frame[i]);
+        bytes = h->ulaw.data();
+    } else if (r.mediatype != MEDIA_TYPE_G711U) {
+        return;
+    }
+    double t = vs_rec_correct_time(r.ts, h->last_atime, h->audio_started, 0.1);
+    if (!h->audio_started) {
+        h->first_atime = t;
+        if (!vs_rec_start_audio(h, t, (uint32_t)h->frame.size())) return;
+    }
+    uint32_t time = (uint32_t)((t - h->audio_origin) * 8000);
+    if (h->writer->WriteFrame(0, bytes, (uint32_t)h->frame.size(), time) < 0)
+        VS_LOG_ERR("[%p]mp4 write a frame err!\n", (void *)h);
+    h->last_atime = t;
+}
+
+static void vs_rec_video_tick(void *user) {
+    tRecordMng *h = static_cast<tRecordMng *>(user);
+    if (!h->vring || vs_rec_open_mp4(h) < 0) return;
+    if (vs_rec_read(h, h->vring, h->vpos)) vs_rec_on_video_frame(h);
+}
+
+// Audio frames of 20 ms would outrun one read per 25 ms tick: a tick takes what has come.
+static void vs_rec_audio_tick(void *user) {
+    tRecordMng *h = static_cast<tRecordMng *>(user);
+    for (int i = 0; i < kMaxAudioReads && h->aring && h->writer; i++) {
+        if (!vs_rec_read(h, h->aring, h->apos)) return;
+        bool found = h->read.result == 0 && h->video_started;
+        vs_rec_on_audio_frame(h);
+        if (!found) return;
+    }
+}
+
+void *vs_start_record_mp4(const char *path, shm_buf_t *video, shm_buf_t *audio, const tRecordCallback *callback) {
+    if (!video || !path) return nullptr;
+    if (strlen(path) > kMaxPath) {
+        VS_LOG_ERR("record path longer than %d characters refused\n", (int)kMaxPath);
+        return nullptr;
+    }
+    VS_LOG(DEBUG_LOG_INFO, "vs_start_record_mp4 %s", path);
+    tRecordMng *h = new (std::nothrow) tRecordMng();
+    if (!h) return nullptr;
+    h->scheduler = vs_create_scheduler("mp4 record");
+    snprintf(h->filename, sizeof h->filename, "%s", path);
+    h->vring = video;
+    h->aring = audio;
+    h->vresets = shm_buf_get_reset_count(video);
+    shm_buf_add_reader(video);
+    if (audio) shm_buf_add_reader(audio);
+    if (callback) {
+        h->fn = callback->fn;
+        h->user = callback->user;
+    }
+    if (h->scheduler) {
+        h->vtimer = vs_create_timer(h->scheduler, 20, 20, vs_rec_video_tick, h);
+        if (audio) h->atimer = vs_create_timer(h->scheduler, 20, 25, vs_rec_audio_tick, h);
+    }
+    return h;
+}
+
+static void vs_rec_stop(void *user) {
+    tRecordMng *h = static_cast<tRecordMng *>(user);
+    if (h->scheduler) {
+        vs_run_function(h->scheduler, vs_rec_close_mp4, h, 0);
+        vs_delete_scheduler(h->scheduler);  // carries out the queued close first
+    } else {
+        vs_rec_close_mp4(h);
+    }
+    delete h;
+}
+
+int vs_stop_record_mp4(void *handle) {
+    if (!handle || !g_module) return -1;
+    return vs_run_function(g_module, vs_rec_stop, handle, 0);
+}
+
+int vs_rec_init(void) {
+    if (g_module) return 0;
+    g_module = vs_create_scheduler("vs_record");
+    if (!g_module) {
+        VS_LOG_ERR("vs_create_scheduler [ipcAlarmRecScher] error!");
+        return -1;
+    }
+    return 0;
+}
+
+int vs_rec_uninit(void) {
+    if (!g_module) return 0;
+    vs_scheduler_t *s = g_module;
+    g_module = nullptr;
+    return vs_delete_scheduler(s);
+}

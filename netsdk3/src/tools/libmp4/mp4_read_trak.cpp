@@ -1,0 +1,102 @@
+// The sample tables of one track: where a sample lies, how long it lasts, seeking.
+#include <string.h>
+
+#include <algorithm>
+
+#include "mp4_common.h"
+#include "mp4_read_atoms.h"
+
+int CMP4Read_atom_trak::Parse() {
+    if (ParseChildren() != 0) return -1;
+    m_bInit = true;
+    auto *hdlr = dynamic_cast<CMP4Read_atom_hdlr *>(Find("mdia.hdlr"));
+    m_video = hdlr && !memcmp(hdlr->m_handler, "vide", 4);
+    m_stts = dynamic_cast<CMP4Read_atom_stts *>(Find("mdia.minf.stbl.stts"));
+    m_stsc = dynamic_cast<CMP4Read_atom_stsc *>(Find("mdia.minf.stbl.stsc"));
+    m_stsz = dynamic_cast<CMP4Read_atom_stsz *>(Find("mdia.minf.stbl.stsz"));
+    m_stco = dynamic_cast<CMP4Read_atom_stco *>(Find("mdia.minf.stbl.stco"));
+    m_stss = dynamic_cast<CMP4Read_atom_stss *>(Find("mdia.minf.stbl.stss"));
+    m_amr = !m_video && Find("mdia.minf.stbl.stsd.samr");
+    m_mjpeg = m_video && Find("mdia.minf.stbl.stsd.mjpa");
+    // Without its tables a track cannot be read at all.
+    if (!MP4_CHECK(m_stts && m_stsc && m_stsz && m_stco)) return -1;
+    if (m_video && !m_mjpeg) MP4_CHECK(m_stss);
+    return 0;
+}
+
+int64_t CMP4Read_atom_trak::SampleOffset(uint32_t s) const {
+    const auto &entries = m_stsc->m_stsc;
+    uint64_t first = 0;  // first sample of the entry
+    for (size_t i = 0; i < entries.size(); i++) {
+        const auto &e = entries[i];
+        uint64_t chunks;
+        if (i + 1 < entries.size()) {
+            if (entries[i + 1].firstChunk <= e.firstChunk) break;
+            chunks = entries[i + 1].firstChunk - e.firstChunk;
+        } else {
+            if (e.firstChunk == 0 || e.firstChunk > m_stco->m_offsets.size()) break;
+            chunks = m_stco->m_offsets.size() - e.firstChunk + 1;
+        }
+        uint64_t covered = chunks * e.samples;
+        if (s < first + covered) {
+            uint64_t chunk = e.firstChunk - 1 + (s - first) / e.samples;
+            uint32_t inChunk = (uint32_t)((s - first) % e.samples);
+            if (!MP4_CHECK(chunk < m_stco->m_offsets.size())) return -1;
+            uint64_t offset = m_stco->m_offsets[chunk];
+            if (m_stsz->m_size)
+                offset += (uint64_t)inChunk * m_stsz->m_size;
+            else
+                for (uint32_t k = s - inChunk; k < s; k++) offset += m_stsz->m_sizes[k];
+            return (int64_t)offset;
+        }
+        first += covered;
+    }
+    libmp4_print("invalid sample index for mp4 file!");
+    MP4_REPORT("FALSE");
+    return -1;
+}
+
+uint32_t CMP4Read_atom_trak::SampleDuration(uint32_t s) const {
+    uint64_t first = 0;
+    for (const auto &r : m_stts->m_stts) {
+        if (s < first + r.count) return r.delta;
+        first += r.count;
+    }
+    return 0;
+}
+
+uint64_t CMP4Read_atom_trak::SampleTime(uint32_t s) const {
+    uint64_t first = 0, time = 0;
+    for (const auto &r : m_stts->m_stts) {
+        if (s < first + r.count) return time + (s - first) * (uint64_t)r.delta;
+        first += r.count;
+        time += (uint64_t)r.count * r.delta;
+    }
+    return time;
+}
+
+bool CMP4Read_atom_trak::IsSyncSample(uint32_t s) const {
+    if (!m_video) MP4_REPORT("FALSE");
+    if (!m_video || !m_stss || m_mjpeg) return true;
+    const auto &n = m_stss->m_numbers;
+    return std::find(n.begin(), n.end(), s + 1) != n.end();
+}
+
+int CMP4Read_atom_trak::SeekToTime(uint64_t t) {
+    uint32_t count = SampleCount();
+    if (count == 0) return -1;
+    uint64_t first = 0, start = 0, target = count - 1;
+    for (const auto &r : m_stts->m_stts) {
+        uint64_t end = start + (uint64_t)r.count * r.delta;
+        if (t < end && r.delta) {
+            uint64_t index = r.count >= 2 ? (r.delta / 2 + t - start) / r.delta : 0;
+            target = std::min<uint64_t>(first + index, count - 1);
+            break;
+        }
+        first += r.count;
+        start = end;
+    }
+    m_sample = (uint32_t)target;
+    m_time = SampleTime(m_sample);
+    return 0;
+}

@@ -1,0 +1,290 @@
+// The recorder over rings fed like a camera session feeds them, judged by ffprobe.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "g711.h"
+#include "media_types.h"
+#include "mp4_repair.h"
+#include "mp4_test_util.h"
+#include "shm_buf.h"
+#include "vs_disk_space.h"
+#include "vs_rec.h"
+
+using namespace mp4_test;
+using media_test::read_file;
+using media_test::TempDir;
+
+namespace {
+
+struct Codes {
+    std::mutex m;
+    std::vector<int> codes;
+    static void on(void *user, void *, int code) {
+        Codes *c = static_cast<Codes *>(user);
+        std::lock_guard<std::mutex> g(c->m);
+        c->codes.push_back(code);
+    }
+    std::vector<int> get() {
+        std::lock_guard<std::mutex> g(m);
+        return codes;
+    }
+};
+
+// A camera's rings: video with its size and parameter sets, G.711 audio.
+struct Rings {
+    shm_buf_t *video = shm_buf_create(8 << 20);
+    shm_buf_t *audio = shm_buf_create(256 << 10);
+    ~Rings() {
+        shm_buf_destroy(video);
+        shm_buf_destroy(audio);
+    }
+    void describe(const Source &v, int audioType) {
+        bool hevc = v.codec == Video::H265;
+        shm_buf_set_video_info(video, hevc ? MEDIA_TYPE_H265 : MEDIA_TYPE_H264, 0, 25, 320, 240);
+        std::vector<uint8_t> sets[3];
+        const std::vector<uint8_t> &au = v.frames.at(0).bytes;
+        for (auto [code, end] : nal_units(au)) {  // the first unit's VPS, SPS and PPS, start codes kept
+            int type = hevc ? (au[code + 4] >> 1) & 0x3F : au[code + 4] & 0x1F;
+            int slot = hevc ? type - 32 : type - 6;
+            if (slot >= 0 && slot <= 2 && (hevc || slot > 0)) sets[slot].assign(au.begin() + (long)code, au.begin() + (long)end);
+        }
+        shm_buf_set_vpsspspps(video, 1, sets[0].data(), (int)sets[0].size(), sets[1].data(), (int)sets[1].size(),
+                              sets[2].data(), (int)sets[2].size());
+        shm_buf_set_audio_info(audio, audioType, 8000, 16);
+    }
+    // Pictures at 25 fps from stream time t0 and 320-byte audio frames (40 ms) at the same
+    // times, paced at pace_ms per picture.
+    void feed(const Source &v, const std::vector<uint8_t> &g711, double t0, int pace_ms, size_t from = 0,
+              size_t to = SIZE_MAX) {
+        for (size_t i = from; i < v.frames.size() && i < to; i++) {
+            double t = t0 + 0.04 * (double)i;
+            const std::vector<uint8_t> &f = v.frames[i].bytes;
+            shm_buf_write(video, f.data(), (int)f.size(), v.frames[i].key ? SHM_FRAME_VIDEO_KEY : SHM_FRAME_VIDEO, t);
+            if ((i + 1) * 320 <= g711.size()) shm_buf_write(audio, g711.data() + i * 320, 320, SHM_FRAME_AUDIO, t);
+            std::this_thread::sleep_for(std::chrono::milliseconds(pace_ms));
+        }
+    }
+};
+
+class Recorder : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(vs_rec_init(), 0); }
+    void TearDown() override {
+        vs_rec_uninit();
+        vs_disk_free_set_override(-1);
+    }
+    // Stops and waits until the recorder's threads have closed the file.
+    void stop(void *h) {
+        ASSERT_EQ(vs_stop_record_mp4(h), 0);
+        vs_rec_uninit();
+        ASSERT_EQ(vs_rec_init(), 0);
+    }
+    template <class Pred>
+    bool wait_for(Pred p, int ms = 5000) {
+        for (int i = 0; i < ms / 10; i++) {
+            if (p()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return p();
+    }
+    TempDir dir;
+};
+
+TEST_F(Recorder, RecordsVideoAndAlawAudioInStep) {
+    for (Video codec : {Video::H264, Video::H265}) {
+        Source v = make_video(dir, codec, 50, 25);
+        std::vector<uint8_t> alaw = make_g711(dir, true, 2.0);
+        Rings rings;
+        rings.describe(v, MEDIA_TYPE_G711A);
+        std::string file = dir.file("rec.mp4");
+        void *h = vs_start_record_mp4(file.c_str(), rings.video, rings.audio, nullptr);
+        ASSERT_NE(h, nullptr);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the file is opened
+        rings.feed(v, alaw, 1000.0, 40);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        stop(h);
+
+        EXPECT_EQ(decode_errors(file), "");
+        EXPECT_EQ(probe(file, "v", "codec_name"), codec == Video::H264 ? "h264" : "hevc");
+        EXPECT_EQ(probe(file, "a", "codec_name"), "pcm_mulaw");  // A-law is stored as u-law
+        EXPECT_EQ(video_md5s(file), video_md5s(v.path));
+        // One origin: audio and video begin together and last as long.
+        EXPECT_EQ(probe(file, "a", "start_time"), "0.000000");
+        double vd = std::stod(probe(file, "v", "duration")), ad = std::stod(probe(file, "a", "duration"));
+        EXPECT_NEAR(vd, 2.0, 0.01);
+        EXPECT_NEAR(ad, 2.0, 0.05);
+        // The audio bytes are the A-law source converted.
+        std::string pcm = media_test::run("ffmpeg -v error -i '" + file + "' -map 0:a -c copy -f mulaw - 2>/dev/null");
+        ASSERT_GE(pcm.size(), 320u);
+        std::vector<uint8_t> expect;
+        for (uint8_t b : alaw) expect.push_back(g711_alaw_to_ulaw(b));
+        EXPECT_EQ(std::vector<uint8_t>(pcm.begin(), pcm.end()), std::vector<uint8_t>(expect.begin(), expect.begin() + (long)pcm.size()));
+        EXPECT_EQ(pcm.size(), expect.size());
+    }
+}
+
+TEST_F(Recorder, AudioThatBeginsAfterTheFirstPictureIsPrecededBySilence) {
+    Source v = make_video(dir, Video::H264, 50, 50);
+    std::vector<uint8_t> ulaw = make_g711(dir, false, 2.0);
+    Rings rings;
+    rings.describe(v, MEDIA_TYPE_G711U);
+    std::string file = dir.file("late.mp4");
+    // The stream ran for a second before the recording started: video starts at the
+    // last key frame (picture 0), audio at the newest frame.
+    rings.feed(v, ulaw, 50.0, 0, 0, 25);
+    void *h = vs_start_record_mp4(file.c_str(), rings.video, rings.audio, nullptr);
+    ASSERT_NE(h, nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    rings.feed(v, ulaw, 50.0, 40, 25);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    stop(h);
+    EXPECT_EQ(decode_errors(file), "");
+    EXPECT_NEAR(std::stod(probe(file, "a", "duration")), 2.0, 0.05);
+    std::string pcm = media_test::run("ffmpeg -v error -i '" + file + "' -map 0:a -c copy -f mulaw - 2>/dev/null");
+    ASSERT_EQ(pcm.size(), ulaw.size());
+    // The tail is the source's, in its place.
+    EXPECT_EQ(pcm.substr(pcm.size() - 3200), std::string(ulaw.end() - 3200, ulaw.end()));
+}
+
+TEST_F(Recorder, KilledRecordingIsRepairedWithItsAudio) {
+    Source v = make_video(dir, Video::H265, 40, 20);
+    std::vector<uint8_t> ulaw = make_g711(dir, false, 1.6);
+    std::string file = dir.file("killed.mp4");
+    vs_rec_uninit();  // the child starts its own threads: fork with none running
+    fflush(stdout);
+    pid_t pid = fork();
+    if (pid == 0) {
+        Rings rings;
+        rings.describe(v, MEDIA_TYPE_G711U);
+        void *h = vs_start_record_mp4(file.c_str(), rings.video, rings.audio, nullptr);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        rings.feed(v, ulaw, 7.0, 40);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        (void)h;
+        kill(getpid(), SIGKILL);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    CMP4Repair repair;
+    ASSERT_EQ(repair.Open(file.c_str()), 0);
+    ASSERT_EQ(repair.GetState(), MP4_REPAIR_UNFINISHED);
+    ASSERT_EQ(repair.Repair(), 0);
+    repair.Close();
+    EXPECT_EQ(decode_errors(file), "");
+    EXPECT_EQ(probe(file, "v", "codec_name"), "hevc");
+    EXPECT_EQ(probe(file, "a", "codec_name"), "pcm_mulaw");
+    std::vector<std::string> md5s = video_md5s(file), src = video_md5s(v.path);
+    ASSERT_FALSE(md5s.empty());
+    EXPECT_EQ(md5s, std::vector<std::string>(src.begin(), src.begin() + (long)md5s.size()));
+    EXPECT_GE(md5s.size(), 30u);  // the buffered tail may be lost, the rest is kept
+}
+
+TEST_F(Recorder, ReportsItsCodes) {
+    Source v = make_video(dir, Video::H264, 30, 10);
+    Codes reset, full, badPath;
+    std::vector<uint8_t> none;
+    {
+        SCOPED_TRACE("ring reset");
+        Rings rings;
+        rings.describe(v, MEDIA_TYPE_G711U);
+        tRecordCallback cb = {Codes::on, &reset};
+        std::string file = dir.file("reset.mp4");
+        void *h = vs_start_record_mp4(file.c_str(), rings.video, nullptr, &cb);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        rings.feed(v, none, 1.0, 40, 0, 20);
+        shm_buf_reset(rings.video);
+        EXPECT_TRUE(wait_for([&] { return !reset.get().empty(); }));
+        EXPECT_EQ(reset.get(), std::vector<int>{RECORD_EVENT_RING_RESET});
+        EXPECT_EQ(decode_errors(file), "");  // closed with its index
+        stop(h);
+    }
+    {
+        SCOPED_TRACE("disk full");
+        vs_disk_free_set_override(2047.9);
+        Rings rings;
+        rings.describe(v, MEDIA_TYPE_G711U);
+        tRecordCallback cb = {Codes::on, &full};
+        std::string file = dir.file("full.mp4");
+        void *h = vs_start_record_mp4(file.c_str(), rings.video, nullptr, &cb);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        rings.feed(v, none, 1.0, 40, 0, 5);
+        EXPECT_TRUE(wait_for([&] { return !full.get().empty(); }));
+        EXPECT_EQ(full.get(), std::vector<int>{RECORD_EVENT_DISK_FULL});
+        EXPECT_TRUE(read_file(file).empty());  // nothing recorded: removed
+        stop(h);
+        vs_disk_free_set_override(-1);
+    }
+    {
+        SCOPED_TRACE("file cannot be created");
+        vs_disk_free_set_override(1e6);  // a missing folder has no volume to ask
+        Rings rings;
+        rings.describe(v, MEDIA_TYPE_G711U);
+        tRecordCallback cb = {Codes::on, &badPath};
+        void *h = vs_start_record_mp4(dir.file("missing/dir.mp4").c_str(), rings.video, nullptr, &cb);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        rings.feed(v, none, 1.0, 40, 0, 3);
+        EXPECT_TRUE(wait_for([&] { return !badPath.get().empty(); }));
+        EXPECT_EQ(badPath.get(), std::vector<int>{RECORD_EVENT_NO_DATA});
+        stop(h);
+    }
+}
+
+TEST_F(Recorder, ClosesAtTheSizeLimit) {
+    Rings rings;
+    shm_buf_set_video_info(rings.video, MEDIA_TYPE_H264, 0, 25, 320, 240);
+    const uint8_t sps[] = {0, 0, 0, 1, 0x67, 0x42, 0xC0, 0x1E, 0xDA}, pps[] = {0, 0, 0, 1, 0x68, 0xCE, 0x3C, 0x80};
+    shm_buf_set_spspps(rings.video, 1, sps, sizeof sps, pps, sizeof pps);
+    Codes codes;
+    tRecordCallback cb = {Codes::on, &codes};
+    std::string file = dir.file("limit.mp4");
+    void *h = vs_start_record_mp4(file.c_str(), rings.video, nullptr, &cb);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::vector<uint8_t> frame(1 << 20, 0x11);
+    frame[3] = 1, frame[4] = 0x65;  // 00 00 00 01 65: an IDR slice of 1 MiB
+    frame[0] = frame[1] = frame[2] = 0;
+    for (int i = 0; i < 140 && codes.get().empty(); i++) {
+        shm_buf_write(rings.video, frame.data(), (int)frame.size(), SHM_FRAME_VIDEO_KEY, 1.0 + 0.04 * i);
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    EXPECT_TRUE(wait_for([&] { return !codes.get().empty(); }));
+    EXPECT_EQ(codes.get(), std::vector<int>{RECORD_EVENT_FILE_LIMIT});
+    EXPECT_EQ(probe(file, "v", "nb_frames"), "128");
+    stop(h);
+}
+
+TEST_F(Recorder, RefusesAndCleansUp) {
+    std::string longPath = dir.path + "/" + std::string(256, 'x') + ".mp4";
+    Rings rings;
+    EXPECT_EQ(vs_start_record_mp4(longPath.c_str(), rings.video, nullptr, nullptr), nullptr);
+    EXPECT_EQ(vs_start_record_mp4(dir.file("x.mp4").c_str(), nullptr, nullptr, nullptr), nullptr);
+
+    // Stopped before the stream was ready: no file, no code.
+    Codes codes;
+    tRecordCallback cb = {Codes::on, &codes};
+    void *h = vs_start_record_mp4(dir.file("never.mp4").c_str(), rings.video, nullptr, &cb);
+    ASSERT_NE(h, nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    stop(h);
+    EXPECT_TRUE(codes.get().empty());
+    EXPECT_EQ(access(dir.file("never.mp4").c_str(), F_OK), -1);
+
+    // Fewer than 10240 bytes of frames: the file is removed at the stop.
+    Source v = make_video(dir, Video::H264, 2, 2);
+    rings.describe(v, MEDIA_TYPE_G711U);
+    h = vs_start_record_mp4(dir.file("small.mp4").c_str(), rings.video, nullptr, &cb);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::vector<uint8_t> none;
+    rings.feed(v, none, 1.0, 40);
+    stop(h);
+    EXPECT_EQ(access(dir.file("small.mp4").c_str(), F_OK), -1);
+}
+
+}  // namespace
