@@ -15,7 +15,6 @@ namespace {
 
 constexpr int kMaxThreads = 16;
 constexpr int kPacketsPerThread = 16;
-constexpr int kDefaultAvdataTimeoutMs = VS_RTSPC_AVDATA_TIMEOUT_MS;
 
 // Guards the slots, the thread count and the initialised flag.
 std::mutex g_lib_lock;

@@ -221,12 +221,39 @@ int parse_incoming(VRTSPCliSession *s)
     return left;
 }
 
+// Takes count bytes just placed after the unparsed ones: 0, or the error code
+// that ends the session.
+int consume_received(VRTSPCliSession *s, int count)
+{
+    s->unparsed += count;
+    s->recv_buf[s->read_point + s->unparsed] = 0;
+    int left = parse_incoming(s);
+    if (left < 0)
+        return RTSP_CLIENT_ERR_PROTOCOL;
+    s->read_point += s->unparsed - left;
+    s->unparsed = left;
+    if (s->unparsed == 0)
+        s->read_point = 0;
+    if (s->read_point >= kCompactAt || VS_RTSPC_RECV_BUFFER - s->read_point - s->unparsed <= kLargestFrame) {
+        memmove(s->recv_buf, s->recv_buf + s->read_point, (size_t)s->unparsed);
+        s->read_point = 0;
+    }
+    // Only an interleaved frame may be longer than a message buffer.
+    bool frame = s->recv_buf[s->read_point] == '$';
+    if (!frame && s->unparsed >= RTSP_MESSAGE_BUFFER_SIZE - 1) {
+        RTSP_LOG("[%p]sockrecv :%d not parse, readpoint:%d!", (void *)s, s->unparsed, s->read_point);
+        return RTSP_CLIENT_ERR_PROTOCOL;
+    }
+    return 0;
+}
+
+int receive_room(const VRTSPCliSession *s) { return VS_RTSPC_RECV_BUFFER - 1 - s->read_point - s->unparsed; }
+
 // Reads what the socket holds: 0, or the error code that ends the session.
 int handle_incoming(VRTSPCliSession *s)
 {
     for (int reads = 0; reads < VS_RTSPC_READS_PER_EVENT && !s->closing; reads++) {
-        int room = VS_RTSPC_RECV_BUFFER - 1 - s->read_point - s->unparsed;
-        ssize_t n = recv(s->sock, s->recv_buf + s->read_point + s->unparsed, (size_t)room, 0);
+        ssize_t n = recv(s->sock, s->recv_buf + s->read_point + s->unparsed, (size_t)receive_room(s), 0);
         if (n < 0 && errno == EINTR) {
             reads--;
             continue;
@@ -237,25 +264,9 @@ int handle_incoming(VRTSPCliSession *s)
             RTSP_LOG("VRTSPCliSession:%p readBytes:%d errno:%d!", (void *)s, (int)n, n < 0 ? errno : 0);
             return RTSP_CLIENT_ERR_RECV;
         }
-        s->unparsed += (int)n;
-        s->recv_buf[s->read_point + s->unparsed] = 0;
-        int left = parse_incoming(s);
-        if (left < 0)
-            return RTSP_CLIENT_ERR_PROTOCOL;
-        s->read_point += s->unparsed - left;
-        s->unparsed = left;
-        if (s->unparsed == 0)
-            s->read_point = 0;
-        if (s->read_point >= kCompactAt || VS_RTSPC_RECV_BUFFER - s->read_point - s->unparsed <= kLargestFrame) {
-            memmove(s->recv_buf, s->recv_buf + s->read_point, (size_t)s->unparsed);
-            s->read_point = 0;
-        }
-        // Only an interleaved frame may be longer than a message buffer.
-        bool frame = s->recv_buf[s->read_point] == '$';
-        if (!frame && s->unparsed >= RTSP_MESSAGE_BUFFER_SIZE - 1) {
-            RTSP_LOG("[%p]sockrecv :%d not parse, readpoint:%d!", (void *)s, s->unparsed, s->read_point);
-            return RTSP_CLIENT_ERR_PROTOCOL;
-        }
+        int code = consume_received(s, (int)n);
+        if (code)
+            return code;
     }
     return 0;
 }
@@ -503,6 +514,20 @@ void vs_rtspc_session_on_frame(void *user, const uint8_t *data, int length, int 
         }
     }
     vs_rtspc_session_call_owner(s, [&] { s->frame_cb(s->user, data, length, (rtsp_frame_type)frame_type, time); });
+}
+
+int vs_rtspc_session_input(VRTSPCliSession *s, const uint8_t *bytes, int count)
+{
+    while (count > 0 && !s->closing && !s->fLastError) {
+        int n = count < receive_room(s) ? count : receive_room(s);
+        memcpy(s->recv_buf + s->read_point + s->unparsed, bytes, (size_t)n);
+        int code = consume_received(s, n);
+        if (code)
+            return code;
+        bytes += n;
+        count -= n;
+    }
+    return 0;
 }
 
 int vs_rtspc_session_learn_description(VRTSPCliSession *s, const char *body, int length)

@@ -142,6 +142,9 @@ void rtsp_trans_cancel(VRTSPCliSession *session, rtsp_trans *trans);
 
 void vs_rtspc_session_on_timer(void *session);
 void vs_rtspc_session_on_socket(int sock, int events, void *session);
+// Bytes received from the server, as the socket reader hands them on (also the
+// way in for replayed or generated input). 0, or the error code that ends the session.
+int vs_rtspc_session_input(VRTSPCliSession *session, const uint8_t *bytes, int count);
 // A reply or a server-sent request; 0, or -1 with fLastError recorded.
 int vs_rtspc_session_handle_message(VRTSPCliSession *session);
 // Frame delivery of the frame assembly (first argument the session).

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fake_rtsp_server.h"
 #include "vs_rtsp_client.h"
 #include "vs_rtsp_clisession.h"
 
@@ -92,7 +93,7 @@ struct ClientProbe {
     {
         return poll_until([&] { return except_calls > 0; }, timeout_ms);
     }
-    static bool poll_until(const std::function<bool()> &cond, int timeout_ms);
+    static bool poll_until(const std::function<bool()> &cond, int timeout_ms) { return wait_until(cond, timeout_ms); }
 };
 
 // Reply callback of a caller request.

@@ -131,13 +131,13 @@ int FakeRtspServer::count(const std::string &method) const
     return n;
 }
 
-bool FakeRtspServer::wait_until(const std::function<bool()> &cond, int timeout_ms)
+bool wait_until(const std::function<bool()> &cond, int timeout_ms)
 {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     while (!cond()) {
         if (std::chrono::steady_clock::now() > end)
             return false;
-        usleep(10000);
+        usleep(5000);
     }
     return true;
 }

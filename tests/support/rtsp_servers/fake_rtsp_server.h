@@ -54,8 +54,6 @@ public:
 
     std::vector<RtspRequest> requests() const;
     int count(const std::string &method) const;
-    // Polls cond every 10 ms; false when it did not hold within timeout_ms.
-    static bool wait_until(const std::function<bool()> &cond, int timeout_ms);
 
 private:
     void serve();
@@ -72,6 +70,9 @@ private:
     std::atomic<int> reply_pause_ms_{0};
     std::thread thread_;
 };
+
+// Polls cond every 5 ms; false when it did not hold within timeout_ms.
+bool wait_until(const std::function<bool()> &cond, int timeout_ms);
 
 // ---- A camera's usual answers, for scripts to fall back on ---------------------------
 
