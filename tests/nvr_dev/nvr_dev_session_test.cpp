@@ -85,7 +85,7 @@ TEST_F(NvrSessionTest, SecondOpenLeavesTheSessionAlone)
 
 TEST_F(NvrSessionTest, WrongPasswordFailsTheLogin)
 {
-    LogCatcher log;
+    LogCatcher log("nvr-dev-test");
     ASSERT_TRUE(log.ok());
     start_fake();
     snprintf(dev_->pwd, sizeof(dev_->pwd), "%s", "Secret-Pw-4711");
@@ -220,7 +220,7 @@ TEST_F(NvrSessionTest, UnansweredCommandTimesOutBetweenCheckAndLimit)
         } else {
             use_timeouts(150, 400);
         }
-        LogCatcher log;
+        LogCatcher log("nvr-dev-test");
         start_fake();
         ASSERT_EQ(56, open_session());
         fake_->set_reply(97, Reply::Silent);

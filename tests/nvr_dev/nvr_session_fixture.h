@@ -18,8 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "viewer_scope.h"
-#include "vs_debug_viewer.h"
+#include "log_catcher.h"
 
 #include "nvr_dev_session.h"
 #include "protocol_face.h"
@@ -39,74 +38,6 @@ inline tNvrSessionIntervals fast_intervals()
     iv.login_reply_timeout_ms = 1000;
     return iv;
 }
-
-// Plays the debug viewer for this process and keeps every log line it is sent.
-class LogCatcher {
-public:
-    LogCatcher() : viewers_("nvr-dev-test-" + std::to_string(getpid()) + "/")
-    {
-        fd_ = viewers_.open(VS_DEBUG_VIEWER_NAME);
-        if (fd_ >= 0) {
-            reader_ = std::thread([this] { drain(); });
-        }
-    }
-    ~LogCatcher()
-    {
-        stop_ = true;
-        if (reader_.joinable()) {
-            reader_.join();
-        }
-    }
-    bool ok() const { return fd_ >= 0; }
-    std::vector<std::string> lines() const
-    {
-        std::lock_guard<std::mutex> lk(lock_);
-        return lines_;
-    }
-    // Waits up to a second for a line with text (lines arrive on the reader thread).
-    bool wait_contains(const std::string& text) const
-    {
-        for (int i = 0; i < 100; ++i) {
-            if (any_contains(text)) {
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
-    bool any_contains(const std::string& text) const
-    {
-        for (const auto& l : lines()) {
-            if (l.find(text) != std::string::npos) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-private:
-    void drain()
-    {
-        std::vector<char> buf(70000);
-        while (!stop_) {
-            pollfd p = {fd_, POLLIN, 0};
-            if (::poll(&p, 1, 10) <= 0) {
-                continue;
-            }
-            ssize_t n = ::recv(fd_, buf.data(), buf.size(), 0);
-            if (n > 0) {
-                std::lock_guard<std::mutex> lk(lock_);
-                lines_.emplace_back(buf.data(), strnlen(buf.data(), static_cast<size_t>(n)));
-            }
-        }
-    }
-    ViewerScope viewers_;
-    int fd_ = -1;
-    std::atomic<bool> stop_{false};
-    std::thread reader_;
-    mutable std::mutex lock_;
-    std::vector<std::string> lines_;
-};
 
 class NvrSessionTest : public ::testing::Test {
 protected:

@@ -31,6 +31,13 @@ MOUNTS = {
                 " ! rtph264pay name=pay0 pt=96",
     "/h264_amr": VIDEO + " ! x264enc tune=zerolatency ! rtph264pay name=pay0 pt=96 "
                 "audiotestsrc is-live=true ! audio/x-raw,rate=8000,channels=1 ! amrnbenc ! rtpamrpay name=pay1 pt=98",
+    # A camera's own addresses: main stream with G.711 audio (its bit rate announced, as
+    # cameras do), sub stream video only.
+    "/stream1": VIDEO.replace("320,height=240", "1280,height=720") + " ! x264enc tune=zerolatency speed-preset=ultrafast ! "
+                "rtph264pay name=pay0 pt=96 "
+                "audiotestsrc is-live=true ! audio/x-raw,rate=8000,channels=1 ! alawenc ! "
+                "taginject tags=\"bitrate=(uint)64000\" ! rtppcmapay name=pay1",
+    "/stream2": VIDEO + " ! x264enc tune=zerolatency ! rtph264pay name=pay0 pt=96",
 }
 
 

@@ -1,0 +1,20 @@
+// Text frames as a camera sends them, decoded and dispatched to a registered callback.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "ipc_dev_alarm.h"
+
+static void ignore_alarm(const char *, const char *, int, void *) {}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static const int registered = ipc_dev_alarm_register(ignore_alarm, nullptr);
+    (void)registered;
+    // Frames arrive with their length; the decoder reads a zero-terminated text.
+    std::string frame(reinterpret_cast<const char *>(data), size);
+    int code = 0;
+    _alarm_parse_type(frame.c_str(), &code);
+    ipc_dev_alarm_on_frame("FUZZ", "127.0.0.1", frame.c_str());
+    return 0;
+}

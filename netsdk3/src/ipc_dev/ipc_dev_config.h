@@ -1,0 +1,24 @@
+// Configuration of a logged-in camera by id: the id and record become VXP command text (the
+// configuration framework's dispatchers), travel inside the camera's main RTSP session, and
+// for a read the reply fills the record again.
+#pragma once
+
+#include "ipc_dev_types.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define IPC_DEV_CONFIG_TIMEOUT_MS 1600
+#define IPC_DEV_CONFIG_CHANNEL_MAX 128
+
+// 0 when the camera answered (the record then holds what the parser read, which for an
+// "[Error]" answer is nothing); -1 for bad arguments, no answer or an empty answer.
+int ipc_dev_config_get(tIPCDev *dev, int confId, void *record);
+// 0 when the camera answered anything, "[Error]" included; -1 otherwise. A caller that needs
+// to know whether the write was taken reads the configuration back.
+int ipc_dev_config_set(tIPCDev *dev, int confId, const void *record);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,359 @@
+#include "ipc_dev_sdk.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "debug_log.h"
+#include "ipc_dev_session.h"
+#include "shmbuf_mng.h"
+#include "vs_mng.h"
+#include "vs_rtsp_client.h"
+
+namespace {
+
+std::atomic<bool> g_inited{false};
+vs_mng_t *g_registry = nullptr;
+// Guards the registry together with the link count's moves to and from zero: a login's look
+// up and insert are one step, and a login cannot revive a record whose last link is going.
+std::mutex g_layer_lock;
+// One reconnect at a time, so two of them never swap the same record's sessions at once.
+std::mutex g_reconnect_lock;
+
+bool check_inited()
+{
+    if (!g_inited.load()) {
+        VS_LOG_ERR("sdk not init!\n");
+        return false;
+    }
+    return true;
+}
+
+bool channel_valid(int channel) { return channel >= IPC_DEV_CHANNEL_MIN && channel <= IPC_DEV_CHANNEL_MAX; }
+
+bool stream_valid(int stream) { return stream >= 0 && stream < IPC_DEV_STREAMS; }
+
+int add_link(tIPCDev *dev) { return __atomic_add_fetch(&dev->linkCount, 1, __ATOMIC_ACQ_REL); }
+
+// The registry key of a login; false when it does not fit its field.
+bool make_key(const tDevLoginParam *login, char key[IPC_DEV_TEXT_LEN])
+{
+    int n = login->channel == -1 ? snprintf(key, IPC_DEV_TEXT_LEN, "%s", login->key)
+                                 : snprintf(key, IPC_DEV_TEXT_LEN, "%s_NVRIPC_%d", login->key, login->channel);
+    return n >= 0 && n < IPC_DEV_TEXT_LEN;
+}
+
+// Copies the login's values and stream addresses into the record. Key and channel are set
+// once at creation: the registration depends on them, and readers check the channel without
+// the session lock.
+void copy_login(tIPCDev *dev, const tDevLoginParam *login)
+{
+    dev->port = login->port;
+    dev->rtspOption = login->rtspOption;
+    snprintf(dev->address, sizeof(dev->address), "%.63s", login->address);
+    snprintf(dev->user, sizeof(dev->user), "%.63s", login->user);
+    snprintf(dev->password, sizeof(dev->password), "%.63s", login->password);
+    for (int i = 0; i < IPC_DEV_STREAMS; i++) {
+        if (dev->channel == -1)
+            snprintf(dev->url[i], sizeof(dev->url[i]), "rtsp://%s:%d/stream%d", dev->address, dev->port, i + 1);
+        else
+            snprintf(dev->url[i], sizeof(dev->url[i]), "rtsp://%s:%d/media=0/channel=%d&level=%d", dev->address,
+                     dev->port, dev->channel, i);
+    }
+}
+
+// Creates and opens the session of stream i. The session is stored even when its open
+// failed, so its state tells why. 0 or -1.
+int open_stream(tIPCDev *dev, int i, int avTimeoutMs)
+{
+    tIPCDevSession *s = avTimeoutMs > 0 ? ipc_dev_session_create_ex(IPC_DEV_KIND_CAMERA, i, avTimeoutMs)
+                                        : ipc_dev_session_create(IPC_DEV_KIND_CAMERA, i);
+    if (!s) {
+        VS_LOG_ERR("ipc_dev_session_create [%d] error!\n", i);
+        return -1;
+    }
+    s->owner = dev;
+    dev->session[i] = s;
+    if (ipc_dev_session_open(s, dev->url[i], dev->user, dev->password, dev->rtspOption) < 0) {
+        VS_LOG_ERR("ipc_dev_session_open error!\n");
+        return -1;
+    }
+    return 0;
+}
+
+// Takes both sessions out of the record (exclusive: nobody is using them then), and closes
+// and deletes them outside the lock, since closing waits for the RTSP threads.
+void drop_sessions(tIPCDev *dev)
+{
+    tIPCDevSession *old[IPC_DEV_STREAMS];
+    pthread_rwlock_wrlock(&dev->sessLock);
+    for (int i = 0; i < IPC_DEV_STREAMS; i++) {
+        old[i] = dev->session[i];
+        dev->session[i] = nullptr;
+    }
+    pthread_rwlock_unlock(&dev->sessLock);
+    for (tIPCDevSession *s : old) {
+        if (s) {
+            ipc_dev_session_close(s);
+            ipc_dev_session_delete(s);
+        }
+    }
+}
+
+void ipc_logout(tIPCDev *dev)
+{
+    if (!channel_valid(dev->channel)) {
+        VS_LOG_ERR("_ipc_logout chn:%d err, maybe pDev has been free.\n", dev->channel);
+        return;
+    }
+    drop_sessions(dev);
+    pthread_rwlock_destroy(&dev->sessLock);
+    free(dev);
+}
+
+int ipc_dev_release(tIPCDev *dev)
+{
+    int left;
+    {
+        std::lock_guard<std::mutex> lk(g_layer_lock);
+        left = __atomic_sub_fetch(&dev->linkCount, 1, __ATOMIC_ACQ_REL);
+        // Only this record's own entry goes: another record may hold the key by now.
+        if (left == 0 && g_registry && vs_mng_find_val(g_registry, dev->key) == dev)
+            vs_mng_del_val(g_registry, dev->key);
+    }
+    if (left == 0) {
+        VS_LOG_DBG("ipc_dev_logout ok.[%p]\n", (void *)dev);
+        ipc_logout(dev);
+    } else {
+        VS_LOG_DBG("ipc_dev_logout not real.[%p], linkCount:%d\n", (void *)dev, left);
+    }
+    return 0;
+}
+
+int login(const tDevLoginParam *param, tIPCDev **out, int avTimeoutMs)
+{
+    if (!check_inited())
+        return -1;
+    if (!param || !out) {
+        VS_LOG_ERR("ipc_dev_login pLoginInfo error!\n");
+        return -1;
+    }
+    char key[IPC_DEV_TEXT_LEN];
+    if (!channel_valid(param->channel) || !make_key(param, key)) {
+        VS_LOG_ERR("ipc_dev_login chn:%d key:%.63s error!\n", param->channel, param->key);
+        return -1;
+    }
+    std::lock_guard<std::mutex> lk(g_layer_lock);
+    tIPCDev *dev = static_cast<tIPCDev *>(vs_mng_find_val(g_registry, key));
+    if (dev) {
+        int links = add_link(dev);
+        *out = dev;
+        VS_LOG_DBG("ipc_dev_login again[%p], linkCount:%d\n", (void *)dev, links);
+        return 0;
+    }
+    dev = static_cast<tIPCDev *>(calloc(1, sizeof(tIPCDev)));
+    if (!dev) {
+        VS_LOG_ERR("malloc [tIPCDev] error!\n");
+        return -1;
+    }
+    // Writer first: a reconnect or teardown must not starve behind callers that keep
+    // sending commands on other threads.
+    pthread_rwlockattr_t attr;
+    pthread_rwlockattr_init(&attr);
+    pthread_rwlockattr_setkind_np(&attr, PTHREAD_RWLOCK_PREFER_WRITER_NONRECURSIVE_NP);
+    pthread_rwlock_init(&dev->sessLock, &attr);
+    pthread_rwlockattr_destroy(&attr);
+    dev->linkCount = 1;
+    memcpy(dev->key, key, sizeof(key));
+    dev->channel = param->channel;
+    copy_login(dev, param);
+    vs_mng_add_val(g_registry, dev->key, dev);
+    VS_LOG_DBG("ipc_dev_login over[%p], ip:%s\n", (void *)dev, dev->address);
+    // Opened under the layer lock: a second login of this key gets the record with both
+    // sessions in place. Opening only starts the connection, so this is quick.
+    int result = 0;
+    for (int i = 0; i < IPC_DEV_STREAMS && result == 0; i++)
+        result = open_stream(dev, i, avTimeoutMs);
+    *out = dev;
+    return result;
+}
+
+}  // namespace
+
+int ipc_dev_sdk_init(void)
+{
+    std::lock_guard<std::mutex> lk(g_layer_lock);
+    if (g_inited.load())
+        return 1;
+    VS_LOG_DBG("ipc_dev_sdk_init.\n");
+    rtsp_client_lib_init(IPC_DEV_RTSP_THREADS);
+    shmbuf_mng_init();
+    g_registry = vs_create_mng();
+    g_inited = true;
+    return 0;
+}
+
+int ipc_dev_sdk_uninit(void)
+{
+    VS_LOG_DBG("ipc_dev_sdk_uninit.\n");
+    std::lock_guard<std::mutex> rk(g_reconnect_lock);
+    std::lock_guard<std::mutex> lk(g_layer_lock);
+    if (g_registry) {
+        static void *records[IPC_DEV_UNINIT_MAX_RECORDS];
+        int n = vs_mng_get_all_val(g_registry, records, IPC_DEV_UNINIT_MAX_RECORDS);
+        for (int i = 0; i < n && i < IPC_DEV_UNINIT_MAX_RECORDS; i++)
+            drop_sessions(static_cast<tIPCDev *>(records[i]));
+        if (vs_delete_mng(g_registry) == 0)
+            g_registry = nullptr;
+    }
+    rtsp_client_lib_uninit();
+    shmbuf_mng_uninit();
+    g_inited = false;
+    return 0;
+}
+
+int ipc_dev_login(const tDevLoginParam *login_param, tIPCDev **dev) { return login(login_param, dev, 0); }
+
+int ipc_dev_login_ex(const tDevLoginParam *login_param, tIPCDev **dev, int avTimeoutMs)
+{
+    return login(login_param, dev, avTimeoutMs);
+}
+
+int ipc_dev_logout(tIPCDev *dev)
+{
+    if (!check_inited())
+        return -1;
+    if (!dev) {
+        VS_LOG_ERR("ipc_dev_logout ipcDev error!\n");
+        return -1;
+    }
+    return ipc_dev_release(dev);
+}
+
+int ipc_dev_start_stream(tIPCDev *dev, int streamType)
+{
+    if (!check_inited())
+        return -1;
+    if (!dev || !stream_valid(streamType)) {
+        VS_LOG_ERR("ipc_dev_start_stream param error!\n");
+        return -1;
+    }
+    int links = add_link(dev);
+    pthread_rwlock_rdlock(&dev->sessLock);  // also keeps a reconnect from changing the address
+    VS_LOG_DBG("[%p]ipc_dev_start_stream. ip:%s, streamType:%d linkCount[%d]\n", (void *)dev, dev->address,
+               streamType, links);
+    tIPCDevSession *s = dev->session[streamType];
+    int r = s ? ipc_dev_session_play(s) : -1;
+    pthread_rwlock_unlock(&dev->sessLock);
+    if (r < 0) {
+        ipc_dev_release(dev);  // the stream was not started: its link goes back
+        return -1;
+    }
+    return 0;
+}
+
+int ipc_dev_close_stream(tIPCDev *dev, int streamType)
+{
+    if (!check_inited())
+        return -1;
+    if (!dev) {
+        VS_LOG_ERR("ipc_dev_close_stream param error!\n");
+        return -1;
+    }
+    pthread_rwlock_rdlock(&dev->sessLock);
+    VS_LOG_DBG("ip:%s,ipc_dev_close_stream streamType:%d linkCount[%d]\n", dev->address, streamType,
+               __atomic_load_n(&dev->linkCount, __ATOMIC_ACQUIRE) - 1);
+    pthread_rwlock_unlock(&dev->sessLock);
+    return ipc_dev_release(dev);
+}
+
+shm_buf_t *ipc_dev_get_shmbuf(tIPCDev *dev, int stream, int kind)
+{
+    if (!check_inited())
+        return nullptr;
+    if (!dev || !stream_valid(stream)) {
+        VS_LOG_ERR("ipc_dev_get_shmbuf param error!\n");
+        return nullptr;
+    }
+    pthread_rwlock_rdlock(&dev->sessLock);
+    shm_buf_t *ring = ipc_dev_session_get_shmbuf(dev->session[stream], kind);
+    pthread_rwlock_unlock(&dev->sessLock);
+    return ring;
+}
+
+int ipc_dev_get_state(tIPCDev *dev, int stream)
+{
+    if (!g_inited.load())
+        VS_LOG_ERR("sdk not init!\n");
+    if (!dev) {
+        VS_LOG_ERR("ipc_dev_get_state param error!\n");
+        return IPC_DEV_STATE_OTHER;
+    }
+    if (dev->channel < IPC_DEV_CHANNEL_MIN) {
+        VS_LOG_ERR("ipc_dev_get_state chn:%d error!", dev->channel);
+        return IPC_DEV_STATE_OTHER;
+    }
+    if (!stream_valid(stream))
+        return IPC_DEV_STATE_NOT_YET;
+    pthread_rwlock_rdlock(&dev->sessLock);
+    tIPCDevSession *s = dev->session[stream];
+    int state = s ? ipc_dev_session_get_state(s) : IPC_DEV_STATE_NOT_YET;
+    pthread_rwlock_unlock(&dev->sessLock);
+    return state;
+}
+
+int ipc_dev_do_vxpcmd(tIPCDev *dev, const char *cmd, char *reply, int replySize, int timeoutMs)
+{
+    if (!check_inited() || !dev)
+        return -1;
+    // Shared for the whole command: a reconnect waits until the command is done.
+    pthread_rwlock_rdlock(&dev->sessLock);
+    int r = ipc_dev_session_do_vxpcmd(dev->session[0], cmd, reply, replySize, timeoutMs);
+    pthread_rwlock_unlock(&dev->sessLock);
+    return r;
+}
+
+int ipc_dev_stream_reconnect(tIPCDev *dev, const tDevLoginParam *param)
+{
+    if (!check_inited())
+        return -1;
+    if (!dev || !param) {
+        VS_LOG_ERR("ipc_dev_stream_reconnect param error!\n");
+        return -1;
+    }
+    add_link(dev);
+    VS_LOG_DBG("[%p]ipc_dev_stream_reconnect. ip:%s.\n", (void *)dev, param->address);
+    if (dev->channel < IPC_DEV_CHANNEL_MIN) {
+        VS_LOG_ERR("_ipc_stream_reconnect chn:%d err!\n", dev->channel);
+        ipc_dev_release(dev);
+        return -1;
+    }
+    int result = 0;
+    {
+        std::lock_guard<std::mutex> rk(g_reconnect_lock);
+        drop_sessions(dev);
+        pthread_rwlock_wrlock(&dev->sessLock);
+        copy_login(dev, param);
+        for (int i = 0; i < IPC_DEV_STREAMS; i++)
+            open_stream(dev, i, 0);
+        pthread_rwlock_unlock(&dev->sessLock);
+        pthread_rwlock_rdlock(&dev->sessLock);
+        for (int i = 0; i < IPC_DEV_STREAMS; i++) {
+            result = dev->session[i] ? ipc_dev_session_play(dev->session[i]) : -1;
+            if (result < 0)
+                VS_LOG_ERR("ipc_dev_session_play error!\n");
+        }
+        pthread_rwlock_unlock(&dev->sessLock);
+    }
+    VS_LOG_DBG("[%p]_ipc_stream_reconnect ok. ip:%s\n", (void *)dev, param->address);
+    ipc_dev_release(dev);
+    return result < 0 ? -1 : result;
+}
+
+void ipc_dev_add_link(tIPCDev *dev)
+{
+    if (dev)
+        add_link(dev);
+}

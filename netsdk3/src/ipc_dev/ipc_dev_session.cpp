@@ -1,0 +1,448 @@
+#include "ipc_dev_session.h"
+
+#include <time.h>
+
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "debug_log.h"
+#include "ipc_dev_alarm.h"
+#include "media_types.h"
+#include "shmbuf_mng.h"
+#include "vs_rtsp_client.h"
+
+namespace {
+
+// Both owner records (tIPCDev, tOnvifDev) begin with these fields.
+struct OwnerHead {
+    int32_t channel;
+    char address[IPC_DEV_TEXT_LEN];
+    char key[IPC_DEV_TEXT_LEN];
+};
+static_assert(offsetof(tIPCDev, address) == offsetof(OwnerHead, address), "owner layout");
+static_assert(offsetof(tIPCDev, key) == offsetof(OwnerHead, key), "owner layout");
+
+const OwnerHead kNoOwner = {-1, "", ""};
+
+const OwnerHead *owner_of(const tIPCDevSession *s)
+{
+    return s->owner ? static_cast<const OwnerHead *>(s->owner) : &kNoOwner;
+}
+
+void set_state(tIPCDevSession *s, int state) { __atomic_store_n(&s->state, state, __ATOMIC_RELEASE); }
+
+// The RTSP client session, read under the lock: close may drop it on another thread.
+VRTSPCliSession *rtsp_of(tIPCDevSession *s)
+{
+    pthread_mutex_lock(&s->lock);
+    VRTSPCliSession *rs = s->rtsp_sess;
+    pthread_mutex_unlock(&s->lock);
+    return rs;
+}
+
+// Takes the RTSP client session out of s. The caller holds cmd_lock, so no command is
+// still using it.
+VRTSPCliSession *take_rtsp(tIPCDevSession *s)
+{
+    pthread_mutex_lock(&s->lock);
+    VRTSPCliSession *rs = s->rtsp_sess;
+    s->rtsp_sess = nullptr;
+    pthread_mutex_unlock(&s->lock);
+    return rs;
+}
+
+int state_of_error(int error)
+{
+    switch (error) {
+    case 0: return IPC_DEV_STATE_CONNECTED;
+    case 1: return IPC_DEV_STATE_CONNECT_FAILED;
+    case 2: return IPC_DEV_STATE_AUTH_FAILED;
+    case 3:
+    case 4:
+    case 5: return IPC_DEV_STATE_TIMEOUT;
+    default: return IPC_DEV_STATE_OTHER;
+    }
+}
+
+// Gives both rings back to the pool. Caller holds s->lock.
+void release_rings(tIPCDevSession *s)
+{
+    shm_buf_t *rings[2] = {s->video, s->audio};
+    for (shm_buf_t *ring : rings) {
+        if (ring) {
+            shmbuf_mng_free(ring);
+            shmbuf_mng_reset(ring);
+        }
+    }
+    s->video = nullptr;
+    s->audio = nullptr;
+}
+
+void log_stream_info(tIPCDevSession *s, const int v[5], int audioType, int audioBps)
+{
+    const OwnerHead *o = owner_of(s);
+    const char *who = s->kind == IPC_DEV_KIND_ONVIF ? "onvifDev" : "ipcDev";
+    VS_LOG_DBG("[%s:%p, ip:%s, chn:%d]sdp get video info > mediaType:%d, bps:%d, fps:%d, width:%d, height:%d\n",
+               who, s->owner, o->address, o->channel, v[0], v[1], v[2], v[3], v[4]);
+    VS_LOG_DBG("sdp get audio info > mediaType:%d, bps:%d\n", audioType, audioBps);
+}
+
+// The stream description is known: rings sized for the picture, with its parameter sets.
+void setup_rings(tIPCDevSession *s, VRTSPCliSession *rs)
+{
+    int v[5] = {0, 0, 0, 0, 0};  // media type, bit rate, frame rate, width, height
+    rtsp_client_get_video_info(rs, &v[0], &v[1], &v[2], &v[3], &v[4]);
+    // A repeated description must not strand the rings of the first one.
+    pthread_mutex_lock(&s->lock);
+    release_rings(s);
+    pthread_mutex_unlock(&s->lock);
+    int size = shmbuf_mng_calc_video_size(v[3], v[4]);
+    if (size <= 0)
+        return;
+    shm_buf_t *video = shmbuf_mng_alloc(size);
+    if (!video)
+        return;
+    shmbuf_mng_reset(video);
+    shmbuf_mng_set_video_info(video, v[0], v[1], v[2], v[3], v[4]);
+    uint8_t vps[256] = {0}, sps[256] = {0}, pps[256] = {0};
+    int vpsLen = 256, spsLen = 256, ppsLen = 256;
+    if (rtsp_client_get_vpsspspps(rs, vps, &vpsLen, sps, &spsLen, pps, &ppsLen) == 0)
+        shm_buf_set_vpsspspps(video, 0, vps, vpsLen, sps, spsLen, pps, ppsLen);
+    int audioType = 0, audioBps = 0;
+    rtsp_client_get_audio_info(rs, &audioType, &audioBps);
+    shm_buf_t *audio = nullptr;
+    if (audioType != 0 && audioBps != 0) {
+        audio = shmbuf_mng_alloc(SHMBUF_MNG_AUDIO_SIZE_LAN);
+        if (audio) {
+            shmbuf_mng_reset(audio);
+            shmbuf_mng_set_video_info(audio, audioType, audioBps, 0, 0, 0);
+        }
+    }
+    pthread_mutex_lock(&s->lock);
+    s->video = video;
+    s->audio = audio;
+    pthread_mutex_unlock(&s->lock);
+    if (s->kind == IPC_DEV_KIND_CAMERA || s->kind == IPC_DEV_KIND_ONVIF)
+        log_stream_info(s, v, audioType, audioBps);
+}
+
+bool writes_frames(const tIPCDevSession *s)
+{
+    return s->kind == IPC_DEV_KIND_CAMERA || s->kind == IPC_DEV_KIND_ONVIF;
+}
+
+// The writers below run on the session thread, the only one that sets the ring pointers
+// while the RTSP session runs, so they read them without the lock.
+void write_video(tIPCDevSession *s, const uint8_t *data, int len, int type, double ts)
+{
+    if (!writes_frames(s) || !s->video)
+        return;
+    if (type == RTSP_FRAME_VIDEO_KEY) {
+        VRTSPCliSession *rs = rtsp_of(s);
+        int v[5] = {0, 0, 0, 0, 0};
+        rtsp_client_get_video_info(rs, &v[0], &v[1], &v[2], &v[3], &v[4]);
+        v[2] = (int)rtsp_client_get_real_fps(rs);
+        shmbuf_mng_set_video_info(s->video, v[0], v[1], v[2], v[3], v[4]);
+        if (s->kind == IPC_DEV_KIND_ONVIF)
+            VS_LOG(DEBUG_LOG_INFO, "[ip:%s],width:%d, height:%d\n", owner_of(s)->address, v[3], v[4]);
+    }
+    shmbuf_mng_put_frame(s->video, data, len, type, ts);
+}
+
+void write_audio(tIPCDevSession *s, const uint8_t *data, int len, double ts)
+{
+    if (writes_frames(s) && s->audio)
+        shmbuf_mng_put_frame(s->audio, data, len, RTSP_FRAME_AUDIO, ts);
+}
+
+void write_text(tIPCDevSession *s, const uint8_t *data, int len, double ts)
+{
+    if (s->stream == 0) {
+        // The camera's text need not end in a zero: decode a terminated copy.
+        char text[1024];
+        size_t n = (size_t)len < sizeof(text) - 1 ? (size_t)len : sizeof(text) - 1;
+        memcpy(text, data, n);
+        text[n] = '\0';
+        const OwnerHead *o = owner_of(s);
+        VS_LOG(DEBUG_LOG_INFO, s->kind == IPC_DEV_KIND_ONVIF ? "tOnvifDev frame %s %s" : "frame %s %s", text,
+               o->address);
+        ipc_dev_alarm_on_frame(o->key, o->address, text);
+    }
+    if (s->video)
+        shmbuf_mng_put_frame(s->video, data, len, RTSP_FRAME_ALARM_TEXT, ts);
+}
+
+void on_frame(void *user, const uint8_t *data, int32_t len, rtsp_frame_type type, double ts)
+{
+    tIPCDevSession *s = static_cast<tIPCDevSession *>(user);
+    if (len <= 0 || !data)
+        return;
+    switch (type) {
+    case RTSP_FRAME_SDP:
+        // Rings first: whoever sees state 0 finds them in place.
+        setup_rings(s, rtsp_of(s));
+        set_state(s, IPC_DEV_STATE_CONNECTED);
+        break;
+    case RTSP_FRAME_H264_SEI:
+    case RTSP_FRAME_H265_SEI: break;
+    case RTSP_FRAME_AUDIO: write_audio(s, data, len, ts); break;
+    case RTSP_FRAME_ALARM_TEXT: write_text(s, data, len, ts); break;
+    default: write_video(s, data, len, type, ts); break;
+    }
+}
+
+void on_exception(void *user, rtsp_client_error error)
+{
+    tIPCDevSession *s = static_cast<tIPCDevSession *>(user);
+    int state = state_of_error(error);
+    int rtspState = rtsp_client_get_state(rtsp_of(s));
+    if (error != 0 && s->video) {
+        char frame[IPC_DEV_STREAMERR_FRAME_SIZE];
+        memset(frame, 0, sizeof(frame));
+        snprintf(frame, sizeof(frame), "TYPE=KVT_STREAMERR;DEV_ERR=%d;STREAM_STATE=%d;", state, rtspState);
+        shmbuf_mng_put_frame(s->video, reinterpret_cast<const uint8_t *>(frame), (int)sizeof(frame),
+                             RTSP_FRAME_ALARM_TEXT, 0);
+    }
+    VS_LOG(DEBUG_LOG_UI_TRACE, "DEV_ERR=%d;STREAM_STATE=%d;", state, rtspState);
+    set_state(s, state);
+}
+
+// What a waiting command and its reply callback share; lives on the waiter's stack until
+// the reply came or the request was withdrawn.
+struct VxpWait {
+    tIPCDevSession *session;
+    char *reply;
+    int replySize;
+    bool done;
+    bool timedOut;
+};
+
+void on_vxp_reply(void *user, const char *body, int timedOut)
+{
+    VxpWait *w = static_cast<VxpWait *>(user);
+    pthread_mutex_lock(&w->session->wait_lock);
+    w->timedOut = timedOut != 0;
+    if (!timedOut && body)
+        snprintf(w->reply, (size_t)w->replySize, "%s", body);
+    w->done = true;
+    pthread_cond_broadcast(&w->session->wait_cond);
+    pthread_mutex_unlock(&w->session->wait_lock);
+    VS_LOG_DBG("vxpresult:%s vxpcb_timeout:%d!\n", body ? body : "", timedOut);
+}
+
+void deadline_after_ms(struct timespec *t, int ms)
+{
+    clock_gettime(CLOCK_MONOTONIC, t);
+    t->tv_sec += ms / 1000;
+    t->tv_nsec += (long)(ms % 1000) * 1000000L;
+    if (t->tv_nsec >= 1000000000L) {
+        t->tv_sec++;
+        t->tv_nsec -= 1000000000L;
+    }
+}
+
+// Waits for the reply in steps, up to timeoutMs / step steps, leaving early when the RTSP
+// session fails (its failure never reaches the reply callback). Returns with wait_lock held.
+void wait_for_reply(tIPCDevSession *s, VRTSPCliSession *rs, VxpWait *w, int timeoutMs)
+{
+    pthread_mutex_lock(&s->wait_lock);
+    for (int step = 0; step < timeoutMs / IPC_DEV_VXP_STEP_MS && !w->done; step++) {
+        if (rtsp_client_get_last_error(rs) != 0)
+            break;
+        struct timespec until;
+        deadline_after_ms(&until, IPC_DEV_VXP_STEP_MS);
+        while (!w->done && pthread_cond_timedwait(&s->wait_cond, &s->wait_lock, &until) == 0) {
+        }
+    }
+}
+
+}  // namespace
+
+tIPCDevSession *ipc_dev_session_create(int kind, int stream)
+{
+    tIPCDevSession *s = static_cast<tIPCDevSession *>(calloc(1, sizeof(tIPCDevSession)));
+    if (!s) {
+        VS_LOG_ERR("malloc [tIPCDevSession] error!\n");
+        return nullptr;
+    }
+    s->kind = kind;
+    s->stream = stream;
+    s->state = IPC_DEV_STATE_NOT_YET;
+    pthread_mutex_init(&s->lock, nullptr);
+    pthread_mutex_init(&s->cmd_lock, nullptr);
+    pthread_mutex_init(&s->wait_lock, nullptr);
+    pthread_condattr_t ca;
+    pthread_condattr_init(&ca);
+    pthread_condattr_setclock(&ca, CLOCK_MONOTONIC);
+    pthread_cond_init(&s->wait_cond, &ca);
+    pthread_condattr_destroy(&ca);
+    s->rtsp_sess = rtsp_client_create_session(on_frame, on_exception, s);
+    if (!s->rtsp_sess)
+        VS_LOG_ERR("rtsp_client_create_session error!\n");
+    return s;
+}
+
+tIPCDevSession *ipc_dev_session_create_ex(int kind, int stream, int avTimeoutMs)
+{
+    tIPCDevSession *s = ipc_dev_session_create(kind, stream);
+    if (s && s->rtsp_sess)
+        rtsp_client_set_avdata_timeout(s->rtsp_sess, avTimeoutMs);
+    return s;
+}
+
+int ipc_dev_session_open(tIPCDevSession *s, const char *url, const char *user, const char *password,
+                         int rtspOption)
+{
+    if (!s) {
+        VS_LOG_ERR("ipc_dev_session_open param error!\n");
+        return -1;
+    }
+    VRTSPCliSession *rs = rtsp_of(s);
+    if (!rs) {
+        VS_LOG_ERR("session->rtsp_sess error!\n");
+        set_state(s, IPC_DEV_STATE_OTHER);
+        return -1;
+    }
+    // Before the open: the session may fail on its thread before the open returns.
+    set_state(s, IPC_DEV_STATE_NOT_YET);
+    int r = rtsp_client_open_session(rs, url, user, password, rtspOption == 0 ? 1 : 0);
+    if (r < 0) {
+        VS_LOG_ERR("open session failed, error:%d\n", r);
+        pthread_mutex_lock(&s->cmd_lock);
+        take_rtsp(s);
+        pthread_mutex_unlock(&s->cmd_lock);
+        rtsp_client_close_session(rs);
+        set_state(s, IPC_DEV_STATE_CONNECT_FAILED);
+        return -1;
+    }
+    VS_LOG_DBG("rtsp_client_open_session[%p]: stream_type:%d, url:%s, userName:%s, password:%s\n", (void *)rs,
+               s->stream, url ? url : "", user ? user : "", password ? password : "");
+    return r;
+}
+
+int ipc_dev_session_play(tIPCDevSession *s)
+{
+    if (!s) {
+        VS_LOG_ERR("ipc_dev_session_play param error!\n");
+        return -1;
+    }
+    VRTSPCliSession *rs = rtsp_of(s);
+    int r = rtsp_client_play_session(rs, 0, 0);
+    if (r < 0) {
+        set_state(s, IPC_DEV_STATE_OTHER);
+        VS_LOG_ERR("play session failed, error:%d err[%d]\n", r, rtsp_client_get_last_error(rs));
+        return -1;
+    }
+    return r;
+}
+
+int ipc_dev_session_close(tIPCDevSession *s)
+{
+    if (!s) {
+        VS_LOG_ERR("ipc_dev_session_close param error!\n");
+        return -1;
+    }
+    // A command still waiting keeps the RTSP session until it is answered or withdrawn.
+    pthread_mutex_lock(&s->cmd_lock);
+    VRTSPCliSession *rs = take_rtsp(s);
+    if (rs) {
+        VS_LOG_DBG("rtsp_client_close_session[%p]\n", (void *)rs);
+        // Waits for the session thread, which takes s->lock while setting up rings: so the
+        // lock is not held here.
+        rtsp_client_close_session(rs);
+    }
+    pthread_mutex_lock(&s->lock);
+    release_rings(s);
+    pthread_mutex_unlock(&s->lock);
+    pthread_mutex_unlock(&s->cmd_lock);
+    return 0;
+}
+
+int ipc_dev_session_delete(tIPCDevSession *s)
+{
+    if (!s) {
+        VS_LOG_ERR("ipc_dev_session_delete param error!\n");
+        return -1;
+    }
+    pthread_mutex_destroy(&s->lock);
+    pthread_mutex_destroy(&s->cmd_lock);
+    pthread_mutex_destroy(&s->wait_lock);
+    pthread_cond_destroy(&s->wait_cond);
+    free(s);
+    return 0;
+}
+
+shm_buf_t *ipc_dev_session_get_shmbuf(tIPCDevSession *s, int kind)
+{
+    if (!s)
+        return nullptr;
+    pthread_mutex_lock(&s->lock);
+    shm_buf_t *ring = kind != 0 ? s->audio : s->video;
+    pthread_mutex_unlock(&s->lock);
+    return ring;
+}
+
+int ipc_dev_session_get_state(const tIPCDevSession *s)
+{
+    return s ? __atomic_load_n(&s->state, __ATOMIC_ACQUIRE) : IPC_DEV_STATE_NOT_YET;
+}
+
+int ipc_dev_session_get_video_info(tIPCDevSession *s, int *mediaType, int *bitRate, int *frameRate,
+                                   int *width, int *height)
+{
+    VRTSPCliSession *rs = s ? rtsp_of(s) : nullptr;
+    if (!rs)
+        return -1;
+    rtsp_client_get_video_info(rs, mediaType, bitRate, frameRate, width, height);
+    VS_LOG(DEBUG_LOG_INFO, "[ip:%s],width:%d, height:%d\n", owner_of(s)->address, width ? *width : 0,
+           height ? *height : 0);
+    return 0;
+}
+
+int ipc_dev_session_do_vxpcmd(tIPCDevSession *s, const char *cmd, char *reply, int replySize, int timeoutMs)
+{
+    if (!s || !cmd || !reply || replySize <= 0) {
+        VS_LOG_ERR("ipc_dev_session_do_vxpcmd param error!\n");
+        return -1;
+    }
+    reply[0] = '\0';
+    pthread_mutex_lock(&s->cmd_lock);
+    VRTSPCliSession *rs = rtsp_of(s);
+    if (!rs) {
+        pthread_mutex_unlock(&s->cmd_lock);
+        VS_LOG_ERR("ipc_dev_session_do_vxpcmd param error!\n");
+        return -1;
+    }
+    int state = rtsp_client_get_state(rs);
+    if (state < 2) {
+        pthread_mutex_unlock(&s->cmd_lock);
+        VS_LOG_ERR("state:%d cann't run vxp = %s cmd!\n", state, cmd);
+        return -1;
+    }
+    VxpWait w = {s, reply, replySize, false, false};
+    VS_LOG_DBG("vxpcmdsend:%s", cmd);
+    rtsp_trans *trans = rtsp_client_do_vxpcmd(rs, cmd, on_vxp_reply, &w, timeoutMs);
+    if (!trans) {
+        pthread_mutex_unlock(&s->cmd_lock);
+        VS_LOG_ERR("rtsp_client_do_vxpcmd error!\n");
+        return -1;
+    }
+    wait_for_reply(s, rs, &w, timeoutMs);
+    bool done = w.done;
+    pthread_mutex_unlock(&s->wait_lock);
+    if (!done) {
+        VS_LOG_ERR("[%p]vxp overtime to cancle\n", (void *)s);
+        // After the withdrawal the callback can no longer touch w; it may have run just before.
+        rtsp_client_undo_vxpcmd(rs, trans);
+    }
+    pthread_mutex_lock(&s->wait_lock);
+    bool answered = w.done && !w.timedOut;
+    bool timedOut = w.timedOut;
+    pthread_mutex_unlock(&s->wait_lock);
+    pthread_mutex_unlock(&s->cmd_lock);
+    if (timedOut)
+        VS_LOG_ERR("[%p]vxp overtime\n", (void *)s);
+    return answered ? 0 : -1;
+}

@@ -1,0 +1,240 @@
+// Configuration by id inside the camera's main RTSP session, against the fake camera's RTSP
+// face and its settings store; alarm texts from the same session.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "config_manage.h"
+#include "ipc_dev_alarm.h"
+#include "ipc_dev_config.h"
+#include "ipc_dev_fixture.h"
+#include "log_catcher.h"
+#include "rtsp_face.h"
+#include "settings_store.h"
+#include "talk_face.h"
+
+namespace vs::test {
+namespace {
+
+::testing::Environment* const kLayer = ::testing::AddGlobalTestEnvironment(new IpcDevEnvironment);
+
+class IpcDevConfig : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        store_ = std::make_shared<SettingsStore>();
+        face_ = std::make_unique<CameraRtspFace>(store_);
+        tDevLoginParam p = camera_login("CAM-VXP", face_->port());
+        ASSERT_EQ(0, ipc_dev_login(&p, &dev_));
+        ASSERT_TRUE(state_becomes(dev_, 0, IPC_DEV_STATE_CONNECTED));
+    }
+    void TearDown() override
+    {
+        if (dev_)
+            ipc_dev_logout(dev_);
+        face_.reset();
+    }
+
+    std::shared_ptr<SettingsStore> store_;
+    std::unique_ptr<CameraRtspFace> face_;
+    tIPCDev* dev_ = nullptr;
+};
+
+TEST_F(IpcDevConfig, GetReadsTheCamerasSettings)
+{
+    store_->setValue("ntpcfg", "ntphost", "time.example.org");
+    tNtpCfg ntp{};
+    ntp.cfgSize = sizeof(ntp);
+    ASSERT_EQ(0, ipc_dev_config_get(dev_, IPC_CONF_GET_NTP, &ntp));
+    EXPECT_STREQ("time.example.org", ntp.ntphost);
+    EXPECT_EQ(123, ntp.ntpport);
+    ASSERT_FALSE(face_->commands().empty());
+    EXPECT_EQ("ntpcfg -act list", face_->commands().back());
+}
+
+// The RTSP face and the UDP face answer from one store: what one writes the other reads.
+TEST_F(IpcDevConfig, SetOverRtspIsSeenOverUdpAndTheOtherWayRound)
+{
+    tNtpCfg ntp{};
+    ntp.cfgSize = sizeof(ntp);
+    ASSERT_EQ(0, ipc_dev_config_get(dev_, IPC_CONF_GET_NTP, &ntp));
+    ntp.ntpport = 1123;
+    ASSERT_EQ(0, ipc_dev_config_set(dev_, IPC_CONF_SET_NTP, &ntp));
+    tNtpCfg viaUdp{};
+    viaUdp.cfgSize = sizeof(viaUdp);
+    ASSERT_EQ(VXP_CFG_OK, config_manage_get_config(IPC_CONF_GET_NTP, &viaUdp, responder_transport, store_.get()));
+    EXPECT_EQ(1123, viaUdp.ntpport);
+
+    viaUdp.interval = 15;
+    ASSERT_EQ(VXP_CFG_OK, config_manage_set_config(IPC_CONF_SET_NTP, &viaUdp, responder_transport, store_.get()));
+    tNtpCfg again{};
+    again.cfgSize = sizeof(again);
+    ASSERT_EQ(0, ipc_dev_config_get(dev_, IPC_CONF_GET_NTP, &again));
+    EXPECT_EQ(15, again.interval);
+}
+
+TEST_F(IpcDevConfig, RefusedSetStillCountsAsAnswered)
+{
+    store_->refuse("ntpcfg");
+    tNtpCfg ntp{};
+    ntp.cfgSize = sizeof(ntp);
+    ntp.ntpen = 1;
+    snprintf(ntp.ntphost, sizeof(ntp.ntphost), "x.example.org");
+    ntp.ntpport = 9;
+    ntp.interval = 9;
+    EXPECT_EQ(0, ipc_dev_config_set(dev_, IPC_CONF_SET_NTP, &ntp));
+    // A refused read returns 0 too and leaves the record alone.
+    tNtpCfg before = ntp;
+    EXPECT_EQ(0, ipc_dev_config_get(dev_, IPC_CONF_GET_NTP, &ntp));
+    EXPECT_EQ(0, memcmp(&before, &ntp, sizeof(ntp)));
+}
+
+TEST_F(IpcDevConfig, IdWithoutCommandSendsEmptyText)
+{
+    tNtpCfg ntp{};
+    ntp.cfgSize = sizeof(ntp);
+    ntp.ntpport = 77;
+    EXPECT_EQ(0, ipc_dev_config_get(dev_, 999, &ntp)) << "the settings store answers an empty command";
+    EXPECT_EQ(77, ntp.ntpport);
+    ASSERT_FALSE(face_->commands().empty());
+    EXPECT_EQ("", face_->commands().back());
+}
+
+TEST_F(IpcDevConfig, UnansweredCommandTimesOutAsFailure)
+{
+    face_->answer_commands(false);
+    tNtpCfg ntp{};
+    ntp.cfgSize = sizeof(ntp);
+    ntp.ntpport = 77;
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(-1, ipc_dev_config_get(dev_, IPC_CONF_GET_NTP, &ntp));
+    auto took = std::chrono::steady_clock::now() - t0;
+    EXPECT_EQ(77, ntp.ntpport);
+    // 32 steps of 50 ms: about 1600 ms, never much less; bounded, never a hang.
+    EXPECT_GE(took, std::chrono::milliseconds(1500));
+    EXPECT_LT(took, std::chrono::milliseconds(5000));
+    char reply[64];
+    EXPECT_EQ(-1, ipc_dev_do_vxpcmd(dev_, "ntpcfg -act list", reply, sizeof(reply), 200));
+    EXPECT_STREQ("", reply);
+    // The session still serves commands once the camera answers again (as soon as the RTSP
+    // session has dropped the withdrawn request it was still waiting on).
+    face_->answer_commands(true);
+    EXPECT_TRUE(eventually([&] { return ipc_dev_config_get(dev_, IPC_CONF_GET_NTP, &ntp) == 0; }, 15000));
+    EXPECT_EQ(123, ntp.ntpport);
+}
+
+TEST_F(IpcDevConfig, LongReplyIsCutToTheCallersBuffer)
+{
+    store_->setOverlong("ntpcfg", "ntphost", 6000);
+    char small[32];
+    memset(small, 'Z', sizeof(small));
+    ASSERT_EQ(0, ipc_dev_do_vxpcmd(dev_, "ntpcfg -act list", small, sizeof(small), 1600));
+    EXPECT_EQ(31u, strlen(small));
+    EXPECT_EQ(0, strncmp(small, "[Success]", 9));
+    tNtpCfg ntp{};
+    ntp.cfgSize = sizeof(ntp);
+    EXPECT_EQ(0, ipc_dev_config_get(dev_, IPC_CONF_GET_NTP, &ntp)) << "a 4096-byte reply buffer, cut";
+}
+
+TEST_F(IpcDevConfig, ForeignRecordAndBadArgumentsSendNothing)
+{
+    LogCatcher log("ipc-dev-config-test");
+    ASSERT_TRUE(log.ok());
+    tNtpCfg ntp{};
+    EXPECT_EQ(-1, ipc_dev_config_get(nullptr, IPC_CONF_GET_NTP, &ntp));
+    EXPECT_EQ(-1, ipc_dev_config_get(dev_, IPC_CONF_GET_NTP, nullptr));
+    EXPECT_EQ(-1, ipc_dev_config_set(dev_, IPC_CONF_SET_NTP, nullptr));
+    tIPCDev foreign{};
+    foreign.channel = 129;
+    EXPECT_EQ(-1, ipc_dev_config_get(&foreign, IPC_CONF_GET_NTP, &ntp));
+    EXPECT_EQ(-1, ipc_dev_config_set(&foreign, IPC_CONF_SET_NTP, &ntp));
+    EXPECT_TRUE(log.wait_contains("config chn:129 err, maybe pDev has been free."));
+    EXPECT_TRUE(log.any_contains("ipc_dev_config_get data error!"));
+    EXPECT_TRUE(face_->commands().empty());
+}
+
+// Commands, ring and state readers keep running while the sessions are replaced: none of
+// them may touch a session being deleted (the sanitizer builds watch this).
+TEST_F(IpcDevConfig, ReconnectWhileCommandsRun)
+{
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> users;
+    for (int i = 0; i < 3; i++) {
+        users.emplace_back([&] {
+            while (!stop) {
+                tNtpCfg ntp{};
+                ntp.cfgSize = sizeof(ntp);
+                ipc_dev_config_get(dev_, IPC_CONF_GET_NTP, &ntp);
+                ipc_dev_get_shmbuf(dev_, 0, 0);
+                ipc_dev_get_state(dev_, 1);
+            }
+        });
+    }
+    tDevLoginParam p = camera_login("CAM-VXP", face_->port());
+    for (int i = 0; i < 3; i++) {
+        ipc_dev_stream_reconnect(dev_, &p);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    stop = true;
+    for (auto& t : users)
+        t.join();
+    EXPECT_EQ(1, dev_->linkCount);
+    tNtpCfg ntp{};
+    ntp.cfgSize = sizeof(ntp);
+    EXPECT_TRUE(eventually([&] { return ipc_dev_config_get(dev_, IPC_CONF_GET_NTP, &ntp) == 0; }, 15000));
+}
+
+TEST(IpcDevConfigNotReady, CommandOnAFailedSessionIsRefused)
+{
+    int port = 0;
+    {
+        TalkFace gone;
+        port = gone.port();
+    }
+    tDevLoginParam p = camera_login("CAM-VXP-CLOSED", port);
+    tIPCDev* dev = nullptr;
+    ASSERT_EQ(0, ipc_dev_login(&p, &dev));
+    ASSERT_TRUE(state_becomes(dev, 0, IPC_DEV_STATE_CONNECT_FAILED));
+    tNtpCfg ntp{};
+    ntp.cfgSize = sizeof(ntp);
+    ntp.ntpport = 5;
+    EXPECT_EQ(-1, ipc_dev_config_get(dev, IPC_CONF_GET_NTP, &ntp));
+    EXPECT_EQ(5, ntp.ntpport);
+    ipc_dev_logout(dev);
+}
+
+// ---- Alarm texts in the main session ----
+
+struct AlarmSeen {
+    std::mutex mu;
+    std::vector<std::pair<std::string, int>> calls;  // device key, code
+};
+
+void on_alarm(const char* id, const char*, int code, void* user)
+{
+    auto* seen = static_cast<AlarmSeen*>(user);
+    std::lock_guard<std::mutex> lk(seen->mu);
+    seen->calls.emplace_back(id ? id : "", code);
+}
+
+TEST_F(IpcDevConfig, AlarmTextReachesCallbackAndRing)
+{
+    AlarmSeen seen;
+    ipc_dev_alarm_register(on_alarm, &seen);
+    face_->send_alarm("TYPE=MOTIONDETECT;CHN=0;");
+    face_->send_alarm("TYPE=KVT_PLAYING");
+    EXPECT_TRUE(eventually([&] { return ring_texts(ipc_dev_get_shmbuf(dev_, 0, 0)).size() == 2; }));
+    ipc_dev_alarm_clear();
+    std::lock_guard<std::mutex> lk(seen.mu);
+    ASSERT_EQ(1u, seen.calls.size()) << "stream states do not reach the alarm callback";
+    EXPECT_EQ("CAM-VXP", seen.calls[0].first);
+    EXPECT_EQ(4, seen.calls[0].second);
+}
+
+}  // namespace
+}  // namespace vs::test

@@ -1,0 +1,80 @@
+// The camera layer started once per test program, logins made from short descriptions, and
+// waits for the states a session moves through.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ipc_dev_sdk.h"
+#include "shm_buf.h"
+
+namespace vs::test {
+
+inline tDevLoginParam camera_login(const std::string& key, int port, int channel = -1,
+                                   const std::string& address = "127.0.0.1", const std::string& user = "",
+                                   const std::string& password = "")
+{
+    tDevLoginParam p{};
+    p.channel = channel;
+    snprintf(p.address, sizeof(p.address), "%s", address.c_str());
+    snprintf(p.key, sizeof(p.key), "%s", key.c_str());
+    p.port = port;
+    snprintf(p.user, sizeof(p.user), "%s", user.c_str());
+    snprintf(p.password, sizeof(p.password), "%s", password.c_str());
+    return p;
+}
+
+// Polls until pred holds or timeout_ms passed; returns the last value of pred.
+inline bool eventually(const std::function<bool()>& pred, int timeout_ms = 10000)
+{
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+inline bool state_becomes(tIPCDev* dev, int stream, int state, int timeout_ms = 10000)
+{
+    return eventually([&] { return ipc_dev_get_state(dev, stream) == state; }, timeout_ms);
+}
+
+// Every text frame the ring still holds.
+inline std::vector<std::string> ring_texts(shm_buf_t* ring)
+{
+    std::vector<std::string> texts;
+    if (!ring)
+        return texts;
+    int newest = __atomic_load_n(&ring->curserial, __ATOMIC_ACQUIRE);
+    for (int serial = 1; serial <= newest; serial++) {
+        // The blocking read: a writer holding the lock must not make a frame look missing.
+        shm_buf_read_frame_simple(
+            ring, serial,
+            [](void* user, int32_t, const uint8_t* data, int32_t size, int32_t type, double) {
+                if (type == SHM_FRAME_AUDIO) {
+                    static_cast<std::vector<std::string>*>(user)->emplace_back(
+                        reinterpret_cast<const char*>(data), strnlen(reinterpret_cast<const char*>(data), size));
+                }
+            },
+            &texts);
+    }
+    return texts;
+}
+
+// Starts the layer for the whole test program (it starts the RTSP library's 16 threads).
+class IpcDevEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { ASSERT_EQ(0, ipc_dev_sdk_init()); }
+    void TearDown() override { ipc_dev_sdk_uninit(); }
+};
+
+}  // namespace vs::test

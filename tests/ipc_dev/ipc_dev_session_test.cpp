@@ -1,0 +1,146 @@
+// One device session against the scripted RTSP server: failures become states and
+// stream-error texts, sub-stream texts stay out of the alarm callback, refused opens and
+// plays never leave the session "not yet".
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+
+#include "fake_rtsp_server.h"
+#include "ipc_dev_alarm.h"
+#include "ipc_dev_fixture.h"
+#include "ipc_dev_session.h"
+#include "shmbuf_mng.h"
+#include "vs_rtsp_client.h"
+
+namespace vs::test {
+namespace {
+
+::testing::Environment* const kLayer = ::testing::AddGlobalTestEnvironment(new IpcDevEnvironment);
+
+tIPCDev owner_record()
+{
+    tIPCDev dev{};
+    dev.channel = -1;
+    snprintf(dev.address, sizeof(dev.address), "127.0.0.1");
+    snprintf(dev.key, sizeof(dev.key), "CAM-SESSION");
+    return dev;
+}
+
+// A session of stream `stream` opened on the scripted server.
+struct OpenSession {
+    tIPCDev owner = owner_record();
+    tIPCDevSession* s = nullptr;
+    OpenSession(vs_test::FakeRtspServer& server, int stream, const char* user = "", const char* password = "")
+    {
+        s = ipc_dev_session_create(IPC_DEV_KIND_CAMERA, stream);
+        s->owner = &owner;
+        EXPECT_EQ(0, ipc_dev_session_open(s, server.url("/stream1").c_str(), user, password, 0));
+    }
+    ~OpenSession()
+    {
+        ipc_dev_session_close(s);
+        ipc_dev_session_delete(s);
+    }
+};
+
+TEST(IpcDevSession, RefusedOpenAndPlayGiveFailureStates)
+{
+    vs_test::FakeRtspServer server([](vs_test::FakeRtspServer& srv, const vs_test::RtspRequest& r) {
+        vs_test::fake_camera_reply(srv, r);
+    });
+    OpenSession one(server, 0);
+    ASSERT_TRUE(eventually([&] { return ipc_dev_session_get_state(one.s) == IPC_DEV_STATE_CONNECTED; }));
+    // A second open is refused by the RTSP session: the session drops it and tells why.
+    EXPECT_EQ(-1, ipc_dev_session_open(one.s, server.url("/stream1").c_str(), "", "", 0));
+    EXPECT_EQ(IPC_DEV_STATE_CONNECT_FAILED, ipc_dev_session_get_state(one.s));
+    // Without an RTSP session a play is refused.
+    EXPECT_EQ(-1, ipc_dev_session_play(one.s));
+    EXPECT_EQ(IPC_DEV_STATE_OTHER, ipc_dev_session_get_state(one.s));
+    char reply[16];
+    EXPECT_EQ(-1, ipc_dev_session_do_vxpcmd(one.s, "version -act list", reply, sizeof(reply), 100));
+    EXPECT_EQ(-1, ipc_dev_session_do_vxpcmd(nullptr, "x", reply, sizeof(reply), 100));
+    EXPECT_EQ(-1, ipc_dev_session_open(nullptr, "rtsp://127.0.0.1/", "", "", 0));
+    EXPECT_EQ(-1, ipc_dev_session_close(nullptr));
+    EXPECT_EQ(-1, ipc_dev_session_delete(nullptr));
+    EXPECT_EQ(nullptr, ipc_dev_session_get_shmbuf(nullptr, 0));
+}
+
+// The password is refused only at PLAY, once the rings exist: state 3 and exactly one
+// stream-error text, with the RTSP session already stopped (state 0).
+TEST(IpcDevSession, PasswordRefusedAtPlayWritesOneStreamErrorText)
+{
+    vs_test::FakeRtspServer server([](vs_test::FakeRtspServer& srv, const vs_test::RtspRequest& r) {
+        if (r.method == "PLAY")
+            srv.reply(r, 401, "WWW-Authenticate: Digest realm=\"cam\", nonce=\"abc\"\r\n");
+        else
+            vs_test::fake_camera_reply(srv, r);
+    });
+    OpenSession one(server, 0, "admin", "wrong");
+    ASSERT_TRUE(eventually([&] { return ipc_dev_session_get_state(one.s) == IPC_DEV_STATE_CONNECTED; }));
+    shm_buf_t* ring = ipc_dev_session_get_shmbuf(one.s, 0);
+    ASSERT_NE(nullptr, ring);
+    EXPECT_EQ(nullptr, ipc_dev_session_get_shmbuf(one.s, 1)) << "no audio in the description";
+    ASSERT_EQ(0, ipc_dev_session_play(one.s));
+    EXPECT_TRUE(eventually([&] { return ipc_dev_session_get_state(one.s) == IPC_DEV_STATE_AUTH_FAILED; }));
+    std::vector<std::string> texts = ring_texts(ring);
+    ASSERT_EQ(1u, texts.size());
+    EXPECT_EQ("TYPE=KVT_STREAMERR;DEV_ERR=3;STREAM_STATE=0;", texts[0]);
+}
+
+std::atomic<int> g_alarms{0};
+void count_alarm(const char*, const char*, int, void*) { g_alarms++; }
+
+TEST(IpcDevSession, SubStreamTextGoesToItsRingOnly)
+{
+    vs_test::FakeRtspServer server([](vs_test::FakeRtspServer& srv, const vs_test::RtspRequest& r) {
+        vs_test::fake_camera_reply(srv, r);
+    });
+    OpenSession sub(server, 1);
+    ASSERT_TRUE(eventually([&] { return ipc_dev_session_get_state(sub.s) == IPC_DEV_STATE_CONNECTED; }));
+    shm_buf_t* ring = ipc_dev_session_get_shmbuf(sub.s, 0);
+    ASSERT_NE(nullptr, ring);
+    ipc_dev_alarm_register(count_alarm, nullptr);
+    // Without a terminating zero: the session must not read past the frame.
+    server.send(vs_test::fake_interleaved(99, "TYPE=MOTIONDETECT"));
+    EXPECT_TRUE(eventually([&] { return ring_texts(ring).size() == 1; }));
+    ipc_dev_alarm_clear();
+    EXPECT_EQ("TYPE=MOTIONDETECT", ring_texts(ring)[0]);
+    EXPECT_EQ(0, g_alarms.load());
+}
+
+// The AV-data time-out of a login reaches its RTSP sessions: a camera that answers PLAY and
+// then sends nothing ends in the time-out state.
+TEST(IpcDevLoginEx, SilentStreamEndsInTimeOut)
+{
+    vs_test::FakeRtspServer server([](vs_test::FakeRtspServer& srv, const vs_test::RtspRequest& r) {
+        vs_test::fake_camera_reply(srv, r);
+    });
+    tDevLoginParam p = camera_login("CAM-SILENT", server.port());
+    tIPCDev* dev = nullptr;
+    ASSERT_EQ(0, ipc_dev_login_ex(&p, &dev, 300));
+    ASSERT_TRUE(state_becomes(dev, 0, IPC_DEV_STATE_CONNECTED));
+    ASSERT_EQ(0, ipc_dev_start_stream(dev, 0));
+    EXPECT_TRUE(state_becomes(dev, 0, IPC_DEV_STATE_TIMEOUT, 15000));
+    ipc_dev_close_stream(dev, 0);
+    ipc_dev_logout(dev);
+}
+
+// Without the RTSP library no session can be made (no other session may be alive then): the login fails with a failure state
+// instead of "not yet", and a stream start that cannot play gives its link back.
+TEST(IpcDevLayerNoLibrary, FailedOpenShowsAFailureStateAndFailedStartGivesItsLinkBack)
+{
+    rtsp_client_lib_uninit();
+    tDevLoginParam p = camera_login("CAM-NOLIB", 554);
+    tIPCDev* dev = nullptr;
+    EXPECT_EQ(-1, ipc_dev_login(&p, &dev));
+    ASSERT_NE(nullptr, dev) << "the record is handed out for the logout";
+    EXPECT_EQ(IPC_DEV_STATE_OTHER, ipc_dev_get_state(dev, 0));
+    EXPECT_EQ(-1, ipc_dev_start_stream(dev, 0));
+    EXPECT_EQ(1, dev->linkCount);
+    EXPECT_EQ(0, ipc_dev_logout(dev));
+    ASSERT_EQ(0, rtsp_client_lib_init(IPC_DEV_RTSP_THREADS));
+}
+
+}  // namespace
+}  // namespace vs::test

@@ -1,0 +1,76 @@
+#include "log_catcher.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+
+#include "vs_debug_viewer.h"
+
+namespace vs::test {
+
+LogCatcher::LogCatcher(const std::string& prefix) : viewers_(prefix + "-" + std::to_string(getpid()) + "/")
+{
+    fd_ = viewers_.open(VS_DEBUG_VIEWER_NAME);
+    if (fd_ >= 0) {
+        reader_ = std::thread([this] { drain(); });
+    }
+}
+
+LogCatcher::~LogCatcher()
+{
+    stop_ = true;
+    if (reader_.joinable()) {
+        reader_.join();
+    }
+}
+
+std::vector<std::string> LogCatcher::lines() const
+{
+    std::lock_guard<std::mutex> lk(lock_);
+    return lines_;
+}
+
+bool LogCatcher::wait_contains(const std::string& text) const
+{
+    for (int i = 0; i < 100; ++i) {
+        if (any_contains(text)) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+bool LogCatcher::any_contains(const std::string& text) const { return count_containing(text) > 0; }
+
+size_t LogCatcher::count_containing(const std::string& text) const
+{
+    size_t n = 0;
+    for (const auto& l : lines()) {
+        if (l.find(text) != std::string::npos) {
+            ++n;
+        }
+    }
+    return n;
+}
+
+void LogCatcher::drain()
+{
+    std::vector<char> buf(70000);
+    while (!stop_) {
+        pollfd p = {fd_, POLLIN, 0};
+        if (::poll(&p, 1, 10) <= 0) {
+            continue;
+        }
+        ssize_t n = ::recv(fd_, buf.data(), buf.size(), 0);
+        if (n > 0) {
+            std::lock_guard<std::mutex> lk(lock_);
+            lines_.emplace_back(buf.data(), strnlen(buf.data(), static_cast<size_t>(n)));
+        }
+    }
+}
+
+}  // namespace vs::test

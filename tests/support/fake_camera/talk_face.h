@@ -1,0 +1,52 @@
+// The talk-back face of the fake camera: a TCP listener on a free loopback port (the
+// camera's 8004) that accepts one connection and keeps every byte it reads, so tests compare
+// what arrived with what was sent. It can hold off reading (a stalled camera, whose buffers
+// fill) and can drop the connection (a camera that went away).
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace vs::test {
+
+class TalkFace {
+public:
+    // reading: false keeps the accepted connection unread until resume_reading().
+    explicit TalkFace(bool reading = true);
+    ~TalkFace();
+    TalkFace(const TalkFace&) = delete;
+    TalkFace& operator=(const TalkFace&) = delete;
+
+    int port() const { return port_; }
+    const char* ip() const { return "127.0.0.1"; }
+
+    void resume_reading();
+    // Closes the accepted connection with a reset, as a camera that went away.
+    void drop_connection();
+    // Waits up to timeout_ms until at least n bytes arrived; returns what arrived.
+    std::vector<uint8_t> wait_bytes(size_t n, int timeout_ms);
+    // Waits up to timeout_ms until the client closed; returns everything read.
+    std::vector<uint8_t> wait_closed(int timeout_ms);
+    bool accepted() const { return conn_ >= 0; }
+
+private:
+    void run();
+
+    int listen_ = -1;
+    std::atomic<int> conn_{-1};
+    int port_ = 0;
+    std::atomic<bool> reading_;
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> drop_{false};
+    bool closed_ = false;
+    std::mutex mu_;
+    std::condition_variable cv_;
+    std::vector<uint8_t> bytes_;
+    std::thread thread_;
+};
+
+}  // namespace vs::test
