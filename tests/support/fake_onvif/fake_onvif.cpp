@@ -418,6 +418,15 @@ struct tt__FloatRange *range(struct soap *s, const vs::test::FakeOnvifRange &r)
         return SOAP_OK;                                   \
     }
 
+// GetOSDs of either media service: the model's OSDs.
+#define ANSWERS_OSDS(fn, Req, Resp, op)                                     \
+    int fn(struct soap *soap, struct Req *, struct Resp *resp)              \
+    {                                                                       \
+        BEGIN(op);                                                          \
+        fill_osds(soap, served(soap).m, &resp->__sizeOSDs, &resp->OSDs);    \
+        return SOAP_OK;                                                     \
+    }
+
 int __tds__GetCapabilities(struct soap *soap, struct _tds__GetCapabilities *,
                            struct _tds__GetCapabilitiesResponse *resp)
 {
@@ -684,12 +693,7 @@ int __trt__GetVideoEncoderConfiguration(struct soap *soap, struct _trt__GetVideo
 RECORDED_ONLY(__trt__SetVideoEncoderConfiguration, _trt__SetVideoEncoderConfiguration,
               _trt__SetVideoEncoderConfigurationResponse, "SetVideoEncoderConfiguration")
 
-int __trt__GetOSDs(struct soap *soap, struct _trt__GetOSDs *, struct _trt__GetOSDsResponse *resp)
-{
-    BEGIN("GetOSDs");
-    fill_osds(soap, served(soap).m, &resp->__sizeOSDs, &resp->OSDs);
-    return SOAP_OK;
-}
+ANSWERS_OSDS(__trt__GetOSDs, _trt__GetOSDs, _trt__GetOSDsResponse, "GetOSDs")
 
 RECORDED_ONLY(__trt__SetOSD, _trt__SetOSD, _trt__SetOSDResponse, "SetOSD")
 
@@ -765,12 +769,7 @@ int __tr2__GetVideoEncoderConfigurations(struct soap *soap, struct tr2__GetConfi
 RECORDED_ONLY(__tr2__SetVideoEncoderConfiguration, _tr2__SetVideoEncoderConfiguration,
               tr2__SetConfigurationResponse, "media2.SetVideoEncoderConfiguration")
 
-int __tr2__GetOSDs(struct soap *soap, struct _tr2__GetOSDs *, struct _tr2__GetOSDsResponse *resp)
-{
-    BEGIN("media2.GetOSDs");
-    fill_osds(soap, served(soap).m, &resp->__sizeOSDs, &resp->OSDs);
-    return SOAP_OK;
-}
+ANSWERS_OSDS(__tr2__GetOSDs, _tr2__GetOSDs, _tr2__GetOSDsResponse, "media2.GetOSDs")
 
 RECORDED_ONLY(__tr2__SetOSD, _tr2__SetOSD, tr2__SetConfigurationResponse, "media2.SetOSD")
 
