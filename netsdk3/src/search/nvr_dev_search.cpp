@@ -71,6 +71,14 @@ void nvr_dev_search_stop_task(void *user) {
     close_all(search);
 }
 
+// Ends a running receive loop and closes its sockets before returning; the caller holds
+// startLock.
+void stop_loop(tNVRDevSearchMng *search) {
+    search->stop = true;
+    wake(search);
+    vs_run_function(search->scheduler, nvr_dev_search_stop_task, search, 1);
+}
+
 void handle_answer(tNVRDevSearchMng *search, int sock, const char *text, int len) {
     VS_LOG(DEBUG_LOG_TRACE, "GetNvrBuf = %s %d %d", text, sock, len);
     tSearchResult result;
@@ -292,9 +300,7 @@ int nvr_dev_search(tNVRDevSearchMng *search) {
         return -1;
     }
     std::lock_guard<std::mutex> start(search->startLock);
-    search->stop = true;
-    wake(search);
-    vs_run_function(search->scheduler, nvr_dev_search_stop_task, search, 1);
+    stop_loop(search);
     search->stop = false;
     vs_run_function(search->scheduler, nvr_dev_search_recv_loop, search, 0);
     send_requests(search);
@@ -312,9 +318,7 @@ int nvr_dev_search_delete(tNVRDevSearchMng *search) {
     }
     {
         std::lock_guard<std::mutex> start(search->startLock);
-        search->stop = true;
-        wake(search);
-        vs_run_function(search->scheduler, nvr_dev_search_stop_task, search, 1);
+        stop_loop(search);
     }
     vs_delete_scheduler(search->scheduler);
     close(search->wakeFd);
