@@ -345,6 +345,16 @@ const FakeOnvifProfile *by_token(const FakeOnvifModel &m, const char *token)
     return nullptr;
 }
 
+// Position of the profile with this token (the last of several); 0 when none has it.
+int index_of(const FakeOnvifModel &m, const char *token)
+{
+    int index = 0;
+    for (size_t i = 0; i < m.profiles.size(); ++i)
+        if (token && m.profiles[i].token == token)
+            index = (int)i;
+    return index;
+}
+
 struct tt__VideoEncoder2Configuration *media2_encoder(struct soap *s, const FakeOnvifProfile &p)
 {
     auto *e = soap_new_tt__VideoEncoder2Configuration(s, -1);
@@ -650,10 +660,7 @@ int __trt__GetVideoEncoderConfigurationOptions(struct soap *soap, struct _trt__G
 {
     BEGIN("GetVideoEncoderConfigurationOptions");
     auto sv = served(soap);
-    int index = 0;
-    for (size_t i = 0; i < sv.m.profiles.size(); ++i)
-        if (req->ProfileToken && sv.m.profiles[i].token == req->ProfileToken)
-            index = (int)i;
+    int index = index_of(sv.m, req->ProfileToken);
     auto &res = sv.m.h264Resolutions[index];
     auto *o = soap_new_tt__VideoEncoderConfigurationOptions(soap, -1);
     o->QualityRange = soap_new_tt__IntRange(soap, -1);
@@ -722,10 +729,7 @@ int __tr2__GetVideoEncoderConfigurationOptions(struct soap *soap, struct tr2__Ge
 {
     BEGIN("media2.GetVideoEncoderConfigurationOptions");
     auto sv = served(soap);
-    int index = 0;
-    for (size_t i = 0; i < sv.m.profiles.size(); ++i)
-        if (req->ProfileToken && sv.m.profiles[i].token == req->ProfileToken)
-            index = (int)i;
+    int index = index_of(sv.m, req->ProfileToken);
     auto &res = sv.m.media2Resolutions[index];
     resp->__sizeOptions = 1;
     resp->Options = soap_new_tt__VideoEncoder2ConfigurationOptions(soap, 1);
