@@ -18,15 +18,20 @@ T patterned() {
     return r;
 }
 
+// The parser a read command hands back; null when the command cannot be made.
+inline config_reply_parser readParser(int getId, void* query = nullptr) {
+    char cmd[VXP_CMD_SIZE];
+    config_reply_parser parse = nullptr;
+    config_manage_get_cmd(getId, cmd, &parse, query);
+    return parse;
+}
+
 // A record read from a reply that lists nothing: every field its parser reads holds the
 // missing value.
 template <typename T>
 T nothingRead(int getId) {
     T r = patterned<T>();
-    char cmd[VXP_CMD_SIZE];
-    config_reply_parser parse = nullptr;
-    config_manage_get_cmd(getId, cmd, &parse, &r);
-    if (parse) parse("[Success]", &r);
+    if (config_reply_parser parse = readParser(getId, &r)) parse("[Success]", &r);
     return r;
 }
 

@@ -301,9 +301,8 @@ TEST(VxpRoundTrip, ValuesCannotStandInForKeys) {
         EXPECT_EQ(0, eth.ethdhcp);
     }
     // Blanks between the mark and the first key do not hide it.
-    char cmd[VXP_CMD_SIZE];
-    config_reply_parser parse = nullptr;
-    ASSERT_EQ(VXP_CFG_OK, config_manage_get_cmd(IPC_CONF_GET_TIME, cmd, &parse, nullptr));
+    config_reply_parser parse = readParser(IPC_CONF_GET_TIME);
+    ASSERT_NE(nullptr, parse);
     tTimeCfg t = patterned<tTimeCfg>();
     EXPECT_EQ(VXP_CFG_OK, parse("[Success]\r\ntime=5;timezone=1;", &t));
     EXPECT_EQ(5, t.time);
@@ -402,9 +401,8 @@ TEST(VxpRoundTrip, RefusalIsFailure) {
     EXPECT_EQ(VXP_CFG_ERR_REFUSED, put(s, IPC_CONF_SET_ETH, &eth));
 
     // A reply that carries both marks is refused by the parsers too.
-    char cmd[VXP_CMD_SIZE];
-    config_reply_parser parse = nullptr;
-    ASSERT_EQ(VXP_CFG_OK, config_manage_get_cmd(IPC_CONF_GET_TIME, cmd, &parse, nullptr));
+    config_reply_parser parse = readParser(IPC_CONF_GET_TIME);
+    ASSERT_NE(nullptr, parse);
     tTimeCfg t = patterned<tTimeCfg>();
     const tTimeCfg tBefore = t;
     EXPECT_EQ(VXP_CFG_ERR_REFUSED, parse("[Error][Success]time=5;timezone=1;", &t));
@@ -576,9 +574,8 @@ TEST(VxpRoundTrip, OverlongAndUnterminatedValuesAreNotRead) {
     }
 
     // A value cut off at the end of the reply is not a value.
-    char cmd[VXP_CMD_SIZE];
-    config_reply_parser parse = nullptr;
-    ASSERT_EQ(VXP_CFG_OK, config_manage_get_cmd(IPC_CONF_GET_NTP, cmd, &parse, nullptr));
+    config_reply_parser parse = readParser(IPC_CONF_GET_NTP);
+    ASSERT_NE(nullptr, parse);
     tNtpCfg ntp = patterned<tNtpCfg>();
     EXPECT_EQ(VXP_CFG_OK, parse("[Success]ntpen=1;interval=60;ntpport=12", &ntp));
     EXPECT_EQ(VXP_INT_UNSUPPORTED, ntp.ntpport);

@@ -1,14 +1,12 @@
 // Camera search: the answer parser on its own, then whole searches against the fake camera
 // site inside private namespaces.
+#include "held_port.h"
 #include "ipc_dev_search.h"
 #include "search_site_test.h"
 #include "udp_face.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -249,13 +247,8 @@ TEST_F(IpcSearchSite, ATakenPortIsNotSharedAndTheRequestNamesThePortInUse) {
         NetNamespace::Scope in(lan_->pc);
         srand(777);
         held_port = rand() % 1001 + 2021;
-        holder = socket(AF_INET, SOCK_DGRAM, 0);
-        int on = 1;
-        setsockopt(holder, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(static_cast<uint16_t>(held_port));
-        ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        holder = hold_udp_port("0.0.0.0", held_port);
+        ASSERT_GE(holder, 0);
         srand(777);
     }
     create();

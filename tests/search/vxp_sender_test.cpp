@@ -1,16 +1,14 @@
 // The one-shot VXP sender against the fake camera site, inside private namespaces.
 #include "Vex_SendVxpcmd.h"
+#include "held_port.h"
 #include "tcp_vxp_face.h"
 #include "test_lan.h"
 #include "udp_face.h"
 
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
-#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -269,14 +267,8 @@ TEST_F(VxpSenderSite, APortHeldByAnotherSocketIsNeverShared) {
     NetNamespace::Scope in(lan_->pc);
     srand(4242);
     int held_port = 30000 + (rand() & 0x7FFF);
-    int holder = socket(AF_INET, SOCK_DGRAM, 0);
-    int on = 1;
-    setsockopt(holder, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(held_port));
-    inet_pton(AF_INET, "192.168.1.5", &a.sin_addr);
-    ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    int holder = hold_udp_port("192.168.1.5", held_port);
+    ASSERT_GE(holder, 0);
     srand(4242);
     char reply[64] = {0};
     EXPECT_EQ(Vex_SendVxpcmd("CAM001", "192.168.1.20", "x", reply, sizeof reply), VXP_REPLY_SUCCESS);

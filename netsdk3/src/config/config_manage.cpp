@@ -709,6 +709,15 @@ const Entry *findEntry(const Entry (&table)[N], int id) {
 const GetEntry *findGet(int id) { return findEntry(kGets, id); }
 const SetEntry *findSet(int id) { return findEntry(kSets, id); }
 
+// Sends one command and takes its reply, cut to the buffer; no reply is a transport failure.
+template <size_t N>
+int exchange(config_transport send, void *ctx, const char *cmd, char (&reply)[N]) {
+    reply[0] = '\0';
+    if (send(ctx, cmd, reply, N) < 0 || reply[0] == '\0') return VXP_CFG_ERR_TRANSPORT;
+    reply[N - 1] = '\0';
+    return VXP_CFG_OK;
+}
+
 }  // namespace
 
 int config_manage_get_cmd(int confId, char *cmd, config_reply_parser *parser, void *record,
@@ -756,9 +765,8 @@ int config_manage_get_config(int confId, void *record, config_transport send, vo
     int err = config_manage_get_cmd(confId, cmd, &parser, record, sizeof cmd);
     if (err) return err;
     char reply[VXP_REPLY_SIZE];
-    reply[0] = '\0';
-    if (send(ctx, cmd, reply, sizeof reply) < 0 || reply[0] == '\0') return VXP_CFG_ERR_TRANSPORT;
-    reply[sizeof reply - 1] = '\0';
+    err = exchange(send, ctx, cmd, reply);
+    if (err) return err;
     return parser(reply, record);
 }
 
@@ -768,9 +776,8 @@ int config_manage_set_config(int confId, const void *record, config_transport se
     int err = config_manage_set_cmd(confId, cmd, record, sizeof cmd);
     if (err) return err;
     char reply[VXP_REPLY_SIZE];
-    reply[0] = '\0';
-    if (send(ctx, cmd, reply, sizeof reply) < 0 || reply[0] == '\0') return VXP_CFG_ERR_TRANSPORT;
-    reply[sizeof reply - 1] = '\0';
+    err = exchange(send, ctx, cmd, reply);
+    if (err) return err;
     if (config_reply_result(reply) != 1) {
         VS_LOG_ERR("set refused: %s -> %s\n", cmd, reply);
         return VXP_CFG_ERR_REFUSED;

@@ -122,19 +122,29 @@ void trans_finish(tNVRTransCtrl* t)
     }
 }
 
-// Fails every pending transaction at once: their replies can no longer arrive.
-void fail_pending(tNVRDevSession* s)
+// Finishes, under the list lock, every pending transaction not yet done that ends(t) marks
+// as ended.
+template <class Ends>
+void finish_pending(tNVRDevSession* s, Ends ends)
 {
     std::lock_guard<std::mutex> lk(s->list_lock);
     tNVRTransCtrl* t = s->pending.next;
     while (t != &s->pending) {
-        tNVRTransCtrl* next = t->next;
-        if (!t->done) {
-            t->failed = 1;
+        tNVRTransCtrl* next = t->next;  // finishing may unlink and free t
+        if (!t->done && ends(t)) {
             trans_finish(t);
         }
         t = next;
     }
+}
+
+// Fails every pending transaction at once: their replies can no longer arrive.
+void fail_pending(tNVRDevSession* s)
+{
+    finish_pending(s, [](tNVRTransCtrl* t) {
+        t->failed = 1;
+        return true;
+    });
 }
 
 void session_break(tNVRDevSession* s)
@@ -319,17 +329,14 @@ void on_trans_check(void* user)
 {
     auto* s = static_cast<tNVRDevSession*>(user);
     int64_t now = now_ms();
-    std::lock_guard<std::mutex> lk(s->list_lock);
-    tNVRTransCtrl* t = s->pending.next;
-    while (t != &s->pending) {
-        tNVRTransCtrl* next = t->next;
-        if (!t->done && now - t->send_time > s->iv.trans_timeout_ms) {
-            VS_LOG(1, "nvr session trans timeout. curTrans:[%p]\n", (void*)t);
-            t->timed_out = 1;
-            trans_finish(t);
+    finish_pending(s, [s, now](tNVRTransCtrl* t) {
+        if (now - t->send_time <= s->iv.trans_timeout_ms) {
+            return false;
         }
-        t = next;
-    }
+        VS_LOG(1, "nvr session trans timeout. curTrans:[%p]\n", (void*)t);
+        t->timed_out = 1;
+        return true;
+    });
 }
 
 struct StartCtx {

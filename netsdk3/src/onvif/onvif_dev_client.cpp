@@ -109,10 +109,20 @@ int request(struct soap *s, const tOnvifDev *dev, const char *endpoint,
     return rc;
 }
 
+// Receive and connect time-out of a request: the longer one for a device known to be slow.
+struct Budget {
+    int normalMs;
+    int slowMs;
+};
+
 // One gSOAP context for one request (two for the get-then-set operations), with the
 // endpoint it goes to: the given service address, or the device service when null.
 class Call {
 public:
+    Call(const tOnvifDev *dev, const char *address, Budget b)
+        : Call(dev, address, pick(dev, b.normalMs, b.slowMs), pick(dev, b.normalMs, b.slowMs))
+    {
+    }
     Call(const tOnvifDev *dev, const char *address, int recvMs, int connectMs, int extraMode = 0)
         : s_(onvif_soap_new(recvMs, connectMs)), dev_(dev)
     {
@@ -333,7 +343,7 @@ int onvif_get_capabilities(tOnvifDev *dev)
 {
     if (!dev || !dev->capa)
         return invalid(dev);
-    Call call(dev, nullptr, pick(dev, 1000, 3000), pick(dev, 1000, 3000));
+    Call call(dev, nullptr, Budget{1000, 3000});
     if (!call)
         return -1;
     struct soap *s = call.get();
@@ -389,7 +399,7 @@ int onvif_get_services(tOnvifDev *dev, int includeCapability)
 {
     if (!dev || !dev->capa)
         return invalid(dev);
-    Call call(dev, nullptr, pick(dev, 1000, 3000), pick(dev, 1000, 3000));
+    Call call(dev, nullptr, Budget{1000, 3000});
     if (!call)
         return -1;
 
@@ -416,7 +426,7 @@ int onvif_get_device_information(tOnvifDev *dev)
 {
     if (!dev)
         return invalid(dev);
-    Call call(dev, nullptr, pick(dev, 1000, 3000), pick(dev, 1000, 3000));
+    Call call(dev, nullptr, Budget{1000, 3000});
     if (!call)
         return -1;
 
@@ -440,7 +450,7 @@ int onvif_get_hostname(tOnvifDev *dev)
 {
     if (!dev)
         return invalid(dev);
-    Call call(dev, nullptr, pick(dev, 1000, 3000), pick(dev, 1000, 3000));
+    Call call(dev, nullptr, Budget{1000, 3000});
     if (!call)
         return -1;
 
@@ -515,7 +525,7 @@ int onvif_set_system_date_time(tOnvifDev *dev, int index, const tOnvifDateTime *
         return -1;
     }
 
-    Call call(dev, nullptr, pick(dev, 1000, 2000), pick(dev, 1000, 2000));
+    Call call(dev, nullptr, Budget{1000, 2000});
     if (!call)
         return -1;
     struct soap *s = call.get();
@@ -595,7 +605,7 @@ int onvif_get_Img_options(tOnvifDev *dev, int index)
     tOnvifProfile p;
     if (!imaging_ready(dev, index, &p))
         return invalid(dev);
-    Call call(dev, dev->capa->imaging, pick(dev, 1000, 2000), pick(dev, 1000, 2000));
+    Call call(dev, dev->capa->imaging, Budget{1000, 2000});
     if (!call)
         return -1;
     struct soap *s = call.get();
@@ -638,7 +648,7 @@ int onvif_get_imaging_settings(tOnvifDev *dev, tImageCfg *img, int index)
     tOnvifProfile p;
     if (!img || !imaging_ready(dev, index, &p))
         return invalid(dev);
-    Call call(dev, dev->capa->imaging, pick(dev, 1000, 3000), pick(dev, 1000, 3000));
+    Call call(dev, dev->capa->imaging, Budget{1000, 3000});
     if (!call)
         return -1;
     struct _timg__GetImagingSettingsResponse resp;
@@ -666,7 +676,7 @@ int onvif_set_imaging_settings(tOnvifDev *dev, tImageCfg *img, int index)
     tOnvifProfile p;
     if (!img || !imaging_ready(dev, index, &p))
         return invalid(dev);
-    Call call(dev, dev->capa->imaging, pick(dev, 1000, 3000), pick(dev, 1000, 3000));
+    Call call(dev, dev->capa->imaging, Budget{1000, 3000});
     if (!call)
         return -1;
     struct soap *s = call.get();
@@ -847,7 +857,7 @@ int onvif_get_stream_url(tOnvifDev *dev, int index)
     if (!dev || !dev->capa || index < 0 || index > 1 || !load_profile(dev, index, &p) ||
         !p.token[0] || !dev->capa->media[0])
         return invalid(dev);
-    Call call(dev, dev->capa->media, pick(dev, 1000, 3500), pick(dev, 1000, 3500));
+    Call call(dev, dev->capa->media, Budget{1000, 3500});
     if (!call)
         return -1;
     struct soap *s = call.get();
@@ -1052,7 +1062,7 @@ int onvif_get_video_encoder_config(tOnvifDev *dev, tVideoEncStream *venc, int in
     if (!dev || !dev->capa || !venc || !load_profile(dev, index, &p) || !p.vecToken[0] ||
         !dev->capa->media[0])
         return -1;
-    Call call(dev, dev->capa->media, pick(dev, 1000, 5000), pick(dev, 1000, 5000));
+    Call call(dev, dev->capa->media, Budget{1000, 5000});
     if (!call)
         return -1;
     struct _trt__GetVideoEncoderConfigurationResponse resp;
@@ -1368,20 +1378,31 @@ int onvif_media2_set_osd(tOnvifDev *dev, tOsdCfg *osd, int index)
     return set_osd<Media2Osd>(dev, osd, index);
 }
 
+namespace {
+
+// SetSynchronizationPoint of either media service: asks for a key frame on the profile.
+template <class Req, class Resp>
+int set_sync_point(tOnvifDev *dev, const char *address, const char *profileToken,
+                   int (*fn)(struct soap *, const char *, const char *, Req *, Resp *))
+{
+    Call call(dev, address, 1000, 1000);
+    if (!call)
+        return -1;
+    Req req;
+    Resp resp;
+    if (!(req.ProfileToken = dup(call.get(), profileToken)))
+        return -1;
+    return call.send(fn, &req, &resp);
+}
+
+}  // namespace
+
 int onvif_set_sync_point(tOnvifDev *dev, int index)
 {
     tOnvifProfile p;
     if (!dev || !dev->capa || !load_profile(dev, index, &p) || !p.token[0] || !dev->capa->media[0])
         return invalid(dev);
-    Call call(dev, dev->capa->media, 1000, 1000);
-    if (!call)
-        return -1;
-    struct soap *s = call.get();
-    struct _trt__SetSynchronizationPoint req;
-    struct _trt__SetSynchronizationPointResponse resp;
-    if (!(req.ProfileToken = dup(s, p.token)))
-        return -1;
-    return call.send(soap_call___trt__SetSynchronizationPoint, &req, &resp);
+    return set_sync_point(dev, dev->capa->media, p.token, soap_call___trt__SetSynchronizationPoint);
 }
 
 /* ------------------------------------------------------------------ media2 */
@@ -1392,7 +1413,7 @@ int onvif_get_media2_profile(tOnvifDev *dev)
         LOGE("media profile url isn't ok ! \n");
         return -1;
     }
-    Call call(dev, dev->capa->media2, pick(dev, 1000, 3000), pick(dev, 1000, 3000));
+    Call call(dev, dev->capa->media2, Budget{1000, 3000});
     if (!call)
         return -1;
     struct _tr2__GetProfiles req;
@@ -1482,7 +1503,7 @@ int onvif_media2_get_video_encoder_configs(tOnvifDev *dev, tVideoEncStream *venc
     tOnvifProfile p;
     if (!venc || !media2_ready(dev, index, &p))
         return invalid(dev);
-    Call call(dev, dev->capa->media2, pick(dev, 1000, 3000), pick(dev, 1000, 3000));
+    Call call(dev, dev->capa->media2, Budget{1000, 3000});
     if (!call)
         return -1;
     struct tt__VideoEncoder2Configuration *c = NULL;
@@ -1516,7 +1537,7 @@ int onvif_media2_set_video_encoder_config(tOnvifDev *dev, tVideoEncStream *venc,
         LOGE("Not support such encoding type now! enc_type: %d\n", venc->codec);
         return -1;
     }
-    Call call(dev, dev->capa->media2, pick(dev, 1000, 3000), pick(dev, 1000, 3000));
+    Call call(dev, dev->capa->media2, Budget{1000, 3000});
     if (!call)
         return -1;
     struct soap *s = call.get();
@@ -1559,13 +1580,5 @@ int onvif_media2_set_sync_point(tOnvifDev *dev, int index)
     tOnvifProfile p;
     if (!media2_ready(dev, index, &p))
         return invalid(dev);
-    Call call(dev, dev->capa->media2, 1000, 1000);
-    if (!call)
-        return -1;
-    struct soap *s = call.get();
-    struct _tr2__SetSynchronizationPoint req;
-    _tr2__SetSynchronizationPointResponse resp;
-    if (!(req.ProfileToken = dup(s, p.media2Token)))
-        return -1;
-    return call.send(soap_call___tr2__SetSynchronizationPoint, &req, &resp);
+    return set_sync_point(dev, dev->capa->media2, p.media2Token, soap_call___tr2__SetSynchronizationPoint);
 }

@@ -1,7 +1,7 @@
 #include "ipc_dev_search.h"
 
-#include "common_tool.h"
 #include "debug_log.h"
+#include "search_answer.h"
 #include "socket_tool.h"
 #include "vs_scheduler.h"
 
@@ -27,7 +27,9 @@ struct tIPCDevSearchMng {
 
 namespace {
 
-const char kEnd[] = "\r\n";
+using search_answer::get_field;
+using search_answer::get_int;
+
 const char kBroadcast[] = "255.255.255.255";
 // The answers of a whole site arrive in one burst; 4 MiB holds well over a thousand.
 const int kRecvBuffer = 4 << 20;
@@ -193,12 +195,6 @@ void destroy(tIPCDevSearchMng *search) {
     delete search;
 }
 
-// Cuts one value into a field of its own size.
-template <size_t N>
-int get_field(const char *text, const char *key, char (&field)[N]) {
-    return common_tool_get_str(text, key, kEnd, field, static_cast<int>(N));
-}
-
 }  // namespace
 
 int ipc_dev_search_device_kind(const char *text) {
@@ -220,8 +216,8 @@ int ipc_dev_search_parse_reply(const char *text, tSearchResult *result) {
     get_field(text, "Device-DevType:", r.sDevType);
     get_field(text, "Device-ID:", r.sDevId);
     get_field(text, "Device-VerServer:", r.sVerServer);
-    common_tool_get_int(text, "Device-RtspPort:", kEnd, &r.nRtspPort);
-    common_tool_get_int(text, "Device-NetType:", kEnd, &r.nNetType);
+    get_int(text, "Device-RtspPort:", &r.nRtspPort);
+    get_int(text, "Device-NetType:", &r.nNetType);
 
     char wired[64] = {0};
     char wifi[64] = {0};

@@ -1,7 +1,7 @@
 #include "nvr_dev_search.h"
 
-#include "common_tool.h"
 #include "debug_log.h"
+#include "search_answer.h"
 #include "socket_tool.h"
 #include "vs_scheduler.h"
 
@@ -40,9 +40,11 @@ struct tNVRDevSearchMng {
 
 namespace {
 
+using search_answer::get_field;
+using search_answer::get_int;
+
 const char kRequest[] = "SEARCH *NVR/";
 const int kRequestLen = 12;
-const char kEnd[] = "\r\n";
 const char kBroadcast[] = "255.255.255.255";
 const int kRecvBuffer = 524288;
 const int kBufferSize = 32768;
@@ -67,6 +69,14 @@ void nvr_dev_search_stop_task(void *user) {
     tNVRDevSearchMng *search = static_cast<tNVRDevSearchMng *>(user);
     search->stop = true;
     close_all(search);
+}
+
+// Ends a running receive loop and closes its sockets before returning; the caller holds
+// startLock.
+void stop_loop(tNVRDevSearchMng *search) {
+    search->stop = true;
+    wake(search);
+    vs_run_function(search->scheduler, nvr_dev_search_stop_task, search, 1);
 }
 
 void handle_answer(tNVRDevSearchMng *search, int sock, const char *text, int len) {
@@ -194,11 +204,6 @@ void send_requests(tNVRDevSearchMng *search) {
         socket_close(bsock);
 }
 
-template <size_t N>
-void get_field(const char *text, const char *key, char (&field)[N]) {
-    common_tool_get_str(text, key, kEnd, field, static_cast<int>(N));
-}
-
 // Copies the characters [from, to) into a field, cut to the field's size and to 32
 // characters, the width of an address-line field.
 template <size_t N>
@@ -230,7 +235,7 @@ int nvr_dev_search_parse_reply(const char *text, tSearchResult *result) {
         return -1;
     tNvrSearchFields &r = result->nvr;
     char line[256] = {0};
-    if (common_tool_get_str(text, "NVR-IP0:", kEnd, line, sizeof line) != 0) {
+    if (get_field(text, "NVR-IP0:", line) != 0) {
         VS_LOG(DEBUG_LOG_ERROR, "NVR-IP0 check error!\n");
         return -1;
     }
@@ -241,10 +246,10 @@ int nvr_dev_search_parse_reply(const char *text, tSearchResult *result) {
     get_field(text, "NVR-cpu:", r.sCpu);
     get_field(text, "NVR-Serial:", r.sSerial);
     get_field(text, "NVR-P2P-ID:", r.sP2pId);
-    common_tool_get_int(text, "NVR-Channels:", kEnd, &r.nChannels);
-    common_tool_get_int(text, "NVR-RTSPPort:", kEnd, &r.nRtspPort);
-    common_tool_get_int(text, "NVR-CMDPort:", kEnd, &r.nCmdPort);
-    common_tool_get_int(text, "NVR-SystemTime:", kEnd, &r.nSystemTime);
+    get_int(text, "NVR-Channels:", &r.nChannels);
+    get_int(text, "NVR-RTSPPort:", &r.nRtspPort);
+    get_int(text, "NVR-CMDPort:", &r.nCmdPort);
+    get_int(text, "NVR-SystemTime:", &r.nSystemTime);
 
     // Four fields: the first three end at a comma, the fourth at the line end; the fields
     // after the first missing comma stay empty.
@@ -295,9 +300,7 @@ int nvr_dev_search(tNVRDevSearchMng *search) {
         return -1;
     }
     std::lock_guard<std::mutex> start(search->startLock);
-    search->stop = true;
-    wake(search);
-    vs_run_function(search->scheduler, nvr_dev_search_stop_task, search, 1);
+    stop_loop(search);
     search->stop = false;
     vs_run_function(search->scheduler, nvr_dev_search_recv_loop, search, 0);
     send_requests(search);
@@ -315,9 +318,7 @@ int nvr_dev_search_delete(tNVRDevSearchMng *search) {
     }
     {
         std::lock_guard<std::mutex> start(search->startLock);
-        search->stop = true;
-        wake(search);
-        vs_run_function(search->scheduler, nvr_dev_search_stop_task, search, 1);
+        stop_loop(search);
     }
     vs_delete_scheduler(search->scheduler);
     close(search->wakeFd);

@@ -109,7 +109,16 @@ struct Adapters {
     ~Adapters() { vs_adapters_free(list, count); }
     Adapters(const Adapters &) = delete;
     Adapters &operator=(const Adapters &) = delete;
+    const vs_adapter_t *begin() const { return list; }
+    const vs_adapter_t *end() const { return list + count; }
 };
+
+// Whether the list could be read; a failure is logged so callers only return -1.
+bool listed(const Adapters &adapters) {
+    if (!adapters.ok)
+        VS_LOG_ERR("GetAdaptersInfo ERROR_BUFFER_OVERFLOW!\n");
+    return adapters.ok;
+}
 
 void call_back(const vs_adapter_t &a, uint32_t addr, uint32_t mask, socket_adapter_cb callback, void *user) {
     char ip[16], sm[16], mac[24];
@@ -448,8 +457,7 @@ int socket_enum_adapters(socket_adapter_cb callback, void *user) {
         VS_LOG_ERR("GetAdaptersInfo ERROR_BUFFER_OVERFLOW!\n");
         return -1;
     }
-    for (int i = 0; i < adapters.count; ++i) {
-        const vs_adapter_t &a = adapters.list[i];
+    for (const vs_adapter_t &a : adapters) {
         if (a.addr_count == 0)
             continue;
         uint32_t addr = a.addrs[0].addr, mask = a.addrs[0].mask;
@@ -463,12 +471,9 @@ int socket_enum_adapters(socket_adapter_cb callback, void *user) {
 
 int socket_enum_local_ips(socket_adapter_cb callback, void *user) {
     Adapters adapters;
-    if (!adapters.ok) {
-        VS_LOG_ERR("GetAdaptersInfo ERROR_BUFFER_OVERFLOW!\n");
+    if (!listed(adapters))
         return -1;
-    }
-    for (int i = 0; i < adapters.count; ++i) {
-        const vs_adapter_t &a = adapters.list[i];
+    for (const vs_adapter_t &a : adapters) {
         if (callback == nullptr)
             continue;
         if (a.addr_count == 0) {
@@ -486,12 +491,9 @@ int socket_get_same_gateway_local_ip(const char *ip, char *out) {
     if (ip == nullptr || out == nullptr || inet_pton(AF_INET, ip, &device) != 1)
         return -1;
     Adapters adapters;
-    if (!adapters.ok) {
-        VS_LOG_ERR("GetAdaptersInfo ERROR_BUFFER_OVERFLOW!\n");
+    if (!listed(adapters))
         return -1;
-    }
-    for (int i = 0; i < adapters.count; ++i) {
-        const vs_adapter_t &a = adapters.list[i];
+    for (const vs_adapter_t &a : adapters) {
         for (int k = 0; k < a.addr_count; ++k) {
             uint32_t addr = a.addrs[k].addr, mask = a.addrs[k].mask;
             if (addr == 0)

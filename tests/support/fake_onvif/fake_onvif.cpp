@@ -345,6 +345,16 @@ const FakeOnvifProfile *by_token(const FakeOnvifModel &m, const char *token)
     return nullptr;
 }
 
+// Position of the profile with this token (the last of several); 0 when none has it.
+int index_of(const FakeOnvifModel &m, const char *token)
+{
+    int index = 0;
+    for (size_t i = 0; i < m.profiles.size(); ++i)
+        if (token && m.profiles[i].token == token)
+            index = (int)i;
+    return index;
+}
+
 struct tt__VideoEncoder2Configuration *media2_encoder(struct soap *s, const FakeOnvifProfile &p)
 {
     auto *e = soap_new_tt__VideoEncoder2Configuration(s, -1);
@@ -416,6 +426,15 @@ struct tt__FloatRange *range(struct soap *s, const vs::test::FakeOnvifRange &r)
     {                                                     \
         BEGIN(op);                                        \
         return SOAP_OK;                                   \
+    }
+
+// GetOSDs of either media service: the model's OSDs.
+#define ANSWERS_OSDS(fn, Req, Resp, op)                                     \
+    int fn(struct soap *soap, struct Req *, struct Resp *resp)              \
+    {                                                                       \
+        BEGIN(op);                                                          \
+        fill_osds(soap, served(soap).m, &resp->__sizeOSDs, &resp->OSDs);    \
+        return SOAP_OK;                                                     \
     }
 
 int __tds__GetCapabilities(struct soap *soap, struct _tds__GetCapabilities *,
@@ -641,10 +660,7 @@ int __trt__GetVideoEncoderConfigurationOptions(struct soap *soap, struct _trt__G
 {
     BEGIN("GetVideoEncoderConfigurationOptions");
     auto sv = served(soap);
-    int index = 0;
-    for (size_t i = 0; i < sv.m.profiles.size(); ++i)
-        if (req->ProfileToken && sv.m.profiles[i].token == req->ProfileToken)
-            index = (int)i;
+    int index = index_of(sv.m, req->ProfileToken);
     auto &res = sv.m.h264Resolutions[index];
     auto *o = soap_new_tt__VideoEncoderConfigurationOptions(soap, -1);
     o->QualityRange = soap_new_tt__IntRange(soap, -1);
@@ -684,12 +700,7 @@ int __trt__GetVideoEncoderConfiguration(struct soap *soap, struct _trt__GetVideo
 RECORDED_ONLY(__trt__SetVideoEncoderConfiguration, _trt__SetVideoEncoderConfiguration,
               _trt__SetVideoEncoderConfigurationResponse, "SetVideoEncoderConfiguration")
 
-int __trt__GetOSDs(struct soap *soap, struct _trt__GetOSDs *, struct _trt__GetOSDsResponse *resp)
-{
-    BEGIN("GetOSDs");
-    fill_osds(soap, served(soap).m, &resp->__sizeOSDs, &resp->OSDs);
-    return SOAP_OK;
-}
+ANSWERS_OSDS(__trt__GetOSDs, _trt__GetOSDs, _trt__GetOSDsResponse, "GetOSDs")
 
 RECORDED_ONLY(__trt__SetOSD, _trt__SetOSD, _trt__SetOSDResponse, "SetOSD")
 
@@ -718,10 +729,7 @@ int __tr2__GetVideoEncoderConfigurationOptions(struct soap *soap, struct tr2__Ge
 {
     BEGIN("media2.GetVideoEncoderConfigurationOptions");
     auto sv = served(soap);
-    int index = 0;
-    for (size_t i = 0; i < sv.m.profiles.size(); ++i)
-        if (req->ProfileToken && sv.m.profiles[i].token == req->ProfileToken)
-            index = (int)i;
+    int index = index_of(sv.m, req->ProfileToken);
     auto &res = sv.m.media2Resolutions[index];
     resp->__sizeOptions = 1;
     resp->Options = soap_new_tt__VideoEncoder2ConfigurationOptions(soap, 1);
@@ -765,12 +773,7 @@ int __tr2__GetVideoEncoderConfigurations(struct soap *soap, struct tr2__GetConfi
 RECORDED_ONLY(__tr2__SetVideoEncoderConfiguration, _tr2__SetVideoEncoderConfiguration,
               tr2__SetConfigurationResponse, "media2.SetVideoEncoderConfiguration")
 
-int __tr2__GetOSDs(struct soap *soap, struct _tr2__GetOSDs *, struct _tr2__GetOSDsResponse *resp)
-{
-    BEGIN("media2.GetOSDs");
-    fill_osds(soap, served(soap).m, &resp->__sizeOSDs, &resp->OSDs);
-    return SOAP_OK;
-}
+ANSWERS_OSDS(__tr2__GetOSDs, _tr2__GetOSDs, _tr2__GetOSDsResponse, "media2.GetOSDs")
 
 RECORDED_ONLY(__tr2__SetOSD, _tr2__SetOSD, tr2__SetConfigurationResponse, "media2.SetOSD")
 

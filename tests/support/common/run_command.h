@@ -1,4 +1,5 @@
-// Runs a shell command and returns what it wrote to its standard output.
+// Runs a shell command and returns what it wrote to its standard output (tests that
+// check their results with an outside tool).
 #pragma once
 
 #include <stdio.h>
