@@ -232,6 +232,28 @@ TEST(Writer, SilenceFillsGapsInG711UpToThreeSeconds) {
     }
 }
 
+// The key-frame test reads the NAL header behind a leading start code, or the first byte
+// of a frame that has none; the slice data behind it must not be taken for a header.
+TEST(Writer, KeyFramesAreFoundWithAndWithoutAStartCode) {
+    struct Case { const char *text; std::vector<uint8_t> frame; bool key; };
+    const char *h264 = "Z0IAHpWoKA9k,aM48gA==";
+    const char *h265 = "QAEMAf//AWAAAAMAkAAAAwAAAwA8lZgJ,QgEBAWAAAAMAkAAAAwAAAwA8oAoIBaH+WZZmSZK4BA==,RAHBcrRiQA==;HEVC";
+    const Case cases[] = {
+        {h264, {0x65, 0x88, 0x84, 0x00, 0x33, 0xFF, 0x10}, true},         // IDR slice
+        {h264, {0x41, 0x9A, 0x02, 0x00, 0x25, 0xFF, 0x10}, false},        // P slice, a 5 in its data
+        {h264, {0, 0, 0, 1, 0x41, 0x9A, 0x02, 0x00, 0x25, 0xFF}, false},  // the same behind a start code
+        {h264, {0, 0, 1, 0x65, 0x88, 0x84, 0x00, 0x33}, true},            // 3-byte start code
+        {h265, {0x26, 0x01, 0xAF, 0x00, 0x02, 0x10, 0x20}, true},         // IDR_W_RADL
+        {h265, {0x02, 0x01, 0xD0, 0x00, 0x28, 0x10, 0x20}, false},        // TRAIL_R, an IDR type in its data
+    };
+    for (const Case &c : cases) {
+        CMP4Write w;
+        ASSERT_EQ(w.AddVideoTrak(96, 320, 240, c.text), 0);
+        EXPECT_EQ(w.VideoTrak()->IsKeyFrame(c.frame.data(), (uint32_t)c.frame.size()), c.key)
+            << (&c - cases);
+    }
+}
+
 TEST(Writer, RefusesASampleTooLargeForItsRepairHeader) {
     TempDir dir;
     Source v = make_video(dir, Video::H264, 3);
