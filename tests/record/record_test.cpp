@@ -287,4 +287,19 @@ TEST_F(Recorder, RefusesAndCleansUp) {
     EXPECT_EQ(access(dir.file("small.mp4").c_str(), F_OK), -1);
 }
 
+// A recording that never created its file must not remove one already at its path.
+TEST_F(Recorder, StopBeforeTheStreamIsReadyLeavesAnExistingFileAlone) {
+    std::string file = dir.file("earlier.mp4");
+    FILE *f = fopen(file.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fputs("an earlier recording", f);
+    fclose(f);
+    Rings rings;
+    void *h = vs_start_record_mp4(file.c_str(), rings.video, nullptr, nullptr);
+    ASSERT_NE(h, nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    stop(h);
+    EXPECT_EQ(read_file(file).size(), strlen("an earlier recording"));
+}
+
 }  // namespace

@@ -61,6 +61,7 @@ struct tRecordMng {
     void *user = nullptr;
     int vresets = 0;  // resets of the video ring when the recording started
     bool closed = false;
+    bool created = false;  // the file at the path is this recording's own
     // What the read callback copied out of the ring: the frame is handled only after
     // the ring is released, so its writer never waits for this recording's disk.
     RingRead read;
@@ -100,7 +101,7 @@ static void vs_rec_close_mp4(void *user) {
     VS_LOG_DBG("mp4writer Close. filename:%s, totalsize:%d.\n", h->filename, h->total);
     h->writer = nullptr;
     if (h->total < kMinTotal) {
-        remove(h->filename);
+        if (h->created) remove(h->filename);
         VS_LOG_ERR("file size too small! filename:%s, totalsize:%d.\n", h->filename, h->total);
     }
     if (h->vring) shm_buf_remove_reader(h->vring);
@@ -151,6 +152,7 @@ static int vs_rec_open_mp4(tRecordMng *h) {
         perror("open()");
         return -1;  // the first video write then fails with code 3
     }
+    h->created = true;
     int ret = h->writer->AddVideoTrak(96, width, height, text.c_str());
     if (ret != 0) {
         VS_LOG_ERR("mp4 init video :%s error\n", h->filename);
