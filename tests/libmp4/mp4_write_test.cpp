@@ -140,6 +140,8 @@ TEST(Writer, CloseBeforeAnyFrameLeavesAnEmptyFile) {
     CMP4Write w;
     ASSERT_EQ(w.Open(file.c_str(), MP4_OPEN_REPAIRABLE), 0);
     ASSERT_EQ(w.AddVideoTrak(96, 320, 240, "Z0IAHpWoKA9k,aM48gA=="), 0);
+    const uint8_t none[1] = {0};
+    EXPECT_EQ(w.WriteFrame(1, none, 0, 0), 0);  // an empty frame is dropped, not a failure
     EXPECT_EQ(w.Close(), 0);
     EXPECT_TRUE(read_file(file).empty());
     EXPECT_EQ(w.Open(file.c_str(), 0), 0);  // the writer can be used again

@@ -302,4 +302,28 @@ TEST_F(Recorder, StopBeforeTheStreamIsReadyLeavesAnExistingFileAlone) {
     EXPECT_EQ(read_file(file).size(), strlen("an earlier recording"));
 }
 
+// An empty frame from the device is nothing to record, not a write failure.
+TEST_F(Recorder, AnEmptyFrameDoesNotEndTheRecording) {
+    Source v = make_video(dir, Video::H264, 30, 10);
+    Codes codes;
+    tRecordCallback cb = {Codes::on, &codes};
+    Rings rings;
+    rings.describe(v, MEDIA_TYPE_G711U);
+    std::string file = dir.file("empty-frame.mp4");
+    void *h = vs_start_record_mp4(file.c_str(), rings.video, rings.audio, &cb);
+    ASSERT_NE(h, nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::vector<uint8_t> ulaw = make_g711(dir, false, 1.2);
+    rings.feed(v, ulaw, 1.0, 40, 0, 15);
+    shm_buf_write(rings.video, nullptr, 0, SHM_FRAME_VIDEO, 1.59);
+    shm_buf_write(rings.audio, nullptr, 0, SHM_FRAME_AUDIO, 1.59);
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    rings.feed(v, ulaw, 1.0, 40, 15);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    stop(h);
+    EXPECT_TRUE(codes.get().empty());
+    EXPECT_EQ(decode_errors(file), "");
+    EXPECT_EQ(probe(file, "v", "nb_frames"), "30");
+}
+
 }  // namespace
