@@ -326,4 +326,24 @@ TEST_F(Recorder, AnEmptyFrameDoesNotEndTheRecording) {
     EXPECT_EQ(probe(file, "v", "nb_frames"), "30");
 }
 
+// Frames 40 ms apart in ring time are 3600 ticks apart in the file: the conversion of
+// seconds into ticks must not lose a tick to the inexactness of the seconds.
+TEST_F(Recorder, SteadyFramesGetOneSteadyDuration) {
+    Source v = make_video(dir, Video::H264, 40, 20);
+    Rings rings;
+    rings.describe(v, MEDIA_TYPE_G711U);
+    std::string file = dir.file("steady.mp4");
+    void *h = vs_start_record_mp4(file.c_str(), rings.video, nullptr, nullptr);
+    ASSERT_NE(h, nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::vector<uint8_t> none;
+    rings.feed(v, none, 1700000000.0, 40);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    stop(h);
+    std::string times = media_test::run("ffprobe -v error -select_streams v:0 -show_entries packet=duration -of csv=p=0 '" + file + "'");
+    std::string expect;
+    for (int i = 0; i < 40; i++) expect += "3600\n";
+    EXPECT_EQ(times, expect);
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include "vs_rec.h"
 
+#include <math.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -181,6 +182,10 @@ static double vs_rec_correct_time(double t, double last, bool started, double st
     return t;
 }
 
+// Seconds since the origin in ticks of rate, to the nearest tick: ring times carry
+// rounding errors that truncation would turn into frame durations a tick off.
+static uint32_t vs_rec_ticks(double seconds, int rate) { return (uint32_t)llround(seconds * rate); }
+
 static void vs_rec_on_video_frame(tRecordMng *h) {
     const RingRead &r = h->read;
     if (r.result == 0 && r.type == SHM_FRAME_VIDEO_KEY && (int)vs_rec_get_free_disk_mb(h->filename) < kMinFreeMb) {
@@ -220,7 +225,7 @@ static void vs_rec_on_video_frame(tRecordMng *h) {
         h->video_started = true;
         h->first_vtime = t;
     }
-    uint32_t time = (uint32_t)((t - h->first_vtime) * 90000);
+    uint32_t time = vs_rec_ticks(t - h->first_vtime, 90000);
     if (!h->first_units.empty()) {
         h->frame.insert(h->frame.begin(), h->first_units.begin(), h->first_units.end());
         h->first_units.clear();
@@ -297,7 +302,7 @@ static void vs_rec_on_audio_frame(tRecordMng *h) {
         h->first_atime = t;
         if (!vs_rec_start_audio(h, t, (uint32_t)h->frame.size())) return;
     }
-    uint32_t time = (uint32_t)((t - h->audio_origin) * 8000);
+    uint32_t time = vs_rec_ticks(t - h->audio_origin, 8000);
     if (h->writer->WriteFrame(0, bytes, (uint32_t)h->frame.size(), time) < 0)
         VS_LOG_ERR("[%p]mp4 write a frame err!\n", (void *)h);
     h->last_atime = t;
