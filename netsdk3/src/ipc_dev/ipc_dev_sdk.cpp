@@ -40,6 +40,9 @@ int add_link(tIPCDev *dev) { return __atomic_add_fetch(&dev->linkCount, 1, __ATO
 // The registry key of a login; false when it does not fit its field.
 bool make_key(const tDevLoginParam *login, char key[IPC_DEV_TEXT_LEN])
 {
+    // A key without its end inside the field would be read past it.
+    if (strnlen(login->key, sizeof(login->key)) == sizeof(login->key))
+        return false;
     int n = login->channel == -1 ? snprintf(key, IPC_DEV_TEXT_LEN, "%s", login->key)
                                  : snprintf(key, IPC_DEV_TEXT_LEN, "%s_NVRIPC_%d", login->key, login->channel);
     return n >= 0 && n < IPC_DEV_TEXT_LEN;
