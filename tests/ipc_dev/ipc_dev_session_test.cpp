@@ -3,8 +3,13 @@
 // plays never leave the session "not yet".
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <string>
+#include <thread>
 
 #include "fake_rtsp_server.h"
 #include "ipc_dev_alarm.h"
@@ -139,6 +144,53 @@ TEST(IpcDevLayerNoLibrary, FailedOpenShowsAFailureStateAndFailedStartGivesItsLin
     EXPECT_EQ(-1, ipc_dev_start_stream(dev, 0));
     EXPECT_EQ(1, dev->linkCount);
     EXPECT_EQ(0, ipc_dev_logout(dev));
+    ASSERT_EQ(0, rtsp_client_lib_init(IPC_DEV_RTSP_THREADS));
+}
+
+// An alarm handler runs on an RTSP thread and may ask for a camera's state. A reconnect of
+// that camera waits for the RTSP threads while it opens the new sessions, so it must not hold
+// the camera's lock meanwhile.
+std::atomic<tIPCDev*> g_queried{nullptr};
+std::atomic<bool> g_handler_in{false};
+void state_asking_alarm(const char*, const char*, int, void*)
+{
+    g_handler_in = true;
+    // Long enough for the reconnect to start waiting for this thread.
+    for (int i = 0; i < 50; i++) {
+        ipc_dev_get_state(g_queried, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+TEST(IpcDevLayerOneThread, ReconnectLetsAlarmHandlersReadTheCameraWhileItWaitsForTheRtspThread)
+{
+    // A record whose sessions have no RTSP sessions: dropping them waits for no thread.
+    rtsp_client_lib_uninit();
+    tDevLoginParam p = camera_login("CAM-QUERIED", 554);
+    tIPCDev* queried = nullptr;
+    ipc_dev_login(&p, &queried);
+    ASSERT_NE(nullptr, queried);
+    // One RTSP thread: the alarm handler runs on the thread the reconnect's opens need.
+    ASSERT_EQ(0, rtsp_client_lib_init(1));
+    {
+        vs_test::FakeRtspServer server([](vs_test::FakeRtspServer& srv, const vs_test::RtspRequest& r) {
+            vs_test::fake_camera_reply(srv, r);
+        });
+        OpenSession alarming(server, 0);
+        ASSERT_TRUE(eventually([&] { return ipc_dev_session_get_state(alarming.s) == IPC_DEV_STATE_CONNECTED; }));
+        g_queried = queried;
+        ipc_dev_alarm_register(state_asking_alarm, nullptr);
+        server.send(vs_test::fake_interleaved(99, "TYPE=MOTIONDETECT"));
+        ASSERT_TRUE(eventually([] { return g_handler_in.load(); }));
+        auto reconnect = std::async(std::launch::async, [&] { return ipc_dev_stream_reconnect(queried, &p); });
+        if (reconnect.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            ADD_FAILURE() << "the reconnect and the alarm handler wait for each other";
+            _exit(1);  // both threads are stuck for good
+        }
+        ipc_dev_alarm_clear();
+    }
+    ipc_dev_logout(queried);
+    rtsp_client_lib_uninit();
     ASSERT_EQ(0, rtsp_client_lib_init(IPC_DEV_RTSP_THREADS));
 }
 

@@ -67,9 +67,9 @@ void copy_login(tIPCDev *dev, const tDevLoginParam *login)
     }
 }
 
-// Creates and opens the session of stream i. The session is stored even when its open
-// failed, so its state tells why. 0 or -1.
-int open_stream(tIPCDev *dev, int i, int avTimeoutMs)
+// Creates and opens the session of stream i into *slot. The session is stored even when its
+// open failed, so its state tells why. 0 or -1.
+int open_stream(tIPCDev *dev, int i, int avTimeoutMs, tIPCDevSession **slot)
 {
     tIPCDevSession *s = avTimeoutMs > 0 ? ipc_dev_session_create_ex(IPC_DEV_KIND_CAMERA, i, avTimeoutMs)
                                         : ipc_dev_session_create(IPC_DEV_KIND_CAMERA, i);
@@ -78,7 +78,7 @@ int open_stream(tIPCDev *dev, int i, int avTimeoutMs)
         return -1;
     }
     s->owner = dev;
-    dev->session[i] = s;
+    *slot = s;
     if (ipc_dev_session_open(s, dev->url[i], dev->user, dev->password, dev->rtspOption) < 0) {
         VS_LOG_ERR("ipc_dev_session_open error!\n");
         return -1;
@@ -178,7 +178,7 @@ int login(const tDevLoginParam *param, tIPCDev **out, int avTimeoutMs)
     // sessions in place. Opening only starts the connection, so this is quick.
     int result = 0;
     for (int i = 0; i < IPC_DEV_STREAMS && result == 0; i++)
-        result = open_stream(dev, i, avTimeoutMs);
+        result = open_stream(dev, i, avTimeoutMs, &dev->session[i]);
     *out = dev;
     return result;
 }
@@ -339,8 +339,15 @@ int ipc_dev_stream_reconnect(tIPCDev *dev, const tDevLoginParam *param)
         drop_sessions(dev);
         pthread_rwlock_wrlock(&dev->sessLock);
         copy_login(dev, param);
+        pthread_rwlock_unlock(&dev->sessLock);
+        // Opened without the record's lock: opening waits for the RTSP threads, whose alarm
+        // callbacks may read this record meanwhile.
+        tIPCDevSession *fresh[IPC_DEV_STREAMS] = {nullptr, nullptr};
         for (int i = 0; i < IPC_DEV_STREAMS; i++)
-            open_stream(dev, i, 0);
+            open_stream(dev, i, 0, &fresh[i]);
+        pthread_rwlock_wrlock(&dev->sessLock);
+        for (int i = 0; i < IPC_DEV_STREAMS; i++)
+            dev->session[i] = fresh[i];
         pthread_rwlock_unlock(&dev->sessLock);
         pthread_rwlock_rdlock(&dev->sessLock);
         for (int i = 0; i < IPC_DEV_STREAMS; i++) {
