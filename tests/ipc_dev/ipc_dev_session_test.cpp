@@ -194,5 +194,55 @@ TEST(IpcDevLayerOneThread, ReconnectLetsAlarmHandlersReadTheCameraWhileItWaitsFo
     ASSERT_EQ(0, rtsp_client_lib_init(IPC_DEV_RTSP_THREADS));
 }
 
+// An alarm handler may log in to a camera that is already logged in and log out again (a
+// pop-up preview): a login of another camera waiting for the RTSP threads meanwhile must not
+// hold the layer's lock that the handler needs.
+std::atomic<bool> g_login_handler_in{false};
+tDevLoginParam g_held_login{};
+void logging_in_alarm(const char*, const char*, int, void*)
+{
+    g_login_handler_in = true;
+    for (int i = 0; i < 50; i++) {
+        tIPCDev* dev = nullptr;
+        ipc_dev_login(&g_held_login, &dev);
+        if (dev)
+            ipc_dev_logout(dev);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+TEST(IpcDevLayerOneThread, LoginLetsAlarmHandlersLogInWhileItWaitsForTheRtspThread)
+{
+    rtsp_client_lib_uninit();
+    g_held_login = camera_login("CAM-HELD", 554);
+    tIPCDev* held = nullptr;
+    ipc_dev_login(&g_held_login, &held);  // without RTSP sessions: its handler logins add links only
+    ASSERT_NE(nullptr, held);
+    ASSERT_EQ(0, rtsp_client_lib_init(1));
+    {
+        vs_test::FakeRtspServer server([](vs_test::FakeRtspServer& srv, const vs_test::RtspRequest& r) {
+            vs_test::fake_camera_reply(srv, r);
+        });
+        OpenSession alarming(server, 0);
+        ASSERT_TRUE(eventually([&] { return ipc_dev_session_get_state(alarming.s) == IPC_DEV_STATE_CONNECTED; }));
+        ipc_dev_alarm_register(logging_in_alarm, nullptr);
+        server.send(vs_test::fake_interleaved(99, "TYPE=MOTIONDETECT"));
+        ASSERT_TRUE(eventually([] { return g_login_handler_in.load(); }));
+        tDevLoginParam p = camera_login("CAM-NEW", 554);
+        tIPCDev* fresh = nullptr;
+        auto login = std::async(std::launch::async, [&] { return ipc_dev_login(&p, &fresh); });
+        if (login.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            ADD_FAILURE() << "the login and the alarm handler wait for each other";
+            _exit(1);  // both threads are stuck for good
+        }
+        ipc_dev_alarm_clear();
+        ipc_dev_logout(fresh);
+    }
+    EXPECT_EQ(1, held->linkCount);
+    ipc_dev_logout(held);
+    rtsp_client_lib_uninit();
+    ASSERT_EQ(0, rtsp_client_lib_init(IPC_DEV_RTSP_THREADS));
+}
+
 }  // namespace
 }  // namespace vs::test

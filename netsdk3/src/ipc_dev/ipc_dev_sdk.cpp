@@ -148,7 +148,7 @@ int login(const tDevLoginParam *param, tIPCDev **out, int avTimeoutMs)
         VS_LOG_ERR("ipc_dev_login chn:%d key:%.63s error!\n", param->channel, param->key);
         return -1;
     }
-    std::lock_guard<std::mutex> lk(g_layer_lock);
+    std::unique_lock<std::mutex> lk(g_layer_lock);
     tIPCDev *dev = static_cast<tIPCDev *>(vs_mng_find_val(g_registry, key));
     if (dev) {
         int links = add_link(dev);
@@ -174,11 +174,15 @@ int login(const tDevLoginParam *param, tIPCDev **out, int avTimeoutMs)
     copy_login(dev, param);
     vs_mng_add_val(g_registry, dev->key, dev);
     VS_LOG_DBG("ipc_dev_login over[%p], ip:%s\n", (void *)dev, dev->address);
-    // Opened under the layer lock: a second login of this key gets the record with both
-    // sessions in place. Opening only starts the connection, so this is quick.
+    // Opened under the record's own lock, so a second login of this key that uses the record
+    // at once waits until both sessions are in place; not under the layer lock, since opening
+    // waits for the RTSP threads, whose alarm callbacks may log in and out meanwhile.
+    pthread_rwlock_wrlock(&dev->sessLock);
+    lk.unlock();
     int result = 0;
     for (int i = 0; i < IPC_DEV_STREAMS && result == 0; i++)
         result = open_stream(dev, i, avTimeoutMs, &dev->session[i]);
+    pthread_rwlock_unlock(&dev->sessLock);
     *out = dev;
     return result;
 }
