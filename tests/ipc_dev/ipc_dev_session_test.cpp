@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <string>
 #include <thread>
@@ -147,101 +148,103 @@ TEST(IpcDevLayerNoLibrary, FailedOpenShowsAFailureStateAndFailedStartGivesItsLin
     ASSERT_EQ(0, rtsp_client_lib_init(IPC_DEV_RTSP_THREADS));
 }
 
-// An alarm handler runs on an RTSP thread and may ask for a camera's state. A reconnect of
-// that camera waits for the RTSP threads while it opens the new sessions, so it must not hold
-// the camera's lock meanwhile.
-std::atomic<tIPCDev*> g_queried{nullptr};
+// Alarm handlers run on an RTSP thread and may call the layer. With a single RTSP thread, a
+// layer call that waits for the RTSP threads while holding a lock the handler needs never ends.
 std::atomic<bool> g_handler_in{false};
-void state_asking_alarm(const char*, const char*, int, void*)
-{
-    g_handler_in = true;
-    // Long enough for the reconnect to start waiting for this thread.
-    for (int i = 0; i < 50; i++) {
-        ipc_dev_get_state(g_queried, 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
 
-TEST(IpcDevLayerOneThread, ReconnectLetsAlarmHandlersReadTheCameraWhileItWaitsForTheRtspThread)
-{
-    // A record whose sessions have no RTSP sessions: dropping them waits for no thread.
-    rtsp_client_lib_uninit();
-    tDevLoginParam p = camera_login("CAM-QUERIED", 554);
-    tIPCDev* queried = nullptr;
-    ipc_dev_login(&p, &queried);
-    ASSERT_NE(nullptr, queried);
-    // One RTSP thread: the alarm handler runs on the thread the reconnect's opens need.
-    ASSERT_EQ(0, rtsp_client_lib_init(1));
+class IpcDevLayerOneThread : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_handler_in = false;
+        rtsp_client_lib_uninit();
+    }
+    void TearDown() override
+    {
+        rtsp_client_lib_uninit();
+        ASSERT_EQ(0, rtsp_client_lib_init(IPC_DEV_RTSP_THREADS));
+    }
+    // A record logged in while the library is down: its sessions have no RTSP sessions, so
+    // dropping them waits for no thread. Then the library comes back with one thread.
+    static tIPCDev* record_without_rtsp(const tDevLoginParam& p)
+    {
+        tIPCDev* dev = nullptr;
+        ipc_dev_login(&p, &dev);
+        EXPECT_EQ(0, rtsp_client_lib_init(1));
+        return dev;
+    }
+    // Runs action while handler, called for an alarm text, runs on the one RTSP thread.
+    static void while_handler_runs(tAlarmCallback handler, const std::function<void()>& action)
     {
         vs_test::FakeRtspServer server([](vs_test::FakeRtspServer& srv, const vs_test::RtspRequest& r) {
             vs_test::fake_camera_reply(srv, r);
         });
         OpenSession alarming(server, 0);
         ASSERT_TRUE(eventually([&] { return ipc_dev_session_get_state(alarming.s) == IPC_DEV_STATE_CONNECTED; }));
-        g_queried = queried;
-        ipc_dev_alarm_register(state_asking_alarm, nullptr);
+        ipc_dev_alarm_register(handler, nullptr);
         server.send(vs_test::fake_interleaved(99, "TYPE=MOTIONDETECT"));
         ASSERT_TRUE(eventually([] { return g_handler_in.load(); }));
-        auto reconnect = std::async(std::launch::async, [&] { return ipc_dev_stream_reconnect(queried, &p); });
-        if (reconnect.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
-            ADD_FAILURE() << "the reconnect and the alarm handler wait for each other";
+        auto done = std::async(std::launch::async, action);
+        if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            ADD_FAILURE() << "the layer call and the alarm handler wait for each other";
             _exit(1);  // both threads are stuck for good
         }
         ipc_dev_alarm_clear();
     }
-    ipc_dev_logout(queried);
-    rtsp_client_lib_uninit();
-    ASSERT_EQ(0, rtsp_client_lib_init(IPC_DEV_RTSP_THREADS));
+};
+
+// Calls call every 10 ms for half a second: long enough for the layer call to start waiting
+// for the handler's thread.
+void keep_calling(const std::function<void()>& call)
+{
+    g_handler_in = true;
+    for (int i = 0; i < 50; i++) {
+        call();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
-// An alarm handler may log in to a camera that is already logged in and log out again (a
-// pop-up preview): a login of another camera waiting for the RTSP threads meanwhile must not
-// hold the layer's lock that the handler needs.
-std::atomic<bool> g_login_handler_in{false};
+std::atomic<tIPCDev*> g_queried{nullptr};
+void state_asking_alarm(const char*, const char*, int, void*)
+{
+    keep_calling([] { ipc_dev_get_state(g_queried, 0); });
+}
+
+// A reconnect opens its new sessions without holding the record's lock.
+TEST_F(IpcDevLayerOneThread, ReconnectLetsAlarmHandlersReadTheCamera)
+{
+    tDevLoginParam p = camera_login("CAM-QUERIED", 554);
+    tIPCDev* queried = record_without_rtsp(p);
+    ASSERT_NE(nullptr, queried);
+    g_queried = queried;
+    while_handler_runs(state_asking_alarm, [&] { ipc_dev_stream_reconnect(queried, &p); });
+    ipc_dev_logout(queried);
+}
+
+// A handler may log in to a camera already logged in and out again (a pop-up preview) while
+// a login of another camera opens its sessions without holding the layer's lock.
 tDevLoginParam g_held_login{};
 void logging_in_alarm(const char*, const char*, int, void*)
 {
-    g_login_handler_in = true;
-    for (int i = 0; i < 50; i++) {
+    keep_calling([] {
         tIPCDev* dev = nullptr;
         ipc_dev_login(&g_held_login, &dev);
         if (dev)
             ipc_dev_logout(dev);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    });
 }
 
-TEST(IpcDevLayerOneThread, LoginLetsAlarmHandlersLogInWhileItWaitsForTheRtspThread)
+TEST_F(IpcDevLayerOneThread, LoginLetsAlarmHandlersLogInAndOut)
 {
-    rtsp_client_lib_uninit();
     g_held_login = camera_login("CAM-HELD", 554);
-    tIPCDev* held = nullptr;
-    ipc_dev_login(&g_held_login, &held);  // without RTSP sessions: its handler logins add links only
+    tIPCDev* held = record_without_rtsp(g_held_login);
     ASSERT_NE(nullptr, held);
-    ASSERT_EQ(0, rtsp_client_lib_init(1));
-    {
-        vs_test::FakeRtspServer server([](vs_test::FakeRtspServer& srv, const vs_test::RtspRequest& r) {
-            vs_test::fake_camera_reply(srv, r);
-        });
-        OpenSession alarming(server, 0);
-        ASSERT_TRUE(eventually([&] { return ipc_dev_session_get_state(alarming.s) == IPC_DEV_STATE_CONNECTED; }));
-        ipc_dev_alarm_register(logging_in_alarm, nullptr);
-        server.send(vs_test::fake_interleaved(99, "TYPE=MOTIONDETECT"));
-        ASSERT_TRUE(eventually([] { return g_login_handler_in.load(); }));
-        tDevLoginParam p = camera_login("CAM-NEW", 554);
-        tIPCDev* fresh = nullptr;
-        auto login = std::async(std::launch::async, [&] { return ipc_dev_login(&p, &fresh); });
-        if (login.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
-            ADD_FAILURE() << "the login and the alarm handler wait for each other";
-            _exit(1);  // both threads are stuck for good
-        }
-        ipc_dev_alarm_clear();
-        ipc_dev_logout(fresh);
-    }
+    tDevLoginParam p = camera_login("CAM-NEW", 554);
+    tIPCDev* fresh = nullptr;
+    while_handler_runs(logging_in_alarm, [&] { ipc_dev_login(&p, &fresh); });
+    ipc_dev_logout(fresh);
     EXPECT_EQ(1, held->linkCount);
     ipc_dev_logout(held);
-    rtsp_client_lib_uninit();
-    ASSERT_EQ(0, rtsp_client_lib_init(IPC_DEV_RTSP_THREADS));
 }
 
 }  // namespace
