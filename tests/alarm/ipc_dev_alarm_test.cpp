@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -194,6 +195,53 @@ TEST_F(AlarmTest, ClearWhileDeliveringNeverSplitsThePair)
     for (auto &t : senders)
         t.join();
     EXPECT_EQ(0, g_mismatch.load());
+}
+
+// The application frees its user value once the clear has returned: a delivery that took the
+// registration before the clear must be over by then.
+std::atomic<bool> g_in_callback{false};
+std::atomic<bool> g_release_callback{false};
+void slow_callback(const char *, const char *, int, void *)
+{
+    g_in_callback = true;
+    while (!g_release_callback)
+        std::this_thread::yield();
+}
+
+TEST_F(AlarmTest, ClearReturnsOnlyAfterRunningDeliveries)
+{
+    g_in_callback = false;
+    g_release_callback = false;
+    ipc_dev_alarm_register(slow_callback, nullptr);
+    std::thread session([] { ipc_dev_alarm_on_frame("CAM", "10.0.0.1", "TYPE=MOTIONDETECT"); });
+    while (!g_in_callback)
+        std::this_thread::yield();
+    std::atomic<bool> cleared{false};
+    std::thread app([&] {
+        ipc_dev_alarm_clear();
+        cleared = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(cleared.load()) << "the clear returned while the callback still ran";
+    g_release_callback = true;
+    session.join();
+    app.join();
+    EXPECT_TRUE(cleared.load());
+}
+
+// A callback may clear the registration itself without waiting for its own delivery.
+void clearing_callback(const char *, const char *, int code, void *)
+{
+    ipc_dev_alarm_clear();
+    record_alarm(nullptr, nullptr, code, nullptr);
+}
+
+TEST_F(AlarmTest, CallbackMayClearItself)
+{
+    ipc_dev_alarm_register(clearing_callback, nullptr);
+    ipc_dev_alarm_raise(ALARM_TYPE_CLOUD_AUTH);
+    ipc_dev_alarm_raise(ALARM_TYPE_CLOUD_AUTH);
+    EXPECT_EQ(1u, g_delivered.size());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -153,6 +154,18 @@ TEST_F(IpcDevLayer, ChannelsOutsideTheRangeAndOverlongKeysAreRefused)
         EXPECT_EQ(-1, ipc_dev_login(&p, &dev)) << p.channel;
         EXPECT_EQ(nullptr, dev);
     }
+}
+
+// A key that fills its whole field has no room for its end: it is refused without reading
+// past the field (the record is allocated to its size, so a read beyond it shows under ASan).
+TEST_F(IpcDevLayer, UnterminatedKeyIsRefusedWithoutReadingPastIt)
+{
+    auto p = std::make_unique<tDevLoginParam>();
+    memset(p.get(), 'A', sizeof(*p));
+    p->channel = -1;
+    tIPCDev* dev = nullptr;
+    EXPECT_EQ(-1, ipc_dev_login(p.get(), &dev));
+    EXPECT_EQ(nullptr, dev);
 }
 
 TEST_F(IpcDevLayer, ClosedPortGivesConnectionFailed)

@@ -3,8 +3,14 @@
 // plays never leave the session "not yet".
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
 #include <string>
+#include <thread>
 
 #include "fake_rtsp_server.h"
 #include "ipc_dev_alarm.h"
@@ -140,6 +146,105 @@ TEST(IpcDevLayerNoLibrary, FailedOpenShowsAFailureStateAndFailedStartGivesItsLin
     EXPECT_EQ(1, dev->linkCount);
     EXPECT_EQ(0, ipc_dev_logout(dev));
     ASSERT_EQ(0, rtsp_client_lib_init(IPC_DEV_RTSP_THREADS));
+}
+
+// Alarm handlers run on an RTSP thread and may call the layer. With a single RTSP thread, a
+// layer call that waits for the RTSP threads while holding a lock the handler needs never ends.
+std::atomic<bool> g_handler_in{false};
+
+class IpcDevLayerOneThread : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_handler_in = false;
+        rtsp_client_lib_uninit();
+    }
+    void TearDown() override
+    {
+        rtsp_client_lib_uninit();
+        ASSERT_EQ(0, rtsp_client_lib_init(IPC_DEV_RTSP_THREADS));
+    }
+    // A record logged in while the library is down: its sessions have no RTSP sessions, so
+    // dropping them waits for no thread. Then the library comes back with one thread.
+    static tIPCDev* record_without_rtsp(const tDevLoginParam& p)
+    {
+        tIPCDev* dev = nullptr;
+        ipc_dev_login(&p, &dev);
+        EXPECT_EQ(0, rtsp_client_lib_init(1));
+        return dev;
+    }
+    // Runs action while handler, called for an alarm text, runs on the one RTSP thread.
+    static void while_handler_runs(tAlarmCallback handler, const std::function<void()>& action)
+    {
+        vs_test::FakeRtspServer server([](vs_test::FakeRtspServer& srv, const vs_test::RtspRequest& r) {
+            vs_test::fake_camera_reply(srv, r);
+        });
+        OpenSession alarming(server, 0);
+        ASSERT_TRUE(eventually([&] { return ipc_dev_session_get_state(alarming.s) == IPC_DEV_STATE_CONNECTED; }));
+        ipc_dev_alarm_register(handler, nullptr);
+        server.send(vs_test::fake_interleaved(99, "TYPE=MOTIONDETECT"));
+        ASSERT_TRUE(eventually([] { return g_handler_in.load(); }));
+        auto done = std::async(std::launch::async, action);
+        if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            ADD_FAILURE() << "the layer call and the alarm handler wait for each other";
+            _exit(1);  // both threads are stuck for good
+        }
+        ipc_dev_alarm_clear();
+    }
+};
+
+// Calls call every 10 ms for half a second: long enough for the layer call to start waiting
+// for the handler's thread.
+void keep_calling(const std::function<void()>& call)
+{
+    g_handler_in = true;
+    for (int i = 0; i < 50; i++) {
+        call();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+std::atomic<tIPCDev*> g_queried{nullptr};
+void state_asking_alarm(const char*, const char*, int, void*)
+{
+    keep_calling([] { ipc_dev_get_state(g_queried, 0); });
+}
+
+// A reconnect opens its new sessions without holding the record's lock.
+TEST_F(IpcDevLayerOneThread, ReconnectLetsAlarmHandlersReadTheCamera)
+{
+    tDevLoginParam p = camera_login("CAM-QUERIED", 554);
+    tIPCDev* queried = record_without_rtsp(p);
+    ASSERT_NE(nullptr, queried);
+    g_queried = queried;
+    while_handler_runs(state_asking_alarm, [&] { ipc_dev_stream_reconnect(queried, &p); });
+    ipc_dev_logout(queried);
+}
+
+// A handler may log in to a camera already logged in and out again (a pop-up preview) while
+// a login of another camera opens its sessions without holding the layer's lock.
+tDevLoginParam g_held_login{};
+void logging_in_alarm(const char*, const char*, int, void*)
+{
+    keep_calling([] {
+        tIPCDev* dev = nullptr;
+        ipc_dev_login(&g_held_login, &dev);
+        if (dev)
+            ipc_dev_logout(dev);
+    });
+}
+
+TEST_F(IpcDevLayerOneThread, LoginLetsAlarmHandlersLogInAndOut)
+{
+    g_held_login = camera_login("CAM-HELD", 554);
+    tIPCDev* held = record_without_rtsp(g_held_login);
+    ASSERT_NE(nullptr, held);
+    tDevLoginParam p = camera_login("CAM-NEW", 554);
+    tIPCDev* fresh = nullptr;
+    while_handler_runs(logging_in_alarm, [&] { ipc_dev_login(&p, &fresh); });
+    ipc_dev_logout(fresh);
+    EXPECT_EQ(1, held->linkCount);
+    ipc_dev_logout(held);
 }
 
 }  // namespace

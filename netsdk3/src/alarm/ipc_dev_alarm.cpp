@@ -1,5 +1,6 @@
 #include "ipc_dev_alarm.h"
 
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 
@@ -42,19 +43,43 @@ const AlarmText kAlarmTexts[] = {
 
 // The process-wide registration. The pair is read and written only together under the lock,
 // and callbacks run on a copy outside it, so a clear never leaves a half-cleared pair and a
-// callback may itself register or clear.
+// callback may itself register or clear. A clear waits for the deliveries that took the pair
+// before it, so the application may free its user value once the clear returned.
 struct AlarmMng {
     void *userdata;
     tAlarmCallback callback;
 };
 
 std::mutex gAlarmLock;
+std::condition_variable gAlarmIdle;
 AlarmMng gAlarmMng = {nullptr, nullptr};
+// Bumped by every clear. Deliveries are counted by the parity of the generation they took the
+// pair in, so a clear waits only for those before it, never for later ones.
+unsigned gGeneration = 0;
+int gRunning[2] = {0, 0};
+// Deliveries on this thread: a clear from inside a callback cannot wait for its own caller.
+thread_local int tDelivering = 0;
 
-AlarmMng current_registration()
+// Calls call(registration) when a callback is registered, counted as running meanwhile.
+template <typename Call>
+void deliver(Call &&call)
 {
+    AlarmMng reg;
+    unsigned gen;
+    {
+        std::lock_guard<std::mutex> lk(gAlarmLock);
+        reg = gAlarmMng;
+        if (!reg.callback)
+            return;
+        gen = gGeneration;
+        gRunning[gen & 1]++;
+    }
+    tDelivering++;
+    call(reg);
+    tDelivering--;
     std::lock_guard<std::mutex> lk(gAlarmLock);
-    return gAlarmMng;
+    if (--gRunning[gen & 1] == 0)
+        gAlarmIdle.notify_all();
 }
 
 }  // namespace
@@ -86,26 +111,26 @@ int ipc_dev_alarm_register(tAlarmCallback cb, void *user)
 
 int ipc_dev_alarm_clear(void)
 {
-    std::lock_guard<std::mutex> lk(gAlarmLock);
+    std::unique_lock<std::mutex> lk(gAlarmLock);
     gAlarmMng = {nullptr, nullptr};
+    unsigned gen = gGeneration++;
+    if (tDelivering == 0)
+        gAlarmIdle.wait(lk, [gen] { return gRunning[gen & 1] == 0; });
     return 1;
 }
 
 int ipc_dev_alarm_on_frame(const char *deviceId, const char *ip, const char *frame)
 {
-    AlarmMng reg = current_registration();
-    if (!reg.callback)
-        return 1;
-    int code = 0;
-    if (_alarm_parse_type(frame, &code) == 0 && code > ALARM_TYPE_KVT_STREAMERR)
-        reg.callback(deviceId, ip, code, reg.userdata);
+    deliver([&](const AlarmMng &reg) {
+        int code = 0;
+        if (_alarm_parse_type(frame, &code) == 0 && code > ALARM_TYPE_KVT_STREAMERR)
+            reg.callback(deviceId, ip, code, reg.userdata);
+    });
     return 1;
 }
 
 int ipc_dev_alarm_raise(int code)
 {
-    AlarmMng reg = current_registration();
-    if (reg.callback)
-        reg.callback(nullptr, nullptr, code, reg.userdata);
+    deliver([code](const AlarmMng &reg) { reg.callback(nullptr, nullptr, code, reg.userdata); });
     return 0;
 }

@@ -47,8 +47,9 @@ int _alarm_parse_type(const char *frame, int *code);
 // Stores the callback and its user value; returns 1. While one is registered a second
 // registration is logged and ignored (the first stays).
 int ipc_dev_alarm_register(tAlarmCallback cb, void *user);
-// Clears callback and user value together; returns 1. After the return no alarm call starts
-// with the cleared pair.
+// Clears callback and user value together; returns 1. After the return no alarm call with the
+// cleared pair runs or starts, so its user value may be freed (a clear made from inside a
+// callback does not wait).
 int ipc_dev_alarm_clear(void);
 // A camera stream's text frame (zero-terminated): alarm codes above 1 reach the callback with
 // the camera's key and address. Without a callback the frame is not even decoded. Returns 1.

@@ -40,6 +40,9 @@ int add_link(tIPCDev *dev) { return __atomic_add_fetch(&dev->linkCount, 1, __ATO
 // The registry key of a login; false when it does not fit its field.
 bool make_key(const tDevLoginParam *login, char key[IPC_DEV_TEXT_LEN])
 {
+    // A key without its end inside the field would be read past it.
+    if (strnlen(login->key, sizeof(login->key)) == sizeof(login->key))
+        return false;
     int n = login->channel == -1 ? snprintf(key, IPC_DEV_TEXT_LEN, "%s", login->key)
                                  : snprintf(key, IPC_DEV_TEXT_LEN, "%s_NVRIPC_%d", login->key, login->channel);
     return n >= 0 && n < IPC_DEV_TEXT_LEN;
@@ -64,9 +67,9 @@ void copy_login(tIPCDev *dev, const tDevLoginParam *login)
     }
 }
 
-// Creates and opens the session of stream i. The session is stored even when its open
-// failed, so its state tells why. 0 or -1.
-int open_stream(tIPCDev *dev, int i, int avTimeoutMs)
+// Creates and opens the session of stream i into *slot. The session is stored even when its
+// open failed, so its state tells why. 0 or -1.
+int open_stream(tIPCDev *dev, int i, int avTimeoutMs, tIPCDevSession **slot)
 {
     tIPCDevSession *s = avTimeoutMs > 0 ? ipc_dev_session_create_ex(IPC_DEV_KIND_CAMERA, i, avTimeoutMs)
                                         : ipc_dev_session_create(IPC_DEV_KIND_CAMERA, i);
@@ -75,7 +78,7 @@ int open_stream(tIPCDev *dev, int i, int avTimeoutMs)
         return -1;
     }
     s->owner = dev;
-    dev->session[i] = s;
+    *slot = s;
     if (ipc_dev_session_open(s, dev->url[i], dev->user, dev->password, dev->rtspOption) < 0) {
         VS_LOG_ERR("ipc_dev_session_open error!\n");
         return -1;
@@ -145,7 +148,7 @@ int login(const tDevLoginParam *param, tIPCDev **out, int avTimeoutMs)
         VS_LOG_ERR("ipc_dev_login chn:%d key:%.63s error!\n", param->channel, param->key);
         return -1;
     }
-    std::lock_guard<std::mutex> lk(g_layer_lock);
+    std::unique_lock<std::mutex> lk(g_layer_lock);
     tIPCDev *dev = static_cast<tIPCDev *>(vs_mng_find_val(g_registry, key));
     if (dev) {
         int links = add_link(dev);
@@ -171,11 +174,15 @@ int login(const tDevLoginParam *param, tIPCDev **out, int avTimeoutMs)
     copy_login(dev, param);
     vs_mng_add_val(g_registry, dev->key, dev);
     VS_LOG_DBG("ipc_dev_login over[%p], ip:%s\n", (void *)dev, dev->address);
-    // Opened under the layer lock: a second login of this key gets the record with both
-    // sessions in place. Opening only starts the connection, so this is quick.
+    // Opened under the record's own lock, so a second login of this key that uses the record
+    // at once waits until both sessions are in place; not under the layer lock, since opening
+    // waits for the RTSP threads, whose alarm callbacks may log in and out meanwhile.
+    pthread_rwlock_wrlock(&dev->sessLock);
+    lk.unlock();
     int result = 0;
     for (int i = 0; i < IPC_DEV_STREAMS && result == 0; i++)
-        result = open_stream(dev, i, avTimeoutMs);
+        result = open_stream(dev, i, avTimeoutMs, &dev->session[i]);
+    pthread_rwlock_unlock(&dev->sessLock);
     *out = dev;
     return result;
 }
@@ -336,8 +343,15 @@ int ipc_dev_stream_reconnect(tIPCDev *dev, const tDevLoginParam *param)
         drop_sessions(dev);
         pthread_rwlock_wrlock(&dev->sessLock);
         copy_login(dev, param);
+        pthread_rwlock_unlock(&dev->sessLock);
+        // Opened without the record's lock: opening waits for the RTSP threads, whose alarm
+        // callbacks may read this record meanwhile.
+        tIPCDevSession *fresh[IPC_DEV_STREAMS] = {nullptr, nullptr};
         for (int i = 0; i < IPC_DEV_STREAMS; i++)
-            open_stream(dev, i, 0);
+            open_stream(dev, i, 0, &fresh[i]);
+        pthread_rwlock_wrlock(&dev->sessLock);
+        for (int i = 0; i < IPC_DEV_STREAMS; i++)
+            dev->session[i] = fresh[i];
         pthread_rwlock_unlock(&dev->sessLock);
         pthread_rwlock_rdlock(&dev->sessLock);
         for (int i = 0; i < IPC_DEV_STREAMS; i++) {
