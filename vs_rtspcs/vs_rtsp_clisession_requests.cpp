@@ -7,6 +7,7 @@
 #include <string.h>
 #include <time.h>
 
+#include <algorithm>
 #include <string>
 
 #include "rtsp_log.h"
@@ -585,13 +586,14 @@ int vs_rtspc_session_check_timeouts(VRTSPCliSession *s)
         if (expire(s, t, now) < 0)
             return -1;
     }
-    for (auto it = s->pending.begin(); it != s->pending.end() && !s->closing;) {
+    // The caller hears of an expiry and may cancel other queued requests from its
+    // callback, so the queue is searched afresh after every one.
+    while (!s->closing) {
+        auto it = std::find_if(s->pending.begin(), s->pending.end(), [&](rtsp_trans *t) { return expired(t, now); });
+        if (it == s->pending.end())
+            break;
         rtsp_trans *t = *it;
-        if (!expired(t, now)) {
-            ++it;
-            continue;
-        }
-        it = s->pending.erase(it);
+        s->pending.erase(it);
         if (expire(s, t, now) < 0)
             return -1;
     }
@@ -631,13 +633,16 @@ void vs_rtspc_session_pause(VRTSPCliSession *s)
 
 void vs_rtspc_session_take_incoming(VRTSPCliSession *s)
 {
-    std::vector<rtsp_trans *> taken;
-    {
-        std::lock_guard<std::mutex> g(s->incoming_lock);
-        taken.swap(s->incoming);
-    }
-    for (size_t i = 0; i < taken.size(); i++) {
-        rtsp_trans *t = taken[i];
+    // One at a time: the rest stay where a cancel from inside a callback finds them.
+    for (;;) {
+        rtsp_trans *t;
+        {
+            std::lock_guard<std::mutex> g(s->incoming_lock);
+            if (s->incoming.empty() || s->closing)
+                return;
+            t = s->incoming.front();
+            s->incoming.erase(s->incoming.begin());
+        }
         int r;
         if (t->method == RTSP_GET_PARAMETER)
             r = vs_rtspc_session_send_get_parameter(s, t);
@@ -647,7 +652,6 @@ void vs_rtspc_session_take_incoming(VRTSPCliSession *s)
             r = vs_rtspc_session_send_cmd(s, t);
         if (r == -1) {
             // The rest stay queued and go with the session.
-            s->pending.insert(s->pending.end(), taken.begin() + (ptrdiff_t)i + 1, taken.end());
             vs_rtspc_session_raise_error(s, RTSP_CLIENT_ERR_SEND);
             return;
         }

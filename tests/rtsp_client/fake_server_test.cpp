@@ -560,6 +560,69 @@ TEST_F(FakeServerTest, UnansweredCommandsTimeOutAndTheQueueMovesOn)
     close_and_check(s, probe, 0);
 }
 
+// A caller that gives up on one request from inside another's callback: the
+// cancelled one is never sent nor answered, wherever it waits.
+struct CancelOther {
+    VRTSPCliSession *session = nullptr;
+    std::atomic<rtsp_trans *> other{nullptr};
+    std::atomic<int> calls{0};
+    static void cb(void *user, const char *, int)
+    {
+        CancelOther *c = static_cast<CancelOther *>(user);
+        c->calls++;
+        rtsp_client_undo_vxpcmd(c->session, c->other);
+    }
+};
+
+TEST_F(FakeServerTest, CancelFromInsideATimedOutCallbackLeavesTheQueueSound)
+{
+    FakeRtspServer srv([](FakeRtspServer &peer, const RtspRequest &req) {
+        if (req.body != "ignore")
+            fake_camera_reply(peer, req);
+    });
+    ClientProbe probe;
+    VRTSPCliSession *s = open(srv, probe);
+    ASSERT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_READY, 3000));
+    TransProbe current, cancelled, last;
+    CancelOther first;
+    first.session = s;
+    rtsp_client_do_vxpcmd(s, "ignore", TransProbe::cb, &current, 20000);
+    ASSERT_TRUE(ClientProbe::poll_until([&] { return srv.count("CMD") == 1; }, 3000));
+    // Both wait behind the unanswered one and run out on the same tick.
+    rtsp_client_do_vxpcmd(s, "a", CancelOther::cb, &first, 300);
+    first.other = rtsp_client_do_vxpcmd(s, "b", TransProbe::cb, &cancelled, 300);
+    rtsp_client_do_vxpcmd(s, "c", TransProbe::cb, &last, 300);
+    ASSERT_TRUE(ClientProbe::poll_until([&] { return last.calls == 1; }, 9000));
+    EXPECT_EQ(1, first.calls.load());
+    EXPECT_EQ(0, cancelled.calls.load());
+    EXPECT_EQ(1, last.timed_out.load());
+    EXPECT_EQ(0, probe.except_calls.load());
+    close_and_check(s, probe, 0);
+}
+
+void hold_thread(void *) { usleep(200000); }
+
+TEST_F(FakeServerTest, CancelFromInsideACallbackReachesRequestsHandedInTogether)
+{
+    FakeRtspServer srv([](FakeRtspServer &peer, const RtspRequest &req) { fake_camera_reply(peer, req); });
+    ClientProbe probe;
+    VRTSPCliSession *s = open(srv, probe);
+    ASSERT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_READY, 3000));
+    CancelOther unwritable;
+    unwritable.session = s;
+    TransProbe cancelled;
+    // The session thread is busy while both are handed in, so one handler takes both.
+    ASSERT_EQ(0, vs_run_function(s->scheduler, hold_thread, nullptr, 0));
+    rtsp_client_do_vxpcmd(s, std::string(VS_RTSPC_REQUEST_BUFFER + 100, 'x').c_str(), CancelOther::cb,
+                          &unwritable, 3000);
+    unwritable.other = rtsp_client_do_vxpcmd(s, "b", TransProbe::cb, &cancelled, 3000);
+    ASSERT_TRUE(ClientProbe::poll_until([&] { return unwritable.calls == 1; }, 3000));
+    usleep(300000);
+    EXPECT_EQ(0, cancelled.calls.load());
+    EXPECT_EQ(0, srv.count("CMD"));
+    close_and_check(s, probe, 0);
+}
+
 struct FailureCase {
     const char *name;
     std::function<void(FakeRtspServer &, const RtspRequest &)> script;
