@@ -98,6 +98,9 @@ int compose(VRTSPCliSession *s, rtsp_trans *t)
 int send_trans(VRTSPCliSession *s, rtsp_trans *t)
 {
     t->cseq = ++s->cseq;
+    // Whatever became of the request before (refused, timed out), this one has not
+    // been challenged yet; a resend marks itself after this.
+    s->fRresend = 0;
     int len = -1;
     if (s->sendbuf && compose(s, t) == 0)
         len = rtsp_msg_to_string(t->msg, s->req_buf, sizeof(s->req_buf));
@@ -331,10 +334,11 @@ int on_unauthorized(VRTSPCliSession *s)
         return fail_current(s, RTSP_CLIENT_ERR_AUTH);
     }
     RTSP_LOG("[%p]clisess->fRresend == 0.", (void *)s);
-    s->fRresend = 2;
     rtsp_trans *t = s->fCurTrans;
     s->fCurTrans = nullptr;
-    return sent_or_fail(s, send_trans(s, t));
+    int r = send_trans(s, t);
+    s->fRresend = 2;
+    return sent_or_fail(s, r);
 }
 
 // Error status to the current request: a caller's request fails alone, an

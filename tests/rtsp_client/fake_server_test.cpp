@@ -332,6 +332,34 @@ TEST_F(FakeServerTest, ChallengeWithAStaleCSeqIsIgnored)
     close_and_check(s, probe);
 }
 
+// A camera that renews its nonce now and then: a challenge to a later request is
+// answered again, whatever became of the request challenged before.
+TEST_F(FakeServerTest, ChallengeAfterARefusedResendIsAnsweredAgain)
+{
+    FakeRtspServer srv([](FakeRtspServer &peer, const RtspRequest &req) {
+        std::string auth = req.header("Authorization");
+        const char *nonce = req.body == "first" ? "n1" : "n2";
+        if (req.method == "GET_PARAMETER" && auth.find(nonce) == std::string::npos)
+            peer.reply(req, 401, std::string("WWW-Authenticate: Digest realm=\"cam\", nonce=\"") + nonce + "\"\r\n");
+        else if (req.body == "first")
+            peer.reply(req, 451);
+        else
+            fake_camera_reply(peer, req);
+    });
+    ClientProbe probe;
+    VRTSPCliSession *s = open(srv, probe, 1, "admin", "pw");
+    ASSERT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_READY, 3000));
+    TransProbe refused, answered;
+    rtsp_client_do_parameter(s, "first", 0, TransProbe::cb, &refused, 3000);
+    ASSERT_TRUE(ClientProbe::poll_until([&] { return refused.calls == 1; }, 3000));
+    rtsp_client_do_parameter(s, "second", 0, TransProbe::cb, &answered, 3000);
+    ASSERT_TRUE(ClientProbe::poll_until([&] { return answered.calls == 1 || probe.except_calls > 0; }, 3000));
+    EXPECT_EQ("OK", answered.body);
+    EXPECT_EQ(0, probe.except_calls.load());
+    EXPECT_EQ(4, srv.count("GET_PARAMETER"));
+    close_and_check(s, probe);
+}
+
 TEST_F(FakeServerTest, RepliesCutIntoSingleBytesAreUnderstood)
 {
     FakeRtspServer srv(streaming_camera);
