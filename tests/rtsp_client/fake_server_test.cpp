@@ -373,6 +373,25 @@ TEST_F(FakeServerTest, RepliesCutIntoSingleBytesAreUnderstood)
 }
 
 // Interleaved frames up to the 16-bit length limit, arriving over many reads.
+// Cameras that end a reply with an empty line more than its Content-Length counts,
+// before the next reply or before the media.
+TEST_F(FakeServerTest, EmptyLinesBetweenUnitsAreIgnored)
+{
+    FakeRtspServer srv([](FakeRtspServer &peer, const RtspRequest &req) {
+        peer.send("\r\n");
+        fake_camera_reply(peer, req);
+        if (req.method == "PLAY")
+            peer.send("\r\n" + first_units());
+    });
+    ClientProbe probe;
+    VRTSPCliSession *s = open(srv, probe);
+    rtsp_client_play_session(s, 0, 0);
+    ASSERT_TRUE(probe.wait([&] { return probe.count(RTSP_FRAME_VIDEO) == 1 || probe.except_calls > 0; }, 3000));
+    EXPECT_EQ(0, probe.except_calls.load());
+    EXPECT_EQ(RTSP_CLIENT_STATE_PLAYING, rtsp_client_get_state(s));
+    close_and_check(s, probe);
+}
+
 TEST_F(FakeServerTest, LargeInterleavedFramesArrivingInPiecesAreWhole)
 {
     FakeRtspServer srv([](FakeRtspServer &peer, const RtspRequest &req) {
