@@ -98,6 +98,10 @@ int compose(VRTSPCliSession *s, rtsp_trans *t)
 int send_trans(VRTSPCliSession *s, rtsp_trans *t)
 {
     t->cseq = ++s->cseq;
+    // The session's own requests may wait behind a slow caller request; their time
+    // runs from when they go out. A caller's time runs from when it handed it in.
+    if (!is_caller(t))
+        t->build_ms = vs_rtspc_now_ms();
     // Whatever became of the request before (refused, timed out), this one has not
     // been challenged yet; a resend marks itself after this.
     s->fRresend = 0;
@@ -135,6 +139,9 @@ bool expired(const rtsp_trans *t, uint64_t now)
     return t->timeout_ms > 0 && now - t->build_ms > (uint64_t)t->timeout_ms;
 }
 
+// Only a caller's request runs out while it waits unsent.
+bool expired_in_queue(const rtsp_trans *t, uint64_t now) { return is_caller(t) && expired(t, now); }
+
 // A request whose time is up: fails the session for the stream's own requests,
 // else tells the caller and frees it. -1 (error 3 recorded) or 1.
 int expire(VRTSPCliSession *s, rtsp_trans *t, uint64_t now)
@@ -165,7 +172,7 @@ int dequeue(VRTSPCliSession *s)
             break;
         s->pending.pop_front();
         uint64_t now = vs_rtspc_now_ms();
-        if (expired(t, now)) {
+        if (expired_in_queue(t, now)) {
             RTSP_LOG("VRTSPCliSession:%p trans timeout!", (void *)s);
             if (expire(s, t, now) < 0)
                 return -1;
@@ -593,7 +600,7 @@ int vs_rtspc_session_check_timeouts(VRTSPCliSession *s)
     // The caller hears of an expiry and may cancel other queued requests from its
     // callback, so the queue is searched afresh after every one.
     while (!s->closing) {
-        auto it = std::find_if(s->pending.begin(), s->pending.end(), [&](rtsp_trans *t) { return expired(t, now); });
+        auto it = std::find_if(s->pending.begin(), s->pending.end(), [&](rtsp_trans *t) { return expired_in_queue(t, now); });
         if (it == s->pending.end())
             break;
         rtsp_trans *t = *it;

@@ -237,6 +237,28 @@ TEST_F(FakeServerTest, QueuedPauseIsCarriedOutAndAnUnansweredOneTimesOut)
     close_and_check(s, probe, 0);
 }
 
+// A PLAY waiting behind a command the device is slow to answer has its own
+// time-out from when it goes out, not from when it was queued.
+TEST_F(FakeServerTest, PlayQueuedBehindASlowCommandIsNotTimedOutBeforeItIsSent)
+{
+    FakeRtspServer srv([](FakeRtspServer &peer, const RtspRequest &req) {
+        if (req.body == "slow")
+            usleep((VS_RTSPC_REQUEST_TIMEOUT_MS + 1500) * 1000);
+        fake_camera_reply(peer, req);
+    });
+    ClientProbe probe;
+    VRTSPCliSession *s = open(srv, probe);
+    ASSERT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_READY, 3000));
+    TransProbe slow;
+    rtsp_client_do_vxpcmd(s, "slow", TransProbe::cb, &slow, 20000);
+    ASSERT_TRUE(ClientProbe::poll_until([&] { return srv.count("CMD") == 1; }, 3000));
+    rtsp_client_play_session(s, 0, 0);
+    ASSERT_TRUE(ClientProbe::poll_until([&] { return slow.calls == 1 || probe.except_calls > 0; }, 12000));
+    EXPECT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_PLAYING, 3000));
+    EXPECT_EQ(0, probe.except_calls.load());
+    close_and_check(s, probe, 0);
+}
+
 struct AuthCase {
     const char *name;
     const char *challenge;       // WWW-Authenticate value
