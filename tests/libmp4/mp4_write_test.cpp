@@ -140,6 +140,8 @@ TEST(Writer, CloseBeforeAnyFrameLeavesAnEmptyFile) {
     CMP4Write w;
     ASSERT_EQ(w.Open(file.c_str(), MP4_OPEN_REPAIRABLE), 0);
     ASSERT_EQ(w.AddVideoTrak(96, 320, 240, "Z0IAHpWoKA9k,aM48gA=="), 0);
+    const uint8_t none[1] = {0};
+    EXPECT_EQ(w.WriteFrame(1, none, 0, 0), 0);  // an empty frame is dropped, not a failure
     EXPECT_EQ(w.Close(), 0);
     EXPECT_TRUE(read_file(file).empty());
     EXPECT_EQ(w.Open(file.c_str(), 0), 0);  // the writer can be used again
@@ -229,6 +231,28 @@ TEST(Writer, SilenceFillsGapsInG711UpToThreeSeconds) {
             bool real = c.samples != 6 || i < 2 || i > 4;
             EXPECT_EQ(buf[0], real ? 0x55 : 0xD5) << i;  // A-law silence
         }
+    }
+}
+
+// The key-frame test reads the NAL header behind a leading start code, or the first byte
+// of a frame that has none; the slice data behind it must not be taken for a header.
+TEST(Writer, KeyFramesAreFoundWithAndWithoutAStartCode) {
+    struct Case { const char *text; std::vector<uint8_t> frame; bool key; };
+    const char *h264 = "Z0IAHpWoKA9k,aM48gA==";
+    const char *h265 = "QAEMAf//AWAAAAMAkAAAAwAAAwA8lZgJ,QgEBAWAAAAMAkAAAAwAAAwA8oAoIBaH+WZZmSZK4BA==,RAHBcrRiQA==;HEVC";
+    const Case cases[] = {
+        {h264, {0x65, 0x88, 0x84, 0x00, 0x33, 0xFF, 0x10}, true},         // IDR slice
+        {h264, {0x41, 0x9A, 0x02, 0x00, 0x25, 0xFF, 0x10}, false},        // P slice, a 5 in its data
+        {h264, {0, 0, 0, 1, 0x41, 0x9A, 0x02, 0x00, 0x25, 0xFF}, false},  // the same behind a start code
+        {h264, {0, 0, 1, 0x65, 0x88, 0x84, 0x00, 0x33}, true},            // 3-byte start code
+        {h265, {0x26, 0x01, 0xAF, 0x00, 0x02, 0x10, 0x20}, true},         // IDR_W_RADL
+        {h265, {0x02, 0x01, 0xD0, 0x00, 0x28, 0x10, 0x20}, false},        // TRAIL_R, an IDR type in its data
+    };
+    for (const Case &c : cases) {
+        CMP4Write w;
+        ASSERT_EQ(w.AddVideoTrak(96, 320, 240, c.text), 0);
+        EXPECT_EQ(w.VideoTrak()->IsKeyFrame(c.frame.data(), (uint32_t)c.frame.size()), c.key)
+            << (&c - cases);
     }
 }
 

@@ -287,4 +287,63 @@ TEST_F(Recorder, RefusesAndCleansUp) {
     EXPECT_EQ(access(dir.file("small.mp4").c_str(), F_OK), -1);
 }
 
+// A recording that never created its file must not remove one already at its path.
+TEST_F(Recorder, StopBeforeTheStreamIsReadyLeavesAnExistingFileAlone) {
+    std::string file = dir.file("earlier.mp4");
+    FILE *f = fopen(file.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fputs("an earlier recording", f);
+    fclose(f);
+    Rings rings;
+    void *h = vs_start_record_mp4(file.c_str(), rings.video, nullptr, nullptr);
+    ASSERT_NE(h, nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    stop(h);
+    EXPECT_EQ(read_file(file).size(), strlen("an earlier recording"));
+}
+
+// An empty frame from the device is nothing to record, not a write failure.
+TEST_F(Recorder, AnEmptyFrameDoesNotEndTheRecording) {
+    Source v = make_video(dir, Video::H264, 30, 10);
+    Codes codes;
+    tRecordCallback cb = {Codes::on, &codes};
+    Rings rings;
+    rings.describe(v, MEDIA_TYPE_G711U);
+    std::string file = dir.file("empty-frame.mp4");
+    void *h = vs_start_record_mp4(file.c_str(), rings.video, rings.audio, &cb);
+    ASSERT_NE(h, nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::vector<uint8_t> ulaw = make_g711(dir, false, 1.2);
+    rings.feed(v, ulaw, 1.0, 40, 0, 15);
+    shm_buf_write(rings.video, nullptr, 0, SHM_FRAME_VIDEO, 1.59);
+    shm_buf_write(rings.audio, nullptr, 0, SHM_FRAME_AUDIO, 1.59);
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    rings.feed(v, ulaw, 1.0, 40, 15);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    stop(h);
+    EXPECT_TRUE(codes.get().empty());
+    EXPECT_EQ(decode_errors(file), "");
+    EXPECT_EQ(probe(file, "v", "nb_frames"), "30");
+}
+
+// Frames 40 ms apart in ring time are 3600 ticks apart in the file: the conversion of
+// seconds into ticks must not lose a tick to the inexactness of the seconds.
+TEST_F(Recorder, SteadyFramesGetOneSteadyDuration) {
+    Source v = make_video(dir, Video::H264, 40, 20);
+    Rings rings;
+    rings.describe(v, MEDIA_TYPE_G711U);
+    std::string file = dir.file("steady.mp4");
+    void *h = vs_start_record_mp4(file.c_str(), rings.video, nullptr, nullptr);
+    ASSERT_NE(h, nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::vector<uint8_t> none;
+    rings.feed(v, none, 1700000000.0, 40);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    stop(h);
+    std::string times = media_test::run("ffprobe -v error -select_streams v:0 -show_entries packet=duration -of csv=p=0 '" + file + "'");
+    std::string expect;
+    for (int i = 0; i < 40; i++) expect += "3600\n";
+    EXPECT_EQ(times, expect);
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include "vs_rec.h"
 
+#include <math.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -61,6 +62,7 @@ struct tRecordMng {
     void *user = nullptr;
     int vresets = 0;  // resets of the video ring when the recording started
     bool closed = false;
+    bool created = false;  // the file at the path is this recording's own
     // What the read callback copied out of the ring: the frame is handled only after
     // the ring is released, so its writer never waits for this recording's disk.
     RingRead read;
@@ -100,7 +102,7 @@ static void vs_rec_close_mp4(void *user) {
     VS_LOG_DBG("mp4writer Close. filename:%s, totalsize:%d.\n", h->filename, h->total);
     h->writer = nullptr;
     if (h->total < kMinTotal) {
-        remove(h->filename);
+        if (h->created) remove(h->filename);
         VS_LOG_ERR("file size too small! filename:%s, totalsize:%d.\n", h->filename, h->total);
     }
     if (h->vring) shm_buf_remove_reader(h->vring);
@@ -151,6 +153,7 @@ static int vs_rec_open_mp4(tRecordMng *h) {
         perror("open()");
         return -1;  // the first video write then fails with code 3
     }
+    h->created = true;
     int ret = h->writer->AddVideoTrak(96, width, height, text.c_str());
     if (ret != 0) {
         VS_LOG_ERR("mp4 init video :%s error\n", h->filename);
@@ -178,6 +181,10 @@ static double vs_rec_correct_time(double t, double last, bool started, double st
     if (started && (t <= last || t - last > kMaxJump)) return last + step;
     return t;
 }
+
+// Seconds since the origin in ticks of rate, to the nearest tick: ring times carry
+// rounding errors that truncation would turn into frame durations a tick off.
+static uint32_t vs_rec_ticks(double seconds, int rate) { return (uint32_t)llround(seconds * rate); }
 
 static void vs_rec_on_video_frame(tRecordMng *h) {
     const RingRead &r = h->read;
@@ -218,7 +225,7 @@ static void vs_rec_on_video_frame(tRecordMng *h) {
         h->video_started = true;
         h->first_vtime = t;
     }
-    uint32_t time = (uint32_t)((t - h->first_vtime) * 90000);
+    uint32_t time = vs_rec_ticks(t - h->first_vtime, 90000);
     if (!h->first_units.empty()) {
         h->frame.insert(h->frame.begin(), h->first_units.begin(), h->first_units.end());
         h->first_units.clear();
@@ -295,7 +302,7 @@ static void vs_rec_on_audio_frame(tRecordMng *h) {
         h->first_atime = t;
         if (!vs_rec_start_audio(h, t, (uint32_t)h->frame.size())) return;
     }
-    uint32_t time = (uint32_t)((t - h->audio_origin) * 8000);
+    uint32_t time = vs_rec_ticks(t - h->audio_origin, 8000);
     if (h->writer->WriteFrame(0, bytes, (uint32_t)h->frame.size(), time) < 0)
         VS_LOG_ERR("[%p]mp4 write a frame err!\n", (void *)h);
     h->last_atime = t;

@@ -71,8 +71,12 @@ bool CMP4Trak::IsKeyFrame(const uint8_t *f, uint32_t length) const {
     if (codec == MP4_CODEC_MJPEG) return true;
     if (codec == MP4_CODEC_MPEG4) return mpeg4_frame_type(f, (int)length) == 1;
     bool hevc = codec == MP4_CODEC_H265;
-    size_t pos = next_nal(f, 0, length < 4 ? length : 4);
-    if (pos >= length) pos = 0;  // no start code: the frame begins with its NAL header
+    // Behind a leading start code, or the first byte of a frame that has none.
+    size_t pos = 0;
+    if (length >= 4 && f[0] == 0 && f[1] == 0 && f[2] == 0 && f[3] == 1)
+        pos = 4;
+    else if (length >= 3 && f[0] == 0 && f[1] == 0 && f[2] == 1)
+        pos = 3;
     while (pos < length) {
         if (hevc) {
             int type = (f[pos] >> 1) & 0x3F;

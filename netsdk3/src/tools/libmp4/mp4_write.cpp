@@ -97,7 +97,9 @@ bool CMP4Write::WriteHeader() {
 // enters the file before the first accepted video frame. Result 1 when the frame is to
 // be written by *trak, 0 when it is dropped, -1 on failure.
 int CMP4Write::Start(int isVideo, const uint8_t *data, uint32_t length, CMP4Trak **trak) {
-    if (!m_output.file || !data || !length) return -1;
+    if (!m_output.file) return -1;
+    if (!length) return 0;  // an empty frame holds nothing to store
+    if (!data) return -1;
     if (!m_headerWritten && !WriteHeader()) return -1;
     CMP4Trak *video = VideoTrak();
     if (isVideo) {
