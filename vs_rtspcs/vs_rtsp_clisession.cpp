@@ -191,7 +191,9 @@ int parse_incoming(VRTSPCliSession *s)
     }
     while (left > 0 && !s->closing && !s->fLastError) {
         int size;
-        if (p[0] == '$') {
+        if (p[0] == '\r' || p[0] == '\n') {
+            size = 1;  // an empty line the sender put between units, as lenient peers allow
+        } else if (p[0] == '$') {
             size = rtsp_interleaved_size(p, (size_t)left);
             if (size == 0 || size > left)
                 break;

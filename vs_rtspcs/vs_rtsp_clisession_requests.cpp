@@ -7,6 +7,7 @@
 #include <string.h>
 #include <time.h>
 
+#include <algorithm>
 #include <string>
 
 #include "rtsp_log.h"
@@ -97,6 +98,13 @@ int compose(VRTSPCliSession *s, rtsp_trans *t)
 int send_trans(VRTSPCliSession *s, rtsp_trans *t)
 {
     t->cseq = ++s->cseq;
+    // The session's own requests may wait behind a slow caller request; their time
+    // runs from when they go out. A caller's time runs from when it handed it in.
+    if (!is_caller(t))
+        t->build_ms = vs_rtspc_now_ms();
+    // Whatever became of the request before (refused, timed out), this one has not
+    // been challenged yet; a resend marks itself after this.
+    s->fRresend = 0;
     int len = -1;
     if (s->sendbuf && compose(s, t) == 0)
         len = rtsp_msg_to_string(t->msg, s->req_buf, sizeof(s->req_buf));
@@ -131,6 +139,9 @@ bool expired(const rtsp_trans *t, uint64_t now)
     return t->timeout_ms > 0 && now - t->build_ms > (uint64_t)t->timeout_ms;
 }
 
+// Only a caller's request runs out while it waits unsent.
+bool expired_in_queue(const rtsp_trans *t, uint64_t now) { return is_caller(t) && expired(t, now); }
+
 // A request whose time is up: fails the session for the stream's own requests,
 // else tells the caller and frees it. -1 (error 3 recorded) or 1.
 int expire(VRTSPCliSession *s, rtsp_trans *t, uint64_t now)
@@ -161,7 +172,7 @@ int dequeue(VRTSPCliSession *s)
             break;
         s->pending.pop_front();
         uint64_t now = vs_rtspc_now_ms();
-        if (expired(t, now)) {
+        if (expired_in_queue(t, now)) {
             RTSP_LOG("VRTSPCliSession:%p trans timeout!", (void *)s);
             if (expire(s, t, now) < 0)
                 return -1;
@@ -330,10 +341,11 @@ int on_unauthorized(VRTSPCliSession *s)
         return fail_current(s, RTSP_CLIENT_ERR_AUTH);
     }
     RTSP_LOG("[%p]clisess->fRresend == 0.", (void *)s);
-    s->fRresend = 2;
     rtsp_trans *t = s->fCurTrans;
     s->fCurTrans = nullptr;
-    return sent_or_fail(s, send_trans(s, t));
+    int r = send_trans(s, t);
+    s->fRresend = 2;
+    return sent_or_fail(s, r);
 }
 
 // Error status to the current request: a caller's request fails alone, an
@@ -585,13 +597,14 @@ int vs_rtspc_session_check_timeouts(VRTSPCliSession *s)
         if (expire(s, t, now) < 0)
             return -1;
     }
-    for (auto it = s->pending.begin(); it != s->pending.end() && !s->closing;) {
+    // The caller hears of an expiry and may cancel other queued requests from its
+    // callback, so the queue is searched afresh after every one.
+    while (!s->closing) {
+        auto it = std::find_if(s->pending.begin(), s->pending.end(), [&](rtsp_trans *t) { return expired_in_queue(t, now); });
+        if (it == s->pending.end())
+            break;
         rtsp_trans *t = *it;
-        if (!expired(t, now)) {
-            ++it;
-            continue;
-        }
-        it = s->pending.erase(it);
+        s->pending.erase(it);
         if (expire(s, t, now) < 0)
             return -1;
     }
@@ -631,13 +644,16 @@ void vs_rtspc_session_pause(VRTSPCliSession *s)
 
 void vs_rtspc_session_take_incoming(VRTSPCliSession *s)
 {
-    std::vector<rtsp_trans *> taken;
-    {
-        std::lock_guard<std::mutex> g(s->incoming_lock);
-        taken.swap(s->incoming);
-    }
-    for (size_t i = 0; i < taken.size(); i++) {
-        rtsp_trans *t = taken[i];
+    // One at a time: the rest stay where a cancel from inside a callback finds them.
+    for (;;) {
+        rtsp_trans *t;
+        {
+            std::lock_guard<std::mutex> g(s->incoming_lock);
+            if (s->incoming.empty() || s->closing)
+                return;
+            t = s->incoming.front();
+            s->incoming.erase(s->incoming.begin());
+        }
         int r;
         if (t->method == RTSP_GET_PARAMETER)
             r = vs_rtspc_session_send_get_parameter(s, t);
@@ -647,7 +663,6 @@ void vs_rtspc_session_take_incoming(VRTSPCliSession *s)
             r = vs_rtspc_session_send_cmd(s, t);
         if (r == -1) {
             // The rest stay queued and go with the session.
-            s->pending.insert(s->pending.end(), taken.begin() + (ptrdiff_t)i + 1, taken.end());
             vs_rtspc_session_raise_error(s, RTSP_CLIENT_ERR_SEND);
             return;
         }

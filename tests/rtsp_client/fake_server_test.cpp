@@ -237,6 +237,28 @@ TEST_F(FakeServerTest, QueuedPauseIsCarriedOutAndAnUnansweredOneTimesOut)
     close_and_check(s, probe, 0);
 }
 
+// A PLAY waiting behind a command the device is slow to answer has its own
+// time-out from when it goes out, not from when it was queued.
+TEST_F(FakeServerTest, PlayQueuedBehindASlowCommandIsNotTimedOutBeforeItIsSent)
+{
+    FakeRtspServer srv([](FakeRtspServer &peer, const RtspRequest &req) {
+        if (req.body == "slow")
+            usleep((VS_RTSPC_REQUEST_TIMEOUT_MS + 1500) * 1000);
+        fake_camera_reply(peer, req);
+    });
+    ClientProbe probe;
+    VRTSPCliSession *s = open(srv, probe);
+    ASSERT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_READY, 3000));
+    TransProbe slow;
+    rtsp_client_do_vxpcmd(s, "slow", TransProbe::cb, &slow, 20000);
+    ASSERT_TRUE(ClientProbe::poll_until([&] { return srv.count("CMD") == 1; }, 3000));
+    rtsp_client_play_session(s, 0, 0);
+    ASSERT_TRUE(ClientProbe::poll_until([&] { return slow.calls == 1 || probe.except_calls > 0; }, 12000));
+    EXPECT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_PLAYING, 3000));
+    EXPECT_EQ(0, probe.except_calls.load());
+    close_and_check(s, probe, 0);
+}
+
 struct AuthCase {
     const char *name;
     const char *challenge;       // WWW-Authenticate value
@@ -332,6 +354,34 @@ TEST_F(FakeServerTest, ChallengeWithAStaleCSeqIsIgnored)
     close_and_check(s, probe);
 }
 
+// A camera that renews its nonce now and then: a challenge to a later request is
+// answered again, whatever became of the request challenged before.
+TEST_F(FakeServerTest, ChallengeAfterARefusedResendIsAnsweredAgain)
+{
+    FakeRtspServer srv([](FakeRtspServer &peer, const RtspRequest &req) {
+        std::string auth = req.header("Authorization");
+        const char *nonce = req.body == "first" ? "n1" : "n2";
+        if (req.method == "GET_PARAMETER" && auth.find(nonce) == std::string::npos)
+            peer.reply(req, 401, std::string("WWW-Authenticate: Digest realm=\"cam\", nonce=\"") + nonce + "\"\r\n");
+        else if (req.body == "first")
+            peer.reply(req, 451);
+        else
+            fake_camera_reply(peer, req);
+    });
+    ClientProbe probe;
+    VRTSPCliSession *s = open(srv, probe, 1, "admin", "pw");
+    ASSERT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_READY, 3000));
+    TransProbe refused, answered;
+    rtsp_client_do_parameter(s, "first", 0, TransProbe::cb, &refused, 3000);
+    ASSERT_TRUE(ClientProbe::poll_until([&] { return refused.calls == 1; }, 3000));
+    rtsp_client_do_parameter(s, "second", 0, TransProbe::cb, &answered, 3000);
+    ASSERT_TRUE(ClientProbe::poll_until([&] { return answered.calls == 1 || probe.except_calls > 0; }, 3000));
+    EXPECT_EQ("OK", answered.body);
+    EXPECT_EQ(0, probe.except_calls.load());
+    EXPECT_EQ(4, srv.count("GET_PARAMETER"));
+    close_and_check(s, probe);
+}
+
 TEST_F(FakeServerTest, RepliesCutIntoSingleBytesAreUnderstood)
 {
     FakeRtspServer srv(streaming_camera);
@@ -345,6 +395,25 @@ TEST_F(FakeServerTest, RepliesCutIntoSingleBytesAreUnderstood)
 }
 
 // Interleaved frames up to the 16-bit length limit, arriving over many reads.
+// Cameras that end a reply with an empty line more than its Content-Length counts,
+// before the next reply or before the media.
+TEST_F(FakeServerTest, EmptyLinesBetweenUnitsAreIgnored)
+{
+    FakeRtspServer srv([](FakeRtspServer &peer, const RtspRequest &req) {
+        peer.send("\r\n");
+        fake_camera_reply(peer, req);
+        if (req.method == "PLAY")
+            peer.send("\r\n" + first_units());
+    });
+    ClientProbe probe;
+    VRTSPCliSession *s = open(srv, probe);
+    rtsp_client_play_session(s, 0, 0);
+    ASSERT_TRUE(probe.wait([&] { return probe.count(RTSP_FRAME_VIDEO) == 1 || probe.except_calls > 0; }, 3000));
+    EXPECT_EQ(0, probe.except_calls.load());
+    EXPECT_EQ(RTSP_CLIENT_STATE_PLAYING, rtsp_client_get_state(s));
+    close_and_check(s, probe);
+}
+
 TEST_F(FakeServerTest, LargeInterleavedFramesArrivingInPiecesAreWhole)
 {
     FakeRtspServer srv([](FakeRtspServer &peer, const RtspRequest &req) {
@@ -557,6 +626,69 @@ TEST_F(FakeServerTest, UnansweredCommandsTimeOutAndTheQueueMovesOn)
     EXPECT_EQ("OK", third.body);
     EXPECT_EQ(2, srv.count("CMD"));  // the second expired while it waited
     EXPECT_EQ(0, probe.except_calls.load());
+    close_and_check(s, probe, 0);
+}
+
+// A caller that gives up on one request from inside another's callback: the
+// cancelled one is never sent nor answered, wherever it waits.
+struct CancelOther {
+    VRTSPCliSession *session = nullptr;
+    std::atomic<rtsp_trans *> other{nullptr};
+    std::atomic<int> calls{0};
+    static void cb(void *user, const char *, int)
+    {
+        CancelOther *c = static_cast<CancelOther *>(user);
+        c->calls++;
+        rtsp_client_undo_vxpcmd(c->session, c->other);
+    }
+};
+
+TEST_F(FakeServerTest, CancelFromInsideATimedOutCallbackLeavesTheQueueSound)
+{
+    FakeRtspServer srv([](FakeRtspServer &peer, const RtspRequest &req) {
+        if (req.body != "ignore")
+            fake_camera_reply(peer, req);
+    });
+    ClientProbe probe;
+    VRTSPCliSession *s = open(srv, probe);
+    ASSERT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_READY, 3000));
+    TransProbe current, cancelled, last;
+    CancelOther first;
+    first.session = s;
+    rtsp_client_do_vxpcmd(s, "ignore", TransProbe::cb, &current, 20000);
+    ASSERT_TRUE(ClientProbe::poll_until([&] { return srv.count("CMD") == 1; }, 3000));
+    // Both wait behind the unanswered one and run out on the same tick.
+    rtsp_client_do_vxpcmd(s, "a", CancelOther::cb, &first, 300);
+    first.other = rtsp_client_do_vxpcmd(s, "b", TransProbe::cb, &cancelled, 300);
+    rtsp_client_do_vxpcmd(s, "c", TransProbe::cb, &last, 300);
+    ASSERT_TRUE(ClientProbe::poll_until([&] { return last.calls == 1; }, 9000));
+    EXPECT_EQ(1, first.calls.load());
+    EXPECT_EQ(0, cancelled.calls.load());
+    EXPECT_EQ(1, last.timed_out.load());
+    EXPECT_EQ(0, probe.except_calls.load());
+    close_and_check(s, probe, 0);
+}
+
+void hold_thread(void *) { usleep(200000); }
+
+TEST_F(FakeServerTest, CancelFromInsideACallbackReachesRequestsHandedInTogether)
+{
+    FakeRtspServer srv([](FakeRtspServer &peer, const RtspRequest &req) { fake_camera_reply(peer, req); });
+    ClientProbe probe;
+    VRTSPCliSession *s = open(srv, probe);
+    ASSERT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_READY, 3000));
+    CancelOther unwritable;
+    unwritable.session = s;
+    TransProbe cancelled;
+    // The session thread is busy while both are handed in, so one handler takes both.
+    ASSERT_EQ(0, vs_run_function(s->scheduler, hold_thread, nullptr, 0));
+    rtsp_client_do_vxpcmd(s, std::string(VS_RTSPC_REQUEST_BUFFER + 100, 'x').c_str(), CancelOther::cb,
+                          &unwritable, 3000);
+    unwritable.other = rtsp_client_do_vxpcmd(s, "b", TransProbe::cb, &cancelled, 3000);
+    ASSERT_TRUE(ClientProbe::poll_until([&] { return unwritable.calls == 1; }, 3000));
+    usleep(300000);
+    EXPECT_EQ(0, cancelled.calls.load());
+    EXPECT_EQ(0, srv.count("CMD"));
     close_and_check(s, probe, 0);
 }
 
