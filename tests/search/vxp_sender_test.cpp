@@ -298,6 +298,29 @@ TEST_F(VxpSenderSite, SetIpByBroadcastSendsAddressMaskGatewayInOrder) {
                                         "", "ethcfg -act set -ethip " + nines + " -ethmask " + nines + " -ethgw " + nines}));
 }
 
+// A '#' ends a field of the datagram and a blank a parameter of the command: an ID, a
+// command or an address that holds one would carry a command of its own to the camera.
+TEST_F(VxpSenderSite, TextsThatWouldBreakTheFramingAreRefusedAndNothingIsSent) {
+    site_.add(FakeCamera::wired("CAM001", "192.168.1.20"));
+    start_site();
+    const char injected_id[] = "CAM001#VxpCmd=sysctrl -act set -cmd 2#X=";
+    const char address_with_param[3][32] = {"192.168.1.30 -ethdhcp 1", "255.255.255.0", "192.168.1.1"};
+    const char address_with_mark[3][32] = {"192.168.1.30", "255.255.255.0#", "192.168.1.1"};
+    char reply[64] = {0};
+    {
+        NetNamespace::Scope in(lan_->pc);
+        EXPECT_EQ(Vex_SendVxpcmd(injected_id, "192.168.1.20", "version -act list", reply, sizeof reply),
+                  VXP_SEND_BAD_PARAM);
+        EXPECT_EQ(Vex_SendVxpcmd("CAM001", "192.168.1.20", "version -act list#VxpCmd=sysctrl -act set -cmd 2",
+                                 reply, sizeof reply),
+                  VXP_SEND_BAD_PARAM);
+        EXPECT_EQ(Vex_SetIpByBroadcast("CAM001", "192.168.1.20", 90, address_with_param), VXP_SEND_BAD_PARAM);
+        EXPECT_EQ(Vex_SetIpByBroadcast("CAM001", "192.168.1.20", 90, address_with_mark), VXP_SEND_BAD_PARAM);
+    }
+    EXPECT_FALSE(site_.wait_received(1, milliseconds(300))) << "a refused request went out";
+    EXPECT_TRUE(site_.vxp_commands("CAM001").empty());
+}
+
 TEST_F(VxpSenderSite, TcpFormSendsOneCmdRequestAndClassifiesTheAnswer) {
     TcpVxpCamera camera(lan_->lan, "192.168.1.20", "RTSP/1.0 200 OK\r\nCSeq: 1\r\n\r\n[Success]enable=1;");
     ASSERT_TRUE(camera.ok());

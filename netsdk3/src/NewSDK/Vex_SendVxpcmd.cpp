@@ -74,6 +74,20 @@ int bind_random_port(int sock, const char *ip) {
     return -1;
 }
 
+// A '#' ends a field of the datagram: an ID or a command that holds one would carry a
+// command of its own to whichever camera it names.
+bool breaks_datagram(const char *text) { return strchr(text, '#') != nullptr; }
+
+// An address goes out unquoted, so a blank would start a parameter of its own.
+bool is_plain_address(const char *field) {
+    for (size_t i = 0; i < 32 && field[i]; ++i) {
+        unsigned char c = static_cast<unsigned char>(field[i]);
+        if (c <= ' ' || c == 0x7f || c == '#' || c == '\'' || c == ';')
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void Vex_BindSameSubnetAdapter(const tNetInfo *info, void *bind_record) {
@@ -117,6 +131,10 @@ int Vex_SendVxpcmd(const char *device_id, const char *device_ip, const char *com
                    int reply_size) {
     if (!device_id || !device_ip || !command || !reply || reply_size <= 0) {
         VS_LOG(DEBUG_LOG_ERROR, "Vex_SendVxpcmd param error!\n");
+        return VXP_SEND_BAD_PARAM;
+    }
+    if (breaks_datagram(device_id) || breaks_datagram(command)) {
+        VS_LOG(DEBUG_LOG_ERROR, "Vex_SendVxpcmd refused: '#' in the ID or the command\n");
         return VXP_SEND_BAD_PARAM;
     }
     // A request that does not fit its datagram is refused: a cut command could change a
@@ -223,6 +241,10 @@ int Vex_SetIpByBroadcast(const char *device_id, const char *device_ip, int code,
     if (code == 90) {
         if (!addresses) {
             VS_LOG(DEBUG_LOG_ERROR, "Vex_SetIpByBroadcast param error!\n");
+            return VXP_SEND_BAD_PARAM;
+        }
+        if (!is_plain_address(addresses[0]) || !is_plain_address(addresses[1]) || !is_plain_address(addresses[2])) {
+            VS_LOG(DEBUG_LOG_ERROR, "Vex_SetIpByBroadcast refused: an address would break the command\n");
             return VXP_SEND_BAD_PARAM;
         }
         // Each field is read to its 32 bytes at most, terminated or not.

@@ -11,7 +11,7 @@
 #define VXP_REPLY_ERROR       255  // "[Error]" anywhere
 #define VXP_REPLY_NONE        0    // neither mark, no reply, or a send failed
 #define VXP_REPLY_EMPTY       254  // an empty reply
-#define VXP_SEND_BAD_PARAM    -1   // a null argument, or the request does not fit its datagram
+#define VXP_SEND_BAD_PARAM    -1   // a null argument, a text that would break the framing, or a request too long
 #define VXP_SEND_TCP_FAILED   -3   // the TCP form could not send its request
 #define VXP_SEND_NO_SOCKET    -4   // the socket could not be prepared or bound
 
@@ -30,7 +30,8 @@ typedef struct tVxpBindRecord {
 // Sends "VXPMETHOD * HDS/1.0\r\nID=<device_id>#VxpCmd=<command>#" by broadcast, then (when
 // nothing came back within 200 ms) to the group 230.230.230.230, and classifies the first
 // reply. The reply text is copied into reply (reply_size bytes, always zero-terminated;
-// a longer reply is cut). Returns VXP_REPLY_* or a negative VXP_SEND_* code.
+// a longer reply is cut). An ID or command holding '#' is refused. Returns VXP_REPLY_* or
+// a negative VXP_SEND_* code.
 int Vex_SendVxpcmd(const char *device_id, const char *device_ip, const char *command, char *reply,
                    int reply_size);
 
@@ -45,6 +46,7 @@ void Vex_BindSameSubnetAdapter(const tNetInfo *info, void *bind_record);
 int Vex_SendVxpcmdByTcp(const char *device_ip, const char *command, char *reply, int reply_size);
 
 // Code 90 sends "ethcfg -act set -ethip %s -ethmask %s -ethgw %s" with the address, mask
-// and gateway of addresses (three 32-byte text fields in that order); any other code
-// sends an empty command. Returns the result of Vex_SendVxpcmd; the reply is dropped.
+// and gateway of addresses (three 32-byte text fields in that order; a field holding a
+// blank, '#', ';', a quote or a control character is refused); any other code sends an
+// empty command. Returns the result of Vex_SendVxpcmd; the reply is dropped.
 int Vex_SetIpByBroadcast(const char *device_id, const char *device_ip, int code, const char addresses[3][32]);
