@@ -238,6 +238,11 @@ vs_event_mng_t *vs_event_create(void) {
 int vs_event_delete(vs_event_mng_t *bus) {
     if (bus == nullptr)
         return -1;
+    if (tls_worker_of == bus) {
+        // The worker cannot join itself, and would go on using the freed bus.
+        ELOG("[em:%p] cann't delete the bus in its own worker callback", (void *)bus);
+        return -1;
+    }
     uv_mutex_lock(&bus->queue_lock);
     bus->stop = 1;
     uv_cond_signal(&bus->queue_signal);
