@@ -53,9 +53,11 @@ struct vs_event_item_t {
 };
 
 // The synchronous calls in progress on this thread, innermost first, so that a subscriber
-// that unsubscribes itself from inside its callback does not wait for itself.
+// that unsubscribes itself from inside its callback does not wait for itself, and a
+// delete from inside a callback is refused.
 struct SyncFrame {
     const vs_event_sub_t *sub;
+    const void *bus;
     SyncFrame *outer;
 };
 thread_local SyncFrame *tls_frames = nullptr;
@@ -66,6 +68,13 @@ int frames_on_this_thread(const vs_event_sub_t *sub) {
         if (f->sub == sub)
             ++n;
     return n;
+}
+
+bool in_sync_call_of(const void *bus) {
+    for (SyncFrame *f = tls_frames; f; f = f->outer)
+        if (f->bus == bus)
+            return true;
+    return false;
 }
 
 }  // namespace
@@ -238,6 +247,11 @@ vs_event_mng_t *vs_event_create(void) {
 int vs_event_delete(vs_event_mng_t *bus) {
     if (bus == nullptr)
         return -1;
+    if (tls_worker_of == bus || in_sync_call_of(bus)) {
+        // The worker cannot join itself, and a publisher would go on using the freed bus.
+        ELOG("[em:%p] cann't delete the bus in its own callback", (void *)bus);
+        return -1;
+    }
     uv_mutex_lock(&bus->queue_lock);
     bus->stop = 1;
     uv_cond_signal(&bus->queue_signal);
@@ -412,7 +426,7 @@ void vs_event_emit(vs_event_mng_t *bus, int event, const void *data, int len) {
         sub->in_flight++;
         uv_mutex_unlock(&bus->table_lock);
 
-        SyncFrame frame{sub, tls_frames};
+        SyncFrame frame{sub, bus, tls_frames};
         tls_frames = &frame;
         EDBG(bus, "[em:%p] callback event %d func:%p start!", (void *)bus, event, (void *)sub->callback);
         bus->cur_sync_cb.store((void *)sub->callback, std::memory_order_relaxed);

@@ -16,6 +16,7 @@ typedef void (*vs_event_cb)(int event, void *data, int len, void *user);
 
 vs_event_mng_t *vs_event_create(void);
 // Stops and joins the worker; deliveries still queued are dropped without being called.
+// -1 for null, and from inside one of the bus's callbacks (the bus is still in use there).
 int vs_event_delete(vs_event_mng_t *bus);
 void vs_event_set_debug(vs_event_mng_t *bus, int on);
 // -1 for an event number already registered.

@@ -255,6 +255,36 @@ TEST(EventLifecycle, DeleteWithIdleWorkerReturnsAndQueuedDeliveriesAreDropped) {
     EXPECT_LT(ctx.calls.load(), kQueued);
 }
 
+// A delete from inside one of the bus's own callbacks must be refused instead of freeing
+// the bus under the feet of the worker (which cannot join itself) or of the publisher.
+TEST_F(EventTest, DeleteFromInsideACallbackIsRefused) {
+    struct Ctx {
+        vs_event_mng_t *bus;
+        std::atomic<int> result{1};
+        std::atomic<int> calls{0};
+    };
+    auto deleter = [](int, void *, int, void *u) {
+        Ctx *c = static_cast<Ctx *>(u);
+        c->result = vs_event_delete(c->bus);
+        c->calls++;
+    };
+    for (int async = 0; async <= 1; ++async) {
+        SCOPED_TRACE(async ? "asynchronous" : "synchronous");
+        Ctx ctx{bus};
+        ASSERT_EQ(vs_event_subscribe(bus, 3, deleter, &ctx, async), 0);
+        vs_event_emit(bus, 3, nullptr, 0);
+        ASSERT_TRUE(rt::eventually([&] { return ctx.calls.load() == 1; }));
+        EXPECT_EQ(ctx.result.load(), -1);
+        ASSERT_EQ(vs_event_unsubscribe(bus, 3, deleter, &ctx), 0);
+        // The bus still works after the refusal.
+        Received r;
+        ASSERT_EQ(vs_event_subscribe_async(bus, 3, record_cb, &r), 0);
+        vs_event_emit(bus, 3, "a", 1);
+        EXPECT_TRUE(rt::eventually([&] { return r.calls.load() == 1; }));
+        ASSERT_EQ(vs_event_unsubscribe(bus, 3, record_cb, &r), 0);
+    }
+}
+
 TEST(EventLifecycle, AsyncDeliveriesKeepPublishingOrder) {
     vs_event_mng_t *bus = vs_event_create();
     ASSERT_NE(bus, nullptr);

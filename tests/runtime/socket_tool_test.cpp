@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <string.h>
@@ -201,6 +202,18 @@ TEST(SocketTool, SelectReadinessTimeoutAndHighDescriptors) {
     EXPECT_EQ(socket_select(high, &rd, nullptr, 1, 0), 1);
     EXPECT_EQ(socket_select(high, nullptr, nullptr, 1, 0), -1) << "nothing to wait for";
     close(high);
+    close(fds[0]);
+    close(fds[1]);
+}
+
+// The largest time-outs a caller can pass must not overflow the deadline arithmetic.
+TEST(SocketTool, SelectTakesTheLargestTimeouts) {
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    ASSERT_EQ(write(fds[1], "x", 1), 1);
+    int rd = 1;
+    EXPECT_EQ(socket_select(fds[0], &rd, nullptr, INT_MAX, INT_MAX), 1);
+    EXPECT_EQ(rd, 1);
     close(fds[0]);
     close(fds[1]);
 }

@@ -405,7 +405,7 @@ int socket_select(int sock, int *readable, int *writable, int seconds, int micro
     struct timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     long long deadline_ms = (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000 + (long long)seconds * 1000 +
-                            (microseconds + 999) / 1000;
+                            ((long long)microseconds + 999) / 1000;
     for (int retries = 0;;) {
         clock_gettime(CLOCK_MONOTONIC, &now);
         long long left = deadline_ms - ((long long)now.tv_sec * 1000 + now.tv_nsec / 1000000);
