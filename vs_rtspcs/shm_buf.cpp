@@ -169,7 +169,8 @@ void learn_sets(shm_buf_t *r, const uint8_t *d, int len) {
 }
 
 int shm_buf_write_frame(shm_buf_t *r, const uint8_t *data, int len, int type, double ts) {
-    int need = (len + SHM_BUF_BLK_SIZE - 1) / SHM_BUF_BLK_SIZE;
+    // Rounded up without adding first: a length near INT_MAX must not wrap negative.
+    int need = len / SHM_BUF_BLK_SIZE + (len % SHM_BUF_BLK_SIZE != 0);
     if (need > r->blk_nums) return SHM_ERR_TOO_BIG;
     for (;;) {
         while (r->blk_free_nums < need) {

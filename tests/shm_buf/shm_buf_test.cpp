@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -444,3 +445,13 @@ TEST_F(Learn, OversizedSetIsLeftOutNotCut) {
 }
 
 }  // namespace
+
+TEST_F(Ring, FrameLengthNearTheIntLimitIsRefusedWithoutOverflow) {
+    make(16 * 1024);
+    uint8_t byte = 0;
+    for (int len : {INT_MAX, INT_MAX - 1000, 16 * 1024 + 1}) {
+        SCOPED_TRACE(len);
+        EXPECT_EQ(shm_buf_write(r, &byte, len, SHM_FRAME_VIDEO_KEY, 0), SHM_ERR_TOO_BIG);
+        EXPECT_EQ(r->curserial, 0);
+    }
+}
