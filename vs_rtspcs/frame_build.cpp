@@ -245,7 +245,14 @@ bool frame_build_deliver(frame_build_t* b, int frame_type, double time, frame_bu
         return true;
     }
     if (b->media_type != MEDIA_TYPE_NONE && cb) {
-        if (b->media_type == MEDIA_TYPE_H264 || b->media_type == MEDIA_TYPE_H265) {
+        if (b->media_type == MEDIA_TYPE_AAC && b->aac_units > 1) {
+            // One frame per access unit, each 1024 samples after the one before.
+            int off = 0;
+            for (int i = 0; i < b->aac_units; ++i) {
+                cb(session, b->buf + off, b->aac_unit_sizes[i], frame_type, time + i * 1024.0 / b->clock_rate);
+                off += b->aac_unit_sizes[i];
+            }
+        } else if (b->media_type == MEDIA_TYPE_H264 || b->media_type == MEDIA_TYPE_H265) {
             Piece pieces[2];
             const int n = split_pieces(b, b->buf, b->built, pieces);
             for (int i = 0; i < n; ++i) {
@@ -293,6 +300,7 @@ void frame_build_finish(frame_build_t* b, uint32_t rtptime, frame_build_frame_cb
     }
     b->fu_open = 0;
     b->jpeg_open = 0;
+    b->aac_units = 0;
 }
 
 // A new image (fragment offset 0) while the last one never got its final

@@ -10,7 +10,7 @@
 typedef int (*frame_build_handler)(frame_build_t* b, const rtp_packet_t* packet, uint8_t* out, int room,
                                    int* out_len);
 
-enum { FRAME_BUILD_PARK_SLOTS = 7 };
+enum { FRAME_BUILD_PARK_SLOTS = 7, FRAME_BUILD_AAC_MAX_UNITS = 32 };
 
 struct frame_build {
     int media_type;
@@ -48,6 +48,10 @@ struct frame_build {
     uint8_t jpeg_inband_tables[128];
     int jpeg_q_made;  // Q the made tables belong to, -1 none
     uint8_t jpeg_q_tables[128];
+    // AAC: sizes of the access units of the packet just written when it carried
+    // more than one, so each is delivered as its own frame; 0 units: one frame.
+    int aac_units;
+    int aac_unit_sizes[FRAME_BUILD_AAC_MAX_UNITS];
 };
 
 int frame_build_h264(frame_build_t* b, const rtp_packet_t* packet, uint8_t* out, int room, int* out_len);

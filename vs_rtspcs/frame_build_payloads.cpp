@@ -83,6 +83,22 @@ bool h265_finishes_frame(int type) { return type == 32 || type == 33 || type == 
 // a defined size carry none.
 const uint8_t kAmrSpeechBytes[16] = {12, 13, 15, 17, 19, 20, 26, 31, 5, 0, 0, 0, 0, 0, 0, 0};
 
+// Senders such as ffmpeg put several AAC access units into one packet, each
+// with a 16-bit AU header (13-bit size, 3-bit index: AAC-hbr). Glued together
+// they would reach decoders and recordings as one undecodable frame. The sizes
+// are kept only when they account for exactly the data that is there; any
+// other layout stays one frame as carried.
+void note_aac_units(frame_build_t* b, const uint8_t* pl, int header_bits, int data_len) {
+    const int units = header_bits / 16;
+    if (header_bits % 16 != 0 || units < 2 || units > FRAME_BUILD_AAC_MAX_UNITS) return;
+    int sum = 0;
+    for (int i = 0; i < units; ++i) {
+        b->aac_unit_sizes[i] = be16(pl + 2 + 2 * i) >> 3;
+        sum += b->aac_unit_sizes[i];
+    }
+    if (sum == data_len) b->aac_units = units;
+}
+
 }  // namespace
 
 int frame_build_h264(frame_build_t* b, const rtp_packet_t* packet, uint8_t* out, int room, int* out_len) {
@@ -181,7 +197,7 @@ int frame_build_amr(frame_build_t* b, const rtp_packet_t* packet, uint8_t* out, 
 }
 
 int frame_build_aac(frame_build_t* b, const rtp_packet_t* packet, uint8_t* out, int room, int* out_len) {
-    (void)b;
+    b->aac_units = 0;
     *out_len = 0;
     const uint8_t* pl;
     int n;
@@ -192,6 +208,7 @@ int frame_build_aac(frame_build_t* b, const rtp_packet_t* packet, uint8_t* out, 
     const int pos = 2 + header_bytes;
     if (header_bytes < 2 || pos >= n) return FRAME_BUILD_BAD;
     if (n - pos > room) return FRAME_BUILD_NO_ROOM;
+    note_aac_units(b, pl, be16(pl), n - pos);
     memcpy(out, pl + pos, static_cast<size_t>(n - pos));
     *out_len = n - pos;
     return FRAME_BUILD_OK;

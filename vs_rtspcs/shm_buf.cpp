@@ -151,6 +151,20 @@ void copy_head_sets(shm_buf_t *r, const uint8_t *d, int len, bool h265) {
     }
 }
 
+// A set item may carry several sets at once: an aggregation packet of SPS and PPS (or VPS,
+// SPS and PPS) arrives as one item typed by its first set. Each set goes to its own area,
+// else the later ones would sit inside the first one's and the decoder would never open.
+void split_set_item(shm_buf_t *r, const uint8_t *d, int len, bool h265) {
+    int first = start_code_at(d, len);
+    if (first == 0) return;
+    for (int i = first; i + 3 <= len; i++) {
+        if (d[i] == 0 && d[i + 1] == 0 && d[i + 2] == 1) {
+            copy_head_sets(r, d, len, h265);
+            return;
+        }
+    }
+}
+
 // Learns the stream's parameter sets from a frame. profile_level is set only once every
 // set the codec needs is held (from frames or from separate set items), so a partial
 // attempt is completed by later frames.
@@ -169,7 +183,8 @@ void learn_sets(shm_buf_t *r, const uint8_t *d, int len) {
 }
 
 int shm_buf_write_frame(shm_buf_t *r, const uint8_t *data, int len, int type, double ts) {
-    int need = (len + SHM_BUF_BLK_SIZE - 1) / SHM_BUF_BLK_SIZE;
+    // Rounded up without adding first: a length near INT_MAX must not wrap negative.
+    int need = len / SHM_BUF_BLK_SIZE + (len % SHM_BUF_BLK_SIZE != 0);
     if (need > r->blk_nums) return SHM_ERR_TOO_BIG;
     for (;;) {
         while (r->blk_free_nums < need) {
@@ -402,11 +417,20 @@ int shm_buf_write(shm_buf_t *r, const uint8_t *data, int len, int frame_type, do
     int ret = 0;
     uv_rwlock_wrlock(&r->lock);
     switch (frame_type) {
-    case SHM_FRAME_H265_VPS: copy_set(r->vpsdata, &r->vpsdata_size, data, len); break;
+    case SHM_FRAME_H265_VPS:
+        copy_set(r->vpsdata, &r->vpsdata_size, data, len);
+        split_set_item(r, data, len, true);
+        break;
     case SHM_FRAME_H264_SPS:
-    case SHM_FRAME_H265_SPS: copy_set(r->spsdata, &r->spsdata_size, data, len); break;
+    case SHM_FRAME_H265_SPS:
+        copy_set(r->spsdata, &r->spsdata_size, data, len);
+        split_set_item(r, data, len, frame_type == SHM_FRAME_H265_SPS);
+        break;
     case SHM_FRAME_H264_PPS:
-    case SHM_FRAME_H265_PPS: copy_set(r->ppsdata, &r->ppsdata_size, data, len); break;
+    case SHM_FRAME_H265_PPS:
+        copy_set(r->ppsdata, &r->ppsdata_size, data, len);
+        split_set_item(r, data, len, frame_type == SHM_FRAME_H265_PPS);
+        break;
     case SHM_FRAME_H264_DROP:
     case SHM_FRAME_H265_DROP: break;
     default: ret = shm_buf_write_frame(r, data, len, frame_type, timestamp); break;

@@ -402,6 +402,29 @@ TEST(FrameBuildAudio, AacDropsItsAuHeaders) {
     EXPECT_NEAR(0.064, c.frames[1].time - c.frames[0].time, 1e-6);
 }
 
+// ffmpeg's RTP muxer puts up to five AUs into one packet, one 16-bit AU header each.
+TEST(FrameBuildAudio, AacPacketOfSeveralAccessUnitsYieldsOneFrameEach) {
+    Collector c(MEDIA_TYPE_AAC);
+    frame_build_set_clock_rate(c.builder(), 16000);
+    const Bytes au1 = {0x21, 0x10, 0x05}, au2 = {0x21, 0x20, 0x06, 0x07}, au3 = {0x21};
+    // 48 bits of headers: sizes 3, 4 and 1 (13-bit size, 3-bit index).
+    c.feed(make_rtp(hdr(1, 0, true), cat({{0x00, 0x30, 0x00, 0x18, 0x00, 0x20, 0x00, 0x08}, au1, au2, au3})));
+    ASSERT_EQ(3u, c.frames.size());
+    EXPECT_EQ(au1, c.frames[0].data);
+    EXPECT_EQ(au2, c.frames[1].data);
+    EXPECT_EQ(au3, c.frames[2].data);
+    EXPECT_NEAR(0.064, c.frames[1].time - c.frames[0].time, 1e-6);
+    EXPECT_NEAR(0.064, c.frames[2].time - c.frames[1].time, 1e-6);
+    // Sizes that do not account for the data: passed on as carried, as one frame.
+    c.feed(make_rtp(hdr(2, 3072, true), cat({{0x00, 0x20, 0x00, 0x18, 0x00, 0x18}, au1, au2})));
+    ASSERT_EQ(4u, c.frames.size());
+    EXPECT_EQ(cat({au1, au2}), c.frames[3].data);
+    // A later single-unit packet is one frame again.
+    c.feed(make_rtp(hdr(3, 4096, true), cat({{0x00, 0x10, 0x00, 0x20}, au2})));
+    ASSERT_EQ(5u, c.frames.size());
+    EXPECT_EQ(au2, c.frames[4].data);
+}
+
 // ---- times, buffer ------------------------------------------------------------
 
 TEST(FrameBuild, FrameTimesFollowRtpSteps) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -444,3 +445,51 @@ TEST_F(Learn, OversizedSetIsLeftOutNotCut) {
 }
 
 }  // namespace
+
+// Cameras aggregate their sets into one packet (STAP-A, H.265 AP); such an item reaches the
+// ring typed by its first set, and a stream described without sprop sets has no other source
+// for the later ones.
+TEST_F(Learn, SetItemCarryingSeveralSetsFillsEachArea) {
+    std::vector<uint8_t> v = {0, 0, 0, 1, 0x40, 0x01, 0x0C, 0x01, 0xFF, 0xFF};
+    std::vector<uint8_t> s = {0, 0, 0, 1, 0x42, 0x01, 0x01, 0x01, 0x60};
+    std::vector<uint8_t> p = {0, 0, 0, 1, 0x44, 0x01, 0xC1, 0x72};
+    std::vector<uint8_t> idr = {0, 0, 0, 1, 0x26, 0x01, 0xAF, 0x09};
+    struct Case {
+        const char *name;
+        int media, item_type;
+        std::vector<uint8_t> item, frame, vps, sps, pps;
+        int profile;
+    } cases[] = {
+        {"h264 sps+pps", MEDIA_TYPE_H264, SHM_FRAME_H264_SPS, cat({kSps264, kPps264}), kIdr264, {}, kSps264, kPps264,
+         0x64001F},
+        {"h264 sps+sei+pps", MEDIA_TYPE_H264, SHM_FRAME_H264_SPS, cat({kSps264, kSei264, kPps264}), kIdr264, {},
+         kSps264, kPps264, 0x64001F},
+        {"h264 aud+sps+pps", MEDIA_TYPE_H264, SHM_FRAME_H264_SPS, cat({kAud264, kSps264, kPps264}), kIdr264, {},
+         kSps264, kPps264, 0x64001F},
+        {"h265 vps+sps+pps", MEDIA_TYPE_H265, SHM_FRAME_H265_VPS, cat({v, s, p}), idr, v, s, p, 0x010C01},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        make(64 * 1024);
+        shm_buf_set_video_info(r, c.media, 0, 25, 320, 240);
+        ASSERT_EQ(shm_buf_write(r, c.item.data(), (int)c.item.size(), c.item_type, 0), 0);
+        write(c.frame);
+        sets();
+        EXPECT_EQ(vps, c.vps);
+        EXPECT_EQ(sps, c.sps);
+        EXPECT_EQ(pps, c.pps);
+        EXPECT_EQ(r->profile_level, c.profile);
+        shm_buf_destroy(r);
+        r = nullptr;
+    }
+}
+
+TEST_F(Ring, FrameLengthNearTheIntLimitIsRefusedWithoutOverflow) {
+    make(16 * 1024);
+    uint8_t byte = 0;
+    for (int len : {INT_MAX, INT_MAX - 1000, 16 * 1024 + 1}) {
+        SCOPED_TRACE(len);
+        EXPECT_EQ(shm_buf_write(r, &byte, len, SHM_FRAME_VIDEO_KEY, 0), SHM_ERR_TOO_BIG);
+        EXPECT_EQ(r->curserial, 0);
+    }
+}
