@@ -683,6 +683,25 @@ TEST(OnvifImaging, ValuesScaleOverTheOptionRange)
     EXPECT_EQ(fake.count("imaging.GetImagingSettings"), 2) << "the set reads the current settings first";
 }
 
+// A range as wide as 32 bits allows is still one range: its width must not wrap.
+TEST(OnvifImaging, TheWidestRangeStillScales)
+{
+    FakeOnvifModel m;
+    m.brightness = {-2e9f, 2e9f};
+    m.curBrightness = 0;
+    FakeOnvifDevice fake(m);
+    Dev dev(fake);
+    connect(dev);
+    ASSERT_EQ(onvif_get_Img_options(dev.get(), 0), 0);
+    tImageCfg img{};
+    ASSERT_EQ(onvif_get_imaging_settings(dev.get(), &img, 0), 0);
+    EXPECT_EQ(img.bright, 127);
+
+    img.bright = 255;
+    ASSERT_EQ(onvif_set_imaging_settings(dev.get(), &img, 0), 0);
+    EXPECT_EQ(std::stof(field(fake.last("imaging.SetImagingSettings").raw, "tt:Brightness")), 2e9f);
+}
+
 TEST(OnvifImaging, NoOptionsMeansValuesPassThrough)
 {
     FakeOnvifModel m;

@@ -644,7 +644,8 @@ int to_255(float v, int32_t *range)
         range[0] = 255;
         range[1] = 0;
     }
-    double r = (v - range[1]) / (double)(range[0] - range[1]) * 255.0;
+    // The width in double: a device's range may span all of 32 bits.
+    double r = (v - range[1]) / ((double)range[0] - range[1]) * 255.0;
     if (r < 0)
         r = 0;
     if (r > 255)
@@ -658,7 +659,7 @@ float from_255(int v, int32_t *range)
         range[0] = 255;
         range[1] = 0;
     }
-    return (float)(range[1] + v / 255.0 * (range[0] - range[1]));
+    return (float)(range[1] + v / 255.0 * ((double)range[0] - range[1]));
 }
 
 bool imaging_ready(tOnvifDev *dev, int index, tOnvifProfile *p)
