@@ -518,6 +518,39 @@ TEST(OnvifFailure, TimeoutsAreHonouredWithinTheBudget)
     fake.clear_behaviours();
 }
 
+// An answer that keeps coming a byte at a time must end the call at its budget too, also
+// where the budget is not whole seconds.
+TEST(OnvifFailure, ATricklingAnswerEndsWithinTheBudget)
+{
+    tVideoEncStream venc{};
+    venc.codec = 2;
+    venc.width = 1920;
+    venc.height = 1080;
+    struct Case {
+        const char *op;
+        std::function<int(tOnvifDev *)> call;
+        int budgetMs;
+    } cases[] = {
+        {"GetDeviceInformation", [](tOnvifDev *d) { return onvif_get_device_information(d); }, 1000},
+        {"SetVideoEncoderConfiguration",
+         [&venc](tOnvifDev *d) { return onvif_set_video_encoder_config(d, &venc, 0); }, 1500},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.op);
+        // A fresh device each time: the fake serves one connection at a time.
+        FakeOnvifDevice fake(two_profiles());
+        Dev dev(fake);
+        connect(dev);
+        fake.set_behaviour(c.op, {FakeOnvifAction::Trickle, 4000});
+        auto t0 = Clock::now();
+        int rc = c.call(dev.get());
+        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
+        EXPECT_NE(rc, 0);
+        EXPECT_GE(ms, c.budgetMs - 20);
+        EXPECT_LE(ms, c.budgetMs + 100);
+    }
+}
+
 /* ------------------------------------------------------------------ device service */
 
 TEST(OnvifDevice, CapabilitiesServicesAndVendorMarks)
@@ -648,6 +681,25 @@ TEST(OnvifImaging, ValuesScaleOverTheOptionRange)
     EXPECT_EQ(field(raw, "tt:IrCutFilter"), "AUTO");
     EXPECT_EQ(field(raw, "timg:ForcePersistence"), "true");
     EXPECT_EQ(fake.count("imaging.GetImagingSettings"), 2) << "the set reads the current settings first";
+}
+
+// A range as wide as 32 bits allows is still one range: its width must not wrap.
+TEST(OnvifImaging, TheWidestRangeStillScales)
+{
+    FakeOnvifModel m;
+    m.brightness = {-2e9f, 2e9f};
+    m.curBrightness = 0;
+    FakeOnvifDevice fake(m);
+    Dev dev(fake);
+    connect(dev);
+    ASSERT_EQ(onvif_get_Img_options(dev.get(), 0), 0);
+    tImageCfg img{};
+    ASSERT_EQ(onvif_get_imaging_settings(dev.get(), &img, 0), 0);
+    EXPECT_EQ(img.bright, 127);
+
+    img.bright = 255;
+    ASSERT_EQ(onvif_set_imaging_settings(dev.get(), &img, 0), 0);
+    EXPECT_EQ(std::stof(field(fake.last("imaging.SetImagingSettings").raw, "tt:Brightness")), 2e9f);
 }
 
 TEST(OnvifImaging, NoOptionsMeansValuesPassThrough)

@@ -9,6 +9,7 @@
 #include <time.h>
 
 #include <memory>
+#include <new>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -249,6 +250,81 @@ bool resolution_to_send(const tOnvifDev *dev, bool mainSizes, const tVideoEncStr
     return true;
 }
 
+// The whole answer to a request must arrive within the receive time-out, counted from its
+// first read: a device that trickles its answer must not stretch the budget. gSOAP's own
+// whole-message limit counts in whole seconds and takes a time-out given in microseconds
+// as a million times as many seconds, so the context keeps this deadline itself.
+struct AnswerDeadline {
+    size_t (*plainRecv)(struct soap *, char *, size_t);
+    int (*plainSend)(struct soap *, const char *, size_t);
+    int budgetMs;
+    int64_t deadlineMs;  // 0 until the first read after a send
+};
+
+const char kAnswerDeadlineId[] = "vs-answer-deadline";
+
+int64_t monotonic_ms()
+{
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (int64_t)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
+}
+
+AnswerDeadline *answer_deadline(struct soap *s)
+{
+    return static_cast<AnswerDeadline *>(soap_lookup_plugin(s, kAnswerDeadlineId));
+}
+
+// A new request goes out: its answer gets a fresh budget.
+int deadline_send(struct soap *s, const char *buf, size_t len)
+{
+    AnswerDeadline *d = answer_deadline(s);
+    d->deadlineMs = 0;
+    return d->plainSend(s, buf, len);
+}
+
+// Each read waits only for what is left of the budget; 0 (end of input) once it is spent.
+size_t deadline_recv(struct soap *s, char *buf, size_t len)
+{
+    AnswerDeadline *d = answer_deadline(s);
+    int64_t now = monotonic_ms();
+    if (d->deadlineMs == 0)
+        d->deadlineMs = now + d->budgetMs;
+    int64_t left = d->deadlineMs - now;
+    if (left <= 0)
+        return 0;
+    int saved = s->recv_timeout;
+    s->recv_timeout = -(int)(left * 1000);
+    size_t n = d->plainRecv(s, buf, len);
+    s->recv_timeout = saved;
+    return n;
+}
+
+void deadline_delete(struct soap *, struct soap_plugin *p)
+{
+    delete static_cast<AnswerDeadline *>(p->data);
+}
+
+int deadline_copy(struct soap *, struct soap_plugin *dst, struct soap_plugin *src)
+{
+    dst->data = new (std::nothrow) AnswerDeadline(*static_cast<AnswerDeadline *>(src->data));
+    return dst->data ? SOAP_OK : SOAP_EOM;
+}
+
+int deadline_plugin(struct soap *s, struct soap_plugin *p, void *arg)
+{
+    auto *d = new (std::nothrow) AnswerDeadline{s->frecv, s->fsend, *static_cast<int *>(arg), 0};
+    if (!d)
+        return SOAP_EOM;
+    p->id = kAnswerDeadlineId;
+    p->data = d;
+    p->fcopy = deadline_copy;
+    p->fdelete = deadline_delete;
+    s->frecv = deadline_recv;
+    s->fsend = deadline_send;
+    return SOAP_OK;
+}
+
 }  // namespace
 
 /* ------------------------------------------------------------------ call context */
@@ -258,11 +334,14 @@ struct soap *onvif_soap_new(int recvTimeoutMs, int connectTimeoutMs)
     struct soap *s = soap_new1(SOAP_XML_INDENT);
     if (!s)
         return NULL;
+    int budgetMs = recvTimeoutMs > 0 ? recvTimeoutMs : 1000;
+    if (soap_register_plugin_arg(s, deadline_plugin, &budgetMs) != SOAP_OK) {
+        soap_free(s);
+        return NULL;
+    }
     soap_set_namespaces(s, namespaces);
     s->recv_timeout = soap_timeout(recvTimeoutMs);
     s->connect_timeout = soap_timeout(connectTimeoutMs > 0 ? connectTimeoutMs : recvTimeoutMs);
-    // A device that trickles its answer must not stretch the budget either.
-    s->transfer_timeout = s->recv_timeout;
     s->socket_flags = MSG_NOSIGNAL;  // a device that hangs up must not raise SIGPIPE
     s->header = NULL;
     return s;
@@ -565,7 +644,8 @@ int to_255(float v, int32_t *range)
         range[0] = 255;
         range[1] = 0;
     }
-    double r = (v - range[1]) / (double)(range[0] - range[1]) * 255.0;
+    // The width in double: a device's range may span all of 32 bits.
+    double r = (v - range[1]) / ((double)range[0] - range[1]) * 255.0;
     if (r < 0)
         r = 0;
     if (r > 255)
@@ -579,7 +659,7 @@ float from_255(int v, int32_t *range)
         range[0] = 255;
         range[1] = 0;
     }
-    return (float)(range[1] + v / 255.0 * (range[0] - range[1]));
+    return (float)(range[1] + v / 255.0 * ((double)range[0] - range[1]));
 }
 
 bool imaging_ready(tOnvifDev *dev, int index, tOnvifProfile *p)

@@ -195,6 +195,21 @@ int FakeOnvifDevice::begin(struct soap *soap, const char *operation, FakeOnvifBe
         stopCv_.wait_for(lk, std::chrono::milliseconds(b.delayMs), [this] { return stop_.load(); });
         break;
     }
+    case FakeOnvifAction::Trickle: {
+        // Every byte arrives well within a receive time-out, the answer never does.
+        static const char kHead[] = "HTTP/1.1 200 OK\r\nContent-Type: application/soap+xml\r\nX-Slow: ";
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(b.delayMs);
+        std::unique_lock<std::mutex> lk(mu_);
+        for (size_t i = 0; std::chrono::steady_clock::now() < until && !stop_; ++i) {
+            char c = i < sizeof(kHead) - 1 ? kHead[i] : 'x';
+            if (send(soap->socket, &c, 1, MSG_NOSIGNAL) != 1)
+                break;
+            stopCv_.wait_for(lk, std::chrono::milliseconds(100), [this] { return stop_.load(); });
+        }
+        lk.unlock();
+        soap_closesock(soap);
+        return SOAP_STOP;
+    }
     case FakeOnvifAction::Answer:
         break;
     }

@@ -60,11 +60,13 @@ struct FakeOnvifRange {
 };
 
 // What a device does with one operation.
-enum class FakeOnvifAction { Answer, Fault, Http401, Drop, Delay };
+enum class FakeOnvifAction { Answer, Fault, Http401, Drop, Delay, Trickle };
 
 struct FakeOnvifBehaviour {
     FakeOnvifAction action = FakeOnvifAction::Answer;
-    int delayMs = 0;  // for Delay: wait, then answer
+    // For Delay: wait, then answer. For Trickle: send the start of an answer one byte
+    // every 100 ms for this long, never finishing it, then hang up.
+    int delayMs = 0;
 };
 
 struct FakeOnvifModel {
