@@ -1,5 +1,7 @@
 #include "media_util.h"
 
+#include "run_command.h"
+
 extern "C" {
 #include <libavutil/md5.h>
 #include <libavutil/mem.h>
@@ -25,22 +27,13 @@ TempDir::~TempDir() {
     if (!path.empty()) run("rm -rf '" + path + "'");
 }
 
-std::string run(const std::string &cmd) {
-    std::string out;
-    FILE *p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
+std::string run(const std::string &cmd) { return run_command(cmd); }
 
 bool make_stream(const std::string &out, const std::string &codec_args, int frames, int w, int h, int fps) {
     std::ostringstream cmd;
     cmd << "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=" << w << "x" << h << ":rate=" << fps << " -frames:v "
         << frames << " " << codec_args << " '" << out << "' 2>&1";
-    std::string err = run(cmd.str());
+    run(cmd.str());
     FILE *f = fopen(out.c_str(), "rb");
     if (!f) return false;
     fclose(f);
