@@ -37,20 +37,14 @@ FakeOnvifModel bench_model()
 
 struct Fixture {
     FakeOnvifDevice fake{bench_model()};
-    tOnvifDev dev;
+    OnvifDevRecord rec{fake, "admin", "Secret-9"};
+    tOnvifDev &dev = rec.d;
     Fixture()
     {
-        memset(&dev, 0, sizeof(dev));
-        strcpy(dev.ip, "127.0.0.1");
-        dev.port = fake.port();
-        strcpy(dev.user, "admin");
-        strcpy(dev.password, "Secret-9");
-        onvif_dev_record_init(&dev);
         onvif_get_capabilities(&dev);
         onvif_get_services(&dev, 0);
         onvif_get_profiles(&dev);
     }
-    ~Fixture() { onvif_dev_record_free(&dev); }
 };
 
 void BM_GetProfilesRoundTrip(benchmark::State &state)

@@ -26,23 +26,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// A device record pointed at the fake.
-struct Dev {
-    tOnvifDev d;
-    Dev(const FakeOnvifDevice &fake, const char *user = "", const char *password = "")
-    {
-        memset(&d, 0, sizeof(d));
-        strcpy(d.ip, "127.0.0.1");
-        d.port = fake.port();
-        strcpy(d.user, user);
-        strcpy(d.password, password);
-        onvif_dev_record_init(&d);
-    }
-    ~Dev() { onvif_dev_record_free(&d); }
-    tOnvifDev *operator->() { return &d; }
-    tOnvifDev *get() { return &d; }
-    const tOnvifProfile &profile(int i) const { return d.profile_tn[i]; }
-};
+using Dev = OnvifDevRecord;
 
 // Capabilities, services and profiles: what the connect sequence learns first.
 void connect(Dev &dev)

@@ -5,6 +5,10 @@
 // fault, answer HTTP 401 or drop the connection per operation.
 #pragma once
 
+#include "onvif_types.h"
+
+#include <string.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <map>
@@ -158,6 +162,26 @@ private:
 
 public:
     std::string rx_;  // bytes of the request being served
+};
+
+// A client's device record pointed at the fake, released on scope exit.
+struct OnvifDevRecord {
+    tOnvifDev d;
+    OnvifDevRecord(const FakeOnvifDevice &fake, const char *user = "", const char *password = "")
+    {
+        memset(&d, 0, sizeof(d));
+        strcpy(d.ip, "127.0.0.1");
+        d.port = fake.port();
+        strcpy(d.user, user);
+        strcpy(d.password, password);
+        onvif_dev_record_init(&d);
+    }
+    ~OnvifDevRecord() { onvif_dev_record_free(&d); }
+    OnvifDevRecord(const OnvifDevRecord &) = delete;
+    OnvifDevRecord &operator=(const OnvifDevRecord &) = delete;
+    tOnvifDev *operator->() { return &d; }
+    tOnvifDev *get() { return &d; }
+    const tOnvifProfile &profile(int i) const { return d.profile_tn[i]; }
 };
 
 }  // namespace vs::test
