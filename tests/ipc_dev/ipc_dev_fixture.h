@@ -4,14 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "fake_rtsp_server.h"
 #include "ipc_dev_sdk.h"
 #include "shm_buf.h"
 
@@ -31,16 +30,10 @@ inline tDevLoginParam camera_login(const std::string& key, int port, int channel
     return p;
 }
 
-// Polls until pred holds or timeout_ms passed; returns the last value of pred.
+// Polls until pred holds or timeout_ms passed; the camera tests' usual time-out.
 inline bool eventually(const std::function<bool()>& pred, int timeout_ms = 10000)
 {
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
+    return vs_test::wait_until(pred, timeout_ms);
 }
 
 inline bool state_becomes(tIPCDev* dev, int stream, int state, int timeout_ms = 10000)

@@ -89,6 +89,11 @@ void log_stream_info(tIPCDevSession *s, const int v[5], int audioType, int audio
     VS_LOG_DBG("sdp get audio info > mediaType:%d, bps:%d\n", audioType, audioBps);
 }
 
+bool writes_frames(const tIPCDevSession *s)
+{
+    return s->kind == IPC_DEV_KIND_CAMERA || s->kind == IPC_DEV_KIND_ONVIF;
+}
+
 // The stream description is known: rings sized for the picture, with its parameter sets.
 void setup_rings(tIPCDevSession *s, VRTSPCliSession *rs)
 {
@@ -124,13 +129,8 @@ void setup_rings(tIPCDevSession *s, VRTSPCliSession *rs)
     s->video = video;
     s->audio = audio;
     pthread_mutex_unlock(&s->lock);
-    if (s->kind == IPC_DEV_KIND_CAMERA || s->kind == IPC_DEV_KIND_ONVIF)
+    if (writes_frames(s))
         log_stream_info(s, v, audioType, audioBps);
-}
-
-bool writes_frames(const tIPCDevSession *s)
-{
-    return s->kind == IPC_DEV_KIND_CAMERA || s->kind == IPC_DEV_KIND_ONVIF;
 }
 
 // The writers below run on the session thread, the only one that sets the ring pointers
