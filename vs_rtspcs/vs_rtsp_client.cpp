@@ -139,7 +139,6 @@ rtsp_trans *queue_request(VRTSPCliSession *s, const char *text, int method, rtsp
         return nullptr;
     rtsp_trans_init(t, text, timeout_ms, callback, user);
     t->method = method;
-    t->owner = s;
     {
         std::lock_guard<std::mutex> g(s->incoming_lock);
         s->incoming.push_back(t);

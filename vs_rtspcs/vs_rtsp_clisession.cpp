@@ -45,11 +45,7 @@ void parse_url(VRTSPCliSession *s)
 {
     const char *url = s->url;
     const char *sep = strstr(url, "://");
-    const char *host = url;
-    if (sep) {
-        s->scheme = rtsp_strndup(url, (size_t)(sep - url));
-        host = sep + 3;
-    }
+    const char *host = sep ? sep + 3 : url;
     const char *slash = strchr(host, '/');
     const char *colon = strchr(host, ':');
     s->port = 554;
@@ -59,8 +55,7 @@ void parse_url(VRTSPCliSession *s)
     } else {
         s->host = slash ? rtsp_strndup(host, (size_t)(slash - host)) : rtsp_strdup(host);
     }
-    s->path = slash ? rtsp_strdup(slash) : nullptr;
-    RTSP_LOG("clisess:%p host:%s port:%d path:%s", (void *)s, s->host, s->port, s->path ? s->path : "(null)");
+    RTSP_LOG("clisess:%p host:%s port:%d path:%s", (void *)s, s->host, s->port, slash ? slash : "(null)");
 }
 
 void free_session(VRTSPCliSession *s)
@@ -69,8 +64,7 @@ void free_session(VRTSPCliSession *s)
         RTSP_LOG("error free VRTSPCliSession:%p when refcount:%d", (void *)s, s->refcount.load());
     if (s->sock >= 0)
         close(s->sock);
-    for (char **text : {&s->url, &s->alt_url, &s->username, &s->password, &s->scheme, &s->host, &s->path,
-                        &s->session_id})
+    for (char **text : {&s->url, &s->alt_url, &s->username, &s->password, &s->host, &s->session_id})
         free_text(*text);
     rtsp_auth_free(s->auth);
     rtsp_trans_free(s->fCurTrans);
@@ -92,9 +86,8 @@ void free_session(VRTSPCliSession *s)
 // Connect completion: 0 when done or not pending, -1 with error 1 recorded.
 int conn_writeable(VRTSPCliSession *s, bool first_tick)
 {
-    if (!s->connect_pending)
+    if (s->state != RTSP_CLIENT_STATE_CONNECTING)
         return 0;
-    s->connect_pending = 0;
     int err = s->connect_error;
     socklen_t len = sizeof(err);
     if (!err && getsockopt(s->sock, SOL_SOCKET, SO_ERROR, &err, &len) != 0) {
@@ -387,7 +380,6 @@ int vs_rtspc_session_connect(VRTSPCliSession *s)
     int r = rtsp_sock_connect(sock, s->host, s->port);
     if (r < 0 && r != -RTSP_SOCK_IN_PROGRESS && r != -RTSP_SOCK_WOULD_BLOCK)
         s->connect_error = -r;  // reported as a connect error at the first event
-    s->connect_pending = 1;
     s->timer = vs_create_timer(s->scheduler, VS_RTSPC_FIRST_TICK_MS, VS_RTSPC_TICK_MS, vs_rtspc_session_on_timer, s);
     s->reader = vs_create_reader(s->scheduler, sock, VS_EV_READ | VS_EV_WRITE, vs_rtspc_session_on_socket, s);
     return s->reader && s->timer ? 0 : -1;

@@ -44,10 +44,9 @@ struct rtsp_trans {
     void *user;
     int cseq;                       // of the last sending
     rtsp_msg_t *msg;
-    uint64_t build_ms;              // monotonic, when handed in or built
+    uint64_t build_ms;              // monotonic: a caller's when handed in, the session's own when sent
     char *uri;                      // request URI, owned
     char *extra;                    // Transport (SETUP) or Range (PLAY) value, owned
-    VRTSPCliSession *owner;
 };
 
 struct VRTSPCliSession {
@@ -64,12 +63,11 @@ struct VRTSPCliSession {
     char *url, *alt_url, *username, *password;
     int32_t transport;
     rtsp_auth_t *auth;
-    char *scheme, *host, *path;
+    char *host;
     int32_t port;
     int32_t sock;
     vs_reader_t *reader;
     vs_timer_t *timer;
-    int32_t connect_pending;
     int32_t connect_error;    // a connect refused before it could be pending
     int32_t fHeartBeatTime;
     int32_t ticks;

@@ -92,6 +92,15 @@ int compose(VRTSPCliSession *s, rtsp_trans *t)
     return 0;
 }
 
+// Hands bytes to the send buffer; what it cannot take at once waits for the socket.
+int write_out(VRTSPCliSession *s, const char *text, int len)
+{
+    int r = rtsp_sendbuf_send(s->sendbuf, text, len);
+    if (rtsp_sendbuf_pending(s->sendbuf) > 0)
+        vs_modify_reader_event(s->reader, VS_EV_READ | VS_EV_WRITE);
+    return r;
+}
+
 // Makes t the current request and writes it with the next CSeq. 0 sent (or kept
 // for the socket), -1 hard write error, -2 when it cannot be written at all (a
 // request the stream needs; other ones are answered with (null, 1) and dropped).
@@ -115,10 +124,15 @@ int send_trans(VRTSPCliSession *s, rtsp_trans *t)
         return needed ? -2 : 0;
     }
     s->fCurTrans = t;
-    int r = rtsp_sendbuf_send(s->sendbuf, s->req_buf, len);
-    if (rtsp_sendbuf_pending(s->sendbuf) > 0)
-        vs_modify_reader_event(s->reader, VS_EV_READ | VS_EV_WRITE);
-    return r;
+    return write_out(s, s->req_buf, len);
+}
+
+// A builder's result as the queue and the reply handling see it.
+int sent_or_fail(VRTSPCliSession *s, int r)
+{
+    if (r == -1)
+        return vs_rtspc_session_fail(s, RTSP_CLIENT_ERR_SEND);
+    return r < 0 ? vs_rtspc_session_fail(s, RTSP_CLIENT_ERR_PROTOCOL) : 0;
 }
 
 // Sends at once when nothing is outstanding; else the request waits its turn.
@@ -178,11 +192,8 @@ int dequeue(VRTSPCliSession *s)
                 return -1;
             continue;
         }
-        int r = send_trans(s, t);
-        if (r == -1)
-            return vs_rtspc_session_fail(s, RTSP_CLIENT_ERR_SEND);
-        if (r < 0)
-            return vs_rtspc_session_fail(s, RTSP_CLIENT_ERR_PROTOCOL);
+        if (sent_or_fail(s, send_trans(s, t)) < 0)
+            return -1;
     }
     return 0;
 }
@@ -192,14 +203,6 @@ int fail_current(VRTSPCliSession *s, int code)
     rtsp_trans_free(s->fCurTrans);
     s->fCurTrans = nullptr;
     return vs_rtspc_session_fail(s, code);
-}
-
-// A builder's result as the reply handling sees it.
-int sent_or_fail(VRTSPCliSession *s, int r)
-{
-    if (r == -1)
-        return vs_rtspc_session_fail(s, RTSP_CLIENT_ERR_SEND);
-    return r < 0 ? vs_rtspc_session_fail(s, RTSP_CLIENT_ERR_PROTOCOL) : 0;
 }
 
 // Keep-alive interval from a Session header's "timeout=": half the announced
@@ -325,10 +328,8 @@ int answer_request(VRTSPCliSession *s)
         return 0;
     char text[512];
     int len = rtsp_msg_to_string(reply, text, sizeof(text));
-    int r = len > 0 ? rtsp_sendbuf_send(s->sendbuf, text, len) : 0;
+    int r = len > 0 ? write_out(s, text, len) : 0;
     rtsp_msg_free(reply);
-    if (rtsp_sendbuf_pending(s->sendbuf) > 0)
-        vs_modify_reader_event(s->reader, VS_EV_READ | VS_EV_WRITE);
     return r < 0 ? vs_rtspc_session_fail(s, RTSP_CLIENT_ERR_SEND) : 0;
 }
 

@@ -598,7 +598,6 @@ TEST_F(FakeServerTest, UnansweredKeepAliveEndsTheSession)
     ClientProbe probe;
     VRTSPCliSession *s = open(srv, probe);
     ASSERT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_READY, 3000));
-    TransProbe cmd;
     ASSERT_TRUE(probe.wait_error(15000));
     EXPECT_EQ(RTSP_CLIENT_ERR_ALIVE, probe.error.load());
     EXPECT_EQ(1, srv.count("OPTIONS"));
