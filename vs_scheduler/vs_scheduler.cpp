@@ -345,7 +345,7 @@ void timer_link(vs_scheduler_s *s, vs_timer_s *t) {
     uv_timer_init(&s->loop, &t->handle);
 }
 
-void timer_start(vs_scheduler_s *, vs_timer_s *t) {
+void timer_start(vs_timer_s *t) {
     uv_timer_start(&t->handle, vs_scheduler_on_timer, (uint64_t)t->first, (uint64_t)t->repeat.load());
 }
 
@@ -459,7 +459,7 @@ void run_command(vs_scheduler_s *s, vs_cmd_t *cmd, List<vs_cmd_t> &batch) {
     case CMD_TIMER_START:
         SDBG(s, "[scheduler:%p] start [timer:%p] millsecs:%d repeat:%d!", (void *)s, (void *)t, t->first,
              t->repeat.load());
-        timer_start(s, t);
+        timer_start(t);
         finish(cmd, true);
         return;
     case CMD_TIMER_CLOSE:
@@ -736,7 +736,7 @@ int vs_create_timer_r(vs_scheduler_t *s, int first_ms, int repeat_ms, vs_timer_c
         }
         timer_link(s, t);
         SDBG(s, "start timer:%p millsecs:%d repeat:%d!", (void *)t, first_ms, repeat_ms);
-        timer_start(s, t);
+        timer_start(t);
         *out_timer = t;
         return 0;
     }
