@@ -228,9 +228,11 @@ bool frame_build_is_key(const frame_build_t* b, int frame_type) {
     return false;
 }
 
-// Hands the finished frame on. Returns true when the bytes are to be kept
-// (the G.711 remainder below one chunk).
-bool frame_build_deliver(frame_build_t* b, int frame_type, double time, frame_build_frame_cb cb, void* session) {
+// Hands the finished frame on; an H.264 or H.265 frame goes as the pieces
+// split_pieces made of it. Returns true when the bytes are to be kept (the
+// G.711 remainder below one chunk).
+bool frame_build_deliver(frame_build_t* b, int frame_type, const Piece* pieces, int n, double time,
+                         frame_build_frame_cb cb, void* session) {
     if (b->media_type == MEDIA_TYPE_G711A || b->media_type == MEDIA_TYPE_G711U) {
         int off = 0;
         while (b->built - off >= FRAME_BUILD_G711_CHUNK) {
@@ -253,8 +255,6 @@ bool frame_build_deliver(frame_build_t* b, int frame_type, double time, frame_bu
                 off += b->aac_unit_sizes[i];
             }
         } else if (b->media_type == MEDIA_TYPE_H264 || b->media_type == MEDIA_TYPE_H265) {
-            Piece pieces[2];
-            const int n = split_pieces(b, b->buf, b->built, pieces);
             for (int i = 0; i < n; ++i) {
                 const Piece& p = pieces[i];
                 if (p.type == RTSP_FRAME_H264_SEI || p.type == RTSP_FRAME_H264_AUD) continue;
@@ -279,19 +279,22 @@ void frame_build_shrink(frame_build_t* b) {
 }
 
 void frame_build_finish(frame_build_t* b, uint32_t rtptime, frame_build_frame_cb cb, void* session) {
-    int type = frame_build_frame_type(b, b->buf, b->built);
+    int type;
+    Piece pieces[2];
+    int n = 0;
     if (b->media_type == MEDIA_TYPE_H264 || b->media_type == MEDIA_TYPE_H265) {
         // The frame's own type is that of its picture, after any leading
         // parameter sets split off at delivery.
-        Piece pieces[2];
-        const int n = split_pieces(b, b->buf, b->built, pieces);
+        n = split_pieces(b, b->buf, b->built, pieces);
         type = pieces[n - 1].type;
+    } else {
+        type = frame_build_frame_type(b, b->buf, b->built);
     }
     if (frame_build_is_key(b, type)) b->wait_key = 0;
     bool keep = false;
     if (!b->wait_key && b->built > 0) {
         const double time = frame_build_timestamp(b, rtptime, type);
-        keep = frame_build_deliver(b, type, time, cb, session);
+        keep = frame_build_deliver(b, type, pieces, n, time, cb, session);
         frame_build_shrink(b);
     }
     if (!keep) {
@@ -415,9 +418,6 @@ int frame_build_input(frame_build_t* b, rtp_packet_t* packet, frame_build_frame_
 
 int frame_build_frames(const frame_build_t* b) { return b ? b->frames : 0; }
 int frame_build_fps(const frame_build_t* b) { return b ? b->real_fps : 0; }
-void frame_build_set_seq(frame_build_t* b, uint16_t seq) {
-    if (b) b->expect_seq = seq;
-}
 void frame_build_set_clock_rate(frame_build_t* b, int hz) {
     if (b && hz > 0) b->clock_rate = hz;
 }

@@ -41,7 +41,6 @@ int frame_build_input(frame_build_t* builder, rtp_packet_t* packet, frame_build_
 
 int frame_build_frames(const frame_build_t* builder);  // frames finished so far
 int frame_build_fps(const frame_build_t* builder);     // measured frame rate
-void frame_build_set_seq(frame_build_t* builder, uint16_t seq);
 // RTP clock of the track as the description's rtpmap gives it (AAC runs at
 // its sample rate, not 8000). Rates of 0 or below are ignored.
 void frame_build_set_clock_rate(frame_build_t* builder, int hz);

@@ -81,7 +81,6 @@ int getBufferSize(int option, int sock)
 }
 
 int rtsp_sock_get_recv_buffer(int sock) { return getBufferSize(SO_RCVBUF, sock); }
-int rtsp_sock_get_send_buffer(int sock) { return getBufferSize(SO_SNDBUF, sock); }
 
 int rtsp_sock_increase_buffer(int option, int sock, int size)
 {
@@ -151,8 +150,6 @@ int rtsp_sock_connect(int sock, const char *address, int port)
     }
     return 0;
 }
-
-void rtsp_sock_startup(void) {}  // BSD sockets need no start-up
 
 int rtsp_sock_send(int sock, const void *bytes, int count, int *written)
 {
@@ -714,10 +711,4 @@ int rtsp_gettimeofday(struct timeval *tv)
     tv->tv_sec = ts.tv_sec;
     tv->tv_usec = (ts.tv_nsec / 1000000) * 1000;
     return 0;
-}
-
-void rtsp_free(void *block)
-{
-    if (block)
-        free(block);
 }

@@ -40,14 +40,12 @@ typedef struct rtsp_iovec {
 int rtsp_sock_last_error(void);
 int getBufferSize(int option, int sock);
 int rtsp_sock_get_recv_buffer(int sock);
-int rtsp_sock_get_send_buffer(int sock);
 int rtsp_sock_increase_buffer(int option, int sock, int size);
 int rtsp_sock_increase_recv_buffer(int sock, int size);
 int rtsp_sock_increase_send_buffer(int sock, int size);
 int rtsp_sock_set_nonblocking(int sock);
 int rtsp_sock_create_bind(const char *address, int port, int kind);
 int rtsp_sock_connect(int sock, const char *address, int port);
-void rtsp_sock_startup(void);
 int rtsp_sock_send(int sock, const void *bytes, int count, int *written);
 int rtsp_sock_send_vec(int sock, const rtsp_iovec_t *pieces, int piece_count, int *written);
 
@@ -98,7 +96,6 @@ int rtsp_date_header(char *buffer, size_t size);
 int rtsp_next_token(char *destination, size_t size, const char **cursor);
 char *rtsp_random_text(char *buffer /* 17 bytes */);
 int rtsp_gettimeofday(struct timeval *tv);
-void rtsp_free(void *block);
 
 // ---- Packet objects ----------------------------------------------------------
 
@@ -117,7 +114,6 @@ int rtp_packet_init(rtp_packet_t *packet);
 int rtp_packet_set(rtp_packet_t *packet, uint8_t *bytes, int length, int kind);
 // Copies borrowed bytes into the own storage; -1 when they do not fit.
 int rtp_packet_own(rtp_packet_t *packet);
-rtp_packet_t *rtp_packet_new(void);
 int rtp_packet_get_kind(const rtp_packet_t *packet);
 uint16_t rtp_packet_get_seq(const rtp_packet_t *packet);
 uint32_t rtp_packet_get_timestamp(const rtp_packet_t *packet);

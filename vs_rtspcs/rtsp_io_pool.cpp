@@ -43,13 +43,6 @@ int rtp_packet_own(rtp_packet_t *packet)
     return 0;
 }
 
-rtp_packet_t *rtp_packet_new(void)
-{
-    rtp_packet_t *packet = (rtp_packet_t *)malloc(sizeof(rtp_packet_t));
-    rtp_packet_init(packet);
-    return packet;
-}
-
 int rtp_packet_get_kind(const rtp_packet_t *packet) { return packet ? packet->kind : 0; }
 
 static uint32_t be32(const uint8_t *p) { return ((uint32_t)p[0] << 24) | ((uint32_t)p[1] << 16) | ((uint32_t)p[2] << 8) | p[3]; }
