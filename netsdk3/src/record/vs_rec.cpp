@@ -52,7 +52,7 @@ struct tRecordMng {
     vs_timer_t *atimer = nullptr;
     shm_buf_t *aring = nullptr;
     int32_t apos = SHM_POS_NEWEST;
-    double first_atime = 0, last_atime = 0;
+    double last_atime = 0;
     bool audio_started = false;
     bool audio_sought = false;  // the first audio frame of the recording was looked for
     double audio_origin = 0;  // ring time of audio time 0: the first video time
@@ -298,10 +298,7 @@ static void vs_rec_on_audio_frame(tRecordMng *h) {
         return;
     }
     double t = vs_rec_correct_time(r.ts, h->last_atime, h->audio_started, 0.1);
-    if (!h->audio_started) {
-        h->first_atime = t;
-        if (!vs_rec_start_audio(h, t, (uint32_t)h->frame.size())) return;
-    }
+    if (!h->audio_started && !vs_rec_start_audio(h, t, (uint32_t)h->frame.size())) return;
     uint32_t time = vs_rec_ticks(t - h->audio_origin, 8000);
     if (h->writer->WriteFrame(0, bytes, (uint32_t)h->frame.size(), time) < 0)
         VS_LOG_ERR("[%p]mp4 write a frame err!\n", (void *)h);
