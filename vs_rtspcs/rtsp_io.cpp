@@ -202,6 +202,7 @@ public:
 
     int GetTotalBufferSize() const { return (int)(fEnd - fStart); }
     int Used() const { return (int)(fWrite - fStart); }
+    int Room() const { return (int)(fEnd - fWrite); }
     uint8_t *Start() { return fStart; }
     void Empty() { fWrite = fStart; }
 
@@ -213,50 +214,38 @@ public:
         fWrite = fStart + rest;
     }
 
-    void Append(const uint8_t *bytes, int count)
+    // Doubles the block until it holds bytes in all; false when no larger block
+    // can be had (the buffer stays as it was).
+    bool Reserve(int bytes)
     {
-        while ((int)(fEnd - fWrite) < count || fEnd == fWrite) {
-            int room = (int)(fEnd - fWrite);
-            memcpy(fWrite, bytes, (size_t)room);
-            fWrite += room;
-            bytes += room;
-            count -= room;
-            if (count == 0)
-                return;
-            if (!Grow()) {
-                printf("[%p] BufferIsFull GetTotalBufferSize:%d ======too small!", (void *)this,
-                       GetTotalBufferSize());
-                return;
-            }
-        }
-        memcpy(fWrite, bytes, (size_t)count);
-        fWrite += count;
-    }
-
-private:
-    bool Grow()
-    {
-        int cap = GetTotalBufferSize();
-        long long next = cap == 0 ? 64 : (long long)cap * 2;
-        if (next > INT_MAX / 2) {
-            printf("[%p] new theNewBufferSize %lld failed!", (void *)this, next);
-            return false;
-        }
-        uint8_t *block = (uint8_t *)malloc((size_t)next);
+        long long cap = GetTotalBufferSize();
+        while (cap < bytes)
+            cap = cap == 0 ? 64 : cap * 2;
+        if (cap == GetTotalBufferSize())
+            return true;
+        uint8_t *block = (uint8_t *)malloc((size_t)cap);
         if (!block) {
-            printf("[%p] new theNewBufferSize %lld failed!", (void *)this, next);
+            printf("[%p] new theNewBufferSize %lld failed!", (void *)this, cap);
             return false;
         }
-        printf("[%p] inc bufsize to %lld!", (void *)this, next);
+        printf("[%p] inc bufsize to %lld!", (void *)this, cap);
         int used = Used();
         memcpy(block, fStart, (size_t)used);
         release();
         fStart = block;
         fWrite = block + used;
-        fEnd = block + next;
+        fEnd = block + cap;
         return true;
     }
 
+    // Room has been reserved before: appending never drops a byte.
+    void Append(const uint8_t *bytes, int count)
+    {
+        memcpy(fWrite, bytes, (size_t)count);
+        fWrite += count;
+    }
+
+private:
     void release()
     {
         if (fStart != fOwn)
@@ -269,6 +258,9 @@ private:
     uint8_t *fEnd;
 };
 
+// Outcome of CSocketSender::Send besides a written or kept message.
+enum { kSendError = -1, kSendFull = -2 };
+
 class CSocketSender {
 public:
     explicit CSocketSender(int sock) : fSocket(sock), fBytesSentInBuffer(0) {}
@@ -278,24 +270,30 @@ public:
 
     // Writes what is pending and then the pieces. keep=false drops a frame of
     // which nothing went out; a frame that went out in part is always kept whole,
-    // or the peer would read the next unit out of step.
+    // or the peer would read the next unit out of step. Room for the whole
+    // message is made before anything is written, so a message is either all on
+    // its way or not begun: kSendFull when keeping it would queue more than
+    // RTSP_SENDBUF_MAX_PENDING bytes for a peer that does not read.
     int Send(const rtsp_iovec_t *pieces, int count, bool keep, int *write_code)
     {
+        size_t total = 0;
+        for (int i = 0; i < count; i++)
+            total += pieces[i].len;
+        *write_code = 0;
+        if (!MakeRoom(total))
+            return kSendFull;
         int pending = Pending();
         rtsp_iovec_t iov[4];
         int n = 0;
         if (pending > 0)
             iov[n++] = {fBuffer.Start() + fBytesSentInBuffer, (size_t)pending};
-        size_t total = 0;
-        for (int i = 0; i < count; i++) {
+        for (int i = 0; i < count; i++)
             iov[n++] = pieces[i];
-            total += pieces[i].len;
-        }
         int written = 0;
         int code = rtsp_sock_send_vec(fSocket, iov, n, &written);
         *write_code = code;
         if (code != 0 && code != RTSP_SOCK_WOULD_BLOCK)
-            return -1;
+            return kSendError;
         size_t msg_sent = 0;
         if (written < pending) {
             fBytesSentInBuffer += written;
@@ -316,8 +314,7 @@ public:
         if (fBytesSentInBuffer >= cap * 2 / 3 && Pending() > 0) {
             printf("[%p] cmd amtInBuffer:%d fBytesSentInBuffer:%d total size:%d!", (void *)this, Pending(),
                    fBytesSentInBuffer, cap);
-            fBuffer.Discard(fBytesSentInBuffer);
-            fBytesSentInBuffer = 0;
+            Compact();
         }
         size_t skip = msg_sent;
         for (int i = 0; i < count; i++) {
@@ -351,6 +348,32 @@ public:
     }
 
 private:
+    void Compact()
+    {
+        fBuffer.Discard(fBytesSentInBuffer);
+        fBytesSentInBuffer = 0;
+    }
+
+    // Ensures the buffer could keep all of a message of total bytes should the
+    // socket take none of it. A peer that has left that much unread gets one
+    // more chance to take what waits before the message is refused.
+    bool MakeRoom(size_t total)
+    {
+        if ((size_t)Pending() + total > RTSP_SENDBUF_MAX_PENDING) {
+            Flush();
+            if ((size_t)Pending() + total > RTSP_SENDBUF_MAX_PENDING) {
+                RTSP_LOG("[%p] send queue full: %d bytes wait for the peer, %zu more refused", (void *)this,
+                         Pending(), total);
+                return false;
+            }
+        }
+        if ((size_t)fBuffer.Room() >= total)
+            return true;
+        if (fBytesSentInBuffer > 0)
+            Compact();
+        return (size_t)fBuffer.Room() >= total || fBuffer.Reserve(fBuffer.Used() + (int)total);
+    }
+
     int fSocket;
     int fBytesSentInBuffer;
     CSendBuffer fBuffer;
@@ -375,7 +398,7 @@ int rtsp_sendbuf_send(rtsp_sendbuf_t *handle, const void *bytes, int count)
     std::lock_guard<std::mutex> g(handle->lock);
     rtsp_iovec_t piece = {bytes, (size_t)count};
     int code = 0;
-    return handle->sender.Send(&piece, 1, true, &code);
+    return handle->sender.Send(&piece, 1, true, &code) < 0 ? -1 : 0;
 }
 
 int rtsp_sendbuf_send_interleaved(rtsp_sendbuf_t *handle, const void *bytes, int count, int channel, int keep)
@@ -387,6 +410,8 @@ int rtsp_sendbuf_send_interleaved(rtsp_sendbuf_t *handle, const void *bytes, int
     std::lock_guard<std::mutex> g(handle->lock);
     int code = 0;
     int r = handle->sender.Send(pieces, 2, keep != 0, &code);
+    if (r == kSendFull && !keep)
+        return RTSP_SOCK_WOULD_BLOCK;  // dropped whole, as when the socket takes none of it
     if (r < 0)
         return -1;
     return keep ? 0 : code;

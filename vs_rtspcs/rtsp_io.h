@@ -53,9 +53,19 @@ int rtsp_sock_send_vec(int sock, const rtsp_iovec_t *pieces, int piece_count, in
 
 typedef struct rtsp_sendbuf rtsp_sendbuf_t;
 
+// Most bytes a send buffer keeps for a peer that does not read. An RTSP control
+// channel never needs more; a peer that sends requests without reading the
+// answers would otherwise make the client queue without end.
+#define RTSP_SENDBUF_MAX_PENDING (256 * 1024)
+
 rtsp_sendbuf_t *rtsp_sendbuf_new(int sock);
 void rtsp_sendbuf_free(rtsp_sendbuf_t *handle);
+// 0 when the message went out or waits whole in the buffer; -1 on a hard write
+// error, or when keeping the message would queue more than RTSP_SENDBUF_MAX_PENDING
+// bytes. A refused message is not begun on the wire: nothing of it is written.
 int rtsp_sendbuf_send(rtsp_sendbuf_t *handle, const void *bytes, int count);
+// keep=1: as rtsp_sendbuf_send. keep=0: the frame goes out whole or is dropped
+// whole (11 when the socket took none of it or the queue is full).
 int rtsp_sendbuf_send_interleaved(rtsp_sendbuf_t *handle, const void *bytes, int count,
                                   int channel, int keep);
 int rtsp_sendbuf_flush(rtsp_sendbuf_t *handle);

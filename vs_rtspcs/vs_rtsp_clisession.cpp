@@ -121,33 +121,37 @@ void deliver_alarm(VRTSPCliSession *s, const uint8_t *data, int length)
     vs_rtspc_session_on_frame(s, text, length, RTSP_FRAME_ALARM_TEXT, 0);
 }
 
-void handle_interleaved(VRTSPCliSession *s, uint8_t *frame, int size)
+// 0, or -1 with the error recorded when the receiver report cannot be written.
+int handle_interleaved(VRTSPCliSession *s, uint8_t *frame, int size)
 {
     int channel = frame[1];
     uint8_t *data = frame + 4;
     int length = size - 4;
     if (channel == VS_RTSPC_ALARM_CHANNEL) {
         deliver_alarm(s, data, length);
-        return;
+        return 0;
     }
     vs_rtp_clisession_t *track = channel < 2 * VS_RTSPC_MAX_TRACKS ? s->tracks[channel / 2] : nullptr;
     if (channel % 2 == 0 && channel < 2 * VS_RTSPC_MAX_TRACKS) {
         if (!track)
-            return;
+            return 0;
         rtp_packet_t *packet = rtp_packet_pool_take();
         if (!packet)
-            return;
+            return 0;
         rtp_packet_set(packet, data, length, RTP_PACKET_RTP);
         vs_rtp_clisession_input_rtp(track, packet);
-        return;
+        return 0;
     }
     RTSP_LOG("[%p]read ch:%d rtcp bytes:%d", (void *)s, channel, length);
     if (!track)
-        return;
+        return 0;
     uint8_t report[RTCP_REPORT_MAX_BYTES];
     int n = vs_rtp_clisession_input_rtcp(track, data, length, report);
-    if (n > 0)
-        rtsp_sendbuf_send_interleaved(s->sendbuf, report, n, channel, 1);
+    // A server that sends reports and never reads the answers fills the send
+    // queue: that ends the session like any write the peer refuses.
+    if (n > 0 && rtsp_sendbuf_send_interleaved(s->sendbuf, report, n, channel, 1) < 0)
+        return vs_rtspc_session_fail(s, RTSP_CLIENT_ERR_SEND);
+    return 0;
 }
 
 // One RTSP message of size bytes at text (not terminated): cut, parse, handle.
@@ -190,7 +194,8 @@ int parse_incoming(VRTSPCliSession *s)
             size = rtsp_interleaved_size(p, (size_t)left);
             if (size == 0 || size > left)
                 break;
-            handle_interleaved(s, p, size);
+            if (handle_interleaved(s, p, size) < 0)
+                return -1;
         } else {
             size = rtsp_extract_message(p, (size_t)left, nullptr, 0);
             if (size == 0) {

@@ -483,6 +483,35 @@ TEST_F(FakeServerTest, RequestsOfTheServerAreAnswered)
     close_and_check(s, probe);
 }
 
+// A server that floods the session with requests and never reads the answers:
+// the client keeps a bounded queue of answers for it, and ends the session with
+// its send error once the queue is full, instead of growing without end.
+TEST_F(FakeServerTest, ServerThatFloodsRequestsAndNeverReadsEndsTheSession)
+{
+    FakeRtspServer srv(streaming_camera);
+    ClientProbe probe;
+    VRTSPCliSession *s = open(srv, probe);
+    rtsp_client_play_session(s, 0, 0);
+    ASSERT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_PLAYING, 3000));
+    srv.stop_reading();
+    std::string batch;
+    for (int i = 0; i < 500; i++) {
+        std::string cseq = "CSeq: " + std::to_string(100 + i) + "\r\n";
+        batch += i % 2 ? "OPTIONS * RTSP/1.0\r\n" + cseq + "\r\n"
+                       : "GET_PARAMETER " + srv.url() + " RTSP/1.0\r\n" + cseq + "Session: 1234ABCD\r\n\r\n";
+    }
+    // Bounded: far more answers than both sockets' buffers and the queue hold.
+    for (int i = 0; i < 2000 && probe.except_calls == 0; i++)
+        srv.send(batch);
+    EXPECT_TRUE(probe.wait_error(5000));
+    EXPECT_EQ(RTSP_CLIENT_ERR_SEND, probe.error.load());
+    EXPECT_EQ(1, probe.except_calls.load());
+    EXPECT_EQ(RTSP_CLIENT_STATE_CLOSED, rtsp_client_get_state(s));
+    EXPECT_LE(rtsp_sendbuf_pending(s->sendbuf), RTSP_SENDBUF_MAX_PENDING);
+    EXPECT_LE(rtsp_sendbuf_capacity(s->sendbuf), RTSP_SENDBUF_MAX_PENDING);
+    close_and_check(s, probe, 0);
+}
+
 TEST_F(FakeServerTest, RefusedCallerRequestFailsAloneAndTheStreamStays)
 {
     FakeRtspServer srv([](FakeRtspServer &peer, const RtspRequest &req) {
