@@ -8,6 +8,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+
 #include "rtsp_io.h"
 #include "rtsp_log.h"
 
@@ -42,6 +44,32 @@ bool too_long(vs_rtp_clisession_t* t, int n) {
     return true;
 }
 
+constexpr int kPairs = (VS_RTP_PORT_LAST - VS_RTP_PORT_FIRST + 1) / 2;
+constexpr int kNoSockets = -2;
+
+std::atomic<int> g_next_pair{VS_RTP_PORT_FIRST};
+
+int pair_after(int p) { return p + 2 > VS_RTP_PORT_LAST - 1 ? VS_RTP_PORT_FIRST : p + 2; }
+
+bool out_of_sockets(int code) { return code == -RTSP_SOCK_TOO_MANY || code == -23; }
+
+// Binds the pair (p, p + 1) without a word when it is taken: 0, -1 when either
+// port is in use, kNoSockets when no socket can be had at all.
+int bind_pair_at(vs_rtp_clisession_t* t, int p) {
+    const int rtp = rtsp_sock_try_bind(nullptr, p, RTSP_SOCK_UDP);
+    if (rtp < 0) return out_of_sockets(rtp) ? kNoSockets : -1;
+    const int rtcp = rtsp_sock_try_bind(nullptr, p + 1, RTSP_SOCK_UDP);
+    if (rtcp < 0) {
+        close(rtp);
+        return out_of_sockets(rtcp) ? kNoSockets : -1;
+    }
+    t->rtp_port = p;
+    t->rtp_sock = rtp;
+    t->rtcp_port = p + 1;
+    t->rtcp_sock = rtcp;
+    return 0;
+}
+
 bool from_server(vs_rtp_clisession_t* t, const sockaddr_in& from) {
     if (from.sin_family == AF_INET && from.sin_addr.s_addr == t->server_addr && t->server_addr != 0) return true;
     ++t->foreign_datagrams;
@@ -54,26 +82,25 @@ extern "C" {
 
 int vs_rtp_clisession_bind_pair(vs_rtp_clisession_t* t, int port) {
     if (!t) return -1;
-    const int first = port ? port : VS_RTP_PORT_FIRST;
-    const int last = port ? port : VS_RTP_PORT_LAST - 1;
-    for (int p = first; p <= last; p += 2) {
-        const int rtp = rtsp_sock_create_bind(nullptr, p, RTSP_SOCK_UDP);
-        if (rtp == -RTSP_SOCK_TOO_MANY || rtp == -23) return -1;  // no more sockets to be had
-        if (rtp < 0) continue;
-        const int rtcp = rtsp_sock_create_bind(nullptr, p + 1, RTSP_SOCK_UDP);
-        if (rtcp < 0) {
-            close(rtp);
-            if (rtcp == -RTSP_SOCK_TOO_MANY || rtcp == -23) return -1;
-            continue;
+    int found = -1;
+    if (port) {
+        if (bind_pair_at(t, port) == 0) found = port;
+    } else {
+        // Each search starts past the last pair found (by any session, on any
+        // thread): a new session finds its pair at once instead of trying every
+        // pair the open sessions hold.
+        int p = g_next_pair.load();
+        for (int tried = 0; tried < kPairs && found < 0; ++tried, p = pair_after(p)) {
+            const int r = bind_pair_at(t, p);
+            if (r == kNoSockets) break;
+            if (r == 0) found = p;
         }
-        t->rtp_port = p;
-        t->rtp_sock = rtp;
-        t->rtcp_port = p + 1;
-        t->rtcp_sock = rtcp;
-        RTSP_LOG("rtp port:%d sock:%d rtcp port:%d sock:%d", p, rtp, p + 1, rtcp);
-        return 0;
+        if (found >= 0) g_next_pair = pair_after(found);
+        else RTSP_LOG("no UDP port pair free between %d and %d", VS_RTP_PORT_FIRST, VS_RTP_PORT_LAST);
     }
-    return -1;
+    if (found < 0) return -1;
+    RTSP_LOG("rtp port:%d sock:%d rtcp port:%d sock:%d", found, t->rtp_sock, found + 1, t->rtcp_sock);
+    return 0;
 }
 
 vs_rtp_clisession_t* vs_rtp_clisession_new(const vs_rtp_session_link_t* link, int track_index, int media_type) {

@@ -105,7 +105,8 @@ int rtsp_sock_set_nonblocking(int sock)
     return fcntl(sock, F_SETFL, flags | O_NONBLOCK) < 0 ? -1 : 0;
 }
 
-int rtsp_sock_create_bind(const char *address, int port, int kind)
+// A socket of the kind bound to address:port, or the negated error code.
+static int open_bound(const char *address, int port, int kind, bool quiet)
 {
     int tcp = kind == RTSP_SOCK_TCP || kind == RTSP_SOCK_TCP_REUSE;
     int sock = socket(AF_INET, (tcp ? SOCK_STREAM : SOCK_DGRAM) | SOCK_CLOEXEC, 0);
@@ -120,19 +121,22 @@ int rtsp_sock_create_bind(const char *address, int port, int kind)
     sa.sin_family = AF_INET;
     sa.sin_port = htons((uint16_t)port);
     sa.sin_addr.s_addr = htonl(INADDR_ANY);
-    if (address && inet_pton(AF_INET, address, &sa.sin_addr) != 1) {
+    int code = 0;
+    if (address && inet_pton(AF_INET, address, &sa.sin_addr) != 1)
+        code = RTSP_SOCK_ADDR_NOT_AVAIL;
+    else if (bind(sock, (struct sockaddr *)&sa, sizeof(sa)) < 0)
+        code = rtsp_sock_last_error();
+    else
+        return sock;
+    if (!quiet)
         printf("Bind socket failed on port '%d'.\n", port);
-        close(sock);
-        return -RTSP_SOCK_ADDR_NOT_AVAIL;
-    }
-    if (bind(sock, (struct sockaddr *)&sa, sizeof(sa)) < 0) {
-        int code = rtsp_sock_last_error();
-        printf("Bind socket failed on port '%d'.\n", port);
-        close(sock);
-        return -(code ? code : RTSP_SOCK_OTHER);
-    }
-    return sock;
+    close(sock);
+    return -(code ? code : RTSP_SOCK_OTHER);
 }
+
+int rtsp_sock_create_bind(const char *address, int port, int kind) { return open_bound(address, port, kind, false); }
+
+int rtsp_sock_try_bind(const char *address, int port, int kind) { return open_bound(address, port, kind, true); }
 
 int rtsp_sock_connect(int sock, const char *address, int port)
 {

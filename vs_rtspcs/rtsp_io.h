@@ -45,6 +45,9 @@ int rtsp_sock_increase_recv_buffer(int sock, int size);
 int rtsp_sock_increase_send_buffer(int sock, int size);
 int rtsp_sock_set_nonblocking(int sock);
 int rtsp_sock_create_bind(const char *address, int port, int kind);
+// The same without a word on a failed bind: for searches that expect most ports
+// to be taken.
+int rtsp_sock_try_bind(const char *address, int port, int kind);
 int rtsp_sock_connect(int sock, const char *address, int port);
 int rtsp_sock_send(int sock, const void *bytes, int count, int *written);
 int rtsp_sock_send_vec(int sock, const rtsp_iovec_t *pieces, int piece_count, int *written);

@@ -51,6 +51,28 @@ def set_methods(auth, methods):
     lib.gst_rtsp_auth_set_supported_methods(ptr, methods)
 
 
+def refuse_seeking(_factory, media):
+    """The mounts are live and shared, yet GStreamer 1.22 takes them as seekable: a
+    PLAY whose Range lies behind the stream (any "npt=0.000-" once it has run a
+    moment) flushes the pipeline every client shares, and when the next segment has
+    not arrived by the time the reply is built, an assertion in
+    gst_rtsp_media_get_rates aborts the server. A live camera does not seek for a
+    PLAY's Range: every payloader here answers that its stream cannot seek."""
+
+    def answer(_pad, info):
+        query = info.get_query()
+        if query.type != Gst.QueryType.SEEKING:
+            return Gst.PadProbeReturn.OK
+        query.set_seeking(Gst.Format.TIME, False, 0, -1)
+        return Gst.PadProbeReturn.HANDLED
+
+    bin_ = media.get_element()
+    for i in range(media.n_streams()):
+        pay = bin_.get_by_name("pay%d" % i)
+        if pay:
+            pay.get_static_pad("src").add_probe(Gst.PadProbeType.QUERY_UPSTREAM, answer)
+
+
 def main():
     mode = sys.argv[1] if len(sys.argv) > 1 else "open"
     session_timeout = int(sys.argv[2]) if len(sys.argv) > 2 else 0
@@ -63,6 +85,7 @@ def main():
         factory = GstRtspServer.RTSPMediaFactory()
         factory.set_launch("( " + launch + " )")
         factory.set_shared(True)
+        factory.connect("media-configure", refuse_seeking)
         if mode != "open":
             factory.add_role_from_structure(Gst.Structure.from_string(
                 "user, media.factory.access=(boolean)true, media.factory.construct=(boolean)true")[0])
