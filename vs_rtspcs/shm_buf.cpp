@@ -278,6 +278,14 @@ int profile_from_sps(const uint8_t *sps, int len) {
     return (sps[5] << 16) | (sps[6] << 8) | sps[7];
 }
 
+// Tells the watches that the ring changed; called after the ring's lock is released.
+void notify_watches(shm_buf_t *r) {
+    if (__atomic_load_n(&r->watch_count, __ATOMIC_ACQUIRE) == 0) return;  // no mutex for unwatched rings
+    uv_mutex_lock(&r->watch_lock);
+    for (int i = 0; i < r->watch_count; i++) r->watches[i].fn(r->watches[i].user);
+    uv_mutex_unlock(&r->watch_lock);
+}
+
 }  // namespace
 
 extern "C" {
@@ -292,6 +300,12 @@ shm_buf_t *shm_buf_create(int32_t size) {
         free(r);
         return nullptr;
     }
+    if (uv_mutex_init(&r->watch_lock) != 0) {
+        uv_rwlock_destroy(&r->lock);
+        free(r->data);
+        free(r);
+        return nullptr;
+    }
     r->data_size = size;
     r->blk_size = SHM_BUF_BLK_SIZE;
     r->blk_nums = size / SHM_BUF_BLK_SIZE;
@@ -301,6 +315,7 @@ shm_buf_t *shm_buf_create(int32_t size) {
 
 void shm_buf_destroy(shm_buf_t *r) {
     if (!r) return;
+    uv_mutex_destroy(&r->watch_lock);
     uv_rwlock_destroy(&r->lock);
     free(r->data);
     free(r);
@@ -315,6 +330,7 @@ int shm_buf_reset(shm_buf_t *r) {
     r->profile_level = 0;
     r->resets++;
     uv_rwlock_wrunlock(&r->lock);
+    notify_watches(r);
     return 0;
 }
 
@@ -436,6 +452,7 @@ int shm_buf_write(shm_buf_t *r, const uint8_t *data, int len, int frame_type, do
     default: ret = shm_buf_write_frame(r, data, len, frame_type, timestamp); break;
     }
     uv_rwlock_wrunlock(&r->lock);
+    if (ret == 0) notify_watches(r);
     return ret;
 }
 
@@ -476,6 +493,35 @@ int shm_buf_remove_reader(shm_buf_t *r) {
 int shm_buf_reader_count(shm_buf_t *r) {
     if (!r) return -1;
     return __atomic_load_n(&r->readers, __ATOMIC_ACQUIRE);
+}
+
+int shm_buf_add_watch(shm_buf_t *r, shm_watch_cb fn, void *user) {
+    if (!r || !fn) return -1;
+    uv_mutex_lock(&r->watch_lock);
+    int n = r->watch_count, ret = -1;
+    if (n < SHM_BUF_MAX_WATCHES) {
+        r->watches[n].fn = fn;
+        r->watches[n].user = user;
+        __atomic_store_n(&r->watch_count, n + 1, __ATOMIC_RELEASE);
+        ret = 0;
+    }
+    uv_mutex_unlock(&r->watch_lock);
+    return ret;
+}
+
+int shm_buf_remove_watch(shm_buf_t *r, shm_watch_cb fn, void *user) {
+    if (!r) return -1;
+    uv_mutex_lock(&r->watch_lock);
+    int n = r->watch_count, ret = -1;
+    for (int i = 0; i < n; i++) {
+        if (r->watches[i].fn != fn || r->watches[i].user != user) continue;
+        r->watches[i] = r->watches[n - 1];
+        __atomic_store_n(&r->watch_count, n - 1, __ATOMIC_RELEASE);
+        ret = 0;
+        break;
+    }
+    uv_mutex_unlock(&r->watch_lock);
+    return ret;
 }
 
 }  // extern "C"

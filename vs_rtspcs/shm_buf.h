@@ -14,6 +14,7 @@ extern "C" {
 #define SHM_BUF_MAX_GOPS 12
 #define SHM_BUF_BLK_SIZE 1024
 #define SHM_BUF_SET_MAX 512  // largest VPS, SPS or PPS a ring (and every reader) holds
+#define SHM_BUF_MAX_WATCHES 8
 
 // Results of reads and writes.
 #define SHM_ERR_PARAM (-1)
@@ -89,6 +90,12 @@ typedef struct shm_buf {
     int32_t readers;  // readers attached (shm_buf_add_reader); the pool reuses a ring only at 0
     int32_t resets;   // times the ring was reset: a reader compares it to notice a new stream
     int32_t used_slots;  // slots holding an entry; they always run up to curframe without a gap
+    uv_mutex_t watch_lock;  // guards the watches; held while they are called
+    int32_t watch_count;
+    struct {
+        void (*fn)(void *user);
+        void *user;
+    } watches[SHM_BUF_MAX_WATCHES];
 } shm_buf_t;
 
 // What a reader's callback receives. Pointers are valid only while the callback runs.
@@ -161,6 +168,17 @@ int shm_buf_reader_count(shm_buf_t *ring);
 
 // Times the ring was reset (each reset starts a new stream); -1 for null.
 int shm_buf_get_reset_count(shm_buf_t *ring);
+
+// Write watches: a reader that keeps up with the writer is told of every stored item and
+// every reset instead of finding out at its next tick. fn(user) runs on the writer's
+// thread after the ring is released; it must return quickly and must not call into the
+// same ring (queuing work for the reader's own thread is what it is for). Once
+// shm_buf_remove_watch has returned, fn is neither running nor called again for it.
+// 0, or -1 for a null ring or function, or when SHM_BUF_MAX_WATCHES are taken.
+typedef void (*shm_watch_cb)(void *user);
+int shm_buf_add_watch(shm_buf_t *ring, shm_watch_cb fn, void *user);
+// 0, or -1 when that watch is not registered.
+int shm_buf_remove_watch(shm_buf_t *ring, shm_watch_cb fn, void *user);
 
 #ifdef __cplusplus
 }

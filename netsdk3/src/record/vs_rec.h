@@ -19,5 +19,14 @@ void *vs_start_record_mp4(const char *path, shm_buf_t *video, shm_buf_t *audio, 
 // is closed and the handle freed on the recorder's threads.
 int vs_stop_record_mp4(void *handle);
 
+// Pictures written into the file so far and pictures lost because the recording fell
+// behind its ring (each loss is also reported as RECORD_EVENT_PICTURES_LOST). Readable
+// from any thread until the stop; 0, or -1 for a null handle.
+int vs_rec_get_picture_counts(void *handle, int *written, int *lost);
+
+// Tests: queues fn(user) on the recording's thread, in order with its reads, the way a
+// slow disk or a loaded machine holds a recording up. 0, or -1 without that thread.
+int vs_rec_run_on_thread(void *handle, void (*fn)(void *user), void *user);
+
 // Free space of the file's volume in megabytes (0 when unknown).
 double vs_rec_get_free_disk_mb(const char *path);
