@@ -150,7 +150,7 @@ void recorder_cpu(const TempDir &dir, int fps, double seconds, unsigned busyThre
     vs_rec_init();
     std::string file = dir.file("rec.mp4");
     std::unique_ptr<BusyCores> busy(busyThreads ? new BusyCores(busyThreads) : nullptr);
-    void *h = vs_start_record_mp4(file.c_str(), video, audio, nullptr);
+    tRecordMng *h = vs_start_record_mp4(file.c_str(), video, audio, nullptr);
     std::atomic<double> feederCpu{0};
     double cpu0 = cpu_seconds(RUSAGE_SELF);
     auto t0 = Clock::now();

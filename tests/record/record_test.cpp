@@ -51,7 +51,7 @@ bool wait_for(Pred p, int ms = 20000) {
     return true;
 }
 
-int pictures_written(void *h) {
+int pictures_written(tRecordMng *h) {
     int written = -1;
     vs_rec_get_picture_counts(h, &written, nullptr);
     return written;
@@ -84,7 +84,7 @@ struct Rings {
     // Pictures at 25 fps from stream time t0 and 320-byte audio frames (40 ms) at the same
     // times. With a recording, each picture is written only once the recording has taken
     // the one before, as a live camera's pictures come one after another.
-    void feed(const Source &v, const std::vector<uint8_t> &g711, double t0, void *recording, size_t from = 0,
+    void feed(const Source &v, const std::vector<uint8_t> &g711, double t0, tRecordMng *recording, size_t from = 0,
               size_t to = SIZE_MAX) {
         int before = recording ? pictures_written(recording) : 0;
         for (size_t i = from; i < v.frames.size() && i < to; i++) {
@@ -110,7 +110,7 @@ protected:
     // Stops and waits until the recorder's threads have closed the file. Everything written
     // into the rings before the stop is in the file: the writers' notices reach the
     // recording's thread ahead of the close.
-    void stop(void *h) {
+    void stop(tRecordMng *h) {
         ASSERT_EQ(vs_stop_record_mp4(h), 0);
         vs_rec_uninit();
         ASSERT_EQ(vs_rec_init(), 0);
@@ -125,7 +125,7 @@ TEST_F(Recorder, RecordsVideoAndAlawAudioInStep) {
         Rings rings;
         rings.describe(v, MEDIA_TYPE_G711A);
         std::string file = dir.file("rec.mp4");
-        void *h = vs_start_record_mp4(file.c_str(), rings.video, rings.audio, nullptr);
+        tRecordMng *h = vs_start_record_mp4(file.c_str(), rings.video, rings.audio, nullptr);
         ASSERT_NE(h, nullptr);
         rings.feed(v, alaw, 1000.0, h);
         stop(h);
@@ -158,7 +158,7 @@ TEST_F(Recorder, AudioThatBeginsAfterTheFirstPictureIsPrecededBySilence) {
     // The stream ran for a second before the recording started: video starts at the
     // last key frame (picture 0), audio at the newest frame.
     rings.feed(v, ulaw, 50.0, nullptr, 0, 25);
-    void *h = vs_start_record_mp4(file.c_str(), rings.video, rings.audio, nullptr);
+    tRecordMng *h = vs_start_record_mp4(file.c_str(), rings.video, rings.audio, nullptr);
     ASSERT_NE(h, nullptr);
     ASSERT_TRUE(wait_for([&] { return pictures_written(h) == 25; }));  // from the key frame on
     rings.feed(v, ulaw, 50.0, h, 25);
@@ -181,7 +181,7 @@ TEST_F(Recorder, KilledRecordingIsRepairedWithItsAudio) {
     if (pid == 0) {
         Rings rings;
         rings.describe(v, MEDIA_TYPE_G711U);
-        void *h = vs_start_record_mp4(file.c_str(), rings.video, rings.audio, nullptr);
+        tRecordMng *h = vs_start_record_mp4(file.c_str(), rings.video, rings.audio, nullptr);
         rings.feed(v, ulaw, 7.0, h);
         kill(getpid(), SIGKILL);
     }
@@ -212,7 +212,7 @@ TEST_F(Recorder, ReportsItsCodes) {
         rings.describe(v, MEDIA_TYPE_G711U);
         tRecordCallback cb = {Codes::on, &reset};
         std::string file = dir.file("reset.mp4");
-        void *h = vs_start_record_mp4(file.c_str(), rings.video, nullptr, &cb);
+        tRecordMng *h = vs_start_record_mp4(file.c_str(), rings.video, nullptr, &cb);
         rings.feed(v, none, 1.0, h, 0, 20);
         shm_buf_reset(rings.video);
         EXPECT_TRUE(wait_for([&] { return !reset.get().empty(); }));
@@ -227,7 +227,7 @@ TEST_F(Recorder, ReportsItsCodes) {
         rings.describe(v, MEDIA_TYPE_G711U);
         tRecordCallback cb = {Codes::on, &full};
         std::string file = dir.file("full.mp4");
-        void *h = vs_start_record_mp4(file.c_str(), rings.video, nullptr, &cb);
+        tRecordMng *h = vs_start_record_mp4(file.c_str(), rings.video, nullptr, &cb);
         rings.feed(v, none, 1.0, nullptr, 0, 5);
         EXPECT_TRUE(wait_for([&] { return !full.get().empty(); }));
         EXPECT_EQ(full.get(), std::vector<int>{RECORD_EVENT_DISK_FULL});
@@ -241,7 +241,7 @@ TEST_F(Recorder, ReportsItsCodes) {
         Rings rings;
         rings.describe(v, MEDIA_TYPE_G711U);
         tRecordCallback cb = {Codes::on, &badPath};
-        void *h = vs_start_record_mp4(dir.file("missing/dir.mp4").c_str(), rings.video, nullptr, &cb);
+        tRecordMng *h = vs_start_record_mp4(dir.file("missing/dir.mp4").c_str(), rings.video, nullptr, &cb);
         rings.feed(v, none, 1.0, nullptr, 0, 3);
         EXPECT_TRUE(wait_for([&] { return !badPath.get().empty(); }));
         EXPECT_EQ(badPath.get(), std::vector<int>{RECORD_EVENT_NO_DATA});
@@ -257,7 +257,7 @@ TEST_F(Recorder, ClosesAtTheSizeLimit) {
     Codes codes;
     tRecordCallback cb = {Codes::on, &codes};
     std::string file = dir.file("limit.mp4");
-    void *h = vs_start_record_mp4(file.c_str(), rings.video, nullptr, &cb);
+    tRecordMng *h = vs_start_record_mp4(file.c_str(), rings.video, nullptr, &cb);
     std::vector<uint8_t> frame(1 << 20, 0x11);
     frame[3] = 1, frame[4] = 0x65;  // 00 00 00 01 65: an IDR slice of 1 MiB
     frame[0] = frame[1] = frame[2] = 0;
@@ -281,7 +281,7 @@ TEST_F(Recorder, RefusesAndCleansUp) {
     // Stopped before the stream was ready: no file, no code.
     Codes codes;
     tRecordCallback cb = {Codes::on, &codes};
-    void *h = vs_start_record_mp4(dir.file("never.mp4").c_str(), rings.video, nullptr, &cb);
+    tRecordMng *h = vs_start_record_mp4(dir.file("never.mp4").c_str(), rings.video, nullptr, &cb);
     ASSERT_NE(h, nullptr);
     stop(h);
     EXPECT_TRUE(codes.get().empty());
@@ -305,7 +305,7 @@ TEST_F(Recorder, StopBeforeTheStreamIsReadyLeavesAnExistingFileAlone) {
     fputs("an earlier recording", f);
     fclose(f);
     Rings rings;
-    void *h = vs_start_record_mp4(file.c_str(), rings.video, nullptr, nullptr);
+    tRecordMng *h = vs_start_record_mp4(file.c_str(), rings.video, nullptr, nullptr);
     ASSERT_NE(h, nullptr);
     stop(h);
     EXPECT_EQ(read_file(file).size(), strlen("an earlier recording"));
@@ -319,7 +319,7 @@ TEST_F(Recorder, AnEmptyFrameDoesNotEndTheRecording) {
     Rings rings;
     rings.describe(v, MEDIA_TYPE_G711U);
     std::string file = dir.file("empty-frame.mp4");
-    void *h = vs_start_record_mp4(file.c_str(), rings.video, rings.audio, &cb);
+    tRecordMng *h = vs_start_record_mp4(file.c_str(), rings.video, rings.audio, &cb);
     ASSERT_NE(h, nullptr);
     std::vector<uint8_t> ulaw = make_g711(dir, false, 1.2);
     rings.feed(v, ulaw, 1.0, h, 0, 15);
@@ -362,7 +362,7 @@ TEST_F(Recorder, FallingBehindResumesAtTheNextKeyFrame) {
     Codes codes;
     tRecordCallback cb = {Codes::on, &codes};
     std::string file = dir.file("behind.mp4");
-    void *h = vs_start_record_mp4(file.c_str(), rings.video, nullptr, &cb);
+    tRecordMng *h = vs_start_record_mp4(file.c_str(), rings.video, nullptr, &cb);
     ASSERT_NE(h, nullptr);
     std::vector<uint8_t> none;
     rings.feed(v, none, 1.0, h, 0, 10);
@@ -408,7 +408,7 @@ TEST_F(Recorder, AccountsForEveryPictureBesideABusyNeighbour) {
             volatile uint64_t x = 0;
             while (!done) x = x + 1;
         });
-    void *h = vs_start_record_mp4(file.c_str(), rings.video, nullptr, &cb);
+    tRecordMng *h = vs_start_record_mp4(file.c_str(), rings.video, nullptr, &cb);
     ASSERT_NE(h, nullptr);
     std::vector<uint8_t> none;
     rings.feed(v, none, 1.0, h, 0, 1);  // the recording has its first picture: nothing before it to lose
@@ -435,7 +435,7 @@ TEST_F(Recorder, SteadyFramesGetOneSteadyDuration) {
     Rings rings;
     rings.describe(v, MEDIA_TYPE_G711U);
     std::string file = dir.file("steady.mp4");
-    void *h = vs_start_record_mp4(file.c_str(), rings.video, nullptr, nullptr);
+    tRecordMng *h = vs_start_record_mp4(file.c_str(), rings.video, nullptr, nullptr);
     ASSERT_NE(h, nullptr);
     std::vector<uint8_t> none;
     rings.feed(v, none, 1700000000.0, h);

@@ -424,7 +424,7 @@ static void vs_rec_begin(void *user) {
     vs_rec_watch(h);
 }
 
-void *vs_start_record_mp4(const char *path, shm_buf_t *video, shm_buf_t *audio, const tRecordCallback *callback) {
+tRecordMng *vs_start_record_mp4(const char *path, shm_buf_t *video, shm_buf_t *audio, const tRecordCallback *callback) {
     if (!video || !path) return nullptr;
     if (strlen(path) > kMaxPath) {
         VS_LOG_ERR("record path longer than %d characters refused\n", (int)kMaxPath);
@@ -448,14 +448,12 @@ void *vs_start_record_mp4(const char *path, shm_buf_t *video, shm_buf_t *audio, 
     return h;
 }
 
-int vs_rec_run_on_thread(void *handle, void (*fn)(void *user), void *user) {
-    tRecordMng *h = static_cast<tRecordMng *>(handle);
+int vs_rec_run_on_thread(tRecordMng *h, void (*fn)(void *user), void *user) {
     if (!h || !h->scheduler || !fn) return -1;
     return vs_run_function(h->scheduler, fn, user, 0);
 }
 
-int vs_rec_get_picture_counts(void *handle, int *written, int *lost) {
-    tRecordMng *h = static_cast<tRecordMng *>(handle);
+int vs_rec_get_picture_counts(tRecordMng *h, int *written, int *lost) {
     if (!h) return -1;
     if (written) *written = h->pictures;
     if (lost) *lost = h->lost;
@@ -473,9 +471,9 @@ static void vs_rec_stop(void *user) {
     delete h;
 }
 
-int vs_stop_record_mp4(void *handle) {
-    if (!handle || !g_module) return -1;
-    return vs_run_function(g_module, vs_rec_stop, handle, 0);
+int vs_stop_record_mp4(tRecordMng *h) {
+    if (!h || !g_module) return -1;
+    return vs_run_function(g_module, vs_rec_stop, h, 0);
 }
 
 int vs_rec_init(void) {
