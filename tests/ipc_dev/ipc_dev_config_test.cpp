@@ -48,6 +48,7 @@ protected:
 
 TEST_F(IpcDevConfig, GetReadsTheCamerasSettings)
 {
+    store_->setSeparatorTail(" ");  // "ntpen=1; ntphost=...; ntpport=123; ..."
     store_->setValue("ntpcfg", "ntphost", "time.example.org");
     tNtpCfg ntp{};
     ntp.cfgSize = sizeof(ntp);
