@@ -17,6 +17,8 @@ packages=(
   gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly gstreamer1.0-libav
   gir1.2-gstreamer-1.0 gir1.2-gst-plugins-base-1.0 gir1.2-gst-rtsp-server-1.0
   python3-gi tshark zbar-tools xvfb xauth iproute2 onvif-tools
+  # a WS-Discovery responder that is not a camera; node runs the npm ONVIF client
+  wsdd nodejs
 )
 
 missing=()
@@ -27,4 +29,9 @@ if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+# Some node builds carry npm inside their nodejs package; Debian ships it apart.
+if ! command -v npm >/dev/null 2>&1; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get install -y -qq --no-install-recommends npm
 fi
