@@ -19,6 +19,8 @@ packages=(
   gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly gstreamer1.0-libav
   gir1.2-gstreamer-1.0 gir1.2-gst-plugins-base-1.0 gir1.2-gst-rtsp-server-1.0
   python3-gi tshark zbar-tools xvfb xauth iproute2 onvif-tools
+  # a WS-Discovery responder that is not a camera; node runs the npm ONVIF client
+  wsdd nodejs
 )
 
 # Runs one command with root rights.
@@ -41,4 +43,9 @@ if ((${#missing[@]})); then
   # sudo drops the environment, so the frontend travels on the command line.
   as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+# Some node builds carry npm inside their nodejs package; Debian ships it apart.
+if ! command -v npm >/dev/null 2>&1; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get install -y -qq --no-install-recommends npm
 fi
