@@ -34,6 +34,8 @@ as_root() {
     exit 1
   fi
 }
+# Debian ships npm apart from nodejs; some node builds carry it inside theirs.
+command -v npm >/dev/null 2>&1 || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -43,9 +45,4 @@ if ((${#missing[@]})); then
   # sudo drops the environment, so the frontend travels on the command line.
   as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
-# Some node builds carry npm inside their nodejs package; Debian ships it apart.
-if ! command -v npm >/dev/null 2>&1; then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get install -y -qq --no-install-recommends npm
 fi
