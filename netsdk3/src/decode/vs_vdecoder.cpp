@@ -457,6 +457,8 @@ int vs_decoder_capture_jpg(tVideoDecMng *d, const char *path) {
     return result;
 }
 
+int vs_decoder_capture_pending(tVideoDecMng *d) { return d ? (d->snap_pending.load() ? 1 : 0) : -1; }
+
 double vs_decoder_get_current_timestamp(tVideoDecMng *d) {
     if (!d || !d->ring.load()) {
         VS_LOG_ERR("vs_decoder_get_current_timestamp param error!\n");
