@@ -17,6 +17,8 @@ packages=(
   gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly gstreamer1.0-libav
   gir1.2-gstreamer-1.0 gir1.2-gst-plugins-base-1.0 gir1.2-gst-rtsp-server-1.0
   python3-gi tshark zbar-tools xvfb xauth iproute2 onvif-tools
+  # the program's windows under Xvfb: fonts for its Latin and Chinese texts, X window tools
+  fonts-noto-cjk fonts-dejavu-core x11-utils
 )
 
 missing=()
