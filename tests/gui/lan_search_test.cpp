@@ -43,6 +43,7 @@ private slots:
 
     void searchFindsTheFakes();
     void vxpReachesOneCamera();
+    void searchesTheSdkCannotStartAreRefused();
 
 private:
     std::unique_ptr<GuiLan> site_;
@@ -69,6 +70,18 @@ void LanSearchTest::vxpReachesOneCamera() {
     QCOMPARE(reply, QString("[Success]"));
     QCOMPARE(site_->cameras.vxp_commands("IPC1002"), std::vector<std::string>({"sysctrl -act list"}));
     QVERIFY(site_->cameras.vxp_commands("IPC1001").empty());
+}
+
+void LanSearchTest::searchesTheSdkCannotStartAreRefused() {
+    Found found;
+    const tSearchCallback callback{&Found::OnResult, nullptr, &found};
+    QCOMPARE(site_->sdk.SearchStart(nullptr, SEARCH_TYPE_IPC, callback), 0);
+    SdkSearch *search = site_->sdk.SearchCreate();
+    QCOMPARE(site_->sdk.SearchStart(search, SEARCH_TYPE_CLOUD, callback), 0);
+    QCOMPARE(site_->sdk.SearchStart(search, -1, callback), 0);
+    QCOMPARE(site_->sdk.SearchStart(search, SEARCH_TYPE_ONVIF, callback), 0);  // no ONVIF search in the SDK yet
+    QCOMPARE(site_->sdk.SearchRelease(search), 1);
+    QCOMPARE(site_->sdk.SearchRelease(nullptr), 0);
 }
 
 QTEST_MAIN(LanSearchTest)

@@ -159,6 +159,13 @@ TEST_F(SettingsTest, UnwritableFolderMovesTheSettingsToAPerUserFileOnce) {
     EXPECT_EQ(again.GetValue(BASIC_LANGUAGE).toString(), QString("0"));
 }
 
+TEST_F(SettingsTest, UseBeforeLoadFailsInsteadOfCrashing) {
+    QSettingManage settings;
+    EXPECT_FALSE(settings.GetValue(BASIC_LANGUAGE).isValid());
+    EXPECT_EQ(settings.SetValue(BASIC_LANGUAGE, QString("1")), -1);
+    EXPECT_TRUE(settings.FileName().isEmpty());
+}
+
 TEST_F(SettingsTest, AWriteThatFailsIsReported) {
     vs::test::LogCatcher log("vex_settings_write");
     ASSERT_TRUE(log.ok());

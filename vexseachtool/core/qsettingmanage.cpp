@@ -92,6 +92,8 @@ int QSettingManage::Load(const QString &path) {
 
 QVariant QSettingManage::GetValue(int index) {
     const QString key = KeyName(index);
+    if (!Loaded(qUtf8Printable(key)))
+        return QVariant();
     settings_->beginGroup(kGroup);
     QVariant value;
     const bool stored = settings_->contains(key);
@@ -112,6 +114,8 @@ int QSettingManage::SetValue(int index, const QString &value) { return SetValue(
 
 int QSettingManage::SetValue(int index, const QVariant &value) {
     const QString key = KeyName(index);
+    if (!Loaded(qUtf8Printable(key)))
+        return -1;
     settings_->beginGroup(kGroup);
     settings_->setValue(key, value);
     settings_->endGroup();
@@ -119,6 +123,13 @@ int QSettingManage::SetValue(int index, const QVariant &value) {
 }
 
 QString QSettingManage::FileName() const { return settings_ ? settings_->fileName() : QString(); }
+
+bool QSettingManage::Loaded(const char *key) const {
+    if (settings_ != nullptr)
+        return true;
+    VEX_LOG_ERR("settings: %s used before the file was loaded\n", key);
+    return false;
+}
 
 int QSettingManage::Sync(const char *what) {
     settings_->sync();

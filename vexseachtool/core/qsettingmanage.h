@@ -43,6 +43,8 @@ public:
     QString FileName() const;
 
 private:
+    // False (logged) before Load: there is no file to use yet.
+    bool Loaded(const char *key) const;
     // Writes pending changes; 0, or -1 (logged with what) when the file could not be written.
     int Sync(const char *what);
 
