@@ -19,6 +19,8 @@ bool isWordChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
 
+bool isLayoutBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
 // The missing-value text as it fits a field of cap bytes (narrow fields hold it cut).
 size_t missingLenFor(size_t cap) { return cap - 1 < kMissingLen ? cap - 1 : kMissingLen; }
 
@@ -154,12 +156,18 @@ const char *replyBody(const char *reply, char *scratch, size_t cap) {
         VS_LOG_ERR("cmd check error! cmd:%s\n", reply ? reply : "(null)");
         return nullptr;
     }
-    const char *body = strstr(reply, "[Success]") + 9;
-    while (*body == ' ' || *body == '\t' || *body == '\r' || *body == '\n') ++body;
-    size_t len = strnlen(body, cap - 2);
+    // Some firmware lays its listing out with blanks, tabs or line ends after each ";" (and
+    // after the mark). Dropping them here, once, lets every key be found as ";key=" by every
+    // record's reader; a value never starts with them on a camera that does not add them.
+    size_t len = 1;
+    bool afterSeparator = true;
     scratch[0] = ';';
-    memcpy(scratch + 1, body, len);
-    scratch[len + 1] = '\0';
+    for (const char *p = strstr(reply, "[Success]") + 9; *p && len < cap - 1; ++p) {
+        if (afterSeparator && isLayoutBlank(*p)) continue;
+        afterSeparator = *p == ';';
+        scratch[len++] = *p;
+    }
+    scratch[len] = '\0';
     return scratch;
 }
 

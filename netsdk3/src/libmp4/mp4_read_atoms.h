@@ -98,13 +98,17 @@ struct CMP4Read_atom_stco : CMP4Read_atom {
 };
 struct CMP4Read_atom_stss : CMP4Read_atom {
     int Parse() override;
-    std::vector<uint32_t> m_numbers;
+    std::vector<uint32_t> m_numbers;  // sorted, so key frames are found by binary search
 };
 
 // A track: its tables looked up once its children are read, and its read position.
 class CMP4Read_atom_trak : public CMP4Read_atom {
 public:
     int Parse() override;
+
+    // Every sample must have a place in the file, a time and a chunk: a count beyond
+    // what the other tables and the file can hold is a crafted or broken index.
+    bool SampleCountFits(uint64_t fileSize) const;
 
     uint32_t SampleCount() const { return m_stsz->m_count; }
     uint32_t SampleSize(uint32_t s) const { return m_stsz->m_size ? m_stsz->m_size : m_stsz->m_sizes[s]; }
@@ -114,6 +118,9 @@ public:
     uint32_t SampleDuration(uint32_t s) const;
     uint64_t SampleTime(uint32_t s) const;
     bool IsSyncSample(uint32_t s) const;
+    // The first sync sample at or after s / the last at or before s; false when none.
+    bool NextSyncSample(uint32_t s, uint32_t *found) const;
+    bool PrevSyncSample(uint32_t s, uint32_t *found) const;
     // Moves the read position to the sample that holds time t (nearest sample start).
     int SeekToTime(uint64_t t);
 

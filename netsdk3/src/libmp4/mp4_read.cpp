@@ -208,21 +208,17 @@ int CMP4Read::SeekToSample(uint32_t index) {
 
 int CMP4Read::NextKeyFrame() {
     CMP4Read_atom_trak *v = m_pVideoTrak;
-    if (!v) return -1;
-    for (uint32_t s = v->m_sample ? v->m_sample - 1 : 0; s < v->SampleCount(); s++)
-        if (v->IsSyncSample(s)) return SeekToTime((uint32_t)v->SampleTime(s));
-    return -1;
+    uint32_t key;
+    if (!v || !v->NextSyncSample(v->m_sample ? v->m_sample - 1 : 0, &key)) return -1;
+    return SeekToTime((uint32_t)v->SampleTime(key));
 }
 
 int CMP4Read::PrevKeyFrame() {
     CMP4Read_atom_trak *v = m_pVideoTrak;
-    if (!v || v->m_sample < 2) return -1;
-    for (int64_t s = (int64_t)v->m_sample - 2; s >= 0; s--)
-        if (v->IsSyncSample((uint32_t)s)) {
-            SeekToTime((uint32_t)v->SampleTime((uint32_t)s));
-            return 0;
-        }
-    return -1;
+    uint32_t key;
+    if (!v || v->m_sample < 2 || !v->PrevSyncSample(v->m_sample - 2, &key)) return -1;
+    SeekToTime((uint32_t)v->SampleTime(key));
+    return 0;
 }
 
 int CMP4Read::GetParameterSet(int kind, uint8_t *buffer, uint32_t bufferSize, uint32_t *size) {

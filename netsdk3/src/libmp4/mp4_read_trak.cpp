@@ -21,7 +21,25 @@ int CMP4Read_atom_trak::Parse() {
     // Without its tables a track cannot be read at all.
     if (!MP4_CHECK(m_stts && m_stsc && m_stsz && m_stco)) return -1;
     if (m_video && !m_mjpeg) MP4_CHECK(m_stss);
-    return 0;
+    return SampleCountFits(m_file->GetSize()) ? 0 : -1;
+}
+
+bool CMP4Read_atom_trak::SampleCountFits(uint64_t fileSize) const {
+    uint64_t count = m_stsz->m_count;
+    if (m_stsz->m_size && count * m_stsz->m_size > fileSize) return false;
+    uint64_t timed = 0;
+    for (const auto &r : m_stts->m_stts) timed += r.count;
+    if (count > timed) return false;
+    // Samples the sample-to-chunk entries place into the chunks that exist.
+    const auto &entries = m_stsc->m_stsc;
+    uint64_t chunks = m_stco->m_offsets.size(), placed = 0;
+    for (size_t i = 0; i < entries.size() && placed < count; i++) {
+        uint64_t first = entries[i].firstChunk;
+        uint64_t next = i + 1 < entries.size() ? entries[i + 1].firstChunk : chunks + 1;
+        if (first == 0 || next > chunks + 1 || next <= first) break;
+        placed += (next - first) * entries[i].samples;
+    }
+    return count <= placed;
 }
 
 int64_t CMP4Read_atom_trak::SampleOffset(uint32_t s) const {
@@ -79,7 +97,34 @@ bool CMP4Read_atom_trak::IsSyncSample(uint32_t s) const {
     if (!m_video) MP4_REPORT("FALSE");
     if (!m_video || !m_stss || m_mjpeg) return true;
     const auto &n = m_stss->m_numbers;
-    return std::find(n.begin(), n.end(), s + 1) != n.end();
+    return std::binary_search(n.begin(), n.end(), (uint64_t)s + 1);
+}
+
+bool CMP4Read_atom_trak::NextSyncSample(uint32_t s, uint32_t *found) const {
+    if (s >= SampleCount()) return false;
+    if (!m_video || !m_stss || m_mjpeg) {
+        *found = s;
+        return true;
+    }
+    const auto &n = m_stss->m_numbers;  // 1-based sample numbers
+    auto it = std::lower_bound(n.begin(), n.end(), (uint64_t)s + 1);
+    if (it == n.end() || *it > SampleCount()) return false;
+    *found = *it - 1;
+    return true;
+}
+
+bool CMP4Read_atom_trak::PrevSyncSample(uint32_t s, uint32_t *found) const {
+    if (SampleCount() == 0) return false;
+    s = std::min(s, SampleCount() - 1);
+    if (!m_video || !m_stss || m_mjpeg) {
+        *found = s;
+        return true;
+    }
+    const auto &n = m_stss->m_numbers;
+    auto it = std::upper_bound(n.begin(), n.end(), (uint64_t)s + 1);
+    if (it == n.begin() || *(it - 1) == 0) return false;
+    *found = *(it - 1) - 1;
+    return true;
 }
 
 int CMP4Read_atom_trak::SeekToTime(uint64_t t) {

@@ -240,4 +240,9 @@ int CMP4Read_atom_stsz::Parse() {
 
 int CMP4Read_atom_stco::Parse() { return ReadU32Table(&m_offsets) ? 0 : -1; }
 
-int CMP4Read_atom_stss::Parse() { return ReadU32Table(&m_numbers) ? 0 : -1; }
+int CMP4Read_atom_stss::Parse() {
+    if (!ReadU32Table(&m_numbers)) return -1;
+    // Writers list sync samples in order; a list that is not is taken as the same set.
+    std::sort(m_numbers.begin(), m_numbers.end());
+    return 0;
+}

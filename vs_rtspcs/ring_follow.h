@@ -1,5 +1,5 @@
-// What a decoder keeps of one ring read, and how it tells that its ring now carries
-// another stream. Shared by the video and the audio decoder.
+// What a ring's reader keeps of one read, and how it tells that its ring now carries
+// another stream. Shared by the decoders and the recorder.
 #pragma once
 
 #include "shm_buf.h"
