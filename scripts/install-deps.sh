@@ -12,6 +12,8 @@ packages=(
   libuv1-dev libavcodec-dev libavutil-dev gsoap libgsoap-dev
   libcjson-dev libmxml-dev libqrencode-dev
   qtbase5-dev qtmultimedia5-dev qttools5-dev-tools libqt5multimedia5-plugins
+  # video drawing into X11 windows (private connection, shared memory, screen saver state)
+  libxcb1-dev libxcb-shm0-dev libxcb-screensaver0-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # real peers the tests talk to
@@ -21,6 +23,8 @@ packages=(
   python3-gi tshark zbar-tools xvfb xauth iproute2 onvif-tools
   # a WS-Discovery responder that is not a camera; node runs the npm ONVIF client
   wsdd nodejs
+  # the program's windows under Xvfb: fonts for its Latin and Chinese texts, X window tools
+  fonts-noto-cjk fonts-dejavu-core x11-utils
 )
 
 # Runs one command with root rights.
