@@ -23,7 +23,7 @@ const CmdSize kGetTable[] = {
     {57, 8, 568},   {61, 4, 160},    {65, 20, 8},    {69, 20, 8},   {71, 0, 4},     {73, 0, 12},
     {77, 4, kFromRequest},           {79, 4, kFromRequest},         {87, 32, 112},  {91, 0, 4},
     {93, 0, 100},   {97, 0, 136},    {101, 0, 280},  {105, 0, 32},  {111, 4, 100},  {115, 4, 4},
-    {119, 188, 188}, {205, 0, 4},    {221, 8, 604},  {225, 24, 8},  {227, 4, 1348}, {239, 0, 8},
+    {119, 188, 188}, {205, 0, 4},    {221, 8, 604},  {225, 24, NVR_RECORD_SEARCH_REPLY_LEN},  {227, 4, 1348}, {239, 0, 8},
     {249, 0, 64},   {271, 24, 8},    {281, 0, 484},  {285, 8, 604},
 };
 
@@ -96,8 +96,9 @@ int body_sizes(const CmdSize* e, const void* request, int* req_len, int* reply_l
 
 bool channels_ok(const tNVRDev* dev)
 {
-    if (dev->max_chn < -1 || dev->max_chn > NVR_MAX_CHANNELS) {
-        VS_LOG_ERR("config chn:%d err, maybe pDev has been free.\n", dev->max_chn);
+    int chn = dev->max_chn.load();
+    if (chn < -1 || chn > NVR_MAX_CHANNELS) {
+        VS_LOG_ERR("config chn:%d err, maybe pDev has been free.\n", chn);
         return false;
     }
     return true;
@@ -113,8 +114,10 @@ int send(tNVRDev* dev, const CmdSize* e, const void* request, void* out)
     if (e->id == NVR_CMD_GET_OTA_UPGRADE_INFO_REQ) {
         VS_LOG_DBG("nvr_dev_session_send_cmd. confId:%d\n", e->id);
     }
-    int r = nvr_dev_session_send_cmd(dev->session, e->id, req_len > 0 ? request : nullptr, req_len,
+    tNVRDevSession* session = nvr_dev_session_hold(dev);
+    int r = nvr_dev_session_send_cmd(session, e->id, req_len > 0 ? request : nullptr, req_len,
                                      reply_len > 0 ? out : nullptr, reply_len, 1);
+    nvr_dev_session_release(session);
     if (r < 0) {
         VS_LOG_ERR("nvr_dev_session_send_cmd error. cmd:%d\n", e->id);
         return -1;

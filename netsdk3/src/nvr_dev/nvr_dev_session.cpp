@@ -648,6 +648,7 @@ int nvr_dev_session_open(tNVRDevSession* s)
     {
         std::lock_guard<std::mutex> lk(s->owner_lock);
         if (s->owner) {
+            std::lock_guard<std::mutex> dev_lk(s->owner->lock);
             snprintf(who.ip, sizeof(who.ip), "%s", s->owner->ip);
             snprintf(who.user, sizeof(who.user), "%s", s->owner->user);
             snprintf(who.pwd, sizeof(who.pwd), "%s", s->owner->pwd);
@@ -771,8 +772,11 @@ int nvr_dev_session_release(tNVRDevSession* s)
     }
     {
         std::lock_guard<std::mutex> lk(s->owner_lock);
-        if (s->owner && s->owner->session == s) {
-            s->owner->session = nullptr;
+        if (s->owner) {
+            std::lock_guard<std::mutex> dev_lk(s->owner->lock);
+            if (s->owner->session == s) {
+                s->owner->session = nullptr;
+            }
         }
         s->owner = nullptr;
     }
@@ -790,4 +794,17 @@ int nvr_dev_session_release(tNVRDevSession* s)
     }
     delete s;
     return 0;
+}
+
+tNVRDevSession* nvr_dev_session_hold(tNVRDev* dev)
+{
+    if (!dev) {
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> lk(dev->lock);
+    tNVRDevSession* s = dev->session;
+    if (s) {
+        s->refs.fetch_add(1);
+    }
+    return s;
 }
