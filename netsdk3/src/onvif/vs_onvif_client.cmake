@@ -1,7 +1,7 @@
 pkg_check_modules(MXML REQUIRED IMPORTED_TARGET mxml)
 
 # SHA-1 and PackBits: plain byte coders, no SOAP.
-vs_library(vs_onvif_codec SOURCES sha1.c packbits.c)
+vs_library(vs_onvif_codec SOURCES sha1.c packbits.c PRIVATE_LIBS vs_tools)
 
 # ONVIF SOAP operations, one file per service, over the call plumbing of onvif_call.cpp,
 # and the UsernameToken digest. The records it fills come from the configuration records
