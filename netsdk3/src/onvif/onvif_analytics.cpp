@@ -75,7 +75,9 @@ bool layout_of(const struct tt__Config &c, int *columns, int *rows)
         if (!item.Name || strcmp(item.Name, "Layout") != 0 || !item.__any)
             continue;
         mxml_node_t *root = mxmlLoadString(NULL, item.__any, MXML_IGNORE_CALLBACK);
-        mxml_node_t *cell = root ? mxmlFindElement(root, root, NULL, "Columns", NULL, MXML_DESCEND) : NULL;
+        mxml_node_t *cell = root && mxmlElementGetAttr(root, "Columns")
+                                ? root
+                                : (root ? mxmlFindElement(root, root, NULL, "Columns", NULL, MXML_DESCEND) : NULL);
         bool known = cell && parse_int(mxmlElementGetAttr(cell, "Columns"), columns) &&
                      parse_int(mxmlElementGetAttr(cell, "Rows"), rows);
         if (root)

@@ -245,6 +245,9 @@ int onvif_event_recv_notify(int socket, tOnvifEventResult *result, int *count)
         VS_LOG_ERR("Error: soap_new soap = NULL\n");
         return -1;
     }
+    // The socket stays the caller's: the runtime neither shuts it down nor closes it.
+    s->fshutdownsocket = [](struct soap *, SOAP_SOCKET, int) { return SOAP_OK; };
+    s->fclosesocket = [](struct soap *, SOAP_SOCKET) { return SOAP_OK; };
     s->socket = socket;
     struct __tev__Notify notify;
     int rc = soap_recv___tev__Notify(s, &notify);
@@ -256,9 +259,11 @@ int onvif_event_recv_notify(int socket, tOnvifEventResult *result, int *count)
         *count = n ? n->__sizeNotificationMessage : 0;
         if (n && n->NotificationMessage && n->__sizeNotificationMessage > 0 && n->NotificationMessage[0].Message.__any)
             read_message(n->NotificationMessage[0].Message.__any, result);
-        soap_send_empty_response(s, SOAP_OK);
+        static const char kAccepted[] = "HTTP/1.1 202 Accepted\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        if (send(socket, kAccepted, sizeof(kAccepted) - 1, MSG_NOSIGNAL) < 0)
+            VS_LOG_ERR("notify answer not sent\n");
     }
-    s->socket = SOAP_INVALID_SOCKET;  // the caller's socket stays open
+    s->socket = SOAP_INVALID_SOCKET;
     onvif_soap_free(s);
     return rc;
 }

@@ -138,7 +138,8 @@ int onvif_duration_ms(const char *text)
         total += v * kUnits[next++].ms;
         p = end + 1;
     }
-    return total <= INT_MAX ? (int)total : -1;
+    // "P" and "PT" alone name no amount.
+    return next > 0 && total <= INT_MAX ? (int)total : -1;
 }
 
 int onvif_ptz_get_configurations(tOnvifDev *dev, int index)
