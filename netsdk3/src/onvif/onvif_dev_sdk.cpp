@@ -223,8 +223,11 @@ void quiesce(tOnvifDev *dev)
         onvif_dev_run_on_scheduler(dev, [](tOnvifDev *d, void *) { stop_renewals(d); return 0; }, nullptr);
     else
         stop_renewals(dev);
-    if (dev->subscribed)
+    // A subscription exists once Subscribe named its address.
+    if (dev->subscribeAddr && dev->subscribeAddr[0])
         onvif_event_unsubscribe(dev);
+    if (dev->subscribeAddr)
+        dev->subscribeAddr[0] = '\0';
     dev->subscribed = 0;
     drop_sessions(dev);
 }
