@@ -12,6 +12,8 @@ packages=(
   libuv1-dev libavcodec-dev libavutil-dev gsoap libgsoap-dev
   libcjson-dev libmxml-dev libqrencode-dev
   qtbase5-dev qtmultimedia5-dev qttools5-dev-tools libqt5multimedia5-plugins
+  # video drawing into X11 windows (private connection, shared memory, screen saver state)
+  libxcb1-dev libxcb-shm0-dev libxcb-screensaver0-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # real peers the tests talk to
@@ -19,6 +21,10 @@ packages=(
   gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly gstreamer1.0-libav
   gir1.2-gstreamer-1.0 gir1.2-gst-plugins-base-1.0 gir1.2-gst-rtsp-server-1.0
   python3-gi tshark zbar-tools xvfb xauth iproute2 onvif-tools
+  # a WS-Discovery responder that is not a camera; node runs the npm ONVIF client
+  wsdd nodejs
+  # the program's windows under Xvfb: fonts for its Latin and Chinese texts, X window tools
+  fonts-noto-cjk fonts-dejavu-core x11-utils
 )
 
 # Runs one command with root rights.
@@ -32,6 +38,8 @@ as_root() {
     exit 1
   fi
 }
+# Debian ships npm apart from nodejs; some node builds carry it inside theirs.
+command -v npm >/dev/null 2>&1 || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do

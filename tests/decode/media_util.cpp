@@ -40,6 +40,13 @@ bool make_stream(const std::string &out, const std::string &codec_args, int fram
     return true;
 }
 
+bool write_bytes(const std::string &path, const std::vector<uint8_t> &bytes) {
+    FILE *f = fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return fclose(f) == 0 && ok;
+}
+
 std::vector<uint8_t> read_file(const std::string &path) {
     std::vector<uint8_t> v;
     FILE *f = fopen(path.c_str(), "rb");

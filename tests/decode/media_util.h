@@ -25,6 +25,7 @@ struct TempDir {
 // e.g. "-c:v libx264 -x264-params aud=1". Returns false when ffmpeg failed.
 bool make_stream(const std::string &out, const std::string &codec_args, int frames, int w, int h, int fps = 30);
 std::vector<uint8_t> read_file(const std::string &path);
+bool write_bytes(const std::string &path, const std::vector<uint8_t> &bytes);
 // Cuts an Annex B stream (made with access unit delimiters) at every delimiter.
 std::vector<AccessUnit> split_access_units(const std::vector<uint8_t> &stream, bool hevc);
 // ffmpeg's framemd5 of the stream's pictures, decoded as our decoder does

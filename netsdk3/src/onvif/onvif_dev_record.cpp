@@ -20,7 +20,7 @@ int onvif_dev_record_init(tOnvifDev *dev)
     dev->profileNum = 0;
     dev->useWsse = (dev->user[0] && dev->password[0]) ? 1 : 0;
     dev->slowDevice = 0;
-    dev->vendorType = 0;
+    dev->vendorType = ONVIF_VENDOR_NONE;
     dev->sub576Width = 720;
     dev->sub640x480 = 0;
     dev->main2kWidth = dev->main2kHeight = 0;

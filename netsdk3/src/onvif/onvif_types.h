@@ -9,6 +9,24 @@
 #define ONVIF_TOKEN_LEN 64
 #define ONVIF_STREAM_URL_LEN 128
 
+// Video codec codes of the encoder records (tVideoEncStream.codec).
+enum eOnvifVideoCodec {
+    ONVIF_CODEC_H264 = 2,
+    ONVIF_CODEC_MPEG4 = 4,
+    ONVIF_CODEC_H265 = 7,
+};
+
+// tOnvifDev.vendorType: device families that need handling of their own.
+enum eOnvifVendor {
+    ONVIF_VENDOR_NONE = 0,
+    // Every service at the one ".../device_service" address.
+    ONVIF_VENDOR_SINGLE_ENDPOINT = 1,
+    // Model text holds "MSF50": its media2 encoder is addressed by the encoder's own token.
+    ONVIF_VENDOR_MSF50 = 2,
+    // Manufacturer text holds "IP CAMERA", or the host name is "HT_HD_IPNC".
+    ONVIF_VENDOR_IP_CAMERA = 3,
+};
+
 // Service addresses of one device; an empty address means the device reported no such
 // service.
 typedef struct tOnvifCapabilities {
@@ -38,7 +56,7 @@ typedef struct tOnvifProfile {
     int32_t width;
     int32_t height;
     int32_t audioCodec;  // G.711 1, G.726 4, AAC 10, other 0
-    int32_t videoCodec;  // onvif_map_encoding(0, encoding)
+    int32_t videoCodec;  // onvif_map_encoding(0, encoding): 0 H.264, 1 H.265, 2 MPEG-4, -1 other
     int32_t fps;
     int32_t extEncoding;  // 1 = encoding carried by one <ExtVEncoding> extension element
     char aecToken[ONVIF_TOKEN_LEN];
@@ -86,7 +104,7 @@ typedef struct tOnvifDev {
     int32_t useWsse;
     char *subscribeAddr;  // 256 bytes
     int32_t slowDevice;
-    int32_t vendorType;
+    int32_t vendorType;  // eOnvifVendor
     int32_t sub576Width;
     int32_t sub640x480;
     int32_t main2kWidth, main2kHeight;
