@@ -22,7 +22,9 @@ protected:
         ASSERT_NE(nullptr, dev_);
     }
     void TearDown() override {
-        if (talk_) EXPECT_EQ(0, p2p_dev_talk_delete(talk_));
+        if (talk_) {
+            EXPECT_EQ(0, p2p_dev_talk_delete(talk_));
+        }
         p2p_dev_delete(dev_);
         CloudTest::TearDown();
     }
@@ -61,8 +63,11 @@ TEST_F(CloudTalk, DeviceHearsTheALawOfWhatWasSpoken) {
     for (size_t i = 0; i < pcm.size(); ++i) expected[i] = g711_alaw2linear(g711_linear2alaw(pcm[i]));
     EXPECT_EQ(expected, heard);
     EXPECT_EQ(1, linkv_control::call_count("SetTalkFormat"));
-    for (const std::string& call : linkv_control::calls())
-        if (call.rfind("LinkV_Stream_SetTalkFormat(", 0) == 0) EXPECT_NE(std::string::npos, call.find(",1,16,16000,1)"));
+    for (const std::string& call : linkv_control::calls()) {
+        if (call.rfind("LinkV_Stream_SetTalkFormat(", 0) == 0) {
+            EXPECT_NE(std::string::npos, call.find(",1,16,16000,1)"));
+        }
+    }
 }
 
 TEST_F(CloudTalk, SendBeforeReadyIsReportedAndSendsNothing) {
