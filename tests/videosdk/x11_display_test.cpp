@@ -70,10 +70,10 @@ private slots:
         pane.render->setUpdatesEnabled(false);
         VideoRenderer renderer;
         QCOMPARE(renderer.Init(pane.window(), 1280, 720, 1), 1);
-        QCOMPARE(renderer.UsesSharedMemory(), qgetenv("VS_EXPECT_SHM") != "0");
         QCOMPARE(renderer.DrawYuv420(nullptr, m_bars.y.data(), m_bars.u.data(), m_bars.v.data(), m_bars.strideY,
                                      m_bars.strideU, m_bars.strideV),
                  1);
+        QCOMPARE(renderer.UsesSharedMemory(), qgetenv("VS_EXPECT_SHM") != "0");
         QTRY_COMPARE(CheckColourFields(Grab(pane.render), m_bars, 2), QString());
         QCOMPARE(CheckEveryPixel(Grab(pane.render), m_bars), QString());
         SaveScreenshot(Grab(pane.render), "x11_bars_960x540");
