@@ -83,3 +83,9 @@ void SaveScreenshot(const QImage &grab, const QString &name) {
 }
 
 }  // namespace video_test
+
+#if defined(__SANITIZE_ADDRESS__)
+// Qt's offscreen platform never frees its screen, and libdbus (which Qt's xcb platform
+// loads) keeps allocations for the life of the process: theirs, not ours to find.
+extern "C" const char *__lsan_default_suppressions() { return "leak:libqoffscreen.so\nleak:libdbus-1.so\n"; }
+#endif
