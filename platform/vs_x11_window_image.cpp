@@ -148,8 +148,11 @@ void X11WindowImage::DrainEvents() {
             break;
         }
         case XCB_DESTROY_NOTIFY:
-            m_broken = true;
-            Fail("window 0x%x destroyed", m_window);
+            // Windows attached before stay selected on this connection; only ours counts.
+            if (reinterpret_cast<xcb_destroy_notify_event_t *>(event)->window == m_window) {
+                m_broken = true;
+                Fail("window 0x%x destroyed", m_window);
+            }
             break;
         default:
             break;
