@@ -23,6 +23,8 @@ packages=(
   python3-gi tshark zbar-tools xvfb xauth iproute2 onvif-tools
   # a WS-Discovery responder that is not a camera; node runs the npm ONVIF client
   wsdd nodejs
+  # the program's windows under Xvfb: fonts for its Latin and Chinese texts, X window tools
+  fonts-noto-cjk fonts-dejavu-core x11-utils
 )
 
 # Runs one command with root rights.
