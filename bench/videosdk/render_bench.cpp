@@ -1,5 +1,6 @@
 // Video display figures, run by hand inside an X server large enough for the windows:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" render_bench [quick]
+// (a whole-screen window; the figures include none of the X server's own work)
 //  - conversion and scaling alone: 720p, 1080p and 2160p pictures into 960x540 and
 //    1920x1080 images, per kernel, next to ffmpeg's swscale doing the same (nearest
 //    neighbour, one thread) on the same pictures;
@@ -109,7 +110,7 @@ int Draw(VideoRenderer &renderer, const Picture &p) {
     return renderer.DrawYuv420(nullptr, p.y.data(), p.u.data(), p.v.data(), p.strideY, p.strideU, p.strideV);
 }
 
-void DrawFigures(const std::vector<Picture> &pictures, double seconds) {
+void DrawFigures(X11TestWindow &window, const std::vector<Picture> &pictures, double seconds) {
     printf("\nWhole draws into an X window (conversion and put, this process's CPU on one thread)\n");
     printf("%-10s %-10s %-7s %-6s %12s %12s %12s\n", "picture", "window", "kernel", "path", "frames/s", "CPU ms/frame",
            "heap/frame");
@@ -117,9 +118,9 @@ void DrawFigures(const std::vector<Picture> &pictures, double seconds) {
         for (Size size : kWindows) {
             for (const auto &k : {kKernels[0], kKernels[2]}) {
                 if (!Yuv420KernelAvailable(k.kernel)) continue;
-                X11TestWindow window(size.width, size.height);
+                window.Resize(size.width, size.height);
                 VideoRenderer renderer(k.kernel);
-                if (!window.id() || !renderer.Init(window.id(), picture.width, picture.height, 1)) {
+                if (!renderer.Init(window.id(), picture.width, picture.height, 1)) {
                     printf("no X display to draw into\n");
                     return;
                 }
@@ -137,11 +138,11 @@ double MsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-void RebuildFigures(const Picture &p720, const Picture &p1080) {
+void RebuildFigures(X11TestWindow &window, const Picture &p720, const Picture &p1080) {
     printf("\nRebuilding after a size change (ms of wall time)\n");
-    X11TestWindow window(960, 540);
+    window.Resize(960, 540);
     VideoRenderer renderer;
-    if (!window.id() || !renderer.Init(window.id(), 1280, 720, 1)) return;
+    if (!renderer.Init(window.id(), 1280, 720, 1)) return;
     for (int i = 0; i < 5; ++i) Draw(renderer, p720);
 
     // The window grows: the renderer hears of it and makes new images on a later draw.
@@ -172,7 +173,13 @@ int main(int argc, char **argv) {
             return 1;
         }
     ConversionFigures(pictures, seconds);
-    DrawFigures(pictures, seconds);
-    RebuildFigures(pictures[0], pictures[1]);
+    // One window for every figure: while its connection lives the server does not reset.
+    X11TestWindow window(960, 540);
+    if (!window.id()) {
+        printf("no X display to draw into\n");
+        return 1;
+    }
+    DrawFigures(window, pictures, seconds);
+    RebuildFigures(window, pictures[0], pictures[1]);
     return 0;
 }
