@@ -1,5 +1,5 @@
 // Any reply a camera (or anyone on the LAN) sends, cut by the program's reply reader with
-// any key and end marker: the value must be a piece of the reply that follows a whole key
+// any key and end marker: the value must be a part of the reply that follows a whole key
 // and stops before the first end marker after it.
 #include <QByteArray>
 #include <QList>
