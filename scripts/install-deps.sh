@@ -12,6 +12,8 @@ packages=(
   libuv1-dev libavcodec-dev libavutil-dev gsoap libgsoap-dev
   libcjson-dev libmxml-dev libqrencode-dev
   qtbase5-dev qtmultimedia5-dev qttools5-dev-tools libqt5multimedia5-plugins
+  # video drawing into X11 windows (private connection, shared memory, screen saver state)
+  libxcb1-dev libxcb-shm0-dev libxcb-screensaver0-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # real peers the tests talk to

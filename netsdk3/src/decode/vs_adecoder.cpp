@@ -122,7 +122,7 @@ void run_attach(void *user) {
     d->ring = a->ring;
     if (d->ring) {
         shm_buf_add_reader(d->ring);
-        d->codes.reserve((size_t)d->ring->data_size);
+        d->codes.reserve((size_t)shm_buf_get_data_size(d->ring));
     }
     // Another ring is another stream: its serials say nothing about the old position.
     d->media_checked = false;

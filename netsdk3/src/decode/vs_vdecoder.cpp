@@ -101,7 +101,7 @@ void attach(tVideoDecMng *d, shm_buf_t *ring) {
     if (old) shm_buf_remove_reader(old);
     if (ring) {
         shm_buf_add_reader(ring);
-        d->data.reserve((size_t)ring->data_size + AV_INPUT_BUFFER_PADDING_SIZE);
+        d->data.reserve((size_t)shm_buf_get_data_size(ring) + AV_INPUT_BUFFER_PADDING_SIZE);
     }
     d->ring.store(ring);
 }

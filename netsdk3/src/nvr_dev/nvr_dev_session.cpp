@@ -44,9 +44,7 @@ struct tNVRTransCtrl {
     tNVRTransCtrl* next = nullptr;
     void* out = nullptr;
     int cap = 0;
-    // The NVR echoes the request's sequence, so a late reply to an abandoned request is
-    // never taken for the reply of a newer request of the same command.
-    uint16_t sequence = 0;
+    uint16_t sequence = 0;  // the request's; a reply that echoes it is matched by it
     int failed = 0;  // a non-zero result, or the connection went down
     uint32_t reply_len = 0;
     bool linked = false;
@@ -171,6 +169,21 @@ void stop_watchers(tNVRDevSession* s)
     }
 }
 
+// The pending transaction a reply answers, or null. A reply that carries a sequence is
+// matched by it, so a late reply to an abandoned request is never taken for the reply of
+// a newer request of the same command. Some NVRs send 0 instead: their replies go to the
+// oldest pending request of the command, the order in which the NVR answers. Called with
+// list_lock held.
+tNVRTransCtrl* find_pending(tNVRDevSession* s, const tNvrMsgHeader* hdr)
+{
+    for (tNVRTransCtrl* t = s->pending.next; t != &s->pending; t = t->next) {
+        if (!t->done && t->req_cmd + 1 == hdr->msgcmd && (hdr->sequence == 0 || t->sequence == hdr->sequence)) {
+            return t;
+        }
+    }
+    return nullptr;
+}
+
 void dispatch(tNVRDevSession* s, const tNvrMsgHeader* hdr, const uint8_t* body)
 {
     // Logged after the list is let go: a log line costs system calls, and waiting callers
@@ -183,13 +196,8 @@ void dispatch(tNVRDevSession* s, const tNvrMsgHeader* hdr, const uint8_t* body)
     int cap = 0;
     {
         std::lock_guard<std::mutex> lk(s->list_lock);
-        tNVRTransCtrl* t = s->pending.next;
-        for (; t != &s->pending; t = t->next) {
-            if (!t->done && t->req_cmd + 1 == hdr->msgcmd && t->sequence == hdr->sequence) {
-                break;
-            }
-        }
-        if (t == &s->pending) {
+        tNVRTransCtrl* t = find_pending(s, hdr);
+        if (!t) {
             outcome = kDropped;
         } else {
             found = t;
@@ -214,10 +222,11 @@ void dispatch(tNVRDevSession* s, const tNvrMsgHeader* hdr, const uint8_t* body)
     }
     switch (outcome) {
     case kDropped:
-        // Replies to the timer's heartbeats, and late replies of abandoned requests.
+        // The timer's heartbeats are answered too and need nothing. Anything else is a
+        // reply to no waiting request: late (its request timed out) or never asked for.
         if (hdr->msgcmd != NVR_CMD_HEARTBEAT_REQ + 1) {
-            VS_LOG(1, "nvr session drop msgcmd:%d, sequence:%d, datalen:%u\n", hdr->msgcmd, hdr->sequence,
-                   hdr->datalen);
+            VS_LOG(2, "nvr session reply to no pending request dropped. msgcmd:%d, sequence:%d, datalen:%u\n",
+                   hdr->msgcmd, hdr->sequence, hdr->datalen);
         }
         break;
     case kRefused:
