@@ -5,7 +5,6 @@
 
 #include <errno.h>
 #include <stddef.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/socket.h>
@@ -91,27 +90,15 @@ bool send_to(int fd, int which, const char *text, size_t size) {
     return n == (ssize_t)size;
 }
 
-bool stderr_mirror() {
-    static const bool on = [] {
-        const char *env = getenv("VS_LOG_STDERR");
-        return env != nullptr && strcmp(env, "1") == 0;
-    }();
-    return on;
-}
-
 }  // namespace
 
 extern "C" int vs_debug_viewer_listening(void) {
-    return stderr_mirror() || monotonic_ms() >= g_absent_until_ms.load(std::memory_order_relaxed);
+    return monotonic_ms() >= g_absent_until_ms.load(std::memory_order_relaxed);
 }
 
 extern "C" int vs_debug_viewer_send(const char *text, size_t size) {
     if (text == nullptr || size == 0)
         return -1;
-    if (stderr_mirror()) {
-        size_t len = strnlen(text, size);
-        fprintf(stderr, "%.*s%s", (int)len, text, (len > 0 && text[len - 1] == '\n') ? "" : "\n");
-    }
     int fd = sender_fd();
     if (fd < 0)
         return -1;

@@ -2,8 +2,7 @@
 // endpoint (Unix-domain socket in the abstract namespace) found by name: the log call
 // looks for "DT " first and then "DebugHelper ", each prefixed by a scope
 // ("vs-debug-viewer/" unless VS_DEBUG_VIEWER_SCOPE says otherwise). Each line is one
-// datagram holding the text and its terminating zero. With VS_LOG_STDERR=1 every line is
-// also written to the standard error stream.
+// datagram holding the text and its terminating zero.
 #pragma once
 
 #include <stddef.h>
@@ -15,9 +14,8 @@ extern "C" {
 #define VS_DEBUG_VIEWER_NAME       "DT "
 #define VS_DEBUG_VIEWER_NAME_OTHER "DebugHelper "
 
-// 1 when a line could reach anyone: the stderr mirror is on, or a viewer was found lately,
-// or it is time to look for one again (at most once a second while none answers). The log
-// call formats nothing when this is 0.
+// 1 when a line could reach a viewer: one was found lately, or it is time to look for one
+// again (at most once a second while none answers).
 int vs_debug_viewer_listening(void);
 
 // Sends size bytes (the text and its zero) to the viewer; waits at most 200 ms for a

@@ -7,9 +7,9 @@
 
 #include <mutex>
 
+#include "debug_log.h"
 #include "rtsp_log.h"
 #include "vs_rtsp_clisession.h"
-#include "vs_runtime_internal.h"
 
 namespace {
 
@@ -47,10 +47,10 @@ bool rtsp_client_session_list_remove(VRTSPCliSession *s)
     while (it && it != s)
         it = it->list_next;
     if (!it) {
-        vs_runtime_log(__FILE__, __LINE__, "find clisess:%p faild!", (void *)s);
+        VS_LOG_ERR("find clisess:%p faild!", (void *)s);
         return false;
     }
-    vs_runtime_log(__FILE__, __LINE__, "find clisess:%p ok!", (void *)s);
+    VS_LOG_DBG("find clisess:%p ok!", (void *)s);
     (s->list_prev ? s->list_prev->list_next : g_list_head) = s->list_next;
     (s->list_next ? s->list_next->list_prev : g_list_tail) = s->list_prev;
     s->list_prev = s->list_next = nullptr;
@@ -149,7 +149,7 @@ rtsp_trans *queue_request(VRTSPCliSession *s, const char *text, int method, rtsp
 
 void rtsp_client_on_dbgon(void *user)
 {
-    vs_runtime_log(__FILE__, __LINE__, "scheduler:%p is ok!", user);
+    VS_LOG_DBG("scheduler:%p is ok!", user);
 }
 
 }  // namespace

@@ -13,13 +13,14 @@
 #include <new>
 
 #include "vs_ptr_array.h"
+#include "debug_log.h"
 #include "vs_runtime_internal.h"
 
-#define ELOG(...) vs_runtime_log("vs_scheduler/vs_event.cpp", __LINE__, __VA_ARGS__)
-#define EDBG(bus, ...)                                                    \
-    do {                                                                  \
-        if ((bus)->debug.load(std::memory_order_relaxed))                 \
-            vs_runtime_log("vs_scheduler/vs_event.cpp", __LINE__, __VA_ARGS__); \
+// Traces of every delivery, logged only while the bus's debug flag is on.
+#define EDBG(bus, ...)                                    \
+    do {                                                  \
+        if ((bus)->debug.load(std::memory_order_relaxed)) \
+            VS_LOG_DBG(__VA_ARGS__);                      \
     } while (0)
 
 namespace {
@@ -135,7 +136,7 @@ void queue_unlink(vs_event_mng_s *bus, vs_event_item_t *item) {
 void vs_event_queue_async(vs_event_mng_s *bus, const vs_event_sub_t *sub, int event, const void *data, int len) {
     vs_event_item_t *item = static_cast<vs_event_item_t *>(calloc(1, sizeof(vs_event_item_t)));
     if (item == nullptr) {
-        ELOG("malloc error!");
+        VS_LOG_ERR("malloc error!");
         return;
     }
     item->sub_event = sub->event;
@@ -146,7 +147,7 @@ void vs_event_queue_async(vs_event_mng_s *bus, const vs_event_sub_t *sub, int ev
     if (data != nullptr && len > 0) {
         item->data = malloc((size_t)len);
         if (item->data == nullptr) {
-            ELOG("malloc error!");
+            VS_LOG_ERR("malloc error!");
             free(item);
             return;
         }
@@ -206,7 +207,7 @@ vs_event_reg_t *lock_known_reg(vs_event_mng_s *bus, int event) {
     vs_event_reg_t *reg = find_reg(bus, event);
     if (reg == nullptr) {
         uv_mutex_unlock(&bus->table_lock);
-        ELOG("[em:%p] doesn't know event:%d!", (void *)bus, event);
+        VS_LOG_ERR("[em:%p] doesn't know event:%d!", (void *)bus, event);
     }
     return reg;
 }
@@ -227,7 +228,7 @@ extern "C" {
 vs_event_mng_t *vs_event_create(void) {
     vs_event_mng_s *bus = new (std::nothrow) vs_event_mng_s();
     if (bus == nullptr) {
-        ELOG("calloc error!");
+        VS_LOG_ERR("calloc error!");
         return nullptr;
     }
     ptr_array_init(&bus->regs);
@@ -237,7 +238,7 @@ vs_event_mng_t *vs_event_create(void) {
     uv_cond_init(&bus->queue_signal);
     uv_cond_init(&bus->async_done);
     if (uv_thread_create(&bus->worker, vs_event_worker, bus) != 0) {
-        ELOG("uv_thread_create error!");
+        VS_LOG_ERR("uv_thread_create error!");
         destroy_bus(bus);
         return nullptr;
     }
@@ -249,7 +250,7 @@ int vs_event_delete(vs_event_mng_t *bus) {
         return -1;
     if (tls_worker_of == bus || in_sync_call_of(bus)) {
         // The worker cannot join itself, and a publisher would go on using the freed bus.
-        ELOG("[em:%p] cann't delete the bus in its own callback", (void *)bus);
+        VS_LOG_ERR("[em:%p] cann't delete the bus in its own callback", (void *)bus);
         return -1;
     }
     uv_mutex_lock(&bus->queue_lock);
@@ -288,20 +289,20 @@ int vs_event_register(vs_event_mng_t *bus, int event) {
     uv_mutex_lock(&bus->table_lock);
     if (find_reg(bus, event) != nullptr) {
         uv_mutex_unlock(&bus->table_lock);
-        ELOG("[em:%p]cann't re register event:%d!", (void *)bus, event);
+        VS_LOG_ERR("[em:%p]cann't re register event:%d!", (void *)bus, event);
         return -1;
     }
     vs_event_reg_t *reg = static_cast<vs_event_reg_t *>(calloc(1, sizeof(vs_event_reg_t)));
     if (reg == nullptr) {
         uv_mutex_unlock(&bus->table_lock);
-        ELOG("malloc error!");
+        VS_LOG_ERR("malloc error!");
         return -1;
     }
     reg->event = event;
     ptr_array_init(&reg->subs);
     ptr_array_append(&bus->regs, reg);
     uv_mutex_unlock(&bus->table_lock);
-    ELOG("[em:%p]register event:%d!", (void *)bus, event);
+    VS_LOG_DBG("[em:%p]register event:%d!", (void *)bus, event);
     return 0;
 }
 
@@ -314,7 +315,7 @@ int vs_event_subscribe(vs_event_mng_t *bus, int event, vs_event_cb callback, voi
     vs_event_sub_t *sub = static_cast<vs_event_sub_t *>(calloc(1, sizeof(vs_event_sub_t)));
     if (sub == nullptr) {
         uv_mutex_unlock(&bus->table_lock);
-        ELOG("malloc error!");
+        VS_LOG_ERR("malloc error!");
         return -1;
     }
     sub->event = event;
@@ -397,7 +398,7 @@ void vs_event_emit(vs_event_mng_t *bus, int event, const void *data, int len) {
         subs = static_cast<vs_event_sub_t **>(malloc(sizeof(*subs) * (size_t)count));
         if (subs == nullptr) {
             uv_mutex_unlock(&bus->table_lock);
-            ELOG("malloc error!");
+            VS_LOG_ERR("malloc error!");
             return;
         }
     }
@@ -452,7 +453,7 @@ void vs_event_emit(vs_event_mng_t *bus, int event, const void *data, int len) {
 void vs_event_dump(vs_event_mng_t *bus) {
     if (bus == nullptr)
         return;
-    ELOG("===== [pm:%p] sync_cb:%p  async_cb:%p =====", (void *)bus, bus->cur_sync_cb.load(),
+    VS_LOG_DBG("===== [pm:%p] sync_cb:%p  async_cb:%p =====", (void *)bus, bus->cur_sync_cb.load(),
          bus->cur_async_cb.load());
 }
 

@@ -1,8 +1,9 @@
 #include "vs_ptr_array.h"
 
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include "debug_log.h"
 
 ptr_array_t *ptr_array_new(void) {
     ptr_array_t *array = static_cast<ptr_array_t *>(calloc(1, sizeof(ptr_array_t)));
@@ -36,7 +37,7 @@ int ptr_array_insert(ptr_array_t *array, int index, void *item) {
         return -1;
     void **items = static_cast<void **>(realloc(array->items, sizeof(void *) * (size_t)(array->count + 1)));
     if (items == nullptr) {
-        fprintf(stderr, "ptr_array: out of memory\n");
+        VS_LOG_ERR("ptr_array: out of memory\n");
         abort();
     }
     memmove(items + index + 1, items + index, sizeof(void *) * (size_t)(array->count - index));

@@ -14,7 +14,3 @@ struct vs_wait_s {
 // A wait object embedded in another record (no allocation of its own).
 void vs_wait_init(struct vs_wait_s *wait);
 void vs_wait_destroy(struct vs_wait_s *wait);
-
-// Writes one diagnostic line "<vs_log> [file:line]:message" to the standard error stream.
-void vs_runtime_log(const char *file, int line, const char *format, ...)
-    __attribute__((format(printf, 3, 4)));

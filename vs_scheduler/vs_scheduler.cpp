@@ -14,13 +14,14 @@
 #include <atomic>
 #include <new>
 
+#include "debug_log.h"
 #include "vs_runtime_internal.h"
 
-#define SLOG(...) vs_runtime_log("vs_scheduler/vs_scheduler.cpp", __LINE__, __VA_ARGS__)
-#define SDBG(s, ...)                                                          \
-    do {                                                                      \
-        if ((s)->debug.load(std::memory_order_relaxed))                       \
-            vs_runtime_log("vs_scheduler/vs_scheduler.cpp", __LINE__, __VA_ARGS__); \
+// Traces of every command and wait, logged only while the scheduler's debug flag is on.
+#define SDBG(s, ...)                                    \
+    do {                                                \
+        if ((s)->debug.load(std::memory_order_relaxed)) \
+            VS_LOG_DBG(__VA_ARGS__);                    \
     } while (0)
 
 namespace {
@@ -256,7 +257,7 @@ void purge_list(List<vs_cmd_t> &list, void *target) {
         vs_cmd_t *next = cmd->next;
         if (cmd->target == target) {
             list.remove(cmd);
-            SLOG("remove:%p type:%d", (void *)cmd, cmd->type);
+            VS_LOG_DBG("remove:%p type:%d", (void *)cmd, cmd->type);
             finish(cmd, false);
         }
         cmd = next;
@@ -389,7 +390,7 @@ int reader_link(vs_scheduler_s *s, vs_reader_s *r) {
     link_record(s, r, s->readers);
     int rc = uv_poll_init(&s->loop, &r->handle, r->socket);
     if (rc != 0) {
-        SLOG("init reader:%p fd:%d events:%d error:%d!", (void *)r, r->socket, r->events.load(), rc);
+        VS_LOG_ERR("init reader:%p fd:%d events:%d error:%d!", (void *)r, r->socket, r->events.load(), rc);
         s->readers.remove(r);
         r->linked = false;
         r->scheduler.store(nullptr);
@@ -415,12 +416,12 @@ void reader_close(vs_scheduler_s *s, vs_reader_s *r, vs_done_cb done, void *done
 
 void dump_lists(vs_scheduler_s *s) {
     static const char line[] = "=======================================================";
-    SLOG("%s", line);
+    VS_LOG_DBG("%s", line);
     for (vs_timer_s *t = s->timers.head; t; t = t->next)
-        SLOG("[timer :%p-%p] repeat:%6ds delay:%6ds\n", (void *)t->callback, t->user, t->repeat.load(), t->first);
+        VS_LOG_DBG("[timer :%p-%p] repeat:%6ds delay:%6ds\n", (void *)t->callback, t->user, t->repeat.load(), t->first);
     for (vs_reader_s *r = s->readers.head; r; r = r->next)
-        SLOG("[reader:%p-%p] fd    :%6d\n", (void *)r->callback, r->user, r->socket);
-    SLOG("%s", line);
+        VS_LOG_DBG("[reader:%p-%p] fd    :%6d\n", (void *)r->callback, r->user, r->socket);
+    VS_LOG_DBG("%s", line);
 }
 
 void stop_loop(vs_scheduler_s *s, List<vs_cmd_t> &batch) {
@@ -541,7 +542,7 @@ void vs_scheduler_thread(void *arg) {
     char os_name[16] = {};
     memcpy(os_name, s->name, sizeof os_name - 1);
     pthread_setname_np(pthread_self(), os_name);
-    SLOG("[scheduler:%p]compiletime[%s:%s] threadname:%s threadid:%lld start!", (void *)s, __DATE__, __TIME__,
+    VS_LOG_DBG("[scheduler:%p]compiletime[%s:%s] threadname:%s threadid:%lld start!", (void *)s, __DATE__, __TIME__,
          s->name, (long long)uv_thread_self());
     uv_run(&s->loop, UV_RUN_DEFAULT);
 
@@ -590,7 +591,7 @@ int create_remote(vs_scheduler_s *s, Record *rec, int init_type, int start_type,
                   Record **out) {
     vs_cmd_t *start = new_cmd(start_type, rec);
     if (start == nullptr) {
-        SLOG("no mem !!!!!!!");
+        VS_LOG_ERR("no mem !!!!!!!");
         delete rec;
         return -1;
     }
@@ -603,7 +604,7 @@ int create_remote(vs_scheduler_s *s, Record *rec, int init_type, int start_type,
     SDBG(s, "start wait %s:%p curtimecb:%p curreadcb:%p!", kind, (void *)rec, s->cur_timer_cb.load(),
          s->cur_reader_cb.load());
     if (!init.wait_done()) {
-        SLOG("init %s:%p error,goto free!", kind, (void *)rec);
+        VS_LOG_ERR("init %s:%p error,goto free!", kind, (void *)rec);
         free(start);
         delete rec;  // the scheduler stopped first, or the link failed
         return -1;
@@ -694,7 +695,7 @@ vs_scheduler_t *vs_create_scheduler(const char *name) {
         return nullptr;
     }
     s->has_thread = true;
-    SLOG("new scheduler:%p schername:%s!", (void *)s, s->name);
+    VS_LOG_DBG("new scheduler:%p schername:%s!", (void *)s, s->name);
     return s;
 }
 
@@ -702,14 +703,14 @@ int vs_delete_scheduler(vs_scheduler_t *s) {
     if (s == nullptr || !s->has_thread)
         return -1;
     if (on_own_thread(s)) {
-        SLOG("[scheduler:%s] cann't delete scheduler in self thread callback", s->name);
+        VS_LOG_ERR("[scheduler:%s] cann't delete scheduler in self thread callback", s->name);
         return -1;
     }
     if (post(s, new_cmd(CMD_STOP, nullptr)) != 0)
         return -1;
     uv_thread_join(&s->thread);
     int rc = uv_loop_close(&s->loop);
-    SLOG("[scheduler:%s]uv_loop_close ret:%d", s->name, rc);
+    VS_LOG_DBG("[scheduler:%s]uv_loop_close ret:%d", s->name, rc);
     SDBG(s, "free vs_scheduler_t:%p!", (void *)s);
     uv_mutex_destroy(&s->lock);
     delete s;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "log_catcher.h"
 #include "runtime_test_util.h"
 #include "vs_event.h"
 
@@ -48,15 +49,14 @@ void record_cb(int event, void *data, int len, void *user) {
 }
 
 TEST_F(EventTest, RegistrationAndUnknownEvents) {
-    testing::internal::CaptureStderr();
+    vs::test::LogCatcher log("event-test");
     EXPECT_EQ(vs_event_register(bus, 3), -1);
     Received r;
     EXPECT_EQ(vs_event_subscribe_sync(bus, 42, record_cb, &r), -1);
     EXPECT_EQ(vs_event_unsubscribe(bus, 42, record_cb, &r), -1);
     vs_event_emit(bus, 42, "x", 1);
-    std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("cann't re register event:3!"), std::string::npos);
-    EXPECT_NE(err.find("doesn't know event:42!"), std::string::npos);
+    EXPECT_TRUE(log.wait_contains("cann't re register event:3!"));
+    EXPECT_TRUE(log.wait_contains("doesn't know event:42!"));
     EXPECT_EQ(r.calls.load(), 0);
     EXPECT_EQ(vs_event_unsubscribe(bus, 3, record_cb, &r), 0) << "registered, nothing matched";
     // Null bus.

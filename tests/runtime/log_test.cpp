@@ -156,6 +156,87 @@ TEST_F(LogTest, ManyThreadsLogWholeLines) {
         th.join();
 }
 
+TEST_F(LogTest, NamedMacrosCarryTheirLevels) {
+    int fd = open_viewer(VS_DEBUG_VIEWER_NAME);
+    VS_LOG_DBG("m");
+    EXPECT_NE(receive(fd).find("$$@@4096$$@@["), std::string::npos);
+    VS_LOG_ERR("m");
+    EXPECT_NE(receive(fd).find("$$@@16$$@@["), std::string::npos);
+    VS_LOG_UI_ERR("m");
+    EXPECT_NE(receive(fd).find("$$@@16$$@@m"), std::string::npos);
+    VS_LOG_INFO("m");
+    EXPECT_NE(receive(fd).find("$$@@256$$@@m"), std::string::npos);
+    VS_LOG_UI_TRACE("m");
+    EXPECT_NE(receive(fd).find("$$@@4096$$@@m"), std::string::npos);
+}
+
+// The program chooses which levels also reach the terminal; the viewer gets every line
+// whatever the choice, and nothing ever goes to the standard output stream.
+struct TerminalLevelsTest : LogTest {
+    int saved = debug_log_terminal_levels();
+    void TearDown() override {
+        debug_log_set_terminal_levels(saved);
+        LogTest::TearDown();
+    }
+};
+
+TEST_F(TerminalLevelsTest, ChosenLevelsReachStderrOthersDoNot) {
+    int fd = open_viewer(VS_DEBUG_VIEWER_NAME);
+    const int levels[] = {DEBUG_LOG_TRACE, DEBUG_LOG_ERROR, DEBUG_LOG_UI_ERROR, DEBUG_LOG_INFO, DEBUG_LOG_UI_TRACE, 3};
+    struct Case {
+        const char *name;
+        int chosen;
+    } cases[] = {
+        {"none", 0},
+        {"errors", DEBUG_LOG_ERROR | DEBUG_LOG_UI_ERROR},
+        {"traces", DEBUG_LOG_TRACE | DEBUG_LOG_UI_TRACE},
+        {"information", DEBUG_LOG_INFO},
+        {"all", DEBUG_LOG_ALL_LEVELS},
+        {"unnamed bits", ~DEBUG_LOG_ALL_LEVELS},
+    };
+    for (const Case &c : cases) {
+        debug_log_set_terminal_levels(c.chosen);
+        for (int level : levels) {
+            testing::internal::CaptureStdout();
+            testing::internal::CaptureStderr();
+            debug_log_print("NewSDK/x.cpp", 7, level, "%s %d", c.name, level);
+            std::string err = testing::internal::GetCapturedStderr();
+            std::string out = testing::internal::GetCapturedStdout();
+            std::string viewed = receive(fd);
+            SCOPED_TRACE(std::string(c.name) + ", level " + std::to_string(level));
+            EXPECT_EQ(out, "");
+            bool wanted = level != 3 && (c.chosen & level) != 0;
+            // Exactly the viewer's line, closed by one line end.
+            EXPECT_EQ(err, wanted ? viewed + "\n" : "");
+            EXPECT_EQ(viewed.empty(), level == 3) << viewed;
+        }
+    }
+}
+
+TEST_F(TerminalLevelsTest, LineEndOfTheMessageIsNotDoubled) {
+    debug_log_set_terminal_levels(DEBUG_LOG_ERROR);
+    testing::internal::CaptureStderr();
+    VS_LOG_ERR("ends with its own line end %d\n", 1);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(like(err.substr(err.find("$$@@[")),
+                     "$$@@[##-## ##:##:##:###][*ERR*]ends with its own line end 1\n"))
+        << err;
+}
+
+// No viewer and no chosen level: the line is dropped without reaching any stream.
+TEST_F(TerminalLevelsTest, NothingReachesTheTerminalByDefault) {
+    EXPECT_EQ(saved, 0) << "VS_LOG_STDERR is not set for the tests";
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    VS_LOG_DBG("trace %d", 1);
+    VS_LOG_ERR("error %d", 2);
+    VS_LOG_INFO("information %d", 3);
+    VS_LOG_UI_ERR("user interface error %d", 4);
+    VS_LOG_UI_TRACE("user interface trace %d", 5);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
 }  // namespace
 
 // While nobody listens the log call stops looking for a viewer on every line, yet a viewer

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "log_catcher.h"
 #include "runtime_test_util.h"
 #include "vs_scheduler.h"
 
@@ -216,24 +217,37 @@ TEST_F(SchedulerTest, RunFunctionOrderAndWaiting) {
 }
 
 TEST_F(SchedulerTest, DeleteFromOwnThreadIsRefusedAndSchedulerKeepsRunning) {
-    testing::internal::CaptureStderr();
+    vs::test::LogCatcher log("scheduler-test");
     int rc = 0;
     on_loop([&] { rc = vs_delete_scheduler(s); });
-    std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(rc, -1);
-    EXPECT_NE(err.find("cann't delete scheduler in self thread callback"), std::string::npos);
+    EXPECT_TRUE(log.wait_contains("cann't delete scheduler in self thread callback"));
     bool ran = false;
     EXPECT_EQ(vs_run_function(s, [](void *u) { *static_cast<bool *>(u) = true; }, &ran, 1), 0);
     EXPECT_TRUE(ran);
 }
 
 TEST(SchedulerLifecycle, NameIsCutTo31Characters) {
-    testing::internal::CaptureStderr();
+    vs::test::LogCatcher log("scheduler-test");
     vs_scheduler_t *s = vs_create_scheduler("0123456789012345678901234567890123456789");
     ASSERT_NE(s, nullptr);
     ASSERT_EQ(vs_delete_scheduler(s), 0);
-    std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("schername:0123456789012345678901234567890!"), std::string::npos) << err;
+    EXPECT_TRUE(log.wait_contains("schername:0123456789012345678901234567890!"));
+}
+
+// Start and stop lines go to the log call only: a program that chose no terminal levels
+// sees nothing on its own streams.
+TEST(SchedulerLifecycle, StartAndStopPrintNothingByDefault) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    vs_scheduler_t *s = vs_create_scheduler("quiet");
+    ASSERT_NE(s, nullptr);
+    bool ran = false;
+    EXPECT_EQ(vs_run_function(s, [](void *u) { *static_cast<bool *>(u) = true; }, &ran, 1), 0);
+    EXPECT_EQ(vs_delete_scheduler(s), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(ran);
 }
 
 // Timers and readers the users left are closed and freed by the stop (the leak checker
@@ -359,16 +373,15 @@ TEST_F(ReaderTest, ReaderOnAnUnpollableDescriptorFails) {
     ASSERT_GE(file, 0);
     ReadState st;
     vs_reader_t *r = reinterpret_cast<vs_reader_t *>(0x1);
-    testing::internal::CaptureStderr();
+    vs::test::LogCatcher log("scheduler-test");
     EXPECT_EQ(vs_create_reader_r(s, file, VS_EV_READ, read_cb, &st, &r), -1);
     EXPECT_EQ(r, nullptr);
     int own_rc = 0;
     vs_reader_t *own = reinterpret_cast<vs_reader_t *>(0x1);
     on_loop([&] { own_rc = vs_create_reader_r(s, file, VS_EV_READ, read_cb, &st, &own); });
-    std::string err = testing::internal::GetCapturedStderr();
     EXPECT_LT(own_rc, 0) << "a libuv error on the scheduler's own thread";
     EXPECT_EQ(own, nullptr);
-    EXPECT_NE(err.find("init reader:"), std::string::npos);
+    EXPECT_TRUE(log.wait_contains("init reader:"));
     close(file);
     // The scheduler is unharmed.
     vs_reader_t *ok = vs_create_reader(s, fds[0], VS_EV_READ, read_cb, &st);

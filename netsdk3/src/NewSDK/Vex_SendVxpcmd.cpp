@@ -70,7 +70,7 @@ int bind_random_port(int sock, const char *ip) {
         if (errno != EADDRINUSE)
             break;
     }
-    VS_LOG(DEBUG_LOG_ERROR, "bind %s error:%d\n", ip, errno);
+    VS_LOG_ERR("bind %s error:%d\n", ip, errno);
     return -1;
 }
 
@@ -112,29 +112,29 @@ int Vex_CheckVxpReply(const char *label, const char *reply_text) {
     if (!label)
         label = "";
     if (!reply_text || reply_text[0] == '\0') {
-        VS_LOG(DEBUG_LOG_ERROR, kLogEmpty, label);
+        VS_LOG_ERR(kLogEmpty, label);
         return VXP_REPLY_EMPTY;
     }
     if (strstr(reply_text, "[Error]")) {
-        VS_LOG(DEBUG_LOG_ERROR, kLogError, label);
+        VS_LOG_ERR(kLogError, label);
         return VXP_REPLY_ERROR;
     }
     if (!strstr(reply_text, "[Success]")) {
-        VS_LOG(DEBUG_LOG_ERROR, kLogChanged, label, reply_text);
+        VS_LOG_ERR(kLogChanged, label, reply_text);
         return VXP_REPLY_NONE;
     }
-    VS_LOG(DEBUG_LOG_UI_TRACE, kLogSuccess, label, reply_text);
+    VS_LOG_UI_TRACE(kLogSuccess, label, reply_text);
     return VXP_REPLY_SUCCESS;
 }
 
 int Vex_SendVxpcmd(const char *device_id, const char *device_ip, const char *command, char *reply,
                    int reply_size) {
     if (!device_id || !device_ip || !command || !reply || reply_size <= 0) {
-        VS_LOG(DEBUG_LOG_ERROR, "Vex_SendVxpcmd param error!\n");
+        VS_LOG_ERR("Vex_SendVxpcmd param error!\n");
         return VXP_SEND_BAD_PARAM;
     }
     if (breaks_datagram(device_id) || breaks_datagram(command)) {
-        VS_LOG(DEBUG_LOG_ERROR, "Vex_SendVxpcmd refused: '#' in the ID or the command\n");
+        VS_LOG_ERR("Vex_SendVxpcmd refused: '#' in the ID or the command\n");
         return VXP_SEND_BAD_PARAM;
     }
     // A request that does not fit its datagram is refused: a cut command could change a
@@ -142,7 +142,7 @@ int Vex_SendVxpcmd(const char *device_id, const char *device_ip, const char *com
     char request[VXP_REQUEST_MAX + 1];
     int len = snprintf(request, sizeof request, "VXPMETHOD * HDS/1.0\r\nID=%s#VxpCmd=%s#", device_id, command);
     if (len < 0 || len > VXP_REQUEST_MAX) {
-        VS_LOG(DEBUG_LOG_ERROR, "Vex_SendVxpcmd request too long (%d > %d)\n", len, VXP_REQUEST_MAX);
+        VS_LOG_ERR("Vex_SendVxpcmd request too long (%d > %d)\n", len, VXP_REQUEST_MAX);
         return VXP_SEND_BAD_PARAM;
     }
 
@@ -155,7 +155,7 @@ int Vex_SendVxpcmd(const char *device_id, const char *device_ip, const char *com
     }
     timeval tv = {3, 0};
     if (setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0) {
-        VS_LOG(DEBUG_LOG_UI_TRACE, "erro %d", errno);
+        VS_LOG_UI_TRACE("erro %d", errno);
         socket_close(sock);
         return VXP_SEND_NO_SOCKET;
     }
@@ -196,7 +196,7 @@ int Vex_SendVxpcmd(const char *device_id, const char *device_ip, const char *com
 
 int Vex_SendVxpcmdByTcp(const char *device_ip, const char *command, char *reply, int reply_size) {
     if (!device_ip || !command || !reply || reply_size <= 0) {
-        VS_LOG(DEBUG_LOG_ERROR, "Vex_SendVxpcmdByTcp param error!\n");
+        VS_LOG_ERR("Vex_SendVxpcmdByTcp param error!\n");
         return VXP_SEND_BAD_PARAM;
     }
     char request[VXP_REQUEST_MAX + 1];
@@ -204,7 +204,7 @@ int Vex_SendVxpcmdByTcp(const char *device_ip, const char *command, char *reply,
                        "CMD * RTSP/1.0\r\nCSeq: %d\r\nAccept:TEXT/VXP\r\nContent-Length:%d\r\n\r\n%s\r\n", 1,
                        static_cast<int>(strlen(command)) + 2, command);
     if (len < 0 || len > VXP_REQUEST_MAX) {
-        VS_LOG(DEBUG_LOG_ERROR, "Vex_SendVxpcmdByTcp request too long (%d > %d)\n", len, VXP_REQUEST_MAX);
+        VS_LOG_ERR("Vex_SendVxpcmdByTcp request too long (%d > %d)\n", len, VXP_REQUEST_MAX);
         return VXP_SEND_BAD_PARAM;
     }
     int sock = socket_create(AF_INET, SOCK_STREAM, 0);
@@ -240,11 +240,11 @@ int Vex_SetIpByBroadcast(const char *device_id, const char *device_ip, int code,
     char command[VXP_REQUEST_MAX + 1] = "";
     if (code == 90) {
         if (!addresses) {
-            VS_LOG(DEBUG_LOG_ERROR, "Vex_SetIpByBroadcast param error!\n");
+            VS_LOG_ERR("Vex_SetIpByBroadcast param error!\n");
             return VXP_SEND_BAD_PARAM;
         }
         if (!is_plain_address(addresses[0]) || !is_plain_address(addresses[1]) || !is_plain_address(addresses[2])) {
-            VS_LOG(DEBUG_LOG_ERROR, "Vex_SetIpByBroadcast refused: an address would break the command\n");
+            VS_LOG_ERR("Vex_SetIpByBroadcast refused: an address would break the command\n");
             return VXP_SEND_BAD_PARAM;
         }
         // Each field is read to its 32 bytes at most, terminated or not.

@@ -102,7 +102,7 @@ int ipc_dev_alarm_register(tAlarmCallback cb, void *user)
 {
     std::lock_guard<std::mutex> lk(gAlarmLock);
     if (gAlarmMng.callback) {
-        VS_LOG(DEBUG_LOG_UI_TRACE, "gAlarmMng.userdata != NULL");
+        VS_LOG_UI_TRACE("gAlarmMng.userdata != NULL");
         return 1;
     }
     gAlarmMng = {user, cb};

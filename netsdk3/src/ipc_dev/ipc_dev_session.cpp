@@ -146,7 +146,7 @@ void write_video(tIPCDevSession *s, const uint8_t *data, int len, int type, doub
         v[2] = (int)rtsp_client_get_real_fps(rs);
         shmbuf_mng_set_video_info(s->video, v[0], v[1], v[2], v[3], v[4]);
         if (s->kind == IPC_DEV_KIND_ONVIF)
-            VS_LOG(DEBUG_LOG_INFO, "[ip:%s],width:%d, height:%d\n", owner_of(s)->address, v[3], v[4]);
+            VS_LOG_INFO("[ip:%s],width:%d, height:%d\n", owner_of(s)->address, v[3], v[4]);
     }
     shmbuf_mng_put_frame(s->video, data, len, type, ts);
 }
@@ -166,7 +166,7 @@ void write_text(tIPCDevSession *s, const uint8_t *data, int len, double ts)
         memcpy(text, data, n);
         text[n] = '\0';
         const OwnerHead *o = owner_of(s);
-        VS_LOG(DEBUG_LOG_INFO, s->kind == IPC_DEV_KIND_ONVIF ? "tOnvifDev frame %s %s" : "frame %s %s", text,
+        VS_LOG_INFO(s->kind == IPC_DEV_KIND_ONVIF ? "tOnvifDev frame %s %s" : "frame %s %s", text,
                o->address);
         ipc_dev_alarm_on_frame(o->key, o->address, text);
     }
@@ -205,7 +205,7 @@ void on_exception(void *user, rtsp_client_error error)
         shmbuf_mng_put_frame(s->video, reinterpret_cast<const uint8_t *>(frame), (int)sizeof(frame),
                              RTSP_FRAME_ALARM_TEXT, 0);
     }
-    VS_LOG(DEBUG_LOG_UI_TRACE, "DEV_ERR=%d;STREAM_STATE=%d;", state, rtspState);
+    VS_LOG_UI_TRACE("DEV_ERR=%d;STREAM_STATE=%d;", state, rtspState);
     set_state(s, state);
 }
 
@@ -396,7 +396,7 @@ int ipc_dev_session_get_video_info(tIPCDevSession *s, int *mediaType, int *bitRa
     if (!rs)
         return -1;
     rtsp_client_get_video_info(rs, mediaType, bitRate, frameRate, width, height);
-    VS_LOG(DEBUG_LOG_INFO, "[ip:%s],width:%d, height:%d\n", owner_of(s)->address, width ? *width : 0,
+    VS_LOG_INFO("[ip:%s],width:%d, height:%d\n", owner_of(s)->address, width ? *width : 0,
            height ? *height : 0);
     return 0;
 }

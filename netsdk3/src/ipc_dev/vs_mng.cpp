@@ -55,7 +55,7 @@ int vs_mng_del_val(vs_mng_t *registry, const char *key) {
     }
     std::lock_guard<std::mutex> lock(registry->mutex);
     registry->map.erase(key);
-    VS_LOG(DEBUG_LOG_UI_TRACE, "vs_mng_del_val param %s! %d\n", key, (int)registry->map.size());
+    VS_LOG_UI_TRACE("vs_mng_del_val param %s! %d\n", key, (int)registry->map.size());
     return 0;
 }
 

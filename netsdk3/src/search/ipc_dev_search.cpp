@@ -45,7 +45,7 @@ const int kPortTries = 32;
 int bind_local_port(int sock, int *port) {
     for (int i = 0; i <= kPortTries; ++i) {
         int p = i < kPortTries ? rand() % 1001 + 2021 : 0;
-        VS_LOG(DEBUG_LOG_UI_TRACE, "bind ip [%d]", p);
+        VS_LOG_UI_TRACE("bind ip [%d]", p);
         sockaddr_in addr;
         memset(&addr, 0, sizeof addr);
         addr.sin_family = AF_INET;
@@ -56,14 +56,14 @@ int bind_local_port(int sock, int *port) {
         if (errno != EADDRINUSE)
             break;
     }
-    VS_LOG(DEBUG_LOG_ERROR, "bind error:%d\n", errno);
+    VS_LOG_ERR("bind error:%d\n", errno);
     return -1;
 }
 
 int _ipc_search_sock_recv_init(int *port) {
     int sock = socket_create(AF_INET, SOCK_DGRAM, 0);
     if (sock < 0) {
-        VS_LOG(DEBUG_LOG_ERROR, "socket_create error!\n");
+        VS_LOG_ERR("socket_create error!\n");
         return -1;
     }
     if (bind_local_port(sock, port) != 0) {
@@ -77,11 +77,11 @@ int _ipc_search_sock_recv_init(int *port) {
 int _ipc_search_sock_multicast_init() {
     int sock = socket_create(AF_INET, SOCK_DGRAM, 0);
     if (sock < 0) {
-        VS_LOG(DEBUG_LOG_ERROR, "socket_create error!\n");
+        VS_LOG_ERR("socket_create error!\n");
         return -1;
     }
     if (socket_set_reuse_addr(sock, 1) != 0) {
-        VS_LOG(DEBUG_LOG_ERROR, "socket_set_reuse_addr error!\n");
+        VS_LOG_ERR("socket_set_reuse_addr error!\n");
         socket_close(sock);
         return -1;
     }
@@ -91,7 +91,7 @@ int _ipc_search_sock_multicast_init() {
 int _ipc_search_sock_broadcast_init() {
     int sock = _ipc_search_sock_multicast_init();
     if (sock >= 0 && socket_set_broadcast(sock, 1) != 0) {
-        VS_LOG(DEBUG_LOG_ERROR, "socket_set_broadcast error!\n");
+        VS_LOG_ERR("socket_set_broadcast error!\n");
         socket_close(sock);
         return -1;
     }
@@ -103,33 +103,33 @@ void ipc_dev_search_send_adapter(const tNetInfo *info, void *user) {
     if (!info || !info->sIp || !info->sMask || !info->sMac)
         return;
     if (socket_set_ip_multicast_if(search->sockMulticast, info->sIp) != 0) {
-        VS_LOG(DEBUG_LOG_ERROR, "socket_set_ip_multicast_if error!\n");
+        VS_LOG_ERR("socket_set_ip_multicast_if error!\n");
         return;
     }
     char request[128];
     int len = snprintf(request, sizeof request, "SEARCH *HDS/1.0 LOCALIP=%s#LOCALPORT=%d#LOCALMAC=%s#", info->sIp,
                        search->localPort, info->sMac);
     if (len < 0 || len >= static_cast<int>(sizeof request)) {
-        VS_LOG(DEBUG_LOG_ERROR, "search request too long for %s\n", info->sIp);
+        VS_LOG_ERR("search request too long for %s\n", info->sIp);
         return;
     }
     if (socket_sendto(search->sockMulticast, request, len, IPC_SEARCH_GROUP, IPC_SEARCH_PORT) != len) {
-        VS_LOG(DEBUG_LOG_ERROR, "socket_sendto MULTICAST error!\n");
+        VS_LOG_ERR("socket_sendto MULTICAST error!\n");
         return;
     }
-    VS_LOG(DEBUG_LOG_UI_TRACE, "netinfo->sIp = %s, sMask = %s ", info->sIp, info->sMask);
+    VS_LOG_UI_TRACE("netinfo->sIp = %s, sMask = %s ", info->sIp, info->sMask);
 
     // The limited broadcast leaves through the interface that owns the bound source
     // address, so every adapter's copy goes out on its own network. One socket per adapter,
     // because a socket binds only once.
     int sock = _ipc_search_sock_broadcast_init();
     if (sock < 0) {
-        VS_LOG(DEBUG_LOG_ERROR, "_ipc_search_sock_broadcast_init error!\n");
+        VS_LOG_ERR("_ipc_search_sock_broadcast_init error!\n");
         return;
     }
     if (socket_bind_ip(sock, IPC_SEARCH_PORT, info->sIp) == 0) {
         if (socket_sendto(sock, request, len, kBroadcast, IPC_SEARCH_PORT) != len)
-            VS_LOG(DEBUG_LOG_ERROR, "socket_sendto BROADCAST error!\n");
+            VS_LOG_ERR("socket_sendto BROADCAST error!\n");
     }
     socket_close(sock);
 }
@@ -138,7 +138,7 @@ void ipc_dev_search_send_pass(void *user) {
     tIPCDevSearchMng *search = static_cast<tIPCDevSearchMng *>(user);
     search->sockMulticast = _ipc_search_sock_multicast_init();
     if (search->sockMulticast < 0) {
-        VS_LOG(DEBUG_LOG_ERROR, "_ipc_search_sock_multicast_init error!\n");
+        VS_LOG_ERR("_ipc_search_sock_multicast_init error!\n");
         return;
     }
     // The broadcasts go out through sockets of their own, one per adapter (see above).
@@ -156,7 +156,7 @@ void ipc_dev_search_handle_answer(tIPCDevSearchMng *search, const char *text, in
     result.ipc.nDevKind = ipc_dev_search_device_kind(text);
     if (ipc_dev_search_parse_reply(text, &result) == 0 && search->callback.fnResult)
         search->callback.fnResult(&result, search->callback.user);
-    VS_LOG(DEBUG_LOG_UI_TRACE, "ackBuf [%s]", text);
+    VS_LOG_UI_TRACE("ackBuf [%s]", text);
 }
 
 // Reader callback: takes every answer waiting on the socket (up to kDrainMax), so a
@@ -208,7 +208,7 @@ int ipc_dev_search_parse_reply(const char *text, tSearchResult *result) {
     if (!text || !result)
         return -1;
     if (!strstr(text, "SEARCH")) {
-        VS_LOG(DEBUG_LOG_ERROR, "ackBuf check error! ackBuf:%s\n", text);
+        VS_LOG_ERR("ackBuf check error! ackBuf:%s\n", text);
         return -1;
     }
     tIpcSearchFields &r = result->ipc;
@@ -234,7 +234,7 @@ int ipc_dev_search_parse_reply(const char *text, tSearchResult *result) {
         get_field(text, "Device-WIFI-GateWay:", r.sGateWay);
         get_field(text, "Device-WIFI-Mac:", r.sMac);
     } else {
-        VS_LOG(DEBUG_LOG_ERROR, "Device-IP check error! maybe is wifi ipc.\n");
+        VS_LOG_ERR("Device-IP check error! maybe is wifi ipc.\n");
         return -1;
     }
     if (has_wifi)
@@ -244,32 +244,32 @@ int ipc_dev_search_parse_reply(const char *text, tSearchResult *result) {
 
 tIPCDevSearchMng *ipc_dev_search_create(const tSearchCallback *callback) {
     if (!callback) {
-        VS_LOG(DEBUG_LOG_ERROR, "ipc_dev_search_create param error!\n");
+        VS_LOG_ERR("ipc_dev_search_create param error!\n");
         return nullptr;
     }
     tIPCDevSearchMng *search = new (std::nothrow) tIPCDevSearchMng;
     if (!search) {
-        VS_LOG(DEBUG_LOG_ERROR, "malloc [tIPCDevSearchMng] error!\n");
+        VS_LOG_ERR("malloc [tIPCDevSearchMng] error!\n");
         return nullptr;
     }
     search->callback = *callback;
     search->buffer.resize(kBufferSize);
     search->sockRecv = _ipc_search_sock_recv_init(&search->localPort);
     if (search->sockRecv < 0) {
-        VS_LOG(DEBUG_LOG_ERROR, "_ipc_search_sock_recv_init error!\n");
+        VS_LOG_ERR("_ipc_search_sock_recv_init error!\n");
         destroy(search);
         return nullptr;
     }
     search->scheduler = vs_create_scheduler("IPCSearchScher");
     if (!search->scheduler) {
-        VS_LOG(DEBUG_LOG_ERROR, "vs_create_scheduler [IPCSearchScher] error!\n");
+        VS_LOG_ERR("vs_create_scheduler [IPCSearchScher] error!\n");
         destroy(search);
         return nullptr;
     }
     search->reader = vs_create_reader(search->scheduler, search->sockRecv, 1, ipc_dev_search_on_reply, search);
-    VS_LOG(DEBUG_LOG_TRACE, "sockRecv %d,\n", search->sockRecv);
+    VS_LOG_DBG("sockRecv %d,\n", search->sockRecv);
     if (!search->reader) {
-        VS_LOG(DEBUG_LOG_ERROR, "vs_create_reader error!\n");
+        VS_LOG_ERR("vs_create_reader error!\n");
         destroy(search);
         return nullptr;
     }
@@ -278,7 +278,7 @@ tIPCDevSearchMng *ipc_dev_search_create(const tSearchCallback *callback) {
 
 int ipc_dev_search_start(tIPCDevSearchMng *search) {
     if (!search) {
-        VS_LOG(DEBUG_LOG_ERROR, "ipc_dev_search_start param error!\n");
+        VS_LOG_ERR("ipc_dev_search_start param error!\n");
         return -1;
     }
     vs_run_function(search->scheduler, ipc_dev_search_send_pass, search, 1);
@@ -287,13 +287,13 @@ int ipc_dev_search_start(tIPCDevSearchMng *search) {
 
 int ipc_dev_search_delete(tIPCDevSearchMng *search) {
     if (!search) {
-        VS_LOG(DEBUG_LOG_ERROR, "ipc_dev_search_delete param error!\n");
+        VS_LOG_ERR("ipc_dev_search_delete param error!\n");
         return -1;
     }
     // From the result callback the search thread would have to end itself: refused, the
     // search keeps running.
     if (vs_scheduler_is_self(search->scheduler)) {
-        VS_LOG(DEBUG_LOG_ERROR, "ipc_dev_search_delete from its own thread refused!\n");
+        VS_LOG_ERR("ipc_dev_search_delete from its own thread refused!\n");
         return -1;
     }
     destroy(search);

@@ -80,7 +80,7 @@ void stop_loop(tNVRDevSearchMng *search) {
 }
 
 void handle_answer(tNVRDevSearchMng *search, int sock, const char *text, int len) {
-    VS_LOG(DEBUG_LOG_TRACE, "GetNvrBuf = %s %d %d", text, sock, len);
+    VS_LOG_DBG("GetNvrBuf = %s %d %d", text, sock, len);
     tSearchResult result;
     memset(&result, 0, sizeof result);
     result.searchType = SEARCH_TYPE_NVR;
@@ -91,7 +91,7 @@ void handle_answer(tNVRDevSearchMng *search, int sock, const char *text, int len
 // Receive loop, a long task of the search thread; ends when the stop flag is set.
 void nvr_dev_search_recv_loop(void *user) {
     tNVRDevSearchMng *search = static_cast<tNVRDevSearchMng *>(user);
-    VS_LOG(DEBUG_LOG_TRACE, "STATR NVR RECV");
+    VS_LOG_DBG("STATR NVR RECV");
     std::vector<pollfd> fds;
     char *buf = search->buffer.data();
     while (!search->stop) {
@@ -108,7 +108,7 @@ void nvr_dev_search_recv_loop(void *user) {
         if (ready < 0) {
             if (errno == EINTR)
                 continue;
-            VS_LOG(DEBUG_LOG_ERROR, "_ReceiveNvrMUDPSearchInfo select error %d", errno);
+            VS_LOG_ERR("_ReceiveNvrMUDPSearchInfo select error %d", errno);
             break;
         }
         if (fds[0].revents) {
@@ -170,7 +170,7 @@ std::string directed_broadcast(const AdapterAddress &a) {
 void send_requests(tNVRDevSearchMng *search) {
     std::vector<AdapterAddress> adapters;
     if (socket_enum_adapters(collect_adapter, &adapters) != 0 || adapters.empty())
-        VS_LOG(DEBUG_LOG_ERROR, "NO AdaptersInfo");
+        VS_LOG_ERR("NO AdaptersInfo");
 
     int bsock = socket_create(AF_INET, SOCK_DGRAM, 0);
     if (bsock >= 0)
@@ -198,7 +198,7 @@ void send_requests(tNVRDevSearchMng *search) {
         std::string directed = directed_broadcast(adapters[i]);
         if (bsock >= 0 && !directed.empty() &&
             socket_sendto_once(bsock, kRequest, kRequestLen, directed.c_str(), NVR_SEARCH_PORT) < 1)
-            VS_LOG(DEBUG_LOG_ERROR, "sendto error:%d\n", errno);
+            VS_LOG_ERR("sendto error:%d\n", errno);
     }
     if (bsock >= 0)
         socket_close(bsock);
@@ -236,7 +236,7 @@ int nvr_dev_search_parse_reply(const char *text, tSearchResult *result) {
     tNvrSearchFields &r = result->nvr;
     char line[256] = {0};
     if (get_field(text, "NVR-IP0:", line) != 0) {
-        VS_LOG(DEBUG_LOG_ERROR, "NVR-IP0 check error!\n");
+        VS_LOG_ERR("NVR-IP0 check error!\n");
         return -1;
     }
     get_field(text, "NVR-ID:", r.sDevId);
@@ -261,25 +261,25 @@ int nvr_dev_search_parse_reply(const char *text, tSearchResult *result) {
 
 tNVRDevSearchMng *nvr_dev_search_create(const tSearchCallback *callback) {
     if (!callback) {
-        VS_LOG(DEBUG_LOG_ERROR, "nvr_dev_search_create param error!\n");
+        VS_LOG_ERR("nvr_dev_search_create param error!\n");
         return nullptr;
     }
     tNVRDevSearchMng *search = new (std::nothrow) tNVRDevSearchMng;
     if (!search) {
-        VS_LOG(DEBUG_LOG_ERROR, "malloc [tNVRDevSearchMng] error!\n");
+        VS_LOG_ERR("malloc [tNVRDevSearchMng] error!\n");
         return nullptr;
     }
     search->callback = *callback;
     search->buffer.resize(kBufferSize);
     search->wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (search->wakeFd < 0) {
-        VS_LOG(DEBUG_LOG_ERROR, "eventfd error:%d\n", errno);
+        VS_LOG_ERR("eventfd error:%d\n", errno);
         delete search;
         return nullptr;
     }
     search->scheduler = vs_create_scheduler("NVRSearchScher");
     if (!search->scheduler) {
-        VS_LOG(DEBUG_LOG_ERROR, "vs_create_scheduler [NVRSearchScher] error!\n");
+        VS_LOG_ERR("vs_create_scheduler [NVRSearchScher] error!\n");
         close(search->wakeFd);
         delete search;
         return nullptr;
@@ -289,14 +289,14 @@ tNVRDevSearchMng *nvr_dev_search_create(const tSearchCallback *callback) {
 
 int nvr_dev_search(tNVRDevSearchMng *search) {
     if (!search) {
-        VS_LOG(DEBUG_LOG_ERROR, "nvr_dev_search param error!\n");
+        VS_LOG_ERR("nvr_dev_search param error!\n");
         return -1;
     }
-    VS_LOG(DEBUG_LOG_TRACE, "nvr_dev_search [%p]\n", static_cast<void *>(search));
+    VS_LOG_DBG("nvr_dev_search [%p]\n", static_cast<void *>(search));
     // The receive loop is a task of the search thread: started from its own callback it
     // would run nested inside the loop it replaces.
     if (vs_scheduler_is_self(search->scheduler)) {
-        VS_LOG(DEBUG_LOG_ERROR, "nvr_dev_search from its own thread refused!\n");
+        VS_LOG_ERR("nvr_dev_search from its own thread refused!\n");
         return -1;
     }
     std::lock_guard<std::mutex> start(search->startLock);
@@ -309,11 +309,11 @@ int nvr_dev_search(tNVRDevSearchMng *search) {
 
 int nvr_dev_search_delete(tNVRDevSearchMng *search) {
     if (!search) {
-        VS_LOG(DEBUG_LOG_ERROR, "nvr_dev_search_delete param error!\n");
+        VS_LOG_ERR("nvr_dev_search_delete param error!\n");
         return -1;
     }
     if (vs_scheduler_is_self(search->scheduler)) {
-        VS_LOG(DEBUG_LOG_ERROR, "nvr_dev_search_delete from its own thread refused!\n");
+        VS_LOG_ERR("nvr_dev_search_delete from its own thread refused!\n");
         return -1;
     }
     {
@@ -328,33 +328,33 @@ int nvr_dev_search_delete(tNVRDevSearchMng *search) {
 
 int nvr_dev_send_text_cmd(const char *text) {
     if (!text) {
-        VS_LOG(DEBUG_LOG_ERROR, "nvr_dev_send_text_cmd param error!\n");
+        VS_LOG_ERR("nvr_dev_send_text_cmd param error!\n");
         return -1;
     }
     size_t len = strlen(text);
     if (len > NVR_TEXT_CMD_MAX) {
-        VS_LOG(DEBUG_LOG_ERROR, "nvr_dev_send_text_cmd text too long (%zu)\n", len);
+        VS_LOG_ERR("nvr_dev_send_text_cmd text too long (%zu)\n", len);
         return -1;
     }
     int sock = socket_create(AF_INET, SOCK_DGRAM, 0);
     if (sock < 0) {
-        VS_LOG(DEBUG_LOG_ERROR, "socket_create error!\n");
-        VS_LOG(DEBUG_LOG_ERROR, "_ipc_search_sock_broadcast_init error!\n");
+        VS_LOG_ERR("socket_create error!\n");
+        VS_LOG_ERR("_ipc_search_sock_broadcast_init error!\n");
         return -1;
     }
     if (socket_set_reuse_addr(sock, 1) != 0 || socket_set_broadcast(sock, 1) != 0) {
-        VS_LOG(DEBUG_LOG_ERROR, "_ipc_search_sock_broadcast_init error!\n");
+        VS_LOG_ERR("_ipc_search_sock_broadcast_init error!\n");
         socket_close(sock);
         return -1;
     }
     if (socket_bind(sock, NVR_TEXT_CMD_PORT) != 0) {
-        VS_LOG(DEBUG_LOG_ERROR, "socket_bind_ip error!\n");
+        VS_LOG_ERR("socket_bind_ip error!\n");
         socket_close(sock);
         return -1;
     }
     int sent = socket_sendto(sock, text, static_cast<int>(len), NVR_SEARCH_GROUP, NVR_SEARCH_PORT);
     if (sent < 0)
-        VS_LOG(DEBUG_LOG_ERROR, "socket_sendto MULTICAST error!\n");
+        VS_LOG_ERR("socket_sendto MULTICAST error!\n");
     socket_close(sock);
     return sent;
 }

@@ -1,17 +1,60 @@
 // The log call. The caller's format is formatted on its own with vsnprintf (never joined
 // to the file path or time stamp before formatting, so a "%" in a path cannot be read as
 // a conversion), then joined to the line's prefix. Short lines are built on the stack,
-// long ones in one heap block, up to the 65,535-character cut.
+// long ones in one heap block, up to the 65,535-character cut. Lines of the levels the
+// program chose are also copied to the standard error stream.
 #include "debug_log.h"
 
+#include <errno.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/time.h>
+#include <sys/uio.h>
 #include <time.h>
+#include <unistd.h>
+
+#include <atomic>
 
 #include "vs_debug_viewer.h"
+
+namespace {
+
+int initial_terminal_levels() {
+    const char *env = getenv("VS_LOG_STDERR");
+    return env != nullptr && strcmp(env, "1") == 0 ? DEBUG_LOG_ALL_LEVELS : 0;
+}
+
+std::atomic<int> &terminal_levels() {
+    static std::atomic<int> levels{initial_terminal_levels()};
+    return levels;
+}
+
+bool is_named_level(int level) {
+    return level == DEBUG_LOG_TRACE || level == DEBUG_LOG_ERROR || level == DEBUG_LOG_UI_ERROR ||
+           level == DEBUG_LOG_INFO || level == DEBUG_LOG_UI_TRACE;
+}
+
+// One write per line, so lines of different threads never interleave on the terminal.
+void write_terminal(const char *text, int len) {
+    struct iovec parts[2] = {{const_cast<char *>(text), (size_t)len}, {const_cast<char *>("\n"), 1}};
+    int count = (len > 0 && text[len - 1] == '\n') ? 1 : 2;
+    ssize_t n;
+    do {
+        n = writev(STDERR_FILENO, parts, count);
+    } while (n < 0 && errno == EINTR);
+}
+
+}  // namespace
+
+extern "C" void debug_log_set_terminal_levels(int levels) {
+    terminal_levels().store(levels & DEBUG_LOG_ALL_LEVELS, std::memory_order_relaxed);
+}
+
+extern "C" int debug_log_terminal_levels(void) {
+    return terminal_levels().load(std::memory_order_relaxed);
+}
 
 extern "C" int debug_log_timestamp(char *buffer) {
     if (buffer == nullptr)
@@ -65,7 +108,13 @@ extern "C" const char *debug_log_module_path(const char *file) {
         return "";
     static const char marker[] = "/netsdk3/src/";
     const char *hit = strstr(file, marker);
-    return hit ? hit + sizeof marker - 1 : file;
+    if (hit != nullptr)
+        return hit + sizeof marker - 1;
+    // The runtime and RTSP libraries live at the top of the tree: "vs_scheduler/...".
+    static const char root[] = VS_SOURCE_ROOT;
+    if (strncmp(file, root, sizeof root - 1) == 0)
+        return file + sizeof root - 1;
+    return file;
 }
 
 extern "C" int debug_log_print(const char *file, int line, int level, const char *format, ...) {
@@ -76,7 +125,9 @@ extern "C" int debug_log_print(const char *file, int line, int level, const char
     char *text = stack_line;
     int text_size = (int)sizeof stack_line;
 
-    if (!vs_debug_viewer_listening())
+    const bool to_terminal = is_named_level(level) && (debug_log_terminal_levels() & level) != 0;
+    const bool to_viewer = vs_debug_viewer_listening() != 0;
+    if (!to_terminal && !to_viewer)
         return 0;
     if (format == nullptr)
         format = "";
@@ -115,7 +166,10 @@ extern "C" int debug_log_print(const char *file, int line, int level, const char
         }
     }
     int len = debug_log_format_line(text, text_size, path, line, level, timestamp, message);
-    vs_debug_viewer_send(text, (size_t)len + 1);
+    if (to_terminal)
+        write_terminal(text, len);
+    if (to_viewer)
+        vs_debug_viewer_send(text, (size_t)len + 1);
 
     if (text != stack_line)
         free(text);

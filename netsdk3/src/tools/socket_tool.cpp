@@ -39,11 +39,17 @@ bool make_addr(const char *ip, int port, struct sockaddr_in *addr) {
     return inet_pton(AF_INET, ip, &addr->sin_addr) == 1;
 }
 
-// Logs a failed call's error twice, in the SDK log and on stderr; errno is left at err.
+// The system's description of err after the failed operation's name, as perror words it.
+void log_system_error(const char *operation, int err) {
+    char text[128];
+    VS_LOG_ERR("%s: %s\n", operation, strerror_r(err, text, sizeof text));
+    errno = err;
+}
+
+// Logs a failed call's error with its number and then its description; errno is left at err.
 void log_error(int err, const char *log_text, const char *perror_text) {
     VS_LOG_ERR(log_text, err);
-    errno = err;
-    perror(perror_text);
+    log_system_error(perror_text, err);
 }
 
 // The same for the error the last call left in errno. Returns -1.
@@ -168,8 +174,7 @@ int socket_bind_ip(int sock, int port, const char *ip) {
     if (!parsed || bind(sock, reinterpret_cast<struct sockaddr *>(&addr), sizeof addr) != 0) {
         int err = parsed ? errno : EINVAL;
         VS_LOG_ERR("bind %s error:%d\n", ip ? ip : "", err);
-        errno = err;
-        perror("bind()");
+        log_system_error("bind()", err);
         return -1;
     }
     return 0;
@@ -212,8 +217,7 @@ int socket_set_recvbuf_size(int sock, int bytes) {
     if (setsockopt(sock, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes) != 0) {
         int err = errno;
         VS_LOG_ERR("setsockopt sockFd:%d SO_RCVBUF error:%d\n", sock, err);
-        errno = err;
-        perror("setsockopt(SO_RCVBUF)");
+        log_system_error("setsockopt(SO_RCVBUF)", err);
         return -1;
     }
     // The system silently caps the size (net.core.rmem_max), which would leave a search's
@@ -318,8 +322,7 @@ int socket_send(int sock, const void *data, int len, int flags) {
         }
         if (++waits > SOCKET_SEND_WAITS) {
             VS_LOG_ERR("send sockFd:%d, error:%d\n", sock, err);
-            errno = err;
-            perror("send()");
+            log_system_error("send()", err);
             // Part of the data went out: the stream is broken, which is a failure.
             return sent > 0 ? -1 : 0;
         }
