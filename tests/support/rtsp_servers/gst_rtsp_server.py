@@ -80,6 +80,9 @@ def main():
     server = GstRtspServer.RTSPServer()
     server.set_address("127.0.0.1")
     server.set_service("0")
+    # GStreamer's backlog of 5 drops the connects of many clients that open at
+    # once, and they wait a second for the retry.
+    server.set_backlog(128)
     mounts = server.get_mount_points()
     for path, launch in MOUNTS.items():
         factory = GstRtspServer.RTSPMediaFactory()
