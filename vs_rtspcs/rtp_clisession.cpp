@@ -1,24 +1,22 @@
 // RTP track of an RTSP session: UDP port pair, reception, RTCP answers.
 #include "rtp_clisession.h"
 
-#include <arpa/inet.h>
-#include <errno.h>
 #include <netinet/in.h>
 #include <stdlib.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 
 #include "rtsp_io.h"
 #include "rtsp_log.h"
+#include "socket_base.h"
 
 namespace {
 
 constexpr int kDatagramMax = RTP_PACKET_DATA_SIZE;
 
 void close_sock(int& s) {
-    if (s >= 0) close(s);
+    if (s >= 0) socket_base_close(s);
     s = -1;
 }
 
@@ -26,13 +24,8 @@ void close_sock(int& s) {
 // length is the datagram's own (MSG_TRUNC), so a datagram larger than buf is
 // recognised instead of being taken cut as a whole packet.
 int receive(int sock, uint8_t* buf, int size, sockaddr_in* from) {
-    socklen_t len = sizeof *from;
-    for (;;) {
-        const ssize_t n =
-            recvfrom(sock, buf, static_cast<size_t>(size), MSG_TRUNC, reinterpret_cast<sockaddr*>(from), &len);
-        if (n >= 0) return static_cast<int>(n);
-        if (errno != EINTR) return -1;
-    }
+    const long n = socket_base_recvfrom(sock, buf, static_cast<size_t>(size), MSG_TRUNC, from);
+    return n < 0 ? -1 : static_cast<int>(n);
 }
 
 // A datagram the packet storage could not hold whole: its cut bytes would end
@@ -60,7 +53,7 @@ int bind_pair_at(vs_rtp_clisession_t* t, int p) {
     if (rtp < 0) return out_of_sockets(rtp) ? kNoSockets : -1;
     const int rtcp = rtsp_sock_try_bind(nullptr, p + 1, RTSP_SOCK_UDP);
     if (rtcp < 0) {
-        close(rtp);
+        socket_base_close(rtp);
         return out_of_sockets(rtcp) ? kNoSockets : -1;
     }
     t->rtp_port = p;
@@ -201,7 +194,7 @@ void vs_rtp_clisession_on_rtcp(int sock, int events, void* user) {
         if (!from_server(t, from) || too_long(t, n)) continue;
         const int len = vs_rtp_clisession_input_rtcp(t, buf, n, report);
         if (len > 0)
-            sendto(sock, report, static_cast<size_t>(len), 0, reinterpret_cast<const sockaddr*>(&from), sizeof from);
+            socket_base_sendto(sock, report, static_cast<size_t>(len), &from);
     }
 }
 

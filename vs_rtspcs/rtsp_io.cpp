@@ -1,19 +1,14 @@
 // Socket calls, send buffer, stream framing and text helpers of the RTSP client.
 #include "rtsp_io.h"
 
-#include <arpa/inet.h>
 #include <errno.h>
 #include <stdarg.h>
-#include <fcntl.h>
-#include <netinet/in.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
 #include <sys/socket.h>
-#include <sys/uio.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <climits>
 #include <mutex>
@@ -41,40 +36,23 @@ void rtsp_log_print(const char *file, int line, const char *format, ...)
     fputs(text, stderr);
 }
 
-// ---- Socket calls -------------------------------------------------------------
+// ---- Socket calls: the library's front door to socket_base.h ------------------
 
-static int map_errno(int e)
+// The code of a call's negated errno; a failure always has a code.
+static int failure_code(long negated_err)
 {
-    switch (e) {
-    case 0: return RTSP_SOCK_OK;
-    case ENOENT: return RTSP_SOCK_NOT_FOUND;
-    case EINTR: return RTSP_SOCK_INTERRUPTED;
-    case EMFILE:
-    case ENFILE: return RTSP_SOCK_TOO_MANY;
-#if EAGAIN != EWOULDBLOCK
-    case EWOULDBLOCK:
-#endif
-    case EAGAIN: return RTSP_SOCK_WOULD_BLOCK;
-    case EINPROGRESS:
-    case EALREADY: return RTSP_SOCK_IN_PROGRESS;
-    case EADDRINUSE: return RTSP_SOCK_ADDR_IN_USE;
-    case EADDRNOTAVAIL: return RTSP_SOCK_ADDR_NOT_AVAIL;
-    case ENETRESET:
-    case ECONNABORTED:
-    case ECONNRESET:
-    case EPIPE: return RTSP_SOCK_RESET;
-    default: return RTSP_SOCK_OTHER;
-    }
+    int code = socket_base_code((int)-negated_err);
+    return code ? code : RTSP_SOCK_OTHER;
 }
 
-int rtsp_sock_last_error(void) { return map_errno(errno); }
+int rtsp_sock_last_error(void) { return socket_base_code(errno); }
 
 int getBufferSize(int option, int sock)
 {
     int value = 0;
-    socklen_t len = sizeof(value);
-    if (getsockopt(sock, SOL_SOCKET, option, &value, &len) < 0) {
-        printf("getBufferSize() error: %d\n", rtsp_sock_last_error());
+    int r = socket_base_get_int(sock, SOL_SOCKET, option, &value);
+    if (r < 0) {
+        printf("getBufferSize() error: %d\n", failure_code(r));
         return 0;
     }
     return value;
@@ -82,56 +60,34 @@ int getBufferSize(int option, int sock)
 
 int rtsp_sock_get_recv_buffer(int sock) { return getBufferSize(SO_RCVBUF, sock); }
 
-int rtsp_sock_increase_buffer(int option, int sock, int size)
-{
-    int current = getBufferSize(option, sock);
-    int request = size;
-    while (request > current) {
-        if (setsockopt(sock, SOL_SOCKET, option, &request, sizeof(request)) == 0)
-            return request;
-        request = (int)(((long long)request + current) / 2);
-    }
-    return getBufferSize(option, sock);
-}
+int rtsp_sock_increase_buffer(int option, int sock, int size) { return socket_base_raise_buffer(sock, option, size); }
 
 int rtsp_sock_increase_recv_buffer(int sock, int size) { return rtsp_sock_increase_buffer(SO_RCVBUF, sock, size); }
 int rtsp_sock_increase_send_buffer(int sock, int size) { return rtsp_sock_increase_buffer(SO_SNDBUF, sock, size); }
 
-int rtsp_sock_set_nonblocking(int sock)
-{
-    int flags = fcntl(sock, F_GETFL, 0);
-    if (flags < 0)
-        return -1;
-    return fcntl(sock, F_SETFL, flags | O_NONBLOCK) < 0 ? -1 : 0;
-}
+int rtsp_sock_set_nonblocking(int sock) { return socket_base_set_nonblocking(sock) < 0 ? -1 : 0; }
 
 // A socket of the kind bound to address:port, or the negated error code.
 static int open_bound(const char *address, int port, int kind, bool quiet)
 {
-    int tcp = kind == RTSP_SOCK_TCP || kind == RTSP_SOCK_TCP_REUSE;
-    int sock = socket(AF_INET, (tcp ? SOCK_STREAM : SOCK_DGRAM) | SOCK_CLOEXEC, 0);
+    bool tcp = kind == RTSP_SOCK_TCP || kind == RTSP_SOCK_TCP_REUSE;
+    int sock = socket_base_create(AF_INET, tcp ? SOCK_STREAM : SOCK_DGRAM, 0);
     if (sock < 0)
-        return -rtsp_sock_last_error();
-    if (kind == RTSP_SOCK_TCP_REUSE) {
-        int one = 1;
-        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
-    }
+        return -failure_code(sock);
+    if (kind == RTSP_SOCK_TCP_REUSE)
+        socket_base_set_int(sock, SOL_SOCKET, SO_REUSEADDR, 1);
     struct sockaddr_in sa;
-    memset(&sa, 0, sizeof(sa));
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons((uint16_t)port);
-    sa.sin_addr.s_addr = htonl(INADDR_ANY);
-    int code = 0;
-    if (address && inet_pton(AF_INET, address, &sa.sin_addr) != 1)
-        code = RTSP_SOCK_ADDR_NOT_AVAIL;
-    else if (bind(sock, (struct sockaddr *)&sa, sizeof(sa)) < 0)
-        code = rtsp_sock_last_error();
-    else
-        return sock;
+    int code = RTSP_SOCK_ADDR_NOT_AVAIL;
+    if (socket_base_address(address, port, &sa) == 0) {
+        int r = socket_base_bind(sock, &sa);
+        if (r == 0)
+            return sock;
+        code = failure_code(r);
+    }
     if (!quiet)
         printf("Bind socket failed on port '%d'.\n", port);
-    close(sock);
-    return -(code ? code : RTSP_SOCK_OTHER);
+    socket_base_close(sock);
+    return -code;
 }
 
 int rtsp_sock_create_bind(const char *address, int port, int kind) { return open_bound(address, port, kind, false); }
@@ -140,19 +96,13 @@ int rtsp_sock_try_bind(const char *address, int port, int kind) { return open_bo
 
 int rtsp_sock_connect(int sock, const char *address, int port)
 {
+    struct sockaddr_in sa;
     if (sock < 0 || !address)
         return -RTSP_SOCK_OTHER;
-    struct sockaddr_in sa;
-    memset(&sa, 0, sizeof(sa));
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons((uint16_t)port);
-    if (inet_pton(AF_INET, address, &sa.sin_addr) != 1)
+    if (socket_base_address(address, port, &sa) < 0)
         return -RTSP_SOCK_ADDR_NOT_AVAIL;
-    if (connect(sock, (struct sockaddr *)&sa, sizeof(sa)) < 0) {
-        int code = rtsp_sock_last_error();
-        return -(code ? code : RTSP_SOCK_OTHER);
-    }
-    return 0;
+    int r = socket_base_connect(sock, &sa);
+    return r < 0 ? -failure_code(r) : 0;
 }
 
 int rtsp_sock_send(int sock, const void *bytes, int count, int *written)
@@ -175,22 +125,12 @@ int rtsp_sock_send_vec(int sock, const rtsp_iovec_t *pieces, int piece_count, in
         iov[i].iov_base = const_cast<void *>(pieces[i].base);
         iov[i].iov_len = pieces[i].len;
     }
-    struct msghdr mh;
-    memset(&mh, 0, sizeof(mh));
-    mh.msg_iov = iov;
-    mh.msg_iovlen = (size_t)n;
-    for (;;) {
-        ssize_t r = sendmsg(sock, &mh, MSG_NOSIGNAL);
-        if (r >= 0) {
-            if (written)
-                *written = (int)r;
-            return 0;
-        }
-        int code = rtsp_sock_last_error();
-        if (code == RTSP_SOCK_INTERRUPTED)
-            continue;
-        return code ? code : RTSP_SOCK_OTHER;
-    }
+    long sent = socket_base_send(sock, iov, n, 0);
+    if (sent < 0)
+        return failure_code(sent);
+    if (written)
+        *written = (int)sent;
+    return 0;
 }
 
 // ---- Send buffer ----------------------------------------------------------------

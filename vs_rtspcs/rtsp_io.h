@@ -8,24 +8,28 @@
 #include <stdint.h>
 #include <sys/time.h>
 
+#include "socket_base.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-// ---- Socket calls (IPv4, plain descriptors) -------------------------------
+// ---- Socket calls (IPv4, plain descriptors): the library's front door to the
+// SDK's socket calls (socket_base.h) --------------------------------------------
 
-// Error codes every socket call reports (the last error of the calling thread).
+// Error codes every socket call reports (the last error of the calling thread):
+// the codes of the SDK's socket calls.
 enum rtsp_sock_error {
-    RTSP_SOCK_OK = 0,
-    RTSP_SOCK_NOT_FOUND = 2,
-    RTSP_SOCK_INTERRUPTED = 4,
-    RTSP_SOCK_WOULD_BLOCK = 11,
-    RTSP_SOCK_TOO_MANY = 24,
-    RTSP_SOCK_RESET = 32,
-    RTSP_SOCK_ADDR_IN_USE = 100,
-    RTSP_SOCK_ADDR_NOT_AVAIL = 101,
-    RTSP_SOCK_IN_PROGRESS = 112,
-    RTSP_SOCK_OTHER = 126,
+    RTSP_SOCK_OK = SOCKET_CODE_OK,
+    RTSP_SOCK_NOT_FOUND = SOCKET_CODE_NOT_FOUND,
+    RTSP_SOCK_INTERRUPTED = SOCKET_CODE_INTERRUPTED,
+    RTSP_SOCK_WOULD_BLOCK = SOCKET_CODE_WOULD_BLOCK,
+    RTSP_SOCK_TOO_MANY = SOCKET_CODE_TOO_MANY,
+    RTSP_SOCK_RESET = SOCKET_CODE_RESET,
+    RTSP_SOCK_ADDR_IN_USE = SOCKET_CODE_ADDR_IN_USE,
+    RTSP_SOCK_ADDR_NOT_AVAIL = SOCKET_CODE_ADDR_NOT_AVAIL,
+    RTSP_SOCK_IN_PROGRESS = SOCKET_CODE_IN_PROGRESS,
+    RTSP_SOCK_OTHER = SOCKET_CODE_OTHER,
 };
 
 // Kinds of rtsp_sock_create_bind.

@@ -9,6 +9,7 @@
 
 #include "debug_log.h"
 #include "rtsp_log.h"
+#include "vs_ptr_array.h"
 #include "vs_rtsp_clisession.h"
 
 namespace {
@@ -24,36 +25,26 @@ bool g_initialised = false;
 // Unsigned, so it wraps instead of overflowing after 2^32 sessions.
 unsigned g_round_robin = 0;
 
+// Every created and not yet closed session, in creation order.
 std::mutex g_list_lock;
-VRTSPCliSession *g_list_head = nullptr;
-VRTSPCliSession *g_list_tail = nullptr;
+ptr_array_t g_sessions = {0, nullptr};
 
 void rtsp_client_session_list_add(VRTSPCliSession *s)
 {
     std::lock_guard<std::mutex> g(g_list_lock);
-    s->list_prev = g_list_tail;
-    s->list_next = nullptr;
-    if (g_list_tail)
-        g_list_tail->list_next = s;
-    else
-        g_list_head = s;
-    g_list_tail = s;
+    ptr_array_append(&g_sessions, s);
 }
 
 bool rtsp_client_session_list_remove(VRTSPCliSession *s)
 {
     std::lock_guard<std::mutex> g(g_list_lock);
-    VRTSPCliSession *it = g_list_head;
-    while (it && it != s)
-        it = it->list_next;
-    if (!it) {
+    int at = ptr_array_find(&g_sessions, s);
+    if (at < 0) {
         VS_LOG_ERR("find clisess:%p faild!", (void *)s);
         return false;
     }
     VS_LOG_DBG("find clisess:%p ok!", (void *)s);
-    (s->list_prev ? s->list_prev->list_next : g_list_head) = s->list_next;
-    (s->list_next ? s->list_next->list_prev : g_list_tail) = s->list_prev;
-    s->list_prev = s->list_next = nullptr;
+    ptr_array_remove(&g_sessions, at);
     return true;
 }
 
@@ -174,7 +165,7 @@ int rtsp_client_lib_init(int count)
     }
     {
         std::lock_guard<std::mutex> l(g_list_lock);
-        g_list_head = g_list_tail = nullptr;
+        ptr_array_clear(&g_sessions);
     }
     rtp_packet_pool_init(thread_num * kPacketsPerThread);
     g_initialised = true;

@@ -7,14 +7,13 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <uv.h>
 
 #include <new>
 
 #include "param_sets.h"
 #include "rtsp_log.h"
+#include "socket_base.h"
 
 namespace {
 
@@ -63,7 +62,7 @@ void free_session(VRTSPCliSession *s)
     if (s->refcount.load() != 0)
         RTSP_LOG("error free VRTSPCliSession:%p when refcount:%d", (void *)s, s->refcount.load());
     if (s->sock >= 0)
-        close(s->sock);
+        socket_base_close(s->sock);
     for (char **text : {&s->url, &s->alt_url, &s->username, &s->password, &s->host, &s->session_id})
         free_text(*text);
     rtsp_auth_free(s->auth);
@@ -88,18 +87,14 @@ int conn_writeable(VRTSPCliSession *s, bool first_tick)
 {
     if (s->state != RTSP_CLIENT_STATE_CONNECTING)
         return 0;
-    int err = s->connect_error;
-    socklen_t len = sizeof(err);
-    if (!err && getsockopt(s->sock, SOL_SOCKET, SO_ERROR, &err, &len) != 0) {
+    int err = s->connect_error ? s->connect_error : socket_base_pending_error(s->sock);
+    if (err < 0) {
         RTSP_LOG("[clisess:%p] getsockopt()", (void *)s);
         return vs_rtspc_session_fail(s, RTSP_CLIENT_ERR_CONNECT);
     }
-    if (!err && first_tick) {
-        // Still in progress after the whole first interval: the address does not answer.
-        struct pollfd pfd = {s->sock, POLLOUT, 0};
-        if (poll(&pfd, 1, 0) != 1)
-            err = ETIMEDOUT;
-    }
+    // Still in progress after the whole first interval: the address does not answer.
+    if (!err && first_tick && socket_base_wait(s->sock, POLLOUT, 0) <= 0)
+        err = ETIMEDOUT;
     if (err) {
         RTSP_LOG("[clisess:%p] connect err:%d", (void *)s, err);
         return vs_rtspc_session_fail(s, RTSP_CLIENT_ERR_CONNECT);
@@ -253,15 +248,11 @@ int receive_room(const VRTSPCliSession *s) { return VS_RTSPC_RECV_BUFFER - 1 - s
 int handle_incoming(VRTSPCliSession *s)
 {
     for (int reads = 0; reads < VS_RTSPC_READS_PER_EVENT && !s->closing; reads++) {
-        ssize_t n = recv(s->sock, s->recv_buf + s->read_point + s->unparsed, (size_t)receive_room(s), 0);
-        if (n < 0 && errno == EINTR) {
-            reads--;
-            continue;
-        }
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        long n = socket_base_recv(s->sock, s->recv_buf + s->read_point + s->unparsed, (size_t)receive_room(s), 0);
+        if (n == -EAGAIN || n == -EWOULDBLOCK)
             return 0;
         if (n <= 0) {
-            RTSP_LOG("VRTSPCliSession:%p readBytes:%d errno:%d!", (void *)s, (int)n, n < 0 ? errno : 0);
+            RTSP_LOG("VRTSPCliSession:%p readBytes:%d errno:%d!", (void *)s, n < 0 ? -1 : 0, (int)-n);
             return RTSP_CLIENT_ERR_RECV;
         }
         int code = consume_received(s, (int)n);
@@ -403,7 +394,7 @@ void vs_rtspc_session_stop(VRTSPCliSession *s)
         s->reader = nullptr;
     }
     if (s->sock >= 0) {
-        close(s->sock);
+        socket_base_close(s->sock);
         s->sock = -1;
     }
     if (s->timer) {
