@@ -14,6 +14,7 @@
 #include <mutex>
 #include <new>
 
+#include "common_tool.h"
 #include "rtsp_log.h"
 
 // ---- Diagnostics ---------------------------------------------------------------
@@ -530,9 +531,10 @@ int rtsp_find_cseq(const char *text)
         return 0;
     while (*v == ' ' || *v == '\t')
         v++;
-    if (*v != ':')
+    int cseq = 0;
+    if (*v != ':' || common_tool_read_int(v + 1, &cseq) < 0)
         return 0;
-    return atoi(v + 1);
+    return cseq;
 }
 
 const char *rtsp_find_body(const char *text)

@@ -9,6 +9,7 @@
 #include <string.h>
 #include <strings.h>
 
+#include "common_tool.h"
 #include "rtsp_io.h"
 #include "rtsp_log.h"
 #include "rtsp_text_out.h"
@@ -607,13 +608,15 @@ int rtsp_msg_parse_status_line(rtsp_msg_t *msg, char *line)
     int result = LINE_OK;
     if (rtsp_next_token(version, sizeof(version), &cursor) < 0)
         result = LINE_MALFORMED;
-    if (rtsp_next_token(code_text, sizeof(code_text), &cursor) < 0)
-        result = LINE_MALFORMED;
+    bool whole = rtsp_next_token(code_text, sizeof(code_text), &cursor) == 0;
     while (*cursor == ' ' || *cursor == '\t')
         cursor++;
-    int code = atoi(code_text);
-    if (code_text[0] == 0 || code < 0 || code > 599)
+    // The whole token is the code: "2x0" is no status 2, nor "2000" status 200.
+    int code = 0;
+    if (!whole || common_tool_read_int(code_text, &code) != (int)strlen(code_text) || code < 0 || code > 599) {
+        code = 0;
         result = LINE_MALFORMED;
+    }
     rtsp_msg_set_response(msg, code, cursor, nullptr);
     int v = rtsp_msg_parse_version(msg, version);
     if (v != LINE_OK && result == LINE_OK)

@@ -11,6 +11,7 @@
 
 #include <new>
 
+#include "common_tool.h"
 #include "param_sets.h"
 #include "rtsp_log.h"
 #include "socket_base.h"
@@ -50,7 +51,9 @@ void parse_url(VRTSPCliSession *s)
     s->port = 554;
     if (colon && (!slash || colon < slash)) {
         s->host = rtsp_strndup(host, (size_t)(colon - host));
-        s->port = atoi(colon + 1);
+        // A port that is no number within 1-65535 leaves 0, which no connect reaches.
+        if (common_tool_read_int(colon + 1, &s->port) < 0 || s->port < 1 || s->port > 65535)
+            s->port = 0;
     } else {
         s->host = slash ? rtsp_strndup(host, (size_t)(slash - host)) : rtsp_strdup(host);
     }

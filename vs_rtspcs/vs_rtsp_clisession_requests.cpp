@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <string>
 
+#include "common_tool.h"
 #include "rtsp_log.h"
 #include "vs_rtsp_clisession.h"
 
@@ -384,8 +385,9 @@ int handle_response(VRTSPCliSession *s)
         RTSP_LOG("[%p] Server RTSP response, No 'CSeq:' field.", (void *)s);
         return fail_current(s, RTSP_CLIENT_ERR_NO_CSEQ);
     }
-    int cseq = atoi(cseq_text);
-    if (cseq != s->fCurTrans->cseq) {
+    // A CSeq that is no number, or too large for one, answers nothing of ours.
+    int cseq = -1;
+    if (common_tool_read_int(cseq_text, &cseq) < 0 || cseq != s->fCurTrans->cseq) {
         RTSP_LOG("[%p]Unexpected RTSP response[wait's seq:%d,method:%d  cur's cseq:%d method:%d].", (void *)s,
                  s->fCurTrans->cseq, s->fCurTrans->method, cseq, s->fCurTrans->method);
         return 0;

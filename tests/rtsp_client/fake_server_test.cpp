@@ -807,6 +807,40 @@ TEST_F(FakeServerTest, RefusedConnectionIsAConnectError)
     close_and_check(s, probe, 0);
 }
 
+// A URL port past 65535 is refused, not cut to 16 bits: cut, this one would reach
+// the server.
+TEST_F(FakeServerTest, PortPastTheRangeIsAConnectError)
+{
+    FakeRtspServer srv(streaming_camera);
+    ClientProbe probe;
+    VRTSPCliSession *s = create(probe);
+    std::string url = "rtsp://127.0.0.1:" + std::to_string(srv.port() + 65536) + "/live";
+    ASSERT_EQ(0, rtsp_client_open_session(s, url.c_str(), nullptr, nullptr, 1));
+    ASSERT_TRUE(probe.wait_error(3000));
+    EXPECT_EQ(RTSP_CLIENT_ERR_CONNECT, probe.error.load());
+    EXPECT_EQ(0u, srv.requests().size());
+    close_and_check(s, probe, 0);
+}
+
+// A reply whose CSeq is not the current request's is passed over, however it is
+// written: one too large for an int is not taken for the number it wraps to (1).
+TEST_F(FakeServerTest, RepliesWithAForeignCSeqArePassedOver)
+{
+    for (const char *cseq : {"4294967297", "x", "-1"}) {
+        FakeRtspServer srv([cseq](FakeRtspServer &peer, const RtspRequest &req) {
+            if (req.method == "DESCRIBE")
+                peer.send(std::string("RTSP/1.0 404 Not Found\r\nCSeq: ") + cseq + "\r\n\r\n");
+            streaming_camera(peer, req);
+        });
+        ClientProbe probe;
+        VRTSPCliSession *s = open(srv, probe);
+        rtsp_client_play_session(s, 0, 0);
+        EXPECT_TRUE(probe.wait([&] { return probe.count(RTSP_FRAME_VIDEO) == 1; }, 3000)) << cseq;
+        EXPECT_EQ(0, probe.except_calls.load()) << cseq;
+        close_and_check(s, probe);
+    }
+}
+
 TEST_F(FakeServerTest, AlarmTextsAreDeliveredTerminatedOrSkippedWhenTooBig)
 {
     FakeRtspServer srv([](FakeRtspServer &peer, const RtspRequest &req) {

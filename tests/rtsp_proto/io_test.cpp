@@ -93,6 +93,8 @@ TEST(HeaderValue, SeparatorsAndLineEnds)
     EXPECT_EQ(rtsp_header_value_n(head, 12, "Session"), nullptr);
     EXPECT_EQ(rtsp_find_cseq("RTSP/1.0 200 OK\r\ncseq: 42\r\n\r\n"), 42);
     EXPECT_EQ(rtsp_find_cseq("RTSP/1.0 200 OK\r\n\r\n"), 0);
+    EXPECT_EQ(rtsp_find_cseq("RTSP/1.0 200 OK\r\nCSeq: 4294967297\r\n\r\n"), 0);  // never wrapped to 1
+    EXPECT_EQ(rtsp_find_cseq("RTSP/1.0 200 OK\r\nCSeq: x\r\n\r\n"), 0);
     EXPECT_STREQ(rtsp_find_body("R\r\nContent-Length: 2\r\n\r\nok"), "ok");
     EXPECT_EQ(rtsp_find_body("R\r\n\r\nok"), nullptr);
     char url[64];
