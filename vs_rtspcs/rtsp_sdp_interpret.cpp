@@ -192,6 +192,104 @@ static int rtpmap_type(const char *rtpmap)
     return MEDIA_TYPE_NONE;
 }
 
+// How a media description's format reads: the codec is recorded in info.
+enum MediaKind {
+    kStop,   // a format the client cannot take: the walk over the descriptions ends
+    kAudio,
+    kVideo,  // also a dynamic payload type without rtpmap, which cameras send for video
+};
+
+static MediaKind read_format(const rtsp_sdp_media_t *media, uint32_t index, rtsp_sdp_stream_info_t *info,
+                             const void *self)
+{
+    const char *fmt = rtsp_sdp_media_get_format(media, 0);
+    if (!fmt)
+        fmt = "";
+    RTSP_LOG("format[%d]:%s", (int)index, fmt);
+    int pt = read_int(fmt);
+    if (pt == 0 || pt == 8) {
+        if (!info->audio_type) {
+            info->audio_type = pt == 0 ? MEDIA_TYPE_G711U : MEDIA_TYPE_G711A;
+            info->audio_clock_rate = 8000;
+            info->audio_channels = 1;
+        }
+        return kAudio;
+    }
+    if (pt == 26) {
+        info->video_type = MEDIA_TYPE_MJPEG;
+        return kVideo;
+    }
+    if (pt < 96) {
+        RTSP_LOG("format[%d]:%s, failed!", (int)index, fmt);
+        return kStop;
+    }
+    const char *rtpmap = rtsp_sdp_media_get_attribute_val(media, "rtpmap");
+    if (!rtpmap)
+        return kVideo;
+    RTSP_LOG("[%p] ntrack:%d rtpmap:%s!", self, (int)index, rtpmap);
+    int type = rtpmap_type(rtpmap);
+    if (type == MEDIA_TYPE_NONE) {
+        RTSP_LOG("format[%d]:%s, failed!", (int)index, fmt);
+        return kStop;
+    }
+    if (media_type_is_audio(type)) {
+        info->audio_type = type;
+        audio_clock(rtpmap, info);
+        return kAudio;
+    }
+    info->video_type = type;
+    return kVideo;
+}
+
+// "w-h" of framesize (after the payload type) or "w,h" of x-dimensions.
+static void read_picture_size(const rtsp_sdp_media_t *media, rtsp_sdp_stream_info_t *info)
+{
+    const char *v;
+    const char *end = nullptr;
+    int w = 0, h = 0;
+    if ((v = rtsp_sdp_media_get_attribute_val(media, "framesize"))) {
+        read_int(v, &end);
+        w = read_int(end, &end);
+        h = *end == '-' ? read_int(end + 1) : 0;
+        if (w > 0 && h > 0) {
+            info->width = w;
+            info->height = h;
+        }
+    }
+    if ((v = rtsp_sdp_media_get_attribute_val(media, "x-dimensions"))) {
+        w = read_int(v, &end);
+        h = *end == ',' ? read_int(end + 1) : 0;
+        if (w > 0 && h > 0) {
+            info->width = w;
+            info->height = h;
+        }
+    }
+}
+
+// Frame rates, recording figures, parameter sets and picture size of a video media.
+static void read_video(const rtsp_sdp_media_t *media, const std::string &sdp, rtsp_sdp_stream_info_t *info,
+                       rtsp_sdp_sps_size_fn sps_size, const void *self)
+{
+    const char *v;
+    if ((v = rtsp_sdp_media_get_attribute_val(media, "framerate")))
+        info->fps = read_int(v);
+    if ((v = rtsp_sdp_media_get_attribute_val(media, "x-framerate")))
+        info->fps = read_int(v);
+    if ((v = rtsp_sdp_media_get_attribute_val(media, "videoframerate")))
+        info->rec_fps = strtod(v, nullptr);
+    if ((v = rtsp_sdp_media_get_attribute_val(media, "videoframes")))
+        info->video_frames = read_int(v);
+    if ((v = rtsp_sdp_media_get_attribute_val(media, "audioframes")))
+        info->audio_frames = read_int(v);
+    if (info->width == 0 && info->video_type == MEDIA_TYPE_H264)
+        h264_sets(sdp.c_str(), info, sps_size, self);
+    if (info->width == 0 && info->video_type == MEDIA_TYPE_H265)
+        h265_sets(sdp.c_str(), info, sps_size, self);
+    if (info->video_type == MEDIA_TYPE_MJPEG)
+        RTSP_LOG("[%p] mjpg you can decode w/h in frame!", self);
+    read_picture_size(media, info);
+}
+
 int rtsp_sdp_interpret(rtsp_sdp_message_t *msg, const char *text, size_t length, rtsp_sdp_stream_info_t *info,
                        rtsp_sdp_sps_size_fn sps_size)
 {
@@ -212,92 +310,16 @@ int rtsp_sdp_interpret(rtsp_sdp_message_t *msg, const char *text, size_t length,
     int walked = 0;
     for (uint32_t i = 0; i < count; i++) {
         const rtsp_sdp_media_t *media = rtsp_sdp_message_get_media(msg, i);
-        const char *fmt = rtsp_sdp_media_get_format(media, 0);
-        if (!fmt)
-            fmt = "";
-        RTSP_LOG("format[%d]:%s", (int)i, fmt);
-        int pt = read_int(fmt);
-        bool audio = false;
-        if (pt == 0 || pt == 8) {
-            if (!info->audio_type) {
-                info->audio_type = pt == 0 ? MEDIA_TYPE_G711U : MEDIA_TYPE_G711A;
-                info->audio_clock_rate = 8000;
-                info->audio_channels = 1;
-            }
-            audio = true;
-        } else if (pt == 26) {
-            info->video_type = MEDIA_TYPE_MJPEG;
-        } else if (pt < 96) {
-            RTSP_LOG("format[%d]:%s, failed!", (int)i, fmt);
+        MediaKind kind = read_format(media, i, info, msg);
+        if (kind == kStop)
             break;
-        } else {
-            const char *rtpmap = rtsp_sdp_media_get_attribute_val(media, "rtpmap");
-            if (rtpmap) {
-                RTSP_LOG("[%p] ntrack:%d rtpmap:%s!", (const void *)msg, (int)i, rtpmap);
-                int type = rtpmap_type(rtpmap);
-                if (type == MEDIA_TYPE_NONE) {
-                    RTSP_LOG("format[%d]:%s, failed!", (int)i, fmt);
-                    break;
-                }
-                if (media_type_is_audio(type)) {
-                    info->audio_type = type;
-                    audio_clock(rtpmap, info);
-                    audio = true;
-                } else {
-                    info->video_type = type;
-                }
-            }
-        }
         walked++;
         if (rtsp_sdp_media_bandwidths_len(media) > 0) {
             int bps = (int)rtsp_sdp_media_get_bandwidth(media, 0)->bandwidth;
-            if (audio)
-                info->audio_bps = bps;
-            else
-                info->video_bps = bps;
+            (kind == kAudio ? info->audio_bps : info->video_bps) = bps;
         }
-        if (audio)
-            continue;
-        const char *v;
-        if ((v = rtsp_sdp_media_get_attribute_val(media, "framerate")))
-            info->fps = read_int(v);
-        if ((v = rtsp_sdp_media_get_attribute_val(media, "x-framerate")))
-            info->fps = read_int(v);
-        if ((v = rtsp_sdp_media_get_attribute_val(media, "videoframerate")))
-            info->rec_fps = strtod(v, nullptr);
-        if ((v = rtsp_sdp_media_get_attribute_val(media, "videoframes")))
-            info->video_frames = read_int(v);
-        if ((v = rtsp_sdp_media_get_attribute_val(media, "audioframes")))
-            info->audio_frames = read_int(v);
-        if (info->width == 0 && info->video_type == MEDIA_TYPE_H264)
-            h264_sets(sdp.c_str(), info, sps_size, msg);
-        if (info->width == 0 && info->video_type == MEDIA_TYPE_H265)
-            h265_sets(sdp.c_str(), info, sps_size, msg);
-        if (info->video_type == MEDIA_TYPE_MJPEG)
-            RTSP_LOG("[%p] mjpg you can decode w/h in frame!", (const void *)msg);
-        if ((v = rtsp_sdp_media_get_attribute_val(media, "framesize"))) {
-            const char *end = nullptr;
-            read_int(v, &end);
-            int w = read_int(end, &end);
-            if (*end == '-') {
-                int h = read_int(end + 1);
-                if (w > 0 && h > 0) {
-                    info->width = w;
-                    info->height = h;
-                }
-            }
-        }
-        if ((v = rtsp_sdp_media_get_attribute_val(media, "x-dimensions"))) {
-            const char *end = nullptr;
-            int w = read_int(v, &end);
-            if (*end == ',') {
-                int h = read_int(end + 1);
-                if (w > 0 && h > 0) {
-                    info->width = w;
-                    info->height = h;
-                }
-            }
-        }
+        if (kind == kVideo)
+            read_video(media, sdp, info, sps_size, msg);
     }
     info->track_nums = walked;
     RTSP_LOG("[%p]fTrackNums:%d videotype:%d bps:%d fps:%d w:%d h:%d audiotype:%d bps:%d", (const void *)msg, walked,
