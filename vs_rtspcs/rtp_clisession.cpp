@@ -8,7 +8,7 @@
 #include <atomic>
 
 #include "rtsp_io.h"
-#include "rtsp_log.h"
+#include "debug_log.h"
 #include "socket_base.h"
 
 namespace {
@@ -33,7 +33,7 @@ int receive(int sock, uint8_t* buf, int size, sockaddr_in* from) {
 bool too_long(vs_rtp_clisession_t* t, int n) {
     if (n <= kDatagramMax) return false;
     ++t->oversized_datagrams;
-    RTSP_LOG("[%p] datagram of %d bytes dropped, packets hold %d", static_cast<void*>(t), n, kDatagramMax);
+    VS_LOG_ERR("[%p] datagram of %d bytes dropped, packets hold %d", static_cast<void*>(t), n, kDatagramMax);
     return true;
 }
 
@@ -89,10 +89,10 @@ int vs_rtp_clisession_bind_pair(vs_rtp_clisession_t* t, int port) {
             if (r == 0) found = p;
         }
         if (found >= 0) g_next_pair = pair_after(found);
-        else RTSP_LOG("no UDP port pair free between %d and %d", VS_RTP_PORT_FIRST, VS_RTP_PORT_LAST);
+        else VS_LOG_ERR("no UDP port pair free between %d and %d", VS_RTP_PORT_FIRST, VS_RTP_PORT_LAST);
     }
     if (found < 0) return -1;
-    RTSP_LOG("rtp port:%d sock:%d rtcp port:%d sock:%d", found, t->rtp_sock, found + 1, t->rtcp_sock);
+    VS_LOG_DBG("rtp port:%d sock:%d rtcp port:%d sock:%d", found, t->rtp_sock, found + 1, t->rtcp_sock);
     return 0;
 }
 
@@ -109,7 +109,7 @@ vs_rtp_clisession_t* vs_rtp_clisession_new(const vs_rtp_session_link_t* link, in
         t->rtp_port = 2 * track_index;
         t->rtcp_port = 2 * track_index + 1;
     } else if (vs_rtp_clisession_bind_pair(t, 0) != 0) {
-        RTSP_LOG("[%p]Init RTP sock failed, err:%d", link->owner, rtsp_sock_last_error());
+        VS_LOG_ERR("[%p]Init RTP sock failed, err:%d", link->owner, rtsp_sock_last_error());
         free(t);
         return nullptr;
     }
@@ -133,7 +133,7 @@ vs_rtp_clisession_t* vs_rtp_clisession_new(const vs_rtp_session_link_t* link, in
             return nullptr;
         }
     }
-    RTSP_LOG("rtsp [%p] new rtp sess:%p interleaved:%d mediatype:%d rtpsess->frame_build:%p", link->owner,
+    VS_LOG_DBG("rtsp [%p] new rtp sess:%p interleaved:%d mediatype:%d rtpsess->frame_build:%p", link->owner,
              static_cast<void*>(t), t->interleaved, media_type, static_cast<void*>(t->frame_build));
     return t;
 }
@@ -146,7 +146,7 @@ void vs_rtp_clisession_free(vs_rtp_clisession_t* t) {
     close_sock(t->rtp_sock);
     close_sock(t->rtcp_sock);
     frame_build_free(t->frame_build);
-    RTSP_LOG("rtsp [%p] del rtp sess:%p", t->session, static_cast<void*>(t));
+    VS_LOG_DBG("rtsp [%p] del rtp sess:%p", t->session, static_cast<void*>(t));
     free(t);
 }
 

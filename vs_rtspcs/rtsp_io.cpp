@@ -2,7 +2,6 @@
 #include "rtsp_io.h"
 
 #include <errno.h>
-#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -15,27 +14,7 @@
 #include <new>
 
 #include "common_tool.h"
-#include "rtsp_log.h"
-
-// ---- Diagnostics ---------------------------------------------------------------
-
-void rtsp_log_print(const char *file, int line, const char *format, ...)
-{
-    char text[2048];
-    int n = snprintf(text, sizeof(text), "<vs_rtsp_log> [%s:%d]:", file, line);
-    if (n < 0 || (size_t)n >= sizeof(text) - 2)
-        n = 0;
-    va_list ap;
-    va_start(ap, format);
-    int m = vsnprintf(text + n, sizeof(text) - (size_t)n - 1, format, ap);
-    va_end(ap);
-    size_t len = (size_t)n + (m < 0 ? 0 : (size_t)m);
-    if (len > sizeof(text) - 2)
-        len = sizeof(text) - 2;
-    text[len++] = '\n';
-    text[len] = 0;
-    fputs(text, stderr);
-}
+#include "debug_log.h"
 
 // ---- Socket calls: the library's front door to socket_base.h ------------------
 
@@ -53,7 +32,7 @@ int getBufferSize(int option, int sock)
     int value = 0;
     int r = socket_base_get_int(sock, SOL_SOCKET, option, &value);
     if (r < 0) {
-        printf("getBufferSize() error: %d\n", failure_code(r));
+        VS_LOG_ERR("getBufferSize() error: %d\n", failure_code(r));
         return 0;
     }
     return value;
@@ -86,7 +65,7 @@ static int open_bound(const char *address, int port, int kind, bool quiet)
         code = failure_code(r);
     }
     if (!quiet)
-        printf("Bind socket failed on port '%d'.\n", port);
+        VS_LOG_ERR("Bind socket failed on port '%d'.\n", port);
     socket_base_close(sock);
     return -code;
 }
@@ -170,10 +149,10 @@ public:
             return true;
         uint8_t *block = (uint8_t *)malloc((size_t)cap);
         if (!block) {
-            printf("[%p] new theNewBufferSize %lld failed!", (void *)this, cap);
+            VS_LOG_ERR("[%p] new theNewBufferSize %lld failed!", (void *)this, cap);
             return false;
         }
-        printf("[%p] inc bufsize to %lld!", (void *)this, cap);
+        VS_LOG_DBG("[%p] inc bufsize to %lld!", (void *)this, cap);
         int used = Used();
         memcpy(block, fStart, (size_t)used);
         release();
@@ -257,7 +236,7 @@ public:
         }
         int cap = fBuffer.GetTotalBufferSize();
         if (fBytesSentInBuffer >= cap * 2 / 3 && Pending() > 0) {
-            printf("[%p] cmd amtInBuffer:%d fBytesSentInBuffer:%d total size:%d!", (void *)this, Pending(),
+            VS_LOG_DBG("[%p] cmd amtInBuffer:%d fBytesSentInBuffer:%d total size:%d!", (void *)this, Pending(),
                    fBytesSentInBuffer, cap);
             Compact();
         }
@@ -307,7 +286,7 @@ private:
         if ((size_t)Pending() + total > RTSP_SENDBUF_MAX_PENDING) {
             Flush();
             if ((size_t)Pending() + total > RTSP_SENDBUF_MAX_PENDING) {
-                RTSP_LOG("[%p] send queue full: %d bytes wait for the peer, %zu more refused", (void *)this,
+                VS_LOG_ERR("[%p] send queue full: %d bytes wait for the peer, %zu more refused", (void *)this,
                          Pending(), total);
                 return false;
             }

@@ -10,7 +10,7 @@
 
 #include "common_tool.h"
 #include "media_types.h"
-#include "rtsp_log.h"
+#include "debug_log.h"
 #include "rtsp_sdp.h"
 #include "rtsp_sdp_internal.h"
 
@@ -32,7 +32,7 @@ static bool sprop_text(const char *sdp, const char *key, const char *stops, std:
     p += strlen(key);
     size_t n = strcspn(p, stops);
     if (n == 0 || n > kSpropTextMax) {
-        RTSP_LOG("%s text of %u characters ignored", key, (unsigned)n);
+        VS_LOG_ERR("%s text of %u characters ignored", key, (unsigned)n);
         return false;
     }
     out.assign(p, n);
@@ -60,7 +60,7 @@ static bool decode_set(const std::string &text, std::vector<uint8_t> &out)
 static bool store_set(uint8_t *store, int &len, const std::vector<uint8_t> &set, const char *what)
 {
     if ((size_t)len + 4 + set.size() > RTSP_PARAM_SET_STORE) {
-        RTSP_LOG("%s of %u bytes does not fit its store (%d bytes used)", what, (unsigned)set.size(), len);
+        VS_LOG_ERR("%s of %u bytes does not fit its store (%d bytes used)", what, (unsigned)set.size(), len);
         return false;
     }
     static const uint8_t start[4] = {0, 0, 0, 1};
@@ -77,7 +77,7 @@ static void picture_size(rtsp_sdp_stream_info_t *info, int video_type, const std
         return;
     int w = 0, h = 0;
     if (sps_size(video_type, sps.data() + 1, (int)sps.size() - 1, &w, &h) == 0 && w > 0 && h > 0) {
-        RTSP_LOG("pic_width:%d pic_width:%d", w, h);
+        VS_LOG_DBG("pic_width:%d pic_width:%d", w, h);
         info->width = w;
         info->height = h;
     }
@@ -87,14 +87,14 @@ static void h264_sets(const char *sdp, rtsp_sdp_stream_info_t *info, rtsp_sdp_sp
 {
     const char *key = strstr(sdp, "sprop-parameter-sets=");
     if (!key) {
-        RTSP_LOG("[%p] not find sprop-parameter-sets in sdp!", self);
+        VS_LOG_DBG("[%p] not find sprop-parameter-sets in sdp!", self);
         return;
     }
     // "sps,pps[,pps...]" up to ";" or the end of the line.
     std::string all;
     if (!sprop_text(key, "sprop-parameter-sets=", "; \t\r\n", all))
         return;
-    RTSP_LOG("sprop_parameter_sets_str:%s", all.c_str());
+    VS_LOG_DBG("sprop_parameter_sets_str:%s", all.c_str());
     std::vector<std::string> texts;
     size_t start = 0;
     for (;;) {
@@ -105,14 +105,14 @@ static void h264_sets(const char *sdp, rtsp_sdp_stream_info_t *info, rtsp_sdp_sp
         start = comma + 1;
     }
     if (texts.size() < 2 || texts[0].empty() || texts[1].empty()) {
-        RTSP_LOG("sps:%s pps:%s", texts[0].c_str(), texts.size() > 1 ? texts[1].c_str() : "");
+        VS_LOG_DBG("sps:%s pps:%s", texts[0].c_str(), texts.size() > 1 ? texts[1].c_str() : "");
         return;
     }
-    RTSP_LOG("sps:%s pps:%s", texts[0].c_str(), texts[1].c_str());
+    VS_LOG_DBG("sps:%s pps:%s", texts[0].c_str(), texts[1].c_str());
     std::vector<uint8_t> sps, pps;
     bool ok_sps = decode_set(texts[0], sps);
     bool ok_pps = decode_set(texts[1], pps);
-    RTSP_LOG("spsdata_size:%d ppsdata_size:%d", (int)sps.size(), (int)pps.size());
+    VS_LOG_DBG("spsdata_size:%d ppsdata_size:%d", (int)sps.size(), (int)pps.size());
     if (!ok_sps || !ok_pps)
         return;
     store_set(info->sps, info->sps_len, sps, "SPS");
@@ -133,13 +133,13 @@ static void h265_sets(const char *sdp, rtsp_sdp_stream_info_t *info, rtsp_sdp_sp
     std::string texts[3];
     for (int i = 0; i < 3; i++) {
         if (!strstr(sdp, keys[i])) {
-            RTSP_LOG(missing[i], self);
+            VS_LOG_DBG(missing[i], self);
             return;
         }
         if (!sprop_text(sdp, keys[i], "; \t\r\n", texts[i]))
             return;
     }
-    RTSP_LOG("vps:%s sps:%s pps:%s", texts[0].c_str(), texts[1].c_str(), texts[2].c_str());
+    VS_LOG_DBG("vps:%s sps:%s pps:%s", texts[0].c_str(), texts[1].c_str(), texts[2].c_str());
     std::vector<uint8_t> sets[3];
     bool ok = true;
     for (int i = 0; i < 3; i++) {
@@ -147,7 +147,7 @@ static void h265_sets(const char *sdp, rtsp_sdp_stream_info_t *info, rtsp_sdp_sp
         std::string first = texts[i].substr(0, texts[i].find(','));
         ok = decode_set(first, sets[i]) && ok;
     }
-    RTSP_LOG("vpsdata_size:%d spsdata_size:%d ppsdata_size:%d", (int)sets[0].size(), (int)sets[1].size(),
+    VS_LOG_DBG("vpsdata_size:%d spsdata_size:%d ppsdata_size:%d", (int)sets[0].size(), (int)sets[1].size(),
              (int)sets[2].size());
     if (!ok)
         return;
@@ -205,7 +205,7 @@ static MediaKind read_format(const rtsp_sdp_media_t *media, uint32_t index, rtsp
     const char *fmt = rtsp_sdp_media_get_format(media, 0);
     if (!fmt)
         fmt = "";
-    RTSP_LOG("format[%d]:%s", (int)index, fmt);
+    VS_LOG_DBG("format[%d]:%s", (int)index, fmt);
     int pt = read_int(fmt);
     if (pt == 0 || pt == 8) {
         if (!info->audio_type) {
@@ -220,16 +220,16 @@ static MediaKind read_format(const rtsp_sdp_media_t *media, uint32_t index, rtsp
         return kVideo;
     }
     if (pt < 96) {
-        RTSP_LOG("format[%d]:%s, failed!", (int)index, fmt);
+        VS_LOG_ERR("format[%d]:%s, failed!", (int)index, fmt);
         return kStop;
     }
     const char *rtpmap = rtsp_sdp_media_get_attribute_val(media, "rtpmap");
     if (!rtpmap)
         return kVideo;
-    RTSP_LOG("[%p] ntrack:%d rtpmap:%s!", self, (int)index, rtpmap);
+    VS_LOG_DBG("[%p] ntrack:%d rtpmap:%s!", self, (int)index, rtpmap);
     int type = rtpmap_type(rtpmap);
     if (type == MEDIA_TYPE_NONE) {
-        RTSP_LOG("format[%d]:%s, failed!", (int)index, fmt);
+        VS_LOG_ERR("format[%d]:%s, failed!", (int)index, fmt);
         return kStop;
     }
     if (media_type_is_audio(type)) {
@@ -286,7 +286,7 @@ static void read_video(const rtsp_sdp_media_t *media, const std::string &sdp, rt
     if (info->width == 0 && info->video_type == MEDIA_TYPE_H265)
         h265_sets(sdp.c_str(), info, sps_size, self);
     if (info->video_type == MEDIA_TYPE_MJPEG)
-        RTSP_LOG("[%p] mjpg you can decode w/h in frame!", self);
+        VS_LOG_DBG("[%p] mjpg you can decode w/h in frame!", self);
     read_picture_size(media, info);
 }
 
@@ -297,12 +297,12 @@ int rtsp_sdp_interpret(rtsp_sdp_message_t *msg, const char *text, size_t length,
         return -1;
     rtsp_sdp_message_init(msg);
     if (!text || rtsp_sdp_message_parse(text, length, msg) != 0) {
-        RTSP_LOG("Device DESCRIBE response, invalid SDP info.");
+        VS_LOG_ERR("Device DESCRIBE response, invalid SDP info.");
         return -1;
     }
     uint32_t count = rtsp_sdp_message_medias_len(msg);
     if (count == 0) {
-        RTSP_LOG("Media dosn't have stream!");
+        VS_LOG_ERR("Media dosn't have stream!");
         return -2;
     }
     // Searches below stay inside the description even when it holds zero bytes.
@@ -322,7 +322,7 @@ int rtsp_sdp_interpret(rtsp_sdp_message_t *msg, const char *text, size_t length,
             read_video(media, sdp, info, sps_size, msg);
     }
     info->track_nums = walked;
-    RTSP_LOG("[%p]fTrackNums:%d videotype:%d bps:%d fps:%d w:%d h:%d audiotype:%d bps:%d", (const void *)msg, walked,
+    VS_LOG_DBG("[%p]fTrackNums:%d videotype:%d bps:%d fps:%d w:%d h:%d audiotype:%d bps:%d", (const void *)msg, walked,
              info->video_type, info->video_bps, info->fps, info->width, info->height, info->audio_type,
              info->audio_bps);
     if (info->track_nums > 2)

@@ -8,7 +8,6 @@
 #include <mutex>
 
 #include "debug_log.h"
-#include "rtsp_log.h"
 #include "vs_ptr_array.h"
 #include "vs_rtsp_clisession.h"
 
@@ -157,7 +156,7 @@ int rtsp_client_lib_init(int count)
     if (count > kMaxThreads)
         count = kMaxThreads;
     thread_num = count;
-    RTSP_LOG("thread_num:%d!", thread_num);
+    VS_LOG_DBG("thread_num:%d!", thread_num);
     for (int i = 0; i < thread_num; i++) {
         char name[32];
         snprintf(name, sizeof(name), "rtspclient%02d", i);
@@ -212,7 +211,7 @@ VRTSPCliSession *rtsp_client_create_session(rtsp_client_frame_cb frame_cb, rtsp_
         int idx = (int)(g_round_robin++ % (unsigned)thread_num);
         scheduler = g_rtspcli_scherdulers[idx];
         if (!scheduler) {
-            RTSP_LOG("g_rtspcli_scherdulers idx:%d is empty!", idx);
+            VS_LOG_ERR("g_rtspcli_scherdulers idx:%d is empty!", idx);
             return nullptr;
         }
     }
@@ -269,7 +268,7 @@ int rtsp_client_close_session(VRTSPCliSession *s)
         s->closing = 1;
         s->close_timer = vs_create_timer(s->scheduler, 0, 0, deferred_close, s);
         if (!s->close_timer)  // out of memory: the session stays inert rather than freed under its caller
-            RTSP_LOG("clisess:%p close cannot be carried out!", (void *)s);
+            VS_LOG_ERR("clisess:%p close cannot be carried out!", (void *)s);
         return 0;
     }
     run_waiting(s, on_stop, s);

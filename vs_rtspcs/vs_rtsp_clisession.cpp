@@ -13,7 +13,7 @@
 
 #include "common_tool.h"
 #include "param_sets.h"
-#include "rtsp_log.h"
+#include "debug_log.h"
 #include "socket_base.h"
 
 namespace {
@@ -57,13 +57,13 @@ void parse_url(VRTSPCliSession *s)
     } else {
         s->host = slash ? rtsp_strndup(host, (size_t)(slash - host)) : rtsp_strdup(host);
     }
-    RTSP_LOG("clisess:%p host:%s port:%d path:%s", (void *)s, s->host, s->port, slash ? slash : "(null)");
+    VS_LOG_DBG("clisess:%p host:%s port:%d path:%s", (void *)s, s->host, s->port, slash ? slash : "(null)");
 }
 
 void free_session(VRTSPCliSession *s)
 {
     if (s->refcount.load() != 0)
-        RTSP_LOG("error free VRTSPCliSession:%p when refcount:%d", (void *)s, s->refcount.load());
+        VS_LOG_ERR("error free VRTSPCliSession:%p when refcount:%d", (void *)s, s->refcount.load());
     if (s->sock >= 0)
         socket_base_close(s->sock);
     for (char **text : {&s->url, &s->alt_url, &s->username, &s->password, &s->host, &s->session_id})
@@ -71,7 +71,7 @@ void free_session(VRTSPCliSession *s)
     rtsp_auth_free(s->auth);
     rtsp_trans_free(s->fCurTrans);
     auto drop = [](rtsp_trans *t) {
-        RTSP_LOG("free rtsp_trans:%p!", (void *)t);
+        VS_LOG_DBG("free rtsp_trans:%p!", (void *)t);
         rtsp_trans_free(t);
     };
     for (rtsp_trans *t : s->pending)
@@ -81,7 +81,7 @@ void free_session(VRTSPCliSession *s)
     rtsp_sendbuf_free(s->sendbuf);
     rtsp_msg_free(s->recv_msg);
     rtsp_sdp_message_uninit(&s->sdp);
-    RTSP_LOG("free VRTSPCliSession:%p!", (void *)s);
+    VS_LOG_DBG("free VRTSPCliSession:%p!", (void *)s);
     delete s;
 }
 
@@ -92,26 +92,26 @@ int conn_writeable(VRTSPCliSession *s, bool first_tick)
         return 0;
     int err = s->connect_error ? s->connect_error : socket_base_pending_error(s->sock);
     if (err < 0) {
-        RTSP_LOG("[clisess:%p] getsockopt()", (void *)s);
+        VS_LOG_ERR("[clisess:%p] getsockopt()", (void *)s);
         return vs_rtspc_session_fail(s, RTSP_CLIENT_ERR_CONNECT);
     }
     // Still in progress after the whole first interval: the address does not answer.
     if (!err && first_tick && socket_base_wait(s->sock, POLLOUT, 0) <= 0)
         err = ETIMEDOUT;
     if (err) {
-        RTSP_LOG("[clisess:%p] connect err:%d", (void *)s, err);
+        VS_LOG_ERR("[clisess:%p] connect err:%d", (void *)s, err);
         return vs_rtspc_session_fail(s, RTSP_CLIENT_ERR_CONNECT);
     }
     s->state = RTSP_CLIENT_STATE_CONNECTED;
     vs_modify_reader_event(s->reader, VS_EV_READ | VS_EV_WRITE);
-    RTSP_LOG("%p connect become ok!", (void *)s);
+    VS_LOG_DBG("%p connect become ok!", (void *)s);
     return vs_rtspc_session_send_describe(s) < 0 ? vs_rtspc_session_fail(s, RTSP_CLIENT_ERR_SEND) : 0;
 }
 
 void deliver_alarm(VRTSPCliSession *s, const uint8_t *data, int length)
 {
     if (length + 4 > VS_RTSPC_ALARM_MAX) {
-        RTSP_LOG("[%p] skip ch:%d bytes:%d, alarm too big!", (void *)s, VS_RTSPC_ALARM_CHANNEL, length + 4);
+        VS_LOG_ERR("[%p] skip ch:%d bytes:%d, alarm too big!", (void *)s, VS_RTSPC_ALARM_CHANNEL, length + 4);
         return;
     }
     uint8_t text[VS_RTSPC_ALARM_MAX + 1] = {};
@@ -140,7 +140,7 @@ int handle_interleaved(VRTSPCliSession *s, uint8_t *frame, int size)
         vs_rtp_clisession_input_rtp(track, packet);
         return 0;
     }
-    RTSP_LOG("[%p]read ch:%d rtcp bytes:%d", (void *)s, channel, length);
+    VS_LOG_DBG("[%p]read ch:%d rtcp bytes:%d", (void *)s, channel, length);
     if (!track)
         return 0;
     uint8_t report[RTCP_REPORT_MAX_BYTES];
@@ -156,20 +156,20 @@ int handle_interleaved(VRTSPCliSession *s, uint8_t *frame, int size)
 int handle_message_unit(VRTSPCliSession *s, const uint8_t *text, int size)
 {
     if (size >= RTSP_MESSAGE_BUFFER_SIZE) {
-        RTSP_LOG("[%p] skip message of %d bytes", (void *)s, size);
+        VS_LOG_ERR("[%p] skip message of %d bytes", (void *)s, size);
         return 0;
     }
     memcpy(s->msg_buf, text, (size_t)size);
     s->msg_buf[size] = 0;
     rtsp_msg_clear(s->recv_msg);
     if (rtsp_msg_parse(s->recv_msg, s->msg_buf, size) != RTSP_MSG_OK) {
-        RTSP_LOG("[%p] cannot parse message:%s", (void *)s, s->msg_buf);
+        VS_LOG_ERR("[%p] cannot parse message:%s", (void *)s, s->msg_buf);
         return vs_rtspc_session_fail(s, RTSP_CLIENT_ERR_PROTOCOL);
     }
     int r = vs_rtspc_session_handle_message(s);
     rtsp_msg_clear(s->recv_msg);
     if (r < 0)
-        RTSP_LOG("[%p] vs_rtspc_session_handle_message error!", (void *)s);
+        VS_LOG_ERR("[%p] vs_rtspc_session_handle_message error!", (void *)s);
     return r;
 }
 
@@ -206,7 +206,7 @@ int parse_incoming(VRTSPCliSession *s)
                 int64_t total = (int64_t)head + rtsp_content_length((const char *)p, (size_t)head);
                 if (total < RTSP_MESSAGE_BUFFER_SIZE)
                     break;
-                RTSP_LOG("[%p] skip message of %lld bytes", (void *)s, (long long)total);
+                VS_LOG_ERR("[%p] skip message of %lld bytes", (void *)s, (long long)total);
                 s->skip_bytes = total - left;
                 return 0;
             }
@@ -239,7 +239,7 @@ int consume_received(VRTSPCliSession *s, int count)
     // Only an interleaved frame may be longer than a message buffer.
     bool frame = s->recv_buf[s->read_point] == '$';
     if (!frame && s->unparsed >= RTSP_MESSAGE_BUFFER_SIZE - 1) {
-        RTSP_LOG("[%p]sockrecv :%d not parse, readpoint:%d!", (void *)s, s->unparsed, s->read_point);
+        VS_LOG_ERR("[%p]sockrecv :%d not parse, readpoint:%d!", (void *)s, s->unparsed, s->read_point);
         return RTSP_CLIENT_ERR_PROTOCOL;
     }
     return 0;
@@ -255,7 +255,7 @@ int handle_incoming(VRTSPCliSession *s)
         if (n == -EAGAIN || n == -EWOULDBLOCK)
             return 0;
         if (n <= 0) {
-            RTSP_LOG("VRTSPCliSession:%p readBytes:%d errno:%d!", (void *)s, n < 0 ? -1 : 0, (int)-n);
+            VS_LOG_ERR("VRTSPCliSession:%p readBytes:%d errno:%d!", (void *)s, n < 0 ? -1 : 0, (int)-n);
             return RTSP_CLIENT_ERR_RECV;
         }
         int code = consume_received(s, (int)n);
@@ -272,7 +272,7 @@ int heartbeat(VRTSPCliSession *s)
     if (++s->ticks % s->fHeartBeatTime != 0)
         return 0;
     if (s->alive_recv + 2 < s->alive_sent) {
-        RTSP_LOG("VRTSPCliSession:%p heartbeat recv:%d send:%d timeout!", (void *)s, s->alive_recv, s->alive_sent);
+        VS_LOG_ERR("VRTSPCliSession:%p heartbeat recv:%d send:%d timeout!", (void *)s, s->alive_recv, s->alive_sent);
         return vs_rtspc_session_fail(s, RTSP_CLIENT_ERR_ALIVE);
     }
     s->alive_sent++;
@@ -290,7 +290,7 @@ int check_frames(VRTSPCliSession *s)
     }
     int timeout = s->avdata_timeout;
     if (++s->stalled_ticks > timeout / VS_RTSPC_TICK_MS) {
-        RTSP_LOG("VRTSPCliSession:%p del [%d]ms not inc frames, call exceptcb!", (void *)s, timeout);
+        VS_LOG_ERR("VRTSPCliSession:%p del [%d]ms not inc frames, call exceptcb!", (void *)s, timeout);
         return vs_rtspc_session_fail(s, RTSP_CLIENT_ERR_ALIVE);
     }
     return 0;
@@ -299,11 +299,11 @@ int check_frames(VRTSPCliSession *s)
 int on_tick(VRTSPCliSession *s)
 {
     if (s->state == RTSP_CLIENT_STATE_CONNECTING && conn_writeable(s, true) < 0) {
-        RTSP_LOG("VRTSPCliSession:%p vs_rtspc_session_conn_writeable err:%d!", (void *)s, -1);
+        VS_LOG_ERR("VRTSPCliSession:%p vs_rtspc_session_conn_writeable err:%d!", (void *)s, -1);
         return -1;
     }
     if (vs_rtspc_session_check_timeouts(s) < 0) {
-        RTSP_LOG("VRTSPCliSession:%p trans timeout!", (void *)s);
+        VS_LOG_ERR("VRTSPCliSession:%p trans timeout!", (void *)s);
         return -1;
     }
     int state = s->state;
@@ -321,7 +321,7 @@ bool ignore_event(VRTSPCliSession *s)
     if (s->closing)
         return true;
     if (s->fLastError) {
-        RTSP_LOG("VRTSPCliSession:%p fLastError:%d, no need handle!", (void *)s, s->fLastError.load());
+        VS_LOG_DBG("VRTSPCliSession:%p fLastError:%d, no need handle!", (void *)s, s->fLastError.load());
         return true;
     }
     return false;
@@ -341,7 +341,7 @@ int vs_rtspc_session_fail(VRTSPCliSession *session, int code)
 VRTSPCliSession *vs_rtspc_session_new(vs_scheduler_t *scheduler, rtsp_client_frame_cb frame_cb,
                                       rtsp_client_except_cb except_cb, void *user)
 {
-    RTSP_LOG("vs_rtspc_session_new");
+    VS_LOG_DBG("vs_rtspc_session_new");
     VRTSPCliSession *s = new (std::nothrow) VRTSPCliSession();
     if (!s)
         return nullptr;
@@ -361,7 +361,7 @@ VRTSPCliSession *vs_rtspc_session_new(vs_scheduler_t *scheduler, rtsp_client_fra
     s->state = RTSP_CLIENT_STATE_CREATED;
     s->real_fps = 30;
     rtsp_sdp_message_init(&s->sdp);
-    RTSP_LOG("init VRTSPCliSession:%p", (void *)s);
+    VS_LOG_DBG("init VRTSPCliSession:%p", (void *)s);
     return s;
 }
 
@@ -386,7 +386,7 @@ int vs_rtspc_session_connect(VRTSPCliSession *s)
 
 void vs_rtspc_session_stop(VRTSPCliSession *s)
 {
-    RTSP_LOG("[%p]call stop session!", (void *)s);
+    VS_LOG_DBG("[%p]call stop session!", (void *)s);
     s->closing = 1;
     for (auto &track : s->tracks) {
         vs_rtp_clisession_free(track);
@@ -422,7 +422,7 @@ void vs_rtspc_session_release(VRTSPCliSession *session)
 
 void vs_rtspc_session_raise_error(VRTSPCliSession *s, int code)
 {
-    RTSP_LOG("clisess:%p clisess->fExpCBFunc:%p err:%d fLastError:%d", (void *)s, (void *)s->fExpCBFunc, code,
+    VS_LOG_ERR("clisess:%p clisess->fExpCBFunc:%p err:%d fLastError:%d", (void *)s, (void *)s->fExpCBFunc, code,
              s->fLastError.load());
     vs_rtspc_session_fail(s, code);
     s->state = RTSP_CLIENT_STATE_CLOSED;
@@ -456,12 +456,12 @@ void vs_rtspc_session_on_socket(int sock, int events, void *user)
     // A refused connect may show as readable or as a failed watch: the connect is
     // settled before anything else.
     if (conn_writeable(s, false) < 0 || (events == 0 && s->state == RTSP_CLIENT_STATE_CONNECTING)) {
-        RTSP_LOG("VRTSPCliSession:%p vs_rtspc_session_conn_writeable err:%d!", (void *)s, -1);
+        VS_LOG_ERR("VRTSPCliSession:%p vs_rtspc_session_conn_writeable err:%d!", (void *)s, -1);
         vs_rtspc_session_raise_error(s, RTSP_CLIENT_ERR_CONNECT);
         return;
     }
     if (events == 0) {
-        RTSP_LOG("VRTSPCliSession:%p socket watch failed", (void *)s);
+        VS_LOG_ERR("VRTSPCliSession:%p socket watch failed", (void *)s);
         vs_rtspc_session_raise_error(s, RTSP_CLIENT_ERR_RECV);
         return;
     }
@@ -476,7 +476,7 @@ void vs_rtspc_session_on_socket(int sock, int events, void *user)
     if (events & (VS_EV_READ | VS_EV_DISCONNECT)) {
         int code = handle_incoming(s);
         if (code && !s->closing) {
-            RTSP_LOG("VRTSPCliSession:%p vs_rtspc_session_handle_incoming error!", (void *)s);
+            VS_LOG_ERR("VRTSPCliSession:%p vs_rtspc_session_handle_incoming error!", (void *)s);
             vs_rtspc_session_raise_error(s, code);
         }
     }
@@ -501,7 +501,7 @@ void vs_rtspc_session_on_frame(void *user, const uint8_t *data, int length, int 
                 h265_parse_sps(data + 5, length - 5, &sps);
             else
                 h264_parse_sps(data + 5, length - 5, &sps);
-            RTSP_LOG("VRTSPCliSession:%p w:%d h:%d!", (void *)s, sps.width, sps.height);
+            VS_LOG_DBG("VRTSPCliSession:%p w:%d h:%d!", (void *)s, sps.width, sps.height);
             info.width = sps.width;
             info.height = sps.height;
         }
