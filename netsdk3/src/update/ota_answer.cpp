@@ -219,7 +219,8 @@ int ota_answer_value(const char* body, size_t len, const char* key, char* out)
         const char* value = p + 1;
         const char* close = static_cast<const char*>(memchr(value, '"', static_cast<size_t>(end - value)));
         size_t n = close ? static_cast<size_t>(close - value) : 0;
-        if (!close || n >= OTA_TEXT_LEN) {
+        // A zero byte would cut the text short without anyone noticing.
+        if (!close || n >= OTA_TEXT_LEN || memchr(value, '\0', n)) {
             return -2;
         }
         memcpy(out, value, n);

@@ -28,5 +28,5 @@ bool ota_answer_is_latest(const char* body, size_t len);
 
 // The value of "key": the text between the two double quotes that follow the quoted key
 // and its colon, copied into out (OTA_TEXT_LEN bytes). Its length; -1 when the key is
-// absent; -2 when the value has no closing quote or does not fit out.
+// absent; -2 when the value has no closing quote, holds a zero byte or does not fit out.
 int ota_answer_value(const char* body, size_t len, const char* key, char* out);
