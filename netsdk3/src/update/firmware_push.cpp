@@ -460,7 +460,12 @@ tFirmwarePush* firmware_push_start(const tFirmwarePushKind* kind, const char* ad
         free_push(p);
         return nullptr;
     }
-    vs_run_function(p->sched, run_push, p, 0);
+    if (vs_run_function(p->sched, run_push, p, 0) != 0) {
+        VS_LOG_ERR("firmware push not queued. ip:%s\n", p->address);
+        vs_delete_scheduler(p->sched);
+        free_push(p);
+        return nullptr;
+    }
     return p;
 }
 

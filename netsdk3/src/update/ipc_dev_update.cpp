@@ -11,8 +11,8 @@
 
 namespace {
 
-// The camera push reads the file 2,048 bytes at a time in the device's own tool, and its
-// installers know its progress steps by that size.
+// Progress steps by 2,048-byte blocks, the steps installers know from camera pushes;
+// the socket keeps the system's buffers.
 const tFirmwarePushKind kCameraPush = {"ipc", "ipcUpdateScher", 2048, 0, 0};
 
 // The camera starts its download from the address before it answers anything else.

@@ -11,8 +11,9 @@
 
 namespace {
 
-// The NVR push reads the file 23,360 bytes at a time in the device's own tool (16 pieces
-// of 1,460 bytes), over a socket with large buffers; its progress steps by that size.
+// Progress steps by 23,360-byte blocks (16 TCP segments of 1,460 bytes), the steps
+// installers know from NVR pushes, over a socket with large buffers (2 MiB to send,
+// 512 KiB to receive).
 const tFirmwarePushKind kNvrPush = {"nvr", "NvrUpdateScher", 23360, 2097152, 524288};
 
 // The firmware information of command 281: nine zero-terminated texts, then the

@@ -2,7 +2,8 @@
 // login forms, the heartbeat and every command of the NVR command table, on loopback with
 // an ephemeral port. Replies can be bent (split, coalesced, late, corrupted, withheld) to
 // exercise a client's framing and time-outs, and every request is parsed strictly and kept
-// so tests can check what reached the wire.
+// so tests can check what reached the wire. The NVR's firmware port (8006) is the fake
+// devices' shared FirmwareFace (fake_camera/firmware_face.h): it takes a push the same way.
 #pragma once
 
 #include <atomic>
