@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs every Debian 12 package the project needs to build, run and test.
 # This is the one place the package list lives; add to it, never install by hand.
+# Only the installation itself needs root: run as root it calls apt-get directly (containers
+# and CI often have no sudo at all); run as a user it asks sudo for that one step.
 set -euo pipefail
 
 packages=(
@@ -10,6 +12,8 @@ packages=(
   libuv1-dev libavcodec-dev libavutil-dev gsoap libgsoap-dev
   libcjson-dev libmxml-dev libqrencode-dev
   qtbase5-dev qtmultimedia5-dev qttools5-dev-tools libqt5multimedia5-plugins
+  # video drawing into X11 windows (private connection, shared memory, screen saver state)
+  libxcb1-dev libxcb-shm0-dev libxcb-screensaver0-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # real peers the tests talk to
@@ -17,14 +21,32 @@ packages=(
   gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly gstreamer1.0-libav
   gir1.2-gstreamer-1.0 gir1.2-gst-plugins-base-1.0 gir1.2-gst-rtsp-server-1.0
   python3-gi tshark zbar-tools xvfb xauth iproute2 onvif-tools
+  # a WS-Discovery responder that is not a camera; node runs the npm ONVIF client
+  wsdd nodejs
+  # the program's windows under Xvfb: fonts for its Latin and Chinese texts, X window tools
+  fonts-noto-cjk fonts-dejavu-core x11-utils
 )
+
+# Runs one command with root rights.
+as_root() {
+  if [[ $(id -u) -eq 0 ]]; then
+    "$@"
+  elif command -v sudo >/dev/null 2>&1; then
+    sudo "$@"
+  else
+    echo "install-deps: installing packages needs root; run this as root or install sudo" >&2
+    exit 1
+  fi
+}
+# Debian ships npm apart from nodejs; some node builds carry it inside theirs.
+command -v npm >/dev/null 2>&1 || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if ((${#missing[@]})); then
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # sudo drops the environment, so the frontend travels on the command line.
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi

@@ -3,8 +3,71 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <uv.h>
 
 #include "media_types.h"
+#include "shm_buf_testing.h"
+
+#define SHM_BUF_MAX_GOPS 12
+
+// One stored frame, dummy frame or empty slot.
+struct shm_frame_info_t {
+    int32_t index;          // slot index, -1 empty
+    int32_t frame_serial;   // -1 empty
+    int32_t frame_size;
+    double frame_timestamp;
+    int32_t frame_type;     // 0 empty or dummy
+    int32_t first_blk;      // -1 empty
+    int32_t blk_count;      // 0 empty
+};
+
+// One group of pictures: a key frame (or an audio or text frame) and what follows it.
+struct shm_gop_t {
+    int32_t first_serial;  // -1 empty
+    int32_t slot;          // -1 empty
+    int32_t last_serial;   // -1 while newest
+};
+
+// The ring's layout, known only here: callers go through the functions of shm_buf.h.
+struct shm_buf {
+    int32_t mediatype;
+    int32_t bps;
+    int32_t fps;
+    int32_t width, height;
+    int32_t samplerate;
+    int32_t bits;
+    int32_t profile_level;  // 0: parameter sets not learned yet
+    uint8_t vpsdata[SHM_BUF_SET_MAX];
+    int32_t vpsdata_size;
+    uint8_t spsdata[SHM_BUF_SET_MAX];
+    int32_t spsdata_size;
+    uint8_t ppsdata[SHM_BUF_SET_MAX];
+    int32_t ppsdata_size;
+    uint8_t *data;
+    int32_t data_size;
+    int32_t blk_size;
+    int32_t blk_nums;
+    int32_t blk_free_nums;
+    int32_t cur_blk;
+    int32_t curserial;
+    int32_t lastserial;
+    int32_t serial_map[SHM_BUF_MAX_FRAMES];
+    int32_t curframe;
+    int32_t lastframe;
+    shm_frame_info_t frames[SHM_BUF_MAX_FRAMES];
+    int32_t curgop;
+    shm_gop_t gops[SHM_BUF_MAX_GOPS];
+    uv_rwlock_t lock;
+    int32_t readers;  // readers attached (shm_buf_add_reader); the pool reuses a ring only at 0
+    int32_t resets;   // times the ring was reset: a reader compares it to notice a new stream
+    int32_t used_slots;  // slots holding an entry; they always run up to curframe without a gap
+    uv_mutex_t watch_lock;  // guards the watches; held while they are called
+    int32_t watch_count;
+    struct {
+        void (*fn)(void *user);
+        void *user;
+    } watches[SHM_BUF_MAX_WATCHES];
+};
 
 namespace {
 
@@ -278,6 +341,14 @@ int profile_from_sps(const uint8_t *sps, int len) {
     return (sps[5] << 16) | (sps[6] << 8) | sps[7];
 }
 
+// Tells the watches that the ring changed; called after the ring's lock is released.
+void notify_watches(shm_buf_t *r) {
+    if (__atomic_load_n(&r->watch_count, __ATOMIC_ACQUIRE) == 0) return;  // no mutex for unwatched rings
+    uv_mutex_lock(&r->watch_lock);
+    for (int i = 0; i < r->watch_count; i++) r->watches[i].fn(r->watches[i].user);
+    uv_mutex_unlock(&r->watch_lock);
+}
+
 }  // namespace
 
 extern "C" {
@@ -292,6 +363,12 @@ shm_buf_t *shm_buf_create(int32_t size) {
         free(r);
         return nullptr;
     }
+    if (uv_mutex_init(&r->watch_lock) != 0) {
+        uv_rwlock_destroy(&r->lock);
+        free(r->data);
+        free(r);
+        return nullptr;
+    }
     r->data_size = size;
     r->blk_size = SHM_BUF_BLK_SIZE;
     r->blk_nums = size / SHM_BUF_BLK_SIZE;
@@ -301,6 +378,7 @@ shm_buf_t *shm_buf_create(int32_t size) {
 
 void shm_buf_destroy(shm_buf_t *r) {
     if (!r) return;
+    uv_mutex_destroy(&r->watch_lock);
     uv_rwlock_destroy(&r->lock);
     free(r->data);
     free(r);
@@ -315,6 +393,7 @@ int shm_buf_reset(shm_buf_t *r) {
     r->profile_level = 0;
     r->resets++;
     uv_rwlock_wrunlock(&r->lock);
+    notify_watches(r);
     return 0;
 }
 
@@ -436,6 +515,7 @@ int shm_buf_write(shm_buf_t *r, const uint8_t *data, int len, int frame_type, do
     default: ret = shm_buf_write_frame(r, data, len, frame_type, timestamp); break;
     }
     uv_rwlock_wrunlock(&r->lock);
+    if (ret == 0) notify_watches(r);
     return ret;
 }
 
@@ -477,5 +557,65 @@ int shm_buf_reader_count(shm_buf_t *r) {
     if (!r) return -1;
     return __atomic_load_n(&r->readers, __ATOMIC_ACQUIRE);
 }
+
+int shm_buf_add_watch(shm_buf_t *r, shm_watch_cb fn, void *user) {
+    if (!r || !fn) return -1;
+    uv_mutex_lock(&r->watch_lock);
+    int n = r->watch_count, ret = -1;
+    if (n < SHM_BUF_MAX_WATCHES) {
+        r->watches[n].fn = fn;
+        r->watches[n].user = user;
+        __atomic_store_n(&r->watch_count, n + 1, __ATOMIC_RELEASE);
+        ret = 0;
+    }
+    uv_mutex_unlock(&r->watch_lock);
+    return ret;
+}
+
+int shm_buf_remove_watch(shm_buf_t *r, shm_watch_cb fn, void *user) {
+    if (!r) return -1;
+    uv_mutex_lock(&r->watch_lock);
+    int n = r->watch_count, ret = -1;
+    for (int i = 0; i < n; i++) {
+        if (r->watches[i].fn != fn || r->watches[i].user != user) continue;
+        r->watches[i] = r->watches[n - 1];
+        __atomic_store_n(&r->watch_count, n - 1, __ATOMIC_RELEASE);
+        ret = 0;
+        break;
+    }
+    uv_mutex_unlock(&r->watch_lock);
+    return ret;
+}
+
+int shm_buf_get_data_size(shm_buf_t *r) { return r ? r->data_size : -1; }
+
+int shm_buf_get_blocks(shm_buf_t *r, int *total, int *free_blocks) {
+    if (!r) return -1;
+    uv_rwlock_rdlock(&r->lock);
+    if (total) *total = r->blk_nums;
+    if (free_blocks) *free_blocks = r->blk_free_nums;
+    uv_rwlock_rdunlock(&r->lock);
+    return 0;
+}
+
+int shm_buf_get_newest_serial(shm_buf_t *r) {
+    if (!r) return -1;
+    uv_rwlock_rdlock(&r->lock);
+    int serial = r->curserial;
+    uv_rwlock_rdunlock(&r->lock);
+    return serial;
+}
+
+int shm_buf_get_profile_level(shm_buf_t *r) {
+    if (!r) return -1;
+    uv_rwlock_rdlock(&r->lock);
+    int level = r->profile_level;
+    uv_rwlock_rdunlock(&r->lock);
+    return level;
+}
+
+void shm_buf_hold_as_writer(shm_buf_t *r) { uv_rwlock_wrlock(&r->lock); }
+
+void shm_buf_release_as_writer(shm_buf_t *r) { uv_rwlock_wrunlock(&r->lock); }
 
 }  // extern "C"

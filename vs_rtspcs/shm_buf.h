@@ -4,16 +4,15 @@
 #pragma once
 
 #include <stdint.h>
-#include <uv.h>
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
 #define SHM_BUF_MAX_FRAMES 360
-#define SHM_BUF_MAX_GOPS 12
 #define SHM_BUF_BLK_SIZE 1024
 #define SHM_BUF_SET_MAX 512  // largest VPS, SPS or PPS a ring (and every reader) holds
+#define SHM_BUF_MAX_WATCHES 8
 
 // Results of reads and writes.
 #define SHM_ERR_PARAM (-1)
@@ -41,55 +40,8 @@ typedef enum shm_frame_type {
     SHM_FRAME_H265_DROP = 33,
 } shm_frame_type;
 
-typedef struct shm_frame_info {
-    int32_t index;          // slot index, -1 empty
-    int32_t frame_serial;   // -1 empty
-    int32_t frame_size;
-    double frame_timestamp;
-    int32_t frame_type;     // 0 empty or dummy
-    int32_t first_blk;      // -1 empty
-    int32_t blk_count;      // 0 empty
-} shm_frame_info_t;
-
-typedef struct shm_gop {
-    int32_t first_serial;  // -1 empty
-    int32_t slot;          // -1 empty
-    int32_t last_serial;   // -1 while newest
-} shm_gop_t;
-
-typedef struct shm_buf {
-    int32_t mediatype;
-    int32_t bps;
-    int32_t fps;
-    int32_t width, height;
-    int32_t samplerate;
-    int32_t bits;
-    int32_t profile_level;  // 0: parameter sets not learned yet
-    uint8_t vpsdata[SHM_BUF_SET_MAX];
-    int32_t vpsdata_size;
-    uint8_t spsdata[SHM_BUF_SET_MAX];
-    int32_t spsdata_size;
-    uint8_t ppsdata[SHM_BUF_SET_MAX];
-    int32_t ppsdata_size;
-    uint8_t *data;
-    int32_t data_size;
-    int32_t blk_size;
-    int32_t blk_nums;
-    int32_t blk_free_nums;
-    int32_t cur_blk;
-    int32_t curserial;
-    int32_t lastserial;
-    int32_t serial_map[SHM_BUF_MAX_FRAMES];
-    int32_t curframe;
-    int32_t lastframe;
-    shm_frame_info_t frames[SHM_BUF_MAX_FRAMES];
-    int32_t curgop;
-    shm_gop_t gops[SHM_BUF_MAX_GOPS];
-    uv_rwlock_t lock;
-    int32_t readers;  // readers attached (shm_buf_add_reader); the pool reuses a ring only at 0
-    int32_t resets;   // times the ring was reset: a reader compares it to notice a new stream
-    int32_t used_slots;  // slots holding an entry; they always run up to curframe without a gap
-} shm_buf_t;
+// One ring; its layout is the ring's own (shm_buf.cpp).
+typedef struct shm_buf shm_buf_t;
 
 // What a reader's callback receives. Pointers are valid only while the callback runs.
 typedef struct shm_frame {
@@ -161,6 +113,26 @@ int shm_buf_reader_count(shm_buf_t *ring);
 
 // Times the ring was reset (each reset starts a new stream); -1 for null.
 int shm_buf_get_reset_count(shm_buf_t *ring);
+
+// Size of the data area as given at creation, in bytes; -1 for null.
+int shm_buf_get_data_size(shm_buf_t *ring);
+// Blocks of SHM_BUF_BLK_SIZE bytes in the data area and how many are free; -1 for null.
+int shm_buf_get_blocks(shm_buf_t *ring, int *total, int *free_blocks);
+// Serial of the newest frame (0 while empty); -1 for null.
+int shm_buf_get_newest_serial(shm_buf_t *ring);
+// The profile-level id; 0 while the parameter sets are not learned; -1 for null.
+int shm_buf_get_profile_level(shm_buf_t *ring);
+
+// Write watches: a reader that keeps up with the writer is told of every stored item and
+// every reset instead of finding out at its next tick. fn(user) runs on the writer's
+// thread after the ring is released; it must return quickly and must not call into the
+// same ring (queuing work for the reader's own thread is what it is for). Once
+// shm_buf_remove_watch has returned, fn is neither running nor called again for it.
+// 0, or -1 for a null ring or function, or when SHM_BUF_MAX_WATCHES are taken.
+typedef void (*shm_watch_cb)(void *user);
+int shm_buf_add_watch(shm_buf_t *ring, shm_watch_cb fn, void *user);
+// 0, or -1 when that watch is not registered.
+int shm_buf_remove_watch(shm_buf_t *ring, shm_watch_cb fn, void *user);
 
 #ifdef __cplusplus
 }

@@ -116,18 +116,18 @@ void BM_LiveStreamIntoRing(benchmark::State& state)
     ipc_dev_start_stream(dev, 0);
     shm_buf_t* video = ipc_dev_get_shmbuf(dev, 0, 0);
     shm_buf_t* audio = ipc_dev_get_shmbuf(dev, 0, 1);
-    wait_for([&] { return video && video->curserial > 0; }, 20000);
+    wait_for([&] { return video && shm_buf_get_newest_serial(video) > 0; }, 20000);
     int videoFrames = 0, audioFrames = 0;
     double cpu = 0, wall = 0;
     for (auto _ : state) {
-        int v0 = video->curserial, a0 = audio ? audio->curserial : 0;
+        int v0 = shm_buf_get_newest_serial(video), a0 = audio ? shm_buf_get_newest_serial(audio) : 0;
         double c0 = cpu_seconds();
         auto t0 = Clock::now();
         std::this_thread::sleep_for(std::chrono::seconds(2));
         wall += std::chrono::duration<double>(Clock::now() - t0).count();
         cpu += cpu_seconds() - c0;
-        videoFrames += video->curserial - v0;
-        audioFrames += audio ? audio->curserial - a0 : 0;
+        videoFrames += shm_buf_get_newest_serial(video) - v0;
+        audioFrames += audio ? shm_buf_get_newest_serial(audio) - a0 : 0;
     }
     state.counters["video_per_s"] = videoFrames / wall;
     state.counters["audio_per_s"] = audioFrames / wall;
@@ -166,16 +166,16 @@ void BM_BurstIntoRing(benchmark::State& state)
     double cpu = 0, wall = 0;
     int stored = 0;
     for (auto _ : state) {
-        int before = video->curserial;
+        int before = shm_buf_get_newest_serial(video);
         double c0 = cpu_seconds();
         auto t0 = Clock::now();
         server.send(burst);
-        wait_for([&] { return video->curserial - before >= frames - 1; }, 20000);
+        wait_for([&] { return shm_buf_get_newest_serial(video) - before >= frames - 1; }, 20000);
         double took = std::chrono::duration<double>(Clock::now() - t0).count();
         state.SetIterationTime(took);
         wall += took;
         cpu += cpu_seconds() - c0;
-        stored += video->curserial - before;
+        stored += shm_buf_get_newest_serial(video) - before;
     }
     state.counters["frames_per_s"] = stored / wall;
     state.counters["cpu_s_per_1k_frames"] = 1000.0 * cpu / stored;

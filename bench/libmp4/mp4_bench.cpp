@@ -2,15 +2,19 @@
 //  - writer frames/s, MB/s and CPU per MB for frames of 1 KB to 500 KB;
 //  - Close time against the number of samples;
 //  - the same ffmpeg-made 1080p H.264 stream muxed by our writer and by `ffmpeg -c copy`;
-//  - recorder CPU per stream at 25 and 50 frames per second.
+//  - recorder CPU per stream at 25 and 50 frames per second, and the pictures a recorder
+//    keeps of a 50 fps stream while every core is busy.
 #include <stdio.h>
 #include <string.h>
 #include <sys/resource.h>
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "../common/bench_cpu.h"
 #include "media_types.h"
@@ -110,7 +114,24 @@ void against_ffmpeg(const TempDir &dir) {
            oursCpu * 1000, oursCpu * 1000 / mb, ffCpu * 1000, ffCpu * 1000 / mb);
 }
 
-void recorder_cpu(const TempDir &dir, int fps, double seconds) {
+// Threads that keep every core busy while they live.
+struct BusyCores {
+    std::atomic<bool> done{false};
+    std::vector<std::thread> threads;
+    explicit BusyCores(unsigned n) {
+        for (unsigned i = 0; i < n; i++)
+            threads.emplace_back([this] {
+                volatile uint64_t x = 0;
+                while (!done) x = x + 1;
+            });
+    }
+    ~BusyCores() {
+        done = true;
+        for (std::thread &t : threads) t.join();
+    }
+};
+
+void recorder_cpu(const TempDir &dir, int fps, double seconds, unsigned busyThreads = 0) {
     std::string es = dir.file("r.h264");
     make_stream(es, "-c:v libx264 -preset veryfast -g 50 -x264-params aud=1 -f h264", 100, 1920, 1080, fps);
     std::vector<AccessUnit> aus = split_access_units(read_file(es), false);
@@ -128,7 +149,8 @@ void recorder_cpu(const TempDir &dir, int fps, double seconds) {
     shm_buf_set_audio_info(audio, MEDIA_TYPE_G711A, 8000, 16);
     vs_rec_init();
     std::string file = dir.file("rec.mp4");
-    void *h = vs_start_record_mp4(file.c_str(), video, audio, nullptr);
+    std::unique_ptr<BusyCores> busy(busyThreads ? new BusyCores(busyThreads) : nullptr);
+    tRecordMng *h = vs_start_record_mp4(file.c_str(), video, audio, nullptr);
     std::atomic<double> feederCpu{0};
     double cpu0 = cpu_seconds(RUSAGE_SELF);
     auto t0 = Clock::now();
@@ -146,13 +168,19 @@ void recorder_cpu(const TempDir &dir, int fps, double seconds) {
         feederCpu = thread_cpu_seconds();
     });
     feeder.join();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    vs_stop_record_mp4(h);
+    int written = 0, lost = 0;
+    vs_rec_get_picture_counts(h, &written, &lost);
+    vs_stop_record_mp4(h);  // what the rings hold is drained before the close
     vs_rec_uninit();
     double wall = since(t0), cpu = cpu_seconds(RUSAGE_SELF) - cpu0 - feederCpu;
+    busy.reset();
     std::string frames = mp4_test::probe(file, "v", "nb_frames");
-    printf("  1080p H.264 at %d fps with A-law audio, %.0f s: recorder %.2f%% of one core (%s of %d pictures in the file)\n",
-           fps, seconds, cpu / wall * 100, frames.c_str(), (int)(seconds * fps));
+    if (busyThreads)
+        printf("  1080p H.264 at %d fps, %.0f s, %u busy threads: %s of %d pictures in the file (%d lost when the feed ended)\n",
+               fps, seconds, busyThreads, frames.c_str(), (int)(seconds * fps), lost);
+    else
+        printf("  1080p H.264 at %d fps with A-law audio, %.0f s: recorder %.2f%% of one core (%s of %d pictures in the file)\n",
+               fps, seconds, cpu / wall * 100, frames.c_str(), (int)(seconds * fps));
     shm_buf_destroy(video);
     shm_buf_destroy(audio);
 }
@@ -168,5 +196,9 @@ int main(int argc, char **argv) {
     printf("recorder CPU per stream:\n");
     recorder_cpu(dir, 25, quick ? 4 : 10);
     recorder_cpu(dir, 50, quick ? 4 : 10);
+    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    printf("recorder under load (every core busy):\n");
+    recorder_cpu(dir, 50, quick ? 4 : 10, cores);
+    recorder_cpu(dir, 50, quick ? 4 : 10, 2 * cores);
     return 0;
 }

@@ -30,7 +30,7 @@ void single_thread(const char *name, int ring_size, int frame_size, long n) {
         shm_buf_write(r, frame.data(), frame_size, i % 30 == 0 ? SHM_FRAME_VIDEO_KEY : SHM_FRAME_VIDEO, i / 30.0);
     double w = ns_since(t0, n);
     long found = 0;
-    int newest = r->curserial;
+    int newest = shm_buf_get_newest_serial(r);
     t0 = Clock::now();
     for (long i = 0; i < n; i++) shm_buf_read_frame(r, newest - (int)(i % 20), noop, &found);
     double rd = ns_since(t0, n);

@@ -193,20 +193,35 @@ TEST(VxpRoundTrip, EveryFamilyWritesWhatWasMeant) {
     }
 }
 
-// Whatever order the camera lists its keys and groups in, every value lands in its own field:
-// a key is only found where it starts, never as the tail of a longer key.
-TEST(VxpRoundTrip, HostileKeyOrderReadsTheSame) {
-    for (const Family& f : families()) {
-        SCOPED_TRACE(f.name);
-        SettingsStore friendly, hostile;
-        hostile.setHostileOrder(true);
-        auto a = f.make(), b = f.make();
-        f.prep(a.get());
-        f.prep(b.get());
-        ASSERT_EQ(VXP_CFG_OK, get(friendly, f.getId, a.get()));
-        ASSERT_EQ(VXP_CFG_OK, get(hostile, f.getId, b.get()));
-        EXPECT_EQ(0, memcmp(a.get(), b.get(), f.size));
-    }
+// However the camera lays its listing out, every value lands in its own field: in whatever
+// order it lists keys and groups (a key is only found where it starts, never as the tail of a
+// longer key), and with blanks, tabs or line ends after its separators.
+TEST(VxpRoundTrip, ListingLayoutReadsTheSame) {
+    struct Layout {
+        const char* name;
+        std::function<void(SettingsStore&)> apply;
+    } layouts[] = {
+        {"hostile order", [](SettingsStore& s) { s.setHostileOrder(true); }},
+        {"blank", [](SettingsStore& s) { s.setSeparatorTail(" "); }},
+        {"line end", [](SettingsStore& s) { s.setSeparatorTail("\r\n"); }},
+        {"tab", [](SettingsStore& s) { s.setSeparatorTail("\t"); }},
+        {"mixed, hostile order", [](SettingsStore& s) {
+             s.setSeparatorTail(" \t\r\n  ");
+             s.setHostileOrder(true);
+         }},
+    };
+    for (const Layout& l : layouts)
+        for (const Family& f : families()) {
+            SCOPED_TRACE(std::string(l.name) + ": " + f.name);
+            SettingsStore plain, laidOut;
+            l.apply(laidOut);
+            auto a = f.make(), b = f.make();
+            f.prep(a.get());
+            f.prep(b.get());
+            ASSERT_EQ(VXP_CFG_OK, get(plain, f.getId, a.get()));
+            ASSERT_EQ(VXP_CFG_OK, get(laidOut, f.getId, b.get()));
+            EXPECT_EQ(0, memcmp(a.get(), b.get(), f.size));
+        }
 }
 
 TEST(VxpRoundTrip, CollidingKeysReadTheirOwnValue) {

@@ -11,6 +11,9 @@ extern "C" {
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 #include <sstream>
 
 namespace media_test {
@@ -38,6 +41,22 @@ bool make_stream(const std::string &out, const std::string &codec_args, int fram
     if (!f) return false;
     fclose(f);
     return true;
+}
+
+bool wait_until(const std::function<bool()> &state, int ms) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!state()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+bool write_bytes(const std::string &path, const std::vector<uint8_t> &bytes) {
+    FILE *f = fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return fclose(f) == 0 && ok;
 }
 
 std::vector<uint8_t> read_file(const std::string &path) {

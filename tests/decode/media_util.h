@@ -3,6 +3,8 @@
 #pragma once
 
 #include <stdint.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,7 @@ struct TempDir {
 // e.g. "-c:v libx264 -x264-params aud=1". Returns false when ffmpeg failed.
 bool make_stream(const std::string &out, const std::string &codec_args, int frames, int w, int h, int fps = 30);
 std::vector<uint8_t> read_file(const std::string &path);
+bool write_bytes(const std::string &path, const std::vector<uint8_t> &bytes);
 // Cuts an Annex B stream (made with access unit delimiters) at every delimiter.
 std::vector<AccessUnit> split_access_units(const std::vector<uint8_t> &stream, bool hevc);
 // ffmpeg's framemd5 of the stream's pictures, decoded as our decoder does
@@ -35,5 +38,7 @@ std::vector<std::string> ffmpeg_md5s(const std::string &input_opts, const std::s
 // MD5 of a 4:2:0 8-bit picture's planes packed without padding (what framemd5 hashes).
 std::string picture_md5(uint8_t *const *planes, const int *linesizes, int w, int h);
 std::string run(const std::string &cmd);  // stdout of a shell command
+// Polls a state of another thread until it holds (true) or ms passed (false).
+bool wait_until(const std::function<bool()> &state, int ms = 20000);
 
 }  // namespace media_test

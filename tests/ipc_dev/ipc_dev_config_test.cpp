@@ -17,6 +17,7 @@
 #include "rtsp_face.h"
 #include "settings_store.h"
 #include "talk_face.h"
+#include "unbuildable_writes.h"
 
 namespace vs::test {
 namespace {
@@ -47,6 +48,7 @@ protected:
 
 TEST_F(IpcDevConfig, GetReadsTheCamerasSettings)
 {
+    store_->setSeparatorTail(" ");  // "ntpen=1; ntphost=...; ntpport=123; ..."
     store_->setValue("ntpcfg", "ntphost", "time.example.org");
     tNtpCfg ntp{};
     ntp.cfgSize = sizeof(ntp);
@@ -103,6 +105,17 @@ TEST_F(IpcDevConfig, IdWithoutCommandSendsEmptyText)
     EXPECT_EQ(77, ntp.ntpport);
     ASSERT_FALSE(face_->commands().empty());
     EXPECT_EQ("", face_->commands().back());
+}
+
+// A write whose command cannot be built fails and sends nothing: an empty command would be
+// answered, and the answer would read as success.
+TEST_F(IpcDevConfig, UnbuildableWriteFailsAndSendsNothing)
+{
+    for (const auto& w : cfgtest::unbuildableWrites()) {
+        EXPECT_EQ(-1, ipc_dev_config_set(dev_, w.id, w.record.data())) << w.label;
+    }
+    EXPECT_TRUE(face_->commands().empty());
+    EXPECT_EQ(0u, store_->commandCount());
 }
 
 TEST_F(IpcDevConfig, UnansweredCommandTimesOutAsFailure)

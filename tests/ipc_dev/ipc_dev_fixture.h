@@ -47,7 +47,7 @@ inline std::vector<std::string> ring_texts(shm_buf_t* ring)
     std::vector<std::string> texts;
     if (!ring)
         return texts;
-    int newest = __atomic_load_n(&ring->curserial, __ATOMIC_ACQUIRE);
+    int newest = shm_buf_get_newest_serial(ring);
     for (int serial = 1; serial <= newest; serial++) {
         // The blocking read: a writer holding the lock must not make a frame look missing.
         shm_buf_read_frame_simple(

@@ -71,19 +71,26 @@ TEST_F(IpcDevLayer, LoginReachesStateZeroWithRingsSizedByThePicture)
     ASSERT_NE(nullptr, mainVideo);
     ASSERT_NE(nullptr, mainAudio);
     ASSERT_NE(nullptr, subVideo);
-    EXPECT_EQ(1433600, mainVideo->data_size);
-    EXPECT_EQ(1280, mainVideo->width);
-    EXPECT_EQ(720, mainVideo->height);
-    EXPECT_EQ(12, mainVideo->mediatype);
-    EXPECT_EQ(65536, mainAudio->data_size);
-    EXPECT_EQ(1, mainAudio->mediatype);
-    EXPECT_EQ(524288, subVideo->data_size);
+    int mediatype = 0, width = 0, height = 0;
+    shm_buf_get_video_info(mainVideo, &mediatype, nullptr, nullptr, &width, &height);
+    EXPECT_EQ(1433600, shm_buf_get_data_size(mainVideo));
+    EXPECT_EQ(1280, width);
+    EXPECT_EQ(720, height);
+    EXPECT_EQ(12, mediatype);
+    EXPECT_EQ(65536, shm_buf_get_data_size(mainAudio));
+    shm_buf_get_video_info(mainAudio, &mediatype, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(1, mediatype);
+    EXPECT_EQ(524288, shm_buf_get_data_size(subVideo));
     EXPECT_EQ(nullptr, ipc_dev_get_shmbuf(dev, 1, 1)) << "a video-only stream has no audio ring";
 
     // Playing fills the rings.
     ASSERT_EQ(0, ipc_dev_start_stream(dev, 0));
-    EXPECT_TRUE(eventually([&] { return mainVideo->curserial > 10 && mainAudio->curserial > 10; }));
-    EXPECT_GT(mainVideo->spsdata_size, 4);
+    EXPECT_TRUE(eventually(
+        [&] { return shm_buf_get_newest_serial(mainVideo) > 10 && shm_buf_get_newest_serial(mainAudio) > 10; }));
+    uint8_t sps[SHM_BUF_SET_MAX];
+    int spsSize = 0;
+    shm_buf_get_spspps(mainVideo, sps, &spsSize, nullptr, nullptr);
+    EXPECT_GT(spsSize, 4);
     EXPECT_EQ(0, ipc_dev_close_stream(dev, 0));
     EXPECT_EQ(0, ipc_dev_logout(dev));
 }
@@ -224,7 +231,7 @@ TEST_F(IpcDevLayer, ReconnectPlaysBothStreamsAgain)
     EXPECT_TRUE(state_becomes(dev, 0, IPC_DEV_STATE_CONNECTED));
     EXPECT_TRUE(eventually([&] {
         shm_buf_t* r = ipc_dev_get_shmbuf(dev, 1, 0);
-        return r && r->curserial > 5;
+        return r && shm_buf_get_newest_serial(r) > 5;
     })) << "the sub stream plays after a reconnect";
     EXPECT_EQ(1, dev->linkCount);
     ipc_dev_logout(dev);
@@ -245,7 +252,7 @@ TEST_F(IpcDevLayer, LogoutWhileStreamingOnManyCameras)
     }
     EXPECT_TRUE(eventually([&] {
         shm_buf_t* r = ipc_dev_get_shmbuf(devs[n - 1], 0, 0);
-        return r && r->curserial > 3;
+        return r && shm_buf_get_newest_serial(r) > 3;
     }));
     // Each record goes while its sessions are writing frames.
     for (tIPCDev* d : devs) {
@@ -267,7 +274,7 @@ TEST(IpcDevStreamError, ServerGoneWritesOneStreamErrorText)
     ASSERT_TRUE(state_becomes(dev, 1, IPC_DEV_STATE_CONNECTED));
     ASSERT_EQ(0, ipc_dev_start_stream(dev, 1));
     shm_buf_t* ring = ipc_dev_get_shmbuf(dev, 1, 0);
-    ASSERT_TRUE(eventually([&] { return ring->curserial > 3; }));
+    ASSERT_TRUE(eventually([&] { return shm_buf_get_newest_serial(ring) > 3; }));
     server.reset();
     EXPECT_TRUE(eventually([&] {
         int s = ipc_dev_get_state(dev, 1);

@@ -1,6 +1,7 @@
 // The reader over files of the writer, and over files it must refuse.
 #include <gtest/gtest.h>
 
+#include "log_catcher.h"
 #include "mp4_common.h"
 #include "mp4_read.h"
 #include "mp4_test_util.h"
@@ -8,6 +9,7 @@
 
 using namespace mp4_test;
 using media_test::read_file;
+using media_test::write_bytes;
 using media_test::TempDir;
 
 namespace {
@@ -103,9 +105,7 @@ TEST(Reader, RefusesFilesOutsideItsLayout) {
     std::vector<uint8_t> bytes = read_file(good);
     auto write = [&](const std::vector<uint8_t> &b) {
         std::string p = dir.file("bad.mp4");
-        FILE *f = fopen(p.c_str(), "wb");
-        if (!b.empty()) fwrite(b.data(), 1, b.size(), f);
-        fclose(f);
+        write_bytes(p, b);
         return p;
     };
     std::vector<std::vector<uint8_t>> bad;
@@ -137,6 +137,122 @@ TEST(Reader, RefusesFilesOutsideItsLayout) {
     three.insert(three.end(), box.begin(), box.end());
     r.Close();
     EXPECT_EQ(r.Open(write(three).c_str()), -1);
+}
+
+// Key frames at 0, 10 and 20 of 30 pictures; the search starts one sample behind the
+// read position (the sample last read), the backward search two behind.
+TEST(Reader, KeyFrameSearchesFromTheReadPosition) {
+    TempDir dir;
+    Source v = make_video(dir, Video::H264, 30, 10);
+    std::string file = write_file(dir, v, {});
+    std::vector<uint8_t> bytes = read_file(file);
+    std::string reversed = dir.file("reversed.mp4");
+    {
+        // The same file with its sync sample list written backwards: the same key frames.
+        CMP4Read r;
+        ASSERT_EQ(r.Open(file.c_str()), 0);
+        CMP4Read_atom *stss = r.FindAtom(nullptr, "moov.trak[0].mdia.minf.stbl.stss");
+        ASSERT_TRUE(stss);
+        uint32_t numbers = stss->m_start + 16, count = libmp4_be32(bytes.data() + stss->m_start + 12);
+        ASSERT_EQ(count, 3u);
+        std::vector<uint8_t> first(bytes.begin() + numbers, bytes.begin() + numbers + 4);
+        std::copy(bytes.begin() + numbers + 8, bytes.begin() + numbers + 12, bytes.begin() + numbers);
+        std::copy(first.begin(), first.end(), bytes.begin() + numbers + 8);
+        write_bytes(reversed, bytes);
+    }
+    struct Case {
+        uint32_t seekTo;
+        bool forward;
+        int result, index;  // index: the position afterwards (sample last read)
+    };
+    const Case cases[] = {
+        {0, true, 0, -1},    {1, true, 0, -1},   {11, true, 0, 9},  {10, true, 0, 9},
+        {21, true, 0, 19},   {22, false, 0, 19}, {12, false, 0, 9}, {11, false, 0, -1},
+        {29, false, 0, 19},  {1, false, -1, 0},
+    };
+    for (const std::string &path : {file, reversed}) {
+        for (const Case &c : cases) {
+            CMP4Read r;
+            ASSERT_EQ(r.Open(path.c_str()), 0);
+            ASSERT_EQ(r.SeekToSample(c.seekTo), 0);
+            EXPECT_EQ(c.forward ? r.NextKeyFrame() : r.PrevKeyFrame(), c.result) << path << " " << c.seekTo;
+            int index = 0, count = 0;
+            ASSERT_EQ(r.GetPosition(0, &index, &count), 0);
+            EXPECT_EQ(index, c.index) << path << " " << c.seekTo << (c.forward ? " next" : " prev");
+        }
+    }
+    CMP4Read r;
+    ASSERT_EQ(r.Open(file.c_str()), 0);
+    ASSERT_EQ(r.SeekToSample(29), 0);
+    uint32_t size, duration;
+    std::vector<uint8_t> buf(1 << 20);
+    ASSERT_EQ(r.ReadVideoFrame(buf.data(), (uint32_t)buf.size(), &size, &duration), 0);
+    EXPECT_EQ(r.NextKeyFrame(), -1);  // no key frame after 20
+}
+
+// A sample count that the file or the other tables cannot hold is refused at the open,
+// before any walk over the samples can start.
+TEST(Reader, RefusesSampleCountsTheFileCannotHold) {
+    CMP4Read r;
+    EXPECT_EQ(r.Open(LIBMP4_TEST_DATA_DIR "/stsz-huge-count.mp4"), -1);
+
+    TempDir dir;
+    Source v = make_video(dir, Video::H264, 5);
+    std::string good = write_file(dir, v, make_g711(dir, false, 0.2));
+    std::vector<uint8_t> bytes = read_file(good);
+    ASSERT_EQ(r.Open(good.c_str()), 0);
+    // The audio track: all samples of one size, one sample per chunk.
+    CMP4Read_atom *stsz = r.FindAtom(nullptr, "moov.trak[1].mdia.minf.stbl.stsz");
+    CMP4Read_atom *stts = r.FindAtom(nullptr, "moov.trak[1].mdia.minf.stbl.stts");
+    ASSERT_TRUE(stsz && stts);
+    uint32_t countAt = stsz->m_start + 16, runsAt = stts->m_start + 12;
+    uint32_t count = libmp4_be32(bytes.data() + countAt);
+    ASSERT_EQ(libmp4_be32(bytes.data() + runsAt), 1u);  // one run of equal deltas
+    uint32_t runCountAt = stts->m_start + 16;
+    r.Close();
+    auto put32 = [](std::vector<uint8_t> &b, uint32_t at, uint32_t value) {
+        b[at] = (uint8_t)(value >> 24), b[at + 1] = (uint8_t)(value >> 16), b[at + 2] = (uint8_t)(value >> 8), b[at + 3] = (uint8_t)value;
+    };
+    struct Case {
+        const char *name;
+        uint32_t sampleCount, runCount;
+    };
+    const Case cases[] = {
+        {"more bytes than the file", 0xFFFFFF00u, 0xFFFFFF00u},
+        {"samples without a time", count + 1, count},
+        {"samples without a chunk", count + 1, count + 1},
+    };
+    for (const Case &c : cases) {
+        std::vector<uint8_t> b = bytes;
+        put32(b, countAt, c.sampleCount);
+        put32(b, runCountAt, c.runCount);
+        std::string p = dir.file("count.mp4");
+        write_bytes(p, b);
+        EXPECT_EQ(r.Open(p.c_str()), -1) << c.name;
+    }
+}
+
+// The library writes nothing to the console by itself: its messages and failed checks go
+// to the program's log, where the program decides what reaches the terminal.
+TEST(Reader, MessagesGoToTheLogAndNeverToTheConsole) {
+    vs::test::LogCatcher log("libmp4-test");
+    ASSERT_TRUE(log.ok());
+    TempDir dir;
+    Source v = make_video(dir, Video::H264, 3);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    std::string file = write_file(dir, v, {});
+    CMP4Read r;
+    EXPECT_EQ(r.Open(LIBMP4_TEST_DATA_DIR "/stsz-huge-count.mp4"), -1);
+    ASSERT_EQ(r.Open(file.c_str()), 0);
+    EXPECT_EQ(r.FindAtom(nullptr, "moov.tra"), nullptr);  // a failed check
+    r.DumpAtoms();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(log.wait_contains("int CMP4Write::Close()"));
+    EXPECT_TRUE(log.wait_contains("invalid mp4 file"));
+    EXPECT_TRUE(log.wait_contains("Assertion failed in libmp4/mp4_read_atoms.cpp on line"));
+    EXPECT_TRUE(log.wait_contains("|   |   |   |   |   stsd"));
 }
 
 TEST(Reader, FindAtomRefusesLongAndMalformedPaths) {

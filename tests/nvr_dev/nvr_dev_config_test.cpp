@@ -190,6 +190,7 @@ TEST_F(NvrConfigTest, TextCommandSendsTheTextWithoutItsZero)
     std::vector<char> too_long(40000, 'a');
     too_long.back() = 0;
     EXPECT_EQ(-1, nvr_dev_config_set(dev_.get(), 109, too_long.data(), nullptr));
+    EXPECT_EQ(1u, fake_->requests_of(109).size()) << "a text the protocol cannot carry is never sent";
 }
 
 TEST_F(NvrConfigTest, HeartbeatSetIsAnswered)

@@ -235,20 +235,72 @@ TEST_F(NvrSessionTest, UnansweredCommandTimesOutBetweenCheckAndLimit)
     }
 }
 
-// A reply that comes after its request gave up must not be taken for the reply of the
-// next request of the same command.
-TEST_F(NvrSessionTest, LateReplyIsNotHandedToTheNextRequest)
+// A reply that comes after its request gave up is dropped and logged: it is not taken for
+// the reply of the next request of the same command, which is pending when it arrives.
+TEST_F(NvrSessionTest, LateReplyIsDroppedNotHandedToTheNextRequest)
 {
-    use_timeouts(1000, 2000);
+    use_timeouts(1000, 1500);
+    LogCatcher log("nvr-dev-test");
     start_fake();
     ASSERT_EQ(56, open_session());
-    fake_->set_reply(97, Reply::Late, 1, 1500);
+    fake_->set_reply(97, Reply::Held);
     std::vector<uint8_t> out(136, 0);
     EXPECT_EQ(-1, nvr_dev_session_send_cmd(s_, 97, nullptr, 0, out.data(), 136, 1));
-    // The second reply comes after the first one's late reply.
-    fake_->set_reply(97, Reply::Late, 1, 700);
-    EXPECT_EQ(20, nvr_dev_session_send_cmd(s_, 97, nullptr, 0, out.data(), 136, 1));
+    int second = 0;
+    std::thread caller([&] { second = nvr_dev_session_send_cmd(s_, 97, nullptr, 0, out.data(), 136, 1); });
+    ASSERT_TRUE(fake_->wait_requests_of(97, 2, 2s));
+    // Both replies go out now, the late one first.
+    fake_->release_held();
+    caller.join();
+    EXPECT_EQ(20, second);
     EXPECT_EQ(sent_reply(97, 1), out);
+    auto first = fake_->requests_of(97)[0];
+    EXPECT_TRUE(log.wait_contains("reply to no pending request dropped. msgcmd:98, sequence:" +
+                                  std::to_string(first.sequence)));
+}
+
+// Replies that come in another order than their requests each reach their own caller:
+// by the echoed sequence, or, from an NVR that answers with sequence 0, by command.
+TEST_F(NvrSessionTest, RepliesOutOfOrderReachTheirOwnCallers)
+{
+    struct Case {
+        bool echo_sequence;
+        int first, second;  // first is answered after second
+    } cases[] = {{true, 7, 7}, {true, 97, 5}, {false, 97, 5}};
+    for (const auto& c : cases) {
+        FakeNvrProtocol::Options opt;
+        opt.echo_sequence = c.echo_sequence;
+        start_fake(opt);
+        ASSERT_EQ(56, open_session());
+        fake_->set_reply(c.first, Reply::Held, 1);
+        auto size = [](int cmd) -> std::pair<int, int> {
+            for (const auto& e : FakeNvrProtocol::table()) {
+                if (e.cmd == cmd) {
+                    return {e.request, e.reply};
+                }
+            }
+            return {0, 0};
+        };
+        auto [req_a, cap_a] = size(c.first);
+        auto [req_b, cap_b] = size(c.second);
+        std::vector<uint8_t> body_a(static_cast<size_t>(req_a), 0xA1), body_b(static_cast<size_t>(req_b), 0xB2);
+        std::vector<uint8_t> a(static_cast<size_t>(cap_a)), b(static_cast<size_t>(cap_b));
+        int ra = 0;
+        std::thread caller([&] {
+            ra = nvr_dev_session_send_cmd(s_, c.first, req_a ? body_a.data() : nullptr, req_a, a.data(), cap_a, 1);
+        });
+        ASSERT_TRUE(fake_->wait_requests_of(c.first, 1, 2s));
+        EXPECT_EQ(20 + req_b,
+                  nvr_dev_session_send_cmd(s_, c.second, req_b ? body_b.data() : nullptr, req_b, b.data(), cap_b, 1));
+        fake_->release_held();
+        caller.join();
+        EXPECT_EQ(20 + req_a, ra) << c.echo_sequence << " " << c.first;
+        auto qa = fake_->requests_of(c.first)[0];
+        auto qb = fake_->requests_of(c.second).back();
+        EXPECT_EQ(fake_->reply_body(c.first, qa.sequence, qa.body), a) << c.echo_sequence << " " << c.first;
+        EXPECT_EQ(fake_->reply_body(c.second, qb.sequence, qb.body), b) << c.echo_sequence << " " << c.second;
+        drop();
+    }
 }
 
 TEST_F(NvrSessionTest, SplitReplyIsTakenWhenItsLastByteArrives)
@@ -442,8 +494,14 @@ TEST_F(NvrSessionTest, CommandsBeforeOpenFailAtOnce)
 
 // Eight callers at once with the heartbeat firing every few milliseconds: every message
 // reaches the NVR whole, every caller gets the reply to its own request and none is
-// timed out early.
-TEST_F(NvrSessionTest, ConcurrentCallersAndHeartbeatNeverMixMessages)
+// timed out early. An NVR that answers with sequence 0 answers in the order it was
+// asked, so taking the oldest pending request of the command gives every caller its own
+// reply just the same.
+class NvrConcurrentCallersTest : public NvrSessionTest, public ::testing::WithParamInterface<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(EchoedAndZeroSequence, NvrConcurrentCallersTest, ::testing::Bool());
+
+TEST_P(NvrConcurrentCallersTest, NeverMixMessagesOrReplies)
 {
     intervals_.first_delay_ms = 1;
     intervals_.heartbeat_ms = 2;
@@ -451,7 +509,9 @@ TEST_F(NvrSessionTest, ConcurrentCallersAndHeartbeatNeverMixMessages)
     // send time is set would fail at once.
     intervals_.trans_check_ms = 1;
     use_timeouts(5000, 6000);
-    start_fake();
+    FakeNvrProtocol::Options opt;
+    opt.echo_sequence = GetParam();
+    start_fake(opt);
     ASSERT_EQ(56, open_session());
     const int kThreads = 8;
     const int kEach = 200;
@@ -461,7 +521,8 @@ TEST_F(NvrSessionTest, ConcurrentCallersAndHeartbeatNeverMixMessages)
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
             std::vector<uint8_t> text(32767);
-            for (int i = 0; i < kEach; ++i) {
+            // One failure is enough: the rest would only wait out their time-outs.
+            for (int i = 0; i < kEach && failures.load() == 0; ++i) {
                 uint32_t v = static_cast<uint32_t>(t << 16 | i);
                 uint8_t req[4];
                 memcpy(req, &v, 4);

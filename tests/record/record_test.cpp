@@ -6,10 +6,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <future>
 #include <mutex>
 #include <thread>
 
 #include "g711.h"
+#include "log_catcher.h"
 #include "media_types.h"
 #include "mp4_repair.h"
 #include "mp4_test_util.h"
@@ -20,6 +23,7 @@
 using namespace mp4_test;
 using media_test::read_file;
 using media_test::TempDir;
+using media_test::wait_until;
 
 namespace {
 
@@ -37,9 +41,17 @@ struct Codes {
     }
 };
 
-// A camera's rings: video with its size and parameter sets, G.711 audio.
+int pictures_written(tRecordMng *h) {
+    int written = -1;
+    vs_rec_get_picture_counts(h, &written, nullptr);
+    return written;
+}
+
+// A camera's rings: video with its size and parameter sets, G.711 audio. Both hold every
+// frame a test writes, so a recording never loses one unless the test makes it.
 struct Rings {
-    shm_buf_t *video = shm_buf_create(8 << 20);
+    explicit Rings(int videoSize = 8 << 20) : video(shm_buf_create(videoSize)) {}
+    shm_buf_t *video;
     shm_buf_t *audio = shm_buf_create(256 << 10);
     ~Rings() {
         shm_buf_destroy(video);
@@ -60,15 +72,20 @@ struct Rings {
         shm_buf_set_audio_info(audio, audioType, 8000, 16);
     }
     // Pictures at 25 fps from stream time t0 and 320-byte audio frames (40 ms) at the same
-    // times, paced at pace_ms per picture.
-    void feed(const Source &v, const std::vector<uint8_t> &g711, double t0, int pace_ms, size_t from = 0,
+    // times. With a recording, each picture is written only once the recording has taken
+    // the one before, as a live camera's pictures come one after another.
+    void feed(const Source &v, const std::vector<uint8_t> &g711, double t0, tRecordMng *recording, size_t from = 0,
               size_t to = SIZE_MAX) {
+        int before = recording ? pictures_written(recording) : 0;
         for (size_t i = from; i < v.frames.size() && i < to; i++) {
             double t = t0 + 0.04 * (double)i;
             const std::vector<uint8_t> &f = v.frames[i].bytes;
             shm_buf_write(video, f.data(), (int)f.size(), v.frames[i].key ? SHM_FRAME_VIDEO_KEY : SHM_FRAME_VIDEO, t);
             if ((i + 1) * 320 <= g711.size()) shm_buf_write(audio, g711.data() + i * 320, 320, SHM_FRAME_AUDIO, t);
-            std::this_thread::sleep_for(std::chrono::milliseconds(pace_ms));
+            int expect = before + (int)(i - from) + 1;
+            if (recording) {
+                ASSERT_TRUE(wait_until([&] { return pictures_written(recording) >= expect; })) << i;
+            }
         }
     }
 };
@@ -80,19 +97,13 @@ protected:
         vs_rec_uninit();
         vs_disk_free_set_override(-1);
     }
-    // Stops and waits until the recorder's threads have closed the file.
-    void stop(void *h) {
+    // Stops and waits until the recorder's threads have closed the file. Everything written
+    // into the rings before the stop is in the file: the writers' notices reach the
+    // recording's thread ahead of the close.
+    void stop(tRecordMng *h) {
         ASSERT_EQ(vs_stop_record_mp4(h), 0);
         vs_rec_uninit();
         ASSERT_EQ(vs_rec_init(), 0);
-    }
-    template <class Pred>
-    bool wait_for(Pred p, int ms = 5000) {
-        for (int i = 0; i < ms / 10; i++) {
-            if (p()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return p();
     }
     TempDir dir;
 };
@@ -104,11 +115,9 @@ TEST_F(Recorder, RecordsVideoAndAlawAudioInStep) {
         Rings rings;
         rings.describe(v, MEDIA_TYPE_G711A);
         std::string file = dir.file("rec.mp4");
-        void *h = vs_start_record_mp4(file.c_str(), rings.video, rings.audio, nullptr);
+        tRecordMng *h = vs_start_record_mp4(file.c_str(), rings.video, rings.audio, nullptr);
         ASSERT_NE(h, nullptr);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the file is opened
-        rings.feed(v, alaw, 1000.0, 40);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        rings.feed(v, alaw, 1000.0, h);
         stop(h);
 
         EXPECT_EQ(decode_errors(file), "");
@@ -138,12 +147,11 @@ TEST_F(Recorder, AudioThatBeginsAfterTheFirstPictureIsPrecededBySilence) {
     std::string file = dir.file("late.mp4");
     // The stream ran for a second before the recording started: video starts at the
     // last key frame (picture 0), audio at the newest frame.
-    rings.feed(v, ulaw, 50.0, 0, 0, 25);
-    void *h = vs_start_record_mp4(file.c_str(), rings.video, rings.audio, nullptr);
+    rings.feed(v, ulaw, 50.0, nullptr, 0, 25);
+    tRecordMng *h = vs_start_record_mp4(file.c_str(), rings.video, rings.audio, nullptr);
     ASSERT_NE(h, nullptr);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    rings.feed(v, ulaw, 50.0, 40, 25);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(wait_until([&] { return pictures_written(h) == 25; }));  // from the key frame on
+    rings.feed(v, ulaw, 50.0, h, 25);
     stop(h);
     EXPECT_EQ(decode_errors(file), "");
     EXPECT_NEAR(std::stod(probe(file, "a", "duration")), 2.0, 0.05);
@@ -163,11 +171,8 @@ TEST_F(Recorder, KilledRecordingIsRepairedWithItsAudio) {
     if (pid == 0) {
         Rings rings;
         rings.describe(v, MEDIA_TYPE_G711U);
-        void *h = vs_start_record_mp4(file.c_str(), rings.video, rings.audio, nullptr);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        rings.feed(v, ulaw, 7.0, 40);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        (void)h;
+        tRecordMng *h = vs_start_record_mp4(file.c_str(), rings.video, rings.audio, nullptr);
+        rings.feed(v, ulaw, 7.0, h);
         kill(getpid(), SIGKILL);
     }
     int status = 0;
@@ -197,11 +202,10 @@ TEST_F(Recorder, ReportsItsCodes) {
         rings.describe(v, MEDIA_TYPE_G711U);
         tRecordCallback cb = {Codes::on, &reset};
         std::string file = dir.file("reset.mp4");
-        void *h = vs_start_record_mp4(file.c_str(), rings.video, nullptr, &cb);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        rings.feed(v, none, 1.0, 40, 0, 20);
+        tRecordMng *h = vs_start_record_mp4(file.c_str(), rings.video, nullptr, &cb);
+        rings.feed(v, none, 1.0, h, 0, 20);
         shm_buf_reset(rings.video);
-        EXPECT_TRUE(wait_for([&] { return !reset.get().empty(); }));
+        EXPECT_TRUE(wait_until([&] { return !reset.get().empty(); }));
         EXPECT_EQ(reset.get(), std::vector<int>{RECORD_EVENT_RING_RESET});
         EXPECT_EQ(decode_errors(file), "");  // closed with its index
         stop(h);
@@ -213,10 +217,9 @@ TEST_F(Recorder, ReportsItsCodes) {
         rings.describe(v, MEDIA_TYPE_G711U);
         tRecordCallback cb = {Codes::on, &full};
         std::string file = dir.file("full.mp4");
-        void *h = vs_start_record_mp4(file.c_str(), rings.video, nullptr, &cb);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        rings.feed(v, none, 1.0, 40, 0, 5);
-        EXPECT_TRUE(wait_for([&] { return !full.get().empty(); }));
+        tRecordMng *h = vs_start_record_mp4(file.c_str(), rings.video, nullptr, &cb);
+        rings.feed(v, none, 1.0, nullptr, 0, 5);
+        EXPECT_TRUE(wait_until([&] { return !full.get().empty(); }));
         EXPECT_EQ(full.get(), std::vector<int>{RECORD_EVENT_DISK_FULL});
         EXPECT_TRUE(read_file(file).empty());  // nothing recorded: removed
         stop(h);
@@ -228,10 +231,9 @@ TEST_F(Recorder, ReportsItsCodes) {
         Rings rings;
         rings.describe(v, MEDIA_TYPE_G711U);
         tRecordCallback cb = {Codes::on, &badPath};
-        void *h = vs_start_record_mp4(dir.file("missing/dir.mp4").c_str(), rings.video, nullptr, &cb);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        rings.feed(v, none, 1.0, 40, 0, 3);
-        EXPECT_TRUE(wait_for([&] { return !badPath.get().empty(); }));
+        tRecordMng *h = vs_start_record_mp4(dir.file("missing/dir.mp4").c_str(), rings.video, nullptr, &cb);
+        rings.feed(v, none, 1.0, nullptr, 0, 3);
+        EXPECT_TRUE(wait_until([&] { return !badPath.get().empty(); }));
         EXPECT_EQ(badPath.get(), std::vector<int>{RECORD_EVENT_NO_DATA});
         stop(h);
     }
@@ -245,16 +247,16 @@ TEST_F(Recorder, ClosesAtTheSizeLimit) {
     Codes codes;
     tRecordCallback cb = {Codes::on, &codes};
     std::string file = dir.file("limit.mp4");
-    void *h = vs_start_record_mp4(file.c_str(), rings.video, nullptr, &cb);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    tRecordMng *h = vs_start_record_mp4(file.c_str(), rings.video, nullptr, &cb);
     std::vector<uint8_t> frame(1 << 20, 0x11);
     frame[3] = 1, frame[4] = 0x65;  // 00 00 00 01 65: an IDR slice of 1 MiB
     frame[0] = frame[1] = frame[2] = 0;
+    // The ring holds 8 pictures of this size: each is written once the one before is taken.
     for (int i = 0; i < 140 && codes.get().empty(); i++) {
         shm_buf_write(rings.video, frame.data(), (int)frame.size(), SHM_FRAME_VIDEO_KEY, 1.0 + 0.04 * i);
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        ASSERT_TRUE(wait_until([&] { return pictures_written(h) == i + 1 || !codes.get().empty(); })) << i;
     }
-    EXPECT_TRUE(wait_for([&] { return !codes.get().empty(); }));
+    EXPECT_TRUE(wait_until([&] { return !codes.get().empty(); }));
     EXPECT_EQ(codes.get(), std::vector<int>{RECORD_EVENT_FILE_LIMIT});
     EXPECT_EQ(probe(file, "v", "nb_frames"), "128");
     stop(h);
@@ -269,9 +271,8 @@ TEST_F(Recorder, RefusesAndCleansUp) {
     // Stopped before the stream was ready: no file, no code.
     Codes codes;
     tRecordCallback cb = {Codes::on, &codes};
-    void *h = vs_start_record_mp4(dir.file("never.mp4").c_str(), rings.video, nullptr, &cb);
+    tRecordMng *h = vs_start_record_mp4(dir.file("never.mp4").c_str(), rings.video, nullptr, &cb);
     ASSERT_NE(h, nullptr);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     stop(h);
     EXPECT_TRUE(codes.get().empty());
     EXPECT_EQ(access(dir.file("never.mp4").c_str(), F_OK), -1);
@@ -280,9 +281,8 @@ TEST_F(Recorder, RefusesAndCleansUp) {
     Source v = make_video(dir, Video::H264, 2, 2);
     rings.describe(v, MEDIA_TYPE_G711U);
     h = vs_start_record_mp4(dir.file("small.mp4").c_str(), rings.video, nullptr, &cb);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     std::vector<uint8_t> none;
-    rings.feed(v, none, 1.0, 40);
+    rings.feed(v, none, 1.0, h);
     stop(h);
     EXPECT_EQ(access(dir.file("small.mp4").c_str(), F_OK), -1);
 }
@@ -295,9 +295,8 @@ TEST_F(Recorder, StopBeforeTheStreamIsReadyLeavesAnExistingFileAlone) {
     fputs("an earlier recording", f);
     fclose(f);
     Rings rings;
-    void *h = vs_start_record_mp4(file.c_str(), rings.video, nullptr, nullptr);
+    tRecordMng *h = vs_start_record_mp4(file.c_str(), rings.video, nullptr, nullptr);
     ASSERT_NE(h, nullptr);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     stop(h);
     EXPECT_EQ(read_file(file).size(), strlen("an earlier recording"));
 }
@@ -310,20 +309,113 @@ TEST_F(Recorder, AnEmptyFrameDoesNotEndTheRecording) {
     Rings rings;
     rings.describe(v, MEDIA_TYPE_G711U);
     std::string file = dir.file("empty-frame.mp4");
-    void *h = vs_start_record_mp4(file.c_str(), rings.video, rings.audio, &cb);
+    tRecordMng *h = vs_start_record_mp4(file.c_str(), rings.video, rings.audio, &cb);
     ASSERT_NE(h, nullptr);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     std::vector<uint8_t> ulaw = make_g711(dir, false, 1.2);
-    rings.feed(v, ulaw, 1.0, 40, 0, 15);
+    rings.feed(v, ulaw, 1.0, h, 0, 15);
     shm_buf_write(rings.video, nullptr, 0, SHM_FRAME_VIDEO, 1.59);
     shm_buf_write(rings.audio, nullptr, 0, SHM_FRAME_AUDIO, 1.59);
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));
-    rings.feed(v, ulaw, 1.0, 40, 15);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    rings.feed(v, ulaw, 1.0, h, 15);
     stop(h);
     EXPECT_TRUE(codes.get().empty());
     EXPECT_EQ(decode_errors(file), "");
     EXPECT_EQ(probe(file, "v", "nb_frames"), "30");
+}
+
+// Holds a recording's thread until released, as a stalled disk would.
+struct Stall {
+    std::promise<void> started, release;
+    std::shared_future<void> released = release.get_future().share();
+    static void hold(void *user) {
+        Stall *s = static_cast<Stall *>(user);
+        s->started.set_value();
+        s->released.wait();
+    }
+};
+
+size_t blocks_of(const Source &v, size_t from, size_t to) {
+    size_t blocks = 0;
+    for (size_t i = from; i < to; i++) blocks += (v.frames[i].bytes.size() + SHM_BUF_BLK_SIZE - 1) / SHM_BUF_BLK_SIZE;
+    return blocks;
+}
+
+// A recording held up while the stream runs on loses what its ring overwrote. It goes on
+// at the next key frame the ring still holds, so the file decodes to the pictures before
+// and after the gap, and it counts, logs and reports the loss once.
+TEST_F(Recorder, FallingBehindResumesAtTheNextKeyFrame) {
+    vs::test::LogCatcher log("record-test");
+    Source v = make_video(dir, Video::H264, 60, 10);
+    ASSERT_EQ(v.frames.size(), 60u);
+    // Room for the last 25 pictures: picture 10 (the next to read) is overwritten for sure.
+    Rings rings((int)(blocks_of(v, 35, 60) * SHM_BUF_BLK_SIZE));
+    rings.describe(v, MEDIA_TYPE_G711U);
+    Codes codes;
+    tRecordCallback cb = {Codes::on, &codes};
+    std::string file = dir.file("behind.mp4");
+    tRecordMng *h = vs_start_record_mp4(file.c_str(), rings.video, nullptr, &cb);
+    ASSERT_NE(h, nullptr);
+    std::vector<uint8_t> none;
+    rings.feed(v, none, 1.0, h, 0, 10);
+
+    Stall stall;
+    ASSERT_EQ(vs_rec_run_on_thread(h, Stall::hold, &stall), 0);
+    stall.started.get_future().wait();
+    rings.feed(v, none, 1.0, nullptr, 10, 60);
+    stall.release.set_value();
+    int written = 0, lost = 0;
+    ASSERT_TRUE(wait_until([&] {
+        vs_rec_get_picture_counts(h, &written, &lost);
+        return written + lost == 60;
+    }));
+    stop(h);
+
+    EXPECT_EQ(codes.get(), std::vector<int>{RECORD_EVENT_PICTURES_LOST});
+    EXPECT_TRUE(log.wait_contains("recording fell behind its ring: 30 pictures lost, resumed at key frame 41"));
+    // The ring held pictures 35 (or a little later) to 59: the next key frame is 40, not
+    // the newest one (50).
+    size_t resumed = 60 - (size_t)(written - 10);
+    EXPECT_EQ(resumed, 40u);
+    EXPECT_EQ(lost, (int)resumed - 10);
+    EXPECT_EQ(decode_errors(file), "");
+    std::vector<std::string> src = video_md5s(v.path), expect(src.begin(), src.begin() + 10);
+    expect.insert(expect.end(), src.begin() + (long)resumed, src.end());
+    EXPECT_EQ(video_md5s(file), expect);
+}
+
+// Whatever the machine's load does to the recording's thread, every picture of the
+// stream is either in the file or counted as lost, and the file decodes.
+TEST_F(Recorder, AccountsForEveryPictureBesideABusyNeighbour) {
+    Source v = make_video(dir, Video::H264, 250, 25);
+    Rings rings((int)(blocks_of(v, 0, 50) * SHM_BUF_BLK_SIZE));  // two seconds of pictures
+    rings.describe(v, MEDIA_TYPE_G711U);
+    Codes codes;
+    tRecordCallback cb = {Codes::on, &codes};
+    std::string file = dir.file("busy.mp4");
+    std::atomic<bool> done{false};
+    std::vector<std::thread> busy;
+    for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); i++)
+        busy.emplace_back([&] {
+            volatile uint64_t x = 0;
+            while (!done) x = x + 1;
+        });
+    tRecordMng *h = vs_start_record_mp4(file.c_str(), rings.video, nullptr, &cb);
+    ASSERT_NE(h, nullptr);
+    std::vector<uint8_t> none;
+    rings.feed(v, none, 1.0, h, 0, 1);  // the recording has its first picture: nothing before it to lose
+    rings.feed(v, none, 1.0, nullptr, 1);
+    int written = 0, lost = 0;
+    bool accounted = wait_until([&] {
+        vs_rec_get_picture_counts(h, &written, &lost);
+        return written + lost == 250;
+    });
+    done = true;
+    for (std::thread &t : busy) t.join();
+    ASSERT_TRUE(accounted) << written << " written, " << lost << " lost";
+    stop(h);
+    EXPECT_EQ(decode_errors(file), "");
+    EXPECT_EQ(probe(file, "v", "nb_frames"), std::to_string(written));
+    for (int code : codes.get()) EXPECT_EQ(code, RECORD_EVENT_PICTURES_LOST);
+    EXPECT_EQ(codes.get().empty(), lost == 0);
 }
 
 // Frames 40 ms apart in ring time are 3600 ticks apart in the file: the conversion of
@@ -333,12 +425,10 @@ TEST_F(Recorder, SteadyFramesGetOneSteadyDuration) {
     Rings rings;
     rings.describe(v, MEDIA_TYPE_G711U);
     std::string file = dir.file("steady.mp4");
-    void *h = vs_start_record_mp4(file.c_str(), rings.video, nullptr, nullptr);
+    tRecordMng *h = vs_start_record_mp4(file.c_str(), rings.video, nullptr, nullptr);
     ASSERT_NE(h, nullptr);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     std::vector<uint8_t> none;
-    rings.feed(v, none, 1700000000.0, 40);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    rings.feed(v, none, 1700000000.0, h);
     stop(h);
     std::string times = media_test::run("ffprobe -v error -select_streams v:0 -show_entries packet=duration -of csv=p=0 '" + file + "'");
     std::string expect;

@@ -6,6 +6,7 @@
 
 #include "media_types.h"
 #include "shm_buf.h"
+#include "shm_buf_testing.h"
 
 namespace {
 
@@ -20,6 +21,18 @@ void on_frame(void *user, const shm_frame_t *f) {
     g->calls++;
     g->f = *f;
     g->bytes.assign(f->frame_data, f->frame_data + (f->frame_data ? f->frame_size : 0));
+}
+
+int total_blocks(shm_buf_t *r) {
+    int n = -1;
+    shm_buf_get_blocks(r, &n, nullptr);
+    return n;
+}
+
+int free_blocks(shm_buf_t *r) {
+    int n = -1;
+    shm_buf_get_blocks(r, nullptr, &n);
+    return n;
 }
 
 Got read_at(shm_buf_t *r, int pos) {
@@ -69,7 +82,7 @@ TEST_F(Ring, RejectsBadArgumentsAndTinyAreas) {
     EXPECT_EQ(shm_buf_write(r, nullptr, 10, SHM_FRAME_VIDEO, 0), -1);
     uint8_t b = 0;
     EXPECT_EQ(shm_buf_write(r, &b, -1, SHM_FRAME_VIDEO, 0), -1);
-    EXPECT_EQ(r->curserial, 0);
+    EXPECT_EQ(shm_buf_get_newest_serial(r), 0);
     shm_buf_read_frame(nullptr, 0, on_frame, nullptr);  // returns without calling
 }
 
@@ -98,20 +111,20 @@ TEST_F(Ring, FramesReadBackWholeBySerialNewestAndGroups) {
 
 TEST_F(Ring, ExactFitTakesWholeAreaAndOneByteMoreIsRefused) {
     make(8 * 1024 + 100);  // the remainder under one block is never used
-    EXPECT_EQ(r->blk_nums, 8);
+    EXPECT_EQ(total_blocks(r), 8);
     ASSERT_EQ(put(1, 1000, SHM_FRAME_VIDEO_KEY), 0);
     ASSERT_EQ(put(2, 8 * 1024, SHM_FRAME_VIDEO_KEY), 0);
     EXPECT_EQ(read_at(r, 1).f.result, SHM_ERR_OVER_WRITE);
     EXPECT_EQ(read_at(r, 2).bytes, pattern(2, 8 * 1024));
     EXPECT_EQ(put(3, 8 * 1024 + 1), SHM_ERR_TOO_BIG);
-    EXPECT_EQ(r->curserial, 2);  // no serial used
+    EXPECT_EQ(shm_buf_get_newest_serial(r), 2);  // no serial used
     EXPECT_EQ(read_at(r, 0).f.frame_serial, 2);
 }
 
 TEST_F(Ring, EmptyFrameTakesSlotButNoBlock) {
     make(4 * 1024);
     ASSERT_EQ(put(1, 0, SHM_FRAME_VIDEO_KEY), 0);
-    EXPECT_EQ(r->blk_free_nums, 4);
+    EXPECT_EQ(free_blocks(r), 4);
     Got g = read_at(r, 1);
     ASSERT_EQ(g.f.result, 0);
     EXPECT_EQ(g.f.frame_size, 0);
@@ -132,7 +145,7 @@ TEST_F(Ring, FrameCrossingTheEndIsPrecededByDummyThatNoReaderSees) {
         ASSERT_EQ(g.f.result, 0) << s;
         EXPECT_EQ(g.bytes, pattern(s, s == 4 ? 2 * 1024 + 5 : 3 * 1024)) << s;
     }
-    EXPECT_EQ(r->curserial, 4);  // the dummy used no serial
+    EXPECT_EQ(shm_buf_get_newest_serial(r), 4);  // the dummy used no serial
     EXPECT_EQ(read_at(r, 0).f.frame_serial, 4);
 }
 
@@ -168,8 +181,8 @@ TEST_F(Ring, LongWrapAroundKeepsEveryHeldFrameIntact) {
                 ASSERT_EQ(g.f.result, SHM_ERR_OVER_WRITE);
             }
         }
-        ASSERT_LE(r->blk_free_nums, r->blk_nums);
-        ASSERT_GE(r->blk_free_nums, 0);
+        ASSERT_LE(free_blocks(r), total_blocks(r));
+        ASSERT_GE(free_blocks(r), 0);
     }
     EXPECT_GT(last_ok, 0);
     Got key = read_at(r, -1);
@@ -196,7 +209,7 @@ TEST_F(Ring, ResetEmptiesFramesInfoAndSetsButKeepsAudioRate) {
     uint8_t sps[] = {0, 0, 0, 1, 0x67, 0x42, 0xC0, 0x1E, 0xAA};
     uint8_t pps[] = {0, 0, 0, 1, 0x68, 0xCE};
     shm_buf_set_spspps(r, 0, sps, sizeof sps, pps, sizeof pps);
-    EXPECT_EQ(r->profile_level, 0x42C01E);
+    EXPECT_EQ(shm_buf_get_profile_level(r), 0x42C01E);
     put(1, 100, SHM_FRAME_VIDEO_KEY);
     ASSERT_EQ(shm_buf_reset(r), 0);
     EXPECT_EQ(read_at(r, 1).f.result, SHM_ERR_NOT_YET);
@@ -211,7 +224,7 @@ TEST_F(Ring, ResetEmptiesFramesInfoAndSetsButKeepsAudioRate) {
     int la = -1, lb = -1, lc = -1;
     shm_buf_get_vpsspspps(r, a, &la, b, &lb, c, &lc);
     EXPECT_EQ(la + lb + lc, 0);
-    EXPECT_EQ(r->profile_level, 0);
+    EXPECT_EQ(shm_buf_get_profile_level(r), 0);
     ASSERT_EQ(put(1, 50, SHM_FRAME_VIDEO_KEY), 0);  // serials start again at 1
     EXPECT_EQ(read_at(r, 1).f.frame_serial, 1);
     // Readers tell the new stream from the old one by the reset count, whatever the serials.
@@ -228,7 +241,7 @@ TEST_F(Ring, ParameterSetItemsAreCutToTheRingAndNeverStoredAsFrames) {
     EXPECT_EQ(shm_buf_write(r, big.data(), 20, SHM_FRAME_H265_PPS, 0), 0);
     EXPECT_EQ(shm_buf_write(r, big.data(), 30, SHM_FRAME_H265_VPS, 0), 0);
     EXPECT_EQ(shm_buf_write(r, big.data(), 30, SHM_FRAME_H264_DROP, 0), 0);
-    EXPECT_EQ(r->curserial, 0);
+    EXPECT_EQ(shm_buf_get_newest_serial(r), 0);
     std::vector<uint8_t> v(SHM_BUF_SET_MAX), s(SHM_BUF_SET_MAX), p(SHM_BUF_SET_MAX);
     int lv, ls, lp;
     shm_buf_get_vpsspspps(r, v.data(), &lv, s.data(), &ls, p.data(), &lp);
@@ -240,15 +253,15 @@ TEST_F(Ring, ParameterSetItemsAreCutToTheRingAndNeverStoredAsFrames) {
     shm_buf_get_vpsspspps(r, v.data(), &lv, s.data(), &ls, p.data(), &lp);
     EXPECT_EQ(lv, SHM_BUF_SET_MAX);
     EXPECT_EQ(lp, 20);
-    EXPECT_EQ(r->profile_level, 7);
+    EXPECT_EQ(shm_buf_get_profile_level(r), 7);
 }
 
 TEST_F(Ring, DummyItemsTakeSpaceAndAreNeverReturned) {
     make(8 * 1024);
     put(1, 100, SHM_FRAME_VIDEO_KEY);
     ASSERT_EQ(put(99, 3000, SHM_FRAME_DUMMY), 0);
-    EXPECT_EQ(r->curserial, 1);
-    EXPECT_EQ(r->blk_free_nums, 8 - 1 - 3);
+    EXPECT_EQ(shm_buf_get_newest_serial(r), 1);
+    EXPECT_EQ(free_blocks(r), 8 - 1 - 3);
     EXPECT_EQ(read_at(r, 0).f.frame_serial, 1);
     EXPECT_EQ(read_at(r, 2).f.result, SHM_ERR_NOT_YET);
 }
@@ -268,9 +281,9 @@ TEST_F(Ring, ReadSimpleGivesResultCodesAndOnlyFoundFrames) {
 TEST_F(Ring, ReaderSkipsWithoutCallbackWhileWriterHoldsTheLock) {
     make(8 * 1024);
     put(1, 10, SHM_FRAME_VIDEO_KEY);
-    uv_rwlock_wrlock(&r->lock);
+    shm_buf_hold_as_writer(r);
     Got g = read_at(r, 1);
-    uv_rwlock_wrunlock(&r->lock);
+    shm_buf_release_as_writer(r);
     EXPECT_EQ(g.calls, 0);
     EXPECT_EQ(read_at(r, 1).calls, 1);
 }
@@ -324,7 +337,7 @@ TEST_F(Learn, H264SetsAtTheHeadOfAKeyFrameAreLearned) {
     sets();
     EXPECT_EQ(sps, kSps264);
     EXPECT_EQ(pps, kPps264);
-    EXPECT_EQ(r->profile_level, 0x64001F);
+    EXPECT_EQ(shm_buf_get_profile_level(r), 0x64001F);
 }
 
 TEST_F(Learn, SeiOrAudBetweenTheSetsDoesNotStopLearning) {
@@ -341,13 +354,13 @@ TEST_F(Learn, SeiOrAudBetweenTheSetsDoesNotStopLearning) {
         shm_buf_set_video_info(r, MEDIA_TYPE_H264, 0, 25, 320, 240);
         write(c.first);
         if (!c.second.empty()) {
-            EXPECT_EQ(r->profile_level, 0);
+            EXPECT_EQ(shm_buf_get_profile_level(r), 0);
             write(c.second);
         }
         sets();
         EXPECT_EQ(sps, kSps264);
         EXPECT_EQ(pps, kPps264);
-        EXPECT_EQ(r->profile_level, 0x64001F);
+        EXPECT_EQ(shm_buf_get_profile_level(r), 0x64001F);
         shm_buf_destroy(r);
         r = nullptr;
     }
@@ -366,7 +379,7 @@ TEST_F(Learn, LearningStopsOnceCompleteAndStartsAgainAfterReset) {
     write(cat({other_sps, kPps264, kIdr264}));
     sets();
     EXPECT_EQ(sps, other_sps);
-    EXPECT_EQ(r->profile_level, 0x42000A);
+    EXPECT_EQ(shm_buf_get_profile_level(r), 0x42000A);
 }
 
 TEST_F(Learn, SetsOfTheOldStreamNeverCompleteTheNewOne) {
@@ -379,7 +392,7 @@ TEST_F(Learn, SetsOfTheOldStreamNeverCompleteTheNewOne) {
     sets();
     EXPECT_TRUE(sps.empty());
     EXPECT_EQ(pps, kPps264);
-    EXPECT_EQ(r->profile_level, 0);
+    EXPECT_EQ(shm_buf_get_profile_level(r), 0);
 }
 
 TEST_F(Learn, SetItemsWithOrWithoutStartCodeCompleteLearning) {
@@ -395,12 +408,12 @@ TEST_F(Learn, SetItemsWithOrWithoutStartCodeCompleteLearning) {
         shm_buf_set_video_info(r, MEDIA_TYPE_H264, 0, 25, 320, 240);
         ASSERT_EQ(shm_buf_write(r, c.sps.data(), (int)c.sps.size(), SHM_FRAME_H264_SPS, 0), 0);
         ASSERT_EQ(shm_buf_write(r, c.pps.data(), (int)c.pps.size(), SHM_FRAME_H264_PPS, 0), 0);
-        EXPECT_EQ(r->profile_level, 0);  // learned with the next frame
+        EXPECT_EQ(shm_buf_get_profile_level(r), 0);  // learned with the next frame
         write(std::vector<uint8_t>(kIdr264.begin() + 4, kIdr264.end()));  // even one without a start code
         sets();
         EXPECT_EQ(sps, c.sps);
         EXPECT_EQ(pps, c.pps);
-        EXPECT_EQ(r->profile_level, 0x64001F);
+        EXPECT_EQ(shm_buf_get_profile_level(r), 0x64001F);
         shm_buf_destroy(r);
         r = nullptr;
     }
@@ -414,7 +427,7 @@ TEST_F(Learn, NothingIsLearnedWithoutVideoTypeOrStartCode) {
     write(cat({no_code, kPps264}));
     sets();
     EXPECT_TRUE(sps.empty());
-    EXPECT_EQ(r->profile_level, 0);
+    EXPECT_EQ(shm_buf_get_profile_level(r), 0);
 }
 
 TEST_F(Learn, H265KeyFrameYieldsThreeSetsEachWithStartCode) {
@@ -430,7 +443,7 @@ TEST_F(Learn, H265KeyFrameYieldsThreeSetsEachWithStartCode) {
     EXPECT_EQ(vps, v);
     EXPECT_EQ(sps, s);
     EXPECT_EQ(pps, p);
-    EXPECT_EQ(r->profile_level, 0x010C01);
+    EXPECT_EQ(shm_buf_get_profile_level(r), 0x010C01);
 }
 
 TEST_F(Learn, OversizedSetIsLeftOutNotCut) {
@@ -441,7 +454,7 @@ TEST_F(Learn, OversizedSetIsLeftOutNotCut) {
     write(cat({huge, kPps264, kIdr264}));
     sets();
     EXPECT_TRUE(sps.empty());
-    EXPECT_EQ(r->profile_level, 0);
+    EXPECT_EQ(shm_buf_get_profile_level(r), 0);
 }
 
 }  // namespace
@@ -478,7 +491,7 @@ TEST_F(Learn, SetItemCarryingSeveralSetsFillsEachArea) {
         EXPECT_EQ(vps, c.vps);
         EXPECT_EQ(sps, c.sps);
         EXPECT_EQ(pps, c.pps);
-        EXPECT_EQ(r->profile_level, c.profile);
+        EXPECT_EQ(shm_buf_get_profile_level(r), c.profile);
         shm_buf_destroy(r);
         r = nullptr;
     }
@@ -490,6 +503,6 @@ TEST_F(Ring, FrameLengthNearTheIntLimitIsRefusedWithoutOverflow) {
     for (int len : {INT_MAX, INT_MAX - 1000, 16 * 1024 + 1}) {
         SCOPED_TRACE(len);
         EXPECT_EQ(shm_buf_write(r, &byte, len, SHM_FRAME_VIDEO_KEY, 0), SHM_ERR_TOO_BIG);
-        EXPECT_EQ(r->curserial, 0);
+        EXPECT_EQ(shm_buf_get_newest_serial(r), 0);
     }
 }

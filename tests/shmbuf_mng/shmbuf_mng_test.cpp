@@ -65,15 +65,17 @@ TEST_F(Pool, PutFrameMapsTypesAndReportsWhatTheRingDid) {
     for (auto m : map) EXPECT_EQ(shmbuf_mng_map_frame_type(m.rtsp), m.ring) << m.rtsp;
 
     EXPECT_EQ(shmbuf_mng_put_frame(r, f.data(), 3000, RTSP_FRAME_VIDEO_KEY, 1.0), 0);
-    EXPECT_EQ(r->curserial, 1);
+    EXPECT_EQ(shm_buf_get_newest_serial(r), 1);
     // SEI reaching the writer is stored as a dummy: it takes space, no serial, no reader sees it.
     EXPECT_EQ(shmbuf_mng_put_frame(r, f.data(), 2000, RTSP_FRAME_H265_SEI, 1.0), 0);
-    EXPECT_EQ(r->curserial, 1);
-    EXPECT_EQ(r->blk_free_nums, 8 - 3 - 2);
+    EXPECT_EQ(shm_buf_get_newest_serial(r), 1);
+    int freeBlocks = -1;
+    shm_buf_get_blocks(r, nullptr, &freeBlocks);
+    EXPECT_EQ(freeBlocks, 8 - 3 - 2);
     // A frame larger than the ring is reported, not passed off as stored.
     std::vector<uint8_t> big(8 * 1024 + 1, 1);
     EXPECT_EQ(shmbuf_mng_put_frame(r, big.data(), (int)big.size(), RTSP_FRAME_VIDEO_KEY, 2.0), SHM_ERR_TOO_BIG);
-    EXPECT_EQ(r->curserial, 1);
+    EXPECT_EQ(shm_buf_get_newest_serial(r), 1);
     EXPECT_EQ(shmbuf_mng_put_frame(nullptr, f.data(), 10, RTSP_FRAME_VIDEO, 0), -1);
     EXPECT_EQ(shmbuf_mng_set_video_info(nullptr, 12, 0, 0, 1, 1), -1);
     int mt = 0;

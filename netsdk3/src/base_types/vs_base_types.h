@@ -102,6 +102,7 @@ enum eRecordEvent : int32_t {
     RECORD_EVENT_RING_RESET = 2,  // video ring reset under the reader
     RECORD_EVENT_NO_DATA = 3,     // no data or write error
     RECORD_EVENT_DISK_FULL = 4,
+    RECORD_EVENT_PICTURES_LOST = 5,  // fell behind the stream; resumed at a key frame, file goes on
 };
 
 struct tRecordCallback {

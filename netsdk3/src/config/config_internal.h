@@ -56,9 +56,9 @@ private:
 // also start the text or follow a character that is none of these.
 const char *findKey(const char *text, const char *key);
 
-// The reply body behind "[Success]" (leading blanks skipped) copied behind a ";" into scratch
-// (cap bytes, cut to fit), or nullptr when the reply is refused ("[Error]") or has no
-// "[Success]"; logs the refusal.
+// The reply body behind "[Success]" copied behind a ";" into scratch (cap bytes, cut to fit),
+// without the blanks, tabs and line ends that follow the mark or a ";"; nullptr when the reply
+// is refused ("[Error]") or has no "[Success]"; logs the refusal.
 const char *replyBody(const char *reply, char *scratch, size_t cap);
 
 // Copies the group that starts with "<mark>N;" (mark e.g. ";id=") up to the next mark into

@@ -754,7 +754,11 @@ int config_manage_set_cmd(int confId, char *cmd, const void *record, size_t cmdS
     CmdWriter w(cmd, cmdSize);
     e->build(w, record);
     int err = w.finish();
-    if (err == 0) VS_LOG_DBG("set cmd:%s\n", cmd);
+    if (err == 0) {
+        char shown[VXP_CMD_SIZE];
+        config_redact_secrets(cmd, shown, sizeof shown);
+        VS_LOG_DBG("set cmd:%s\n", shown);
+    }
     return err;
 }
 
@@ -779,7 +783,10 @@ int config_manage_set_config(int confId, const void *record, config_transport se
     err = exchange(send, ctx, cmd, reply);
     if (err) return err;
     if (config_reply_result(reply) != 1) {
-        VS_LOG_ERR("set refused: %s -> %s\n", cmd, reply);
+        char shownCmd[VXP_CMD_SIZE], shownReply[VXP_REPLY_SIZE];
+        config_redact_secrets(cmd, shownCmd, sizeof shownCmd);
+        config_redact_secrets(reply, shownReply, sizeof shownReply);
+        VS_LOG_ERR("set refused: %s -> %s\n", shownCmd, shownReply);
         return VXP_CFG_ERR_REFUSED;
     }
     return VXP_CFG_OK;

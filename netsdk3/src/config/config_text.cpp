@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 #include "common_tool.h"
 #include "config_internal.h"
@@ -18,6 +19,8 @@ constexpr size_t kMaxTextField = 4096;  // widest text field of a record
 bool isWordChar(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
+
+bool isLayoutBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // The missing-value text as it fits a field of cap bytes (narrow fields hold it cut).
 size_t missingLenFor(size_t cap) { return cap - 1 < kMissingLen ? cap - 1 : kMissingLen; }
@@ -151,15 +154,23 @@ const char *findKey(const char *text, const char *key) {
 
 const char *replyBody(const char *reply, char *scratch, size_t cap) {
     if (reply == nullptr || config_reply_result(reply) != 1) {
-        VS_LOG_ERR("cmd check error! cmd:%s\n", reply ? reply : "(null)");
+        char shown[VXP_REPLY_SIZE];
+        config_redact_secrets(reply ? reply : "(null)", shown, sizeof shown);
+        VS_LOG_ERR("cmd check error! cmd:%s\n", shown);
         return nullptr;
     }
-    const char *body = strstr(reply, "[Success]") + 9;
-    while (*body == ' ' || *body == '\t' || *body == '\r' || *body == '\n') ++body;
-    size_t len = strnlen(body, cap - 2);
+    // Some firmware lays its listing out with blanks, tabs or line ends after each ";" (and
+    // after the mark). Dropping them here, once, lets every key be found as ";key=" by every
+    // record's reader; a value never starts with them on a camera that does not add them.
+    size_t len = 1;
+    bool afterSeparator = true;
     scratch[0] = ';';
-    memcpy(scratch + 1, body, len);
-    scratch[len + 1] = '\0';
+    for (const char *p = strstr(reply, "[Success]") + 9; *p && len < cap - 1; ++p) {
+        if (afterSeparator && isLayoutBlank(*p)) continue;
+        afterSeparator = *p == ';';
+        scratch[len++] = *p;
+    }
+    scratch[len] = '\0';
     return scratch;
 }
 
@@ -281,7 +292,9 @@ void logFields(const char *name, const void *rec, const Field *f, size_t n) {
     for (size_t i = 0; i < n && !w.error(); ++i) {
         if (!(f[i].flags & F_R)) continue;
         w.str(f[i].key + 1);
-        if (f[i].kind == F_INT) {
+        if (config_key_is_secret(f[i].key + 1, strlen(f[i].key) - 2)) {
+            w.str("***");
+        } else if (f[i].kind == F_INT) {
             int32_t v;
             memcpy(&v, base + f[i].off, sizeof v);
             w.num(v);
@@ -356,6 +369,46 @@ bool config_text_is_safe(const char *text) {
     // Listed back, a reply mark inside a value would change how every reply of the
     // configuration is classified.
     return !strstr(text, "[Error]") && !strstr(text, "[Success]");
+}
+
+bool config_key_is_secret(const char *key, size_t len) {
+    static const char *const kWords[] = {"passwd", "password", "secret"};
+    for (const char *word : kWords) {
+        size_t w = strlen(word);
+        for (size_t i = 0; i + w <= len; ++i)
+            if (strncasecmp(key + i, word, w) == 0) return true;
+    }
+    return false;
+}
+
+void config_redact_secrets(const char *text, char *out, size_t cap) {
+    if (!out || cap == 0) return;
+    CmdWriter w(out, cap);
+    out[0] = '\0';
+    const char *p = text ? text : "";
+    while (*p && !w.error()) {
+        if (!isWordChar(*p)) {
+            w.raw(p++, 1);
+            continue;
+        }
+        const char *key = p;
+        while (isWordChar(*p)) ++p;
+        size_t keyLen = (size_t)(p - key);
+        w.raw(key, keyLen);
+        bool dashed = key > text && key[-1] == '-';
+        if (!config_key_is_secret(key, keyLen) || !(*p == '=' || (dashed && *p == ' '))) continue;
+        w.raw(p++, 1);  // "=" or " "
+        // The value: quoted after a dash, else up to the end of the group.
+        const char *end;
+        if (*p == '\'') {
+            end = strchr(p + 1, '\'');
+            end = end ? end + 1 : p + strlen(p);
+        } else {
+            end = p + strcspn(p, *(p - 1) == '=' ? ";\"\\\r\n" : " ;\"\\\r\n");
+        }
+        w.str("***");
+        p = end;
+    }
 }
 
 int config_add_int_param(char *cmd, const char *key, int value, size_t cmdSize) {

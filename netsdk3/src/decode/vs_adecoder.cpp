@@ -122,7 +122,7 @@ void run_attach(void *user) {
     d->ring = a->ring;
     if (d->ring) {
         shm_buf_add_reader(d->ring);
-        d->codes.reserve((size_t)d->ring->data_size);
+        d->codes.reserve((size_t)shm_buf_get_data_size(d->ring));
     }
     // Another ring is another stream: its serials say nothing about the old position.
     d->media_checked = false;
@@ -196,7 +196,7 @@ int vs_decoder_modify_timeinter_audio(tAudioDecMng *d, int ms) {
 
 int vs_decoder_seek_latest_frame_audio(tAudioDecMng *d) {
     if (!d) {
-        fprintf(stderr, "<vs_log> [%s:%d]:vs_decoder_seek_latest_frame_audio param error!\n", __FILE__, __LINE__);
+        VS_LOG_ERR("vs_decoder_seek_latest_frame_audio param error!\n");
         return -1;
     }
     return vs_run_function(d->sched, run_seek_latest, d, 1);

@@ -40,7 +40,11 @@ int ipc_dev_config_get(tIPCDev *dev, int confId, void *record)
         return -1;
     char cmd[VXP_CMD_SIZE] = {0};
     config_reply_parser parser = nullptr;
-    config_manage_get_cmd(confId, cmd, &parser, record);
+    // An id without a read command still goes out as an empty text (the camera's answer
+    // decides); a known read that could not be built is never sent half made.
+    int built = config_manage_get_cmd(confId, cmd, &parser, record);
+    if (built != 0 && built != VXP_CFG_ERR_ID)
+        return -1;
     char reply[VXP_REPLY_SIZE] = {0};
     int r = exchange(dev, cmd, reply);
     if (r >= 0 && parser)
@@ -53,7 +57,13 @@ int ipc_dev_config_set(tIPCDev *dev, int confId, const void *record)
     if (!args_valid(dev, record, "ipc_dev_config_set"))
         return -1;
     char cmd[VXP_CMD_SIZE] = {0};
-    config_manage_set_cmd(confId, cmd, record);
+    // A write that could not be built (an id without a write command, a text that would break
+    // the framing, no room) must not reach the camera as an empty command whose answer then
+    // reads as success.
+    if (config_manage_set_cmd(confId, cmd, record) != 0) {
+        VS_LOG_ERR("ipc_dev_config_set: no command built for id %d, nothing sent\n", confId);
+        return -1;
+    }
     char reply[VXP_REPLY_SIZE] = {0};
     return exchange(dev, cmd, reply);
 }

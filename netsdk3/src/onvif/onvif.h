@@ -45,6 +45,52 @@
 //gsoap tr2   schema elementForm: qualified
 //gsoap tr2   schema attributeForm: unqualified
 
+//gsoap tptz  service name: PTZ
+//gsoap tptz  service style: document
+//gsoap tptz  service encoding: literal
+//gsoap tptz  service namespace: http://www.onvif.org/ver20/ptz/wsdl
+//gsoap tptz  schema namespace: http://www.onvif.org/ver20/ptz/wsdl
+//gsoap tptz  schema elementForm: qualified
+//gsoap tptz  schema attributeForm: unqualified
+
+//gsoap tev   service name: Events
+//gsoap tev   service style: document
+//gsoap tev   service encoding: literal
+//gsoap tev   service namespace: http://www.onvif.org/ver10/events/wsdl
+//gsoap tev   schema namespace: http://www.onvif.org/ver10/events/wsdl
+//gsoap tev   schema elementForm: qualified
+//gsoap tev   schema attributeForm: unqualified
+
+//gsoap tan   service name: Analytics
+//gsoap tan   service style: document
+//gsoap tan   service encoding: literal
+//gsoap tan   service namespace: http://www.onvif.org/ver20/analytics/wsdl
+//gsoap tan   schema namespace: http://www.onvif.org/ver20/analytics/wsdl
+//gsoap tan   schema elementForm: qualified
+//gsoap tan   schema attributeForm: unqualified
+
+//gsoap dndl  service name: Discovery
+//gsoap dndl  service style: document
+//gsoap dndl  service encoding: literal
+//gsoap dndl  service namespace: http://www.onvif.org/ver10/network/wsdl/DiscoveryLookupBinding
+
+//gsoap wsa   schema namespace: http://schemas.xmlsoap.org/ws/2004/08/addressing
+//gsoap wsa   schema elementForm: qualified
+//gsoap wsa   schema attributeForm: unqualified
+//gsoap wsa5  schema namespace: http://www.w3.org/2005/08/addressing
+//gsoap wsa5  schema elementForm: qualified
+//gsoap wsa5  schema attributeForm: unqualified
+//gsoap d     schema namespace: http://schemas.xmlsoap.org/ws/2005/04/discovery
+//gsoap d     schema elementForm: qualified
+//gsoap d     schema attributeForm: unqualified
+//gsoap dn    schema namespace: http://www.onvif.org/ver10/network/wsdl
+//gsoap wsnt  schema namespace: http://docs.oasis-open.org/wsn/b-2
+//gsoap wsnt  schema elementForm: qualified
+//gsoap wsnt  schema attributeForm: unqualified
+//gsoap wstop schema namespace: http://docs.oasis-open.org/wsn/t-1
+//gsoap wstop schema elementForm: qualified
+//gsoap wstop schema attributeForm: unqualified
+
 //gsoap timg  service name: Imaging
 //gsoap timg  service style: document
 //gsoap timg  service encoding: literal
@@ -58,6 +104,9 @@ typedef char *xsd__anyURI;
 typedef char *xsd__token;
 typedef char *xsd__duration;
 typedef char *xsd__string;
+typedef char *xsd__dateTime;
+/* A list of qualified names; the runtime rewrites their prefixes to this table's. */
+typedef char *xsd__QName;
 typedef char *tt__ReferenceToken;
 typedef char *tt__Name;
 
@@ -88,9 +137,46 @@ struct _wsse__Security
     struct _wsse__UsernameToken *wsse__UsernameToken 0;
 };
 
+/* ---------------------------------------------------------------- addressing */
+
+/* WS-Addressing of August 2004, as WS-Discovery uses it. */
+struct wsa__EndpointReferenceType
+{
+    xsd__anyURI Address 1;
+};
+
+struct wsa__Relationship
+{
+    xsd__anyURI __item;
+    @xsd__QName RelationshipType 0;
+};
+
+/* WS-Addressing 1.0, as the event subscriptions use it. */
+struct wsa5__EndpointReferenceType
+{
+    xsd__anyURI Address 1;
+};
+
+struct d__AppSequenceType
+{
+    @unsigned int InstanceId 1;
+    @xsd__anyURI SequenceId 0;
+    @unsigned int MessageNumber 1;
+};
+
 struct SOAP_ENV__Header
 {
     mustUnderstand struct _wsse__Security *wsse__Security 0;
+    xsd__anyURI wsa__MessageID 0;
+    struct wsa__Relationship *wsa__RelatesTo 0;
+    struct wsa__EndpointReferenceType *wsa__ReplyTo 0;
+    mustUnderstand xsd__anyURI wsa__To 0;
+    mustUnderstand xsd__anyURI wsa__Action 0;
+    struct d__AppSequenceType *d__AppSequence 0;
+    xsd__anyURI wsa5__MessageID 0;
+    struct wsa5__EndpointReferenceType *wsa5__ReplyTo 0;
+    mustUnderstand xsd__anyURI wsa5__To 0;
+    mustUnderstand xsd__anyURI wsa5__Action 0;
 };
 
 /* ---------------------------------------------------------------- common types */
@@ -392,11 +478,34 @@ struct tt__Space1DDescription
 struct tt__PanTiltLimits { struct tt__Space2DDescription *Range 1; };
 struct tt__ZoomLimits { struct tt__Space1DDescription *Range 1; };
 
+struct tt__Vector2D { @float x 1; @float y 1; @xsd__anyURI space 0; };
+struct tt__Vector1D { @float x 1; @xsd__anyURI space 0; };
+
+struct tt__PTZSpeed
+{
+    struct tt__Vector2D *PanTilt 0;
+    struct tt__Vector1D *Zoom 0;
+};
+
+struct tt__PTZVector
+{
+    struct tt__Vector2D *PanTilt 0;
+    struct tt__Vector1D *Zoom 0;
+};
+
 struct tt__PTZConfiguration
 {
     tt__Name Name 1;
     int UseCount;
     tt__ReferenceToken NodeToken 1;
+    xsd__anyURI DefaultAbsolutePantTiltPositionSpace 0;
+    xsd__anyURI DefaultAbsoluteZoomPositionSpace 0;
+    xsd__anyURI DefaultRelativePanTiltTranslationSpace 0;
+    xsd__anyURI DefaultRelativeZoomTranslationSpace 0;
+    xsd__anyURI DefaultContinuousPanTiltVelocitySpace 0;
+    xsd__anyURI DefaultContinuousZoomVelocitySpace 0;
+    struct tt__PTZSpeed *DefaultPTZSpeed 0;
+    xsd__duration DefaultPTZTimeout 0;
     struct tt__PanTiltLimits *PanTiltLimits 0;
     struct tt__ZoomLimits *ZoomLimits 0;
     @tt__ReferenceToken token 1;
@@ -850,6 +959,367 @@ struct _timg__SetImagingSettings
 
 struct _timg__SetImagingSettingsResponse { };
 
+/* ---------------------------------------------------------------- video sources */
+
+/* Read by standard clients before they pick a profile; this client does not call it. */
+struct tt__VideoSource
+{
+    float Framerate;
+    struct tt__VideoResolution *Resolution 1;
+    @tt__ReferenceToken token 1;
+};
+
+struct _trt__GetVideoSources { };
+
+struct _trt__GetVideoSourcesResponse
+{
+    int __sizeVideoSources 0;
+    struct tt__VideoSource *VideoSources 0;
+};
+
+/* ---------------------------------------------------------------- PTZ */
+
+struct tt__PTZPreset
+{
+    tt__Name Name 0;
+    struct tt__PTZVector *PTZPosition 0;
+    @tt__ReferenceToken token 0;
+};
+
+enum tt__PTZPresetTourState
+{
+    tt__PTZPresetTourState__Idle,
+    tt__PTZPresetTourState__Touring,
+    tt__PTZPresetTourState__Paused,
+    tt__PTZPresetTourState__Extended
+};
+
+enum tt__PTZPresetTourDirection
+{
+    tt__PTZPresetTourDirection__Forward,
+    tt__PTZPresetTourDirection__Backward,
+    tt__PTZPresetTourDirection__Extended
+};
+
+enum tt__PTZPresetTourOperation
+{
+    tt__PTZPresetTourOperation__Start,
+    tt__PTZPresetTourOperation__Stop,
+    tt__PTZPresetTourOperation__Pause,
+    tt__PTZPresetTourOperation__Extended
+};
+
+/* One of the three ways to name a spot's position. */
+struct tt__PTZPresetTourPresetDetail
+{
+    tt__ReferenceToken PresetToken 0;
+    enum xsd__boolean *Home 0;
+    struct tt__PTZVector *PTZPosition 0;
+};
+
+struct tt__PTZPresetTourSpot
+{
+    struct tt__PTZPresetTourPresetDetail *PresetDetail 1;
+    struct tt__PTZSpeed *Speed 0;
+    xsd__duration StayTime 0;
+};
+
+struct tt__PTZPresetTourStatus
+{
+    enum tt__PTZPresetTourState State 1;
+    struct tt__PTZPresetTourSpot *CurrentTourSpot 0;
+};
+
+struct tt__PTZPresetTourStartingCondition
+{
+    int *RecurringTime 0;
+    xsd__duration RecurringDuration 0;
+    enum tt__PTZPresetTourDirection *Direction 0;
+    @enum xsd__boolean *RandomPresetOrder 0;
+};
+
+struct tt__PresetTour
+{
+    tt__Name Name 0;
+    struct tt__PTZPresetTourStatus *Status 1;
+    enum xsd__boolean AutoStart 1;
+    struct tt__PTZPresetTourStartingCondition *StartingCondition 1;
+    int __sizeTourSpot 0;
+    struct tt__PTZPresetTourSpot *TourSpot 0;
+    @tt__ReferenceToken token 0;
+};
+
+struct _tptz__GetConfiguration { tt__ReferenceToken PTZConfigurationToken 1; };
+struct _tptz__GetConfigurationResponse { struct tt__PTZConfiguration *PTZConfiguration 1; };
+
+struct _tptz__ContinuousMove
+{
+    tt__ReferenceToken ProfileToken 1;
+    struct tt__PTZSpeed *Velocity 1;
+    xsd__duration Timeout 0;
+};
+struct _tptz__ContinuousMoveResponse { };
+
+struct _tptz__Stop
+{
+    tt__ReferenceToken ProfileToken 1;
+    enum xsd__boolean *PanTilt 0;
+    enum xsd__boolean *Zoom 0;
+};
+struct _tptz__StopResponse { };
+
+struct _tptz__GetPresets { tt__ReferenceToken ProfileToken 1; };
+struct _tptz__GetPresetsResponse
+{
+    int __sizePreset 0;
+    struct tt__PTZPreset *Preset 0;
+};
+
+struct _tptz__SetPreset
+{
+    tt__ReferenceToken ProfileToken 1;
+    xsd__string PresetName 0;
+    tt__ReferenceToken PresetToken 0;
+};
+struct _tptz__SetPresetResponse { tt__ReferenceToken PresetToken 1; };
+
+struct _tptz__RemovePreset
+{
+    tt__ReferenceToken ProfileToken 1;
+    tt__ReferenceToken PresetToken 1;
+};
+struct _tptz__RemovePresetResponse { };
+
+struct _tptz__GotoPreset
+{
+    tt__ReferenceToken ProfileToken 1;
+    tt__ReferenceToken PresetToken 1;
+    struct tt__PTZSpeed *Speed 0;
+};
+struct _tptz__GotoPresetResponse { };
+
+struct _tptz__GetPresetTours { tt__ReferenceToken ProfileToken 1; };
+struct _tptz__GetPresetToursResponse
+{
+    int __sizePresetTour 0;
+    struct tt__PresetTour *PresetTour 0;
+};
+
+struct _tptz__ModifyPresetTour
+{
+    tt__ReferenceToken ProfileToken 1;
+    struct tt__PresetTour *PresetTour 1;
+};
+struct _tptz__ModifyPresetTourResponse { };
+
+struct _tptz__OperatePresetTour
+{
+    tt__ReferenceToken ProfileToken 1;
+    tt__ReferenceToken PresetTourToken 1;
+    enum tt__PTZPresetTourOperation Operation 1;
+};
+struct _tptz__OperatePresetTourResponse { };
+
+struct _tptz__RemovePresetTour
+{
+    tt__ReferenceToken ProfileToken 1;
+    tt__ReferenceToken PresetTourToken 1;
+};
+struct _tptz__RemovePresetTourResponse { };
+
+/* ---------------------------------------------------------------- events */
+
+/* The message of a notification is kept as literal XML (a tt:Message element). */
+struct _wsnt__NotificationMessageHolderType_Message
+{
+    _XML __any;
+};
+
+struct wsnt__TopicExpressionType
+{
+    char *__item;
+    @xsd__anyURI Dialect 1;
+};
+
+struct wsnt__NotificationMessageHolderType
+{
+    struct wsa5__EndpointReferenceType *SubscriptionReference 0;
+    struct wsnt__TopicExpressionType *Topic 0;
+    struct wsa5__EndpointReferenceType *ProducerReference 0;
+    struct _wsnt__NotificationMessageHolderType_Message Message 1;
+};
+
+struct _wsnt__Subscribe
+{
+    struct wsa5__EndpointReferenceType ConsumerReference 1;
+    char *InitialTerminationTime 0;
+};
+
+struct _wsnt__SubscribeResponse
+{
+    struct wsa5__EndpointReferenceType SubscriptionReference 1;
+    xsd__dateTime CurrentTime 0;
+    xsd__dateTime TerminationTime 0;
+};
+
+struct _wsnt__Renew { char *TerminationTime 1; };
+struct _wsnt__RenewResponse
+{
+    xsd__dateTime TerminationTime 1;
+    xsd__dateTime CurrentTime 0;
+};
+
+struct _wsnt__Unsubscribe { };
+struct _wsnt__UnsubscribeResponse { };
+
+struct _wsnt__Notify
+{
+    int __sizeNotificationMessage 1;
+    struct wsnt__NotificationMessageHolderType *NotificationMessage 1;
+};
+
+struct _tev__CreatePullPointSubscription { char *InitialTerminationTime 0; };
+struct _tev__CreatePullPointSubscriptionResponse
+{
+    struct wsa5__EndpointReferenceType SubscriptionReference 1;
+    xsd__dateTime wsnt__CurrentTime 1;
+    xsd__dateTime wsnt__TerminationTime 1;
+};
+
+/* Used by standard clients of the test device; this client does not pull. */
+struct _tev__PullMessages
+{
+    xsd__duration Timeout 1;
+    int MessageLimit 1;
+};
+struct _tev__PullMessagesResponse
+{
+    xsd__dateTime CurrentTime 1;
+    xsd__dateTime TerminationTime 1;
+    int __sizeNotificationMessage 0;
+    struct wsnt__NotificationMessageHolderType *wsnt__NotificationMessage 0;
+};
+
+/* Each topic of the set is kept as literal XML. */
+struct wstop__TopicSetType
+{
+    int __size 0;
+    _XML *__any 0;
+};
+
+struct _tev__GetEventProperties { };
+struct _tev__GetEventPropertiesResponse
+{
+    int __sizeTopicNamespaceLocation 0;
+    xsd__anyURI *TopicNamespaceLocation 0;
+    enum xsd__boolean wsnt__FixedTopicSet 1;
+    struct wstop__TopicSetType *wstop__TopicSet 0;
+    int __sizeTopicExpressionDialect 0;
+    xsd__anyURI *wsnt__TopicExpressionDialect 0;
+    int __sizeMessageContentFilterDialect 0;
+    xsd__anyURI *MessageContentFilterDialect 0;
+    int __sizeMessageContentSchemaLocation 0;
+    xsd__anyURI *MessageContentSchemaLocation 0;
+};
+
+/* ---------------------------------------------------------------- analytics */
+
+struct _tt__ItemList_SimpleItem
+{
+    @char *Name 1;
+    @char *Value 1;
+};
+
+/* The value of an element item is kept as literal XML. */
+struct _tt__ItemList_ElementItem
+{
+    _XML __any;
+    @char *Name 1;
+};
+
+struct tt__ItemList
+{
+    int __sizeSimpleItem 0;
+    struct _tt__ItemList_SimpleItem *SimpleItem 0;
+    int __sizeElementItem 0;
+    struct _tt__ItemList_ElementItem *ElementItem 0;
+};
+
+/* An analytics module or a rule. */
+struct tt__Config
+{
+    struct tt__ItemList *Parameters 1;
+    @char *Name 1;
+    @xsd__QName Type 1;
+};
+
+struct _tan__GetAnalyticsModules { tt__ReferenceToken ConfigurationToken 1; };
+struct _tan__GetAnalyticsModulesResponse
+{
+    int __sizeAnalyticsModule 0;
+    struct tt__Config *AnalyticsModule 0;
+};
+
+struct _tan__ModifyAnalyticsModules
+{
+    tt__ReferenceToken ConfigurationToken 1;
+    int __sizeAnalyticsModule 1;
+    struct tt__Config *AnalyticsModule 1;
+};
+struct _tan__ModifyAnalyticsModulesResponse { };
+
+struct _tan__GetRules { tt__ReferenceToken ConfigurationToken 1; };
+struct _tan__GetRulesResponse
+{
+    int __sizeRule 0;
+    struct tt__Config *Rule 0;
+};
+
+struct _tan__ModifyRules
+{
+    tt__ReferenceToken ConfigurationToken 1;
+    int __sizeRule 1;
+    struct tt__Config *Rule 1;
+};
+struct _tan__ModifyRulesResponse { };
+
+struct _tan__CreateRules
+{
+    tt__ReferenceToken ConfigurationToken 1;
+    int __sizeRule 1;
+    struct tt__Config *Rule 1;
+};
+struct _tan__CreateRulesResponse { };
+
+/* ---------------------------------------------------------------- WS-Discovery */
+
+struct d__ScopesType
+{
+    char *__item;
+    @xsd__anyURI MatchBy 0;
+};
+
+struct d__ProbeType
+{
+    xsd__QName Types 0;
+    struct d__ScopesType *Scopes 0;
+};
+
+struct d__ProbeMatchType
+{
+    struct wsa__EndpointReferenceType wsa__EndpointReference 1;
+    xsd__QName Types 0;
+    struct d__ScopesType *Scopes 0;
+    char *XAddrs 0;
+    unsigned int MetadataVersion 1;
+};
+
+struct d__ProbeMatchesType
+{
+    int __sizeProbeMatch 0;
+    struct d__ProbeMatchType *ProbeMatch 0;
+};
+
 /* ---------------------------------------------------------------- operations */
 
 //gsoap tds service method-action: GetCapabilities http://www.onvif.org/ver10/device/wsdl/GetCapabilities
@@ -900,6 +1370,63 @@ int __tr2__GetOSDs(struct _tr2__GetOSDs *tr2__GetOSDs, struct _tr2__GetOSDsRespo
 int __tr2__SetOSD(struct _tr2__SetOSD *tr2__SetOSD, _tr2__SetOSDResponse *tr2__SetOSDResponse);
 //gsoap tr2 service method-action: SetSynchronizationPoint http://www.onvif.org/ver20/media/wsdl/SetSynchronizationPoint
 int __tr2__SetSynchronizationPoint(struct _tr2__SetSynchronizationPoint *tr2__SetSynchronizationPoint, _tr2__SetSynchronizationPointResponse *tr2__SetSynchronizationPointResponse);
+
+//gsoap trt service method-action: GetVideoSources http://www.onvif.org/ver10/media/wsdl/GetVideoSources
+int __trt__GetVideoSources(struct _trt__GetVideoSources *trt__GetVideoSources, struct _trt__GetVideoSourcesResponse *trt__GetVideoSourcesResponse);
+
+//gsoap tptz service method-action: GetConfiguration http://www.onvif.org/ver20/ptz/wsdl/GetConfiguration
+int __tptz__GetConfiguration(struct _tptz__GetConfiguration *tptz__GetConfiguration, struct _tptz__GetConfigurationResponse *tptz__GetConfigurationResponse);
+//gsoap tptz service method-action: ContinuousMove http://www.onvif.org/ver20/ptz/wsdl/ContinuousMove
+int __tptz__ContinuousMove(struct _tptz__ContinuousMove *tptz__ContinuousMove, struct _tptz__ContinuousMoveResponse *tptz__ContinuousMoveResponse);
+//gsoap tptz service method-action: Stop http://www.onvif.org/ver20/ptz/wsdl/Stop
+int __tptz__Stop(struct _tptz__Stop *tptz__Stop, struct _tptz__StopResponse *tptz__StopResponse);
+//gsoap tptz service method-action: GetPresets http://www.onvif.org/ver20/ptz/wsdl/GetPresets
+int __tptz__GetPresets(struct _tptz__GetPresets *tptz__GetPresets, struct _tptz__GetPresetsResponse *tptz__GetPresetsResponse);
+//gsoap tptz service method-action: SetPreset http://www.onvif.org/ver20/ptz/wsdl/SetPreset
+int __tptz__SetPreset(struct _tptz__SetPreset *tptz__SetPreset, struct _tptz__SetPresetResponse *tptz__SetPresetResponse);
+//gsoap tptz service method-action: RemovePreset http://www.onvif.org/ver20/ptz/wsdl/RemovePreset
+int __tptz__RemovePreset(struct _tptz__RemovePreset *tptz__RemovePreset, struct _tptz__RemovePresetResponse *tptz__RemovePresetResponse);
+//gsoap tptz service method-action: GotoPreset http://www.onvif.org/ver20/ptz/wsdl/GotoPreset
+int __tptz__GotoPreset(struct _tptz__GotoPreset *tptz__GotoPreset, struct _tptz__GotoPresetResponse *tptz__GotoPresetResponse);
+//gsoap tptz service method-action: GetPresetTours http://www.onvif.org/ver20/ptz/wsdl/GetPresetTours
+int __tptz__GetPresetTours(struct _tptz__GetPresetTours *tptz__GetPresetTours, struct _tptz__GetPresetToursResponse *tptz__GetPresetToursResponse);
+//gsoap tptz service method-action: ModifyPresetTour http://www.onvif.org/ver20/ptz/wsdl/ModifyPresetTour
+int __tptz__ModifyPresetTour(struct _tptz__ModifyPresetTour *tptz__ModifyPresetTour, struct _tptz__ModifyPresetTourResponse *tptz__ModifyPresetTourResponse);
+//gsoap tptz service method-action: OperatePresetTour http://www.onvif.org/ver20/ptz/wsdl/OperatePresetTour
+int __tptz__OperatePresetTour(struct _tptz__OperatePresetTour *tptz__OperatePresetTour, struct _tptz__OperatePresetTourResponse *tptz__OperatePresetTourResponse);
+//gsoap tptz service method-action: RemovePresetTour http://www.onvif.org/ver20/ptz/wsdl/RemovePresetTour
+int __tptz__RemovePresetTour(struct _tptz__RemovePresetTour *tptz__RemovePresetTour, struct _tptz__RemovePresetTourResponse *tptz__RemovePresetTourResponse);
+
+//gsoap tev service method-action: Subscribe http://docs.oasis-open.org/wsn/bw-2/NotificationProducer/SubscribeRequest
+int __tev__Subscribe(struct _wsnt__Subscribe *wsnt__Subscribe, struct _wsnt__SubscribeResponse *wsnt__SubscribeResponse);
+//gsoap tev service method-action: Renew http://docs.oasis-open.org/wsn/bw-2/SubscriptionManager/RenewRequest
+int __tev__Renew(struct _wsnt__Renew *wsnt__Renew, struct _wsnt__RenewResponse *wsnt__RenewResponse);
+//gsoap tev service method-action: Unsubscribe http://docs.oasis-open.org/wsn/bw-2/SubscriptionManager/UnsubscribeRequest
+int __tev__Unsubscribe(struct _wsnt__Unsubscribe *wsnt__Unsubscribe, struct _wsnt__UnsubscribeResponse *wsnt__UnsubscribeResponse);
+//gsoap tev service method-action: Notify http://docs.oasis-open.org/wsn/bw-2/NotificationConsumer/Notify
+int __tev__Notify(struct _wsnt__Notify *wsnt__Notify, void);
+//gsoap tev service method-action: CreatePullPointSubscription http://www.onvif.org/ver10/events/wsdl/EventPortType/CreatePullPointSubscriptionRequest
+int __tev__CreatePullPointSubscription(struct _tev__CreatePullPointSubscription *tev__CreatePullPointSubscription, struct _tev__CreatePullPointSubscriptionResponse *tev__CreatePullPointSubscriptionResponse);
+//gsoap tev service method-action: PullMessages http://www.onvif.org/ver10/events/wsdl/PullPointSubscription/PullMessagesRequest
+int __tev__PullMessages(struct _tev__PullMessages *tev__PullMessages, struct _tev__PullMessagesResponse *tev__PullMessagesResponse);
+//gsoap tev service method-action: GetEventProperties http://www.onvif.org/ver10/events/wsdl/EventPortType/GetEventPropertiesRequest
+int __tev__GetEventProperties(struct _tev__GetEventProperties *tev__GetEventProperties, struct _tev__GetEventPropertiesResponse *tev__GetEventPropertiesResponse);
+
+//gsoap tan service method-action: GetAnalyticsModules http://www.onvif.org/ver20/analytics/wsdl/GetAnalyticsModules
+int __tan__GetAnalyticsModules(struct _tan__GetAnalyticsModules *tan__GetAnalyticsModules, struct _tan__GetAnalyticsModulesResponse *tan__GetAnalyticsModulesResponse);
+//gsoap tan service method-action: ModifyAnalyticsModules http://www.onvif.org/ver20/analytics/wsdl/ModifyAnalyticsModules
+int __tan__ModifyAnalyticsModules(struct _tan__ModifyAnalyticsModules *tan__ModifyAnalyticsModules, struct _tan__ModifyAnalyticsModulesResponse *tan__ModifyAnalyticsModulesResponse);
+//gsoap tan service method-action: GetRules http://www.onvif.org/ver20/analytics/wsdl/GetRules
+int __tan__GetRules(struct _tan__GetRules *tan__GetRules, struct _tan__GetRulesResponse *tan__GetRulesResponse);
+//gsoap tan service method-action: ModifyRules http://www.onvif.org/ver20/analytics/wsdl/ModifyRules
+int __tan__ModifyRules(struct _tan__ModifyRules *tan__ModifyRules, struct _tan__ModifyRulesResponse *tan__ModifyRulesResponse);
+//gsoap tan service method-action: CreateRules http://www.onvif.org/ver20/analytics/wsdl/CreateRules
+int __tan__CreateRules(struct _tan__CreateRules *tan__CreateRules, struct _tan__CreateRulesResponse *tan__CreateRulesResponse);
+
+//gsoap dndl service method-action: Probe http://schemas.xmlsoap.org/ws/2005/04/discovery/Probe
+int __dndl__Probe(struct d__ProbeType *d__Probe, void);
+//gsoap dndl service method-action: ProbeMatches http://schemas.xmlsoap.org/ws/2005/04/discovery/ProbeMatches
+int __dndl__ProbeMatches(struct d__ProbeMatchesType *d__ProbeMatches, void);
 
 //gsoap timg service method-action: GetOptions http://www.onvif.org/ver20/imaging/wsdl/GetOptions
 int __timg__GetOptions(struct _timg__GetOptions *timg__GetOptions, struct _timg__GetOptionsResponse *timg__GetOptionsResponse);

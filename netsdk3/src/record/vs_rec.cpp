@@ -1,9 +1,11 @@
 #include "vs_rec.h"
 
+#include <errno.h>
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -25,7 +27,9 @@ constexpr int kMaxEmptyReads = 1500;      // about 30 s of video ticks
 constexpr size_t kMaxPath = 255;
 constexpr double kMaxAudioLead = 10.0;    // audio further ahead has its own clock
 constexpr double kMaxJump = 12.0;
-constexpr int kMaxAudioReads = 4;         // per 25 ms tick
+// Reads per drain: a ring holds at most this many items, so one drain catches up with
+// everything written before it began; what arrives meanwhile brings its own wake-up.
+constexpr int kMaxReadsPerDrain = SHM_BUF_MAX_FRAMES;
 
 vs_scheduler_t *g_module = nullptr;
 
@@ -61,6 +65,15 @@ struct tRecordMng {
     void (*fn)(void *user, void *handle, int code) = nullptr;
     void *user = nullptr;
     int vresets = 0;  // resets of the video ring when the recording started
+    // Fell behind: the ring overwrote the read position. The recording resumes at the next
+    // key frame the ring still holds, so the file stays decodable, and counts the loss.
+    bool need_key = false;
+    int32_t lost_from = 0;  // first serial the ring overwrote unread (0: none pending)
+    int32_t lost_now = 0;   // pictures lost since the last key frame written, for its report
+    std::atomic<int32_t> pictures{0}, lost{0};
+    // The rings' writers wake the recording when they store a frame; one wake-up queued at a time.
+    std::atomic<bool> wake_pending{false};
+    bool watching = false;
     bool closed = false;
     bool created = false;  // the file at the path is this recording's own
     // What the read callback copied out of the ring: the frame is handled only after
@@ -87,10 +100,35 @@ static bool vs_rec_read(tRecordMng *h, shm_buf_t *ring, int position) {
     return h->read.got;
 }
 
+static void vs_rec_wake(void *user);
+
+// Called by a ring's writer after each stored item: queues one drain on the recording's
+// thread unless one is already waiting there.
+static void vs_rec_request_wake(void *user) {
+    tRecordMng *h = static_cast<tRecordMng *>(user);
+    if (h->wake_pending.exchange(true)) return;
+    if (vs_run_function(h->scheduler, vs_rec_wake, h, 0) != 0) h->wake_pending = false;
+}
+
+static void vs_rec_watch(tRecordMng *h) {
+    shm_buf_add_watch(h->vring, vs_rec_request_wake, h);
+    if (h->aring) shm_buf_add_watch(h->aring, vs_rec_request_wake, h);
+    h->watching = true;
+}
+
+// After this no writer queues a wake-up any more, so the scheduler can be deleted safely.
+static void vs_rec_unwatch(tRecordMng *h) {
+    if (!h->watching) return;
+    h->watching = false;
+    shm_buf_remove_watch(h->vring, vs_rec_request_wake, h);
+    if (h->aring) shm_buf_remove_watch(h->aring, vs_rec_request_wake, h);
+}
+
 static void vs_rec_close_mp4(void *user) {
     tRecordMng *h = static_cast<tRecordMng *>(user);
     if (h->closed) return;
     h->closed = true;
+    vs_rec_unwatch(h);
     if (h->vtimer) vs_delete_timer_async(h->vtimer, nullptr, nullptr);
     if (h->atimer) vs_delete_timer_async(h->atimer, nullptr, nullptr);
     h->vtimer = h->atimer = nullptr;
@@ -150,7 +188,7 @@ static int vs_rec_open_mp4(tRecordMng *h) {
     h->writer = new CMP4Write;
     if (h->writer->Open(h->filename, MP4_OPEN_REPAIRABLE) != 0) {
         VS_LOG_ERR("mp4 open %s error.\n", h->filename);
-        perror("open()");
+        VS_LOG_ERR("open(): %s\n", strerror(errno));
         return -1;  // the first video write then fails with code 3
     }
     h->created = true;
@@ -186,8 +224,34 @@ static double vs_rec_correct_time(double t, double last, bool started, double st
 // rounding errors that truncation would turn into frame durations a tick off.
 static uint32_t vs_rec_ticks(double seconds, int rate) { return (uint32_t)llround(seconds * rate); }
 
+// The ring overwrote the read position. Losing the start position (the newest key frame,
+// not read yet) loses nothing; a position of our own means pictures are gone.
+static void vs_rec_fell_behind(tRecordMng *h) {
+    if (h->vpos <= 0) return;
+    if (h->lost_from == 0) h->lost_from = h->vpos;
+    h->vpos = SHM_POS_OLDEST_GOP;
+    h->need_key = true;
+}
+
+static void vs_rec_count_lost(tRecordMng *h, int32_t pictures) {
+    h->lost_now += pictures;
+    h->lost += pictures;
+}
+
+static void vs_rec_report_loss(tRecordMng *h, int keySerial) {
+    h->need_key = false;
+    VS_LOG_ERR("[%p]recording fell behind its ring: %d pictures lost, resumed at key frame %d\n", (void *)h,
+               h->lost_now, keySerial);
+    h->lost_now = 0;
+    if (h->fn) h->fn(h->user, h, RECORD_EVENT_PICTURES_LOST);
+}
+
 static void vs_rec_on_video_frame(tRecordMng *h) {
     const RingRead &r = h->read;
+    if (r.result == 0 && h->lost_from > 0) {  // the serials between were overwritten unread
+        vs_rec_count_lost(h, r.serial - h->lost_from);
+        h->lost_from = 0;
+    }
     if (r.result == 0 && r.type == SHM_FRAME_VIDEO_KEY && (int)vs_rec_get_free_disk_mb(h->filename) < kMinFreeMb) {
         VS_LOG_ERR("REC_ERR_DISK_FULL");
         vs_rec_end(h, RECORD_EVENT_DISK_FULL);
@@ -209,13 +273,22 @@ static void vs_rec_on_video_frame(tRecordMng *h) {
         return;
     }
     if (r.result == SHM_ERR_OVER_WRITE) {
-        h->vpos = SHM_POS_NEWEST_GOP;
+        vs_rec_fell_behind(h);
         return;
     }
     if (r.result == SHM_ERR_NOT_YET) return;
     if (r.result != 0) {
         VS_LOG_ERR("read vframe data error:%d!\n", r.result);
         return;
+    }
+    if (h->need_key) {
+        h->vpos = r.serial + 1;
+        h->empty_reads = 0;
+        if (r.type != SHM_FRAME_VIDEO_KEY) {  // undecodable without the pictures lost before it
+            vs_rec_count_lost(h, 1);
+            return;
+        }
+        vs_rec_report_loss(h, r.serial);
     }
     h->total += r.size;
     h->vpos = r.serial + 1;
@@ -235,6 +308,7 @@ static void vs_rec_on_video_frame(tRecordMng *h) {
         vs_rec_end(h, RECORD_EVENT_NO_DATA);
         return;
     }
+    if (r.size > 0) h->pictures++;
     h->last_vtime = t;
     if (h->total >= kMaxTotal) {
         VS_LOG_ERR("[%p]mp4 size big than %dM, so goto close!\n", (void *)h, kMaxTotal >> 20);
@@ -273,7 +347,7 @@ static void vs_rec_on_audio_frame(tRecordMng *h) {
     if (r.mediatype == 0) return;
     if (h->apos > 0 && r.cur + 10 < h->apos) return;
     if (r.result == SHM_ERR_OVER_WRITE) {
-        VS_LOG(DEBUG_LOG_UI_ERROR, "audio record SHM_ERR_OVER_WRITE");
+        VS_LOG_UI_ERR("audio record SHM_ERR_OVER_WRITE");
         h->apos = SHM_POS_NEWEST;
         return;
     }
@@ -305,16 +379,23 @@ static void vs_rec_on_audio_frame(tRecordMng *h) {
     h->last_atime = t;
 }
 
-static void vs_rec_video_tick(void *user) {
-    tRecordMng *h = static_cast<tRecordMng *>(user);
+// Reads the video ring up to its newest frame. A read that finds the writer holding the
+// ring ends the drain: that writer's notice queues the next one.
+static void vs_rec_drain_video(tRecordMng *h) {
     if (!h->vring || vs_rec_open_mp4(h) < 0) return;
-    if (vs_rec_read(h, h->vring, h->vpos)) vs_rec_on_video_frame(h);
+    for (int i = 0; i < kMaxReadsPerDrain && h->vring; i++) {
+        int32_t before = h->vpos;
+        if (!vs_rec_read(h, h->vring, h->vpos)) return;
+        int result = h->read.result;
+        vs_rec_on_video_frame(h);
+        // Go on while the position moves: past a frame, or from an overwritten position
+        // to where the recording resumes.
+        if ((result != 0 && result != SHM_ERR_OVER_WRITE) || h->vpos == before) return;
+    }
 }
 
-// Audio frames of 20 ms would outrun one read per 25 ms tick: a tick takes what has come.
-static void vs_rec_audio_tick(void *user) {
-    tRecordMng *h = static_cast<tRecordMng *>(user);
-    for (int i = 0; i < kMaxAudioReads && h->aring && h->writer; i++) {
+static void vs_rec_drain_audio(tRecordMng *h) {
+    for (int i = 0; i < kMaxReadsPerDrain && h->aring && h->writer; i++) {
         if (!vs_rec_read(h, h->aring, h->apos)) return;
         bool found = h->read.result == 0 && h->video_started;
         vs_rec_on_audio_frame(h);
@@ -322,13 +403,35 @@ static void vs_rec_audio_tick(void *user) {
     }
 }
 
-void *vs_start_record_mp4(const char *path, shm_buf_t *video, shm_buf_t *audio, const tRecordCallback *callback) {
+// Video first, so that audio read in the same drain finds the recording started.
+static void vs_rec_wake(void *user) {
+    tRecordMng *h = static_cast<tRecordMng *>(user);
+    h->wake_pending = false;
+    if (h->closed) return;
+    vs_rec_drain_video(h);
+    vs_rec_drain_audio(h);
+}
+
+// The timers catch what a notice could not bring (a stream described after its frames,
+// a ring the writer held during a drain) and count the reads that find nothing.
+static void vs_rec_video_tick(void *user) { vs_rec_drain_video(static_cast<tRecordMng *>(user)); }
+static void vs_rec_audio_tick(void *user) { vs_rec_drain_audio(static_cast<tRecordMng *>(user)); }
+
+// On the recording's thread, so that no tick or wake-up meets a handle still being set up.
+static void vs_rec_begin(void *user) {
+    tRecordMng *h = static_cast<tRecordMng *>(user);
+    h->vtimer = vs_create_timer(h->scheduler, 20, 20, vs_rec_video_tick, h);
+    if (h->aring) h->atimer = vs_create_timer(h->scheduler, 20, 25, vs_rec_audio_tick, h);
+    vs_rec_watch(h);
+}
+
+tRecordMng *vs_start_record_mp4(const char *path, shm_buf_t *video, shm_buf_t *audio, const tRecordCallback *callback) {
     if (!video || !path) return nullptr;
     if (strlen(path) > kMaxPath) {
         VS_LOG_ERR("record path longer than %d characters refused\n", (int)kMaxPath);
         return nullptr;
     }
-    VS_LOG(DEBUG_LOG_INFO, "vs_start_record_mp4 %s", path);
+    VS_LOG_INFO("vs_start_record_mp4 %s", path);
     tRecordMng *h = new (std::nothrow) tRecordMng();
     if (!h) return nullptr;
     h->scheduler = vs_create_scheduler("mp4 record");
@@ -342,11 +445,20 @@ void *vs_start_record_mp4(const char *path, shm_buf_t *video, shm_buf_t *audio, 
         h->fn = callback->fn;
         h->user = callback->user;
     }
-    if (h->scheduler) {
-        h->vtimer = vs_create_timer(h->scheduler, 20, 20, vs_rec_video_tick, h);
-        if (audio) h->atimer = vs_create_timer(h->scheduler, 20, 25, vs_rec_audio_tick, h);
-    }
+    if (h->scheduler) vs_run_function(h->scheduler, vs_rec_begin, h, 1);
     return h;
+}
+
+int vs_rec_run_on_thread(tRecordMng *h, void (*fn)(void *user), void *user) {
+    if (!h || !h->scheduler || !fn) return -1;
+    return vs_run_function(h->scheduler, fn, user, 0);
+}
+
+int vs_rec_get_picture_counts(tRecordMng *h, int *written, int *lost) {
+    if (!h) return -1;
+    if (written) *written = h->pictures;
+    if (lost) *lost = h->lost;
+    return 0;
 }
 
 static void vs_rec_stop(void *user) {
@@ -360,16 +472,16 @@ static void vs_rec_stop(void *user) {
     delete h;
 }
 
-int vs_stop_record_mp4(void *handle) {
-    if (!handle || !g_module) return -1;
-    return vs_run_function(g_module, vs_rec_stop, handle, 0);
+int vs_stop_record_mp4(tRecordMng *h) {
+    if (!h || !g_module) return -1;
+    return vs_run_function(g_module, vs_rec_stop, h, 0);
 }
 
 int vs_rec_init(void) {
     if (g_module) return 0;
     g_module = vs_create_scheduler("vs_record");
     if (!g_module) {
-        VS_LOG_ERR("vs_create_scheduler [ipcAlarmRecScher] error!");
+        VS_LOG_ERR("vs_create_scheduler [vs_record] error!");
         return -1;
     }
     return 0;

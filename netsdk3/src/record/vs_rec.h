@@ -7,6 +7,9 @@
 #include "vs_base_types.h"
 #include "shm_buf.h"
 
+// One recording; its fields are the recorder's own.
+typedef struct tRecordMng tRecordMng;
+
 // Starts and stops the module scheduler "vs_record" that carries the stops.
 int vs_rec_init(void);
 int vs_rec_uninit(void);
@@ -14,10 +17,19 @@ int vs_rec_uninit(void);
 // Handle, or null for a missing video ring, a path of more than 255 characters or no
 // memory. callback may be null; its codes are the eRecordEvent values, called on the
 // recording's thread. After a code that closed the file the handle must still be stopped.
-void *vs_start_record_mp4(const char *path, shm_buf_t *video, shm_buf_t *audio, const tRecordCallback *callback);
+tRecordMng *vs_start_record_mp4(const char *path, shm_buf_t *video, shm_buf_t *audio, const tRecordCallback *callback);
 // Queues the stop and returns at once (0, or -1 without the module scheduler); the file
 // is closed and the handle freed on the recorder's threads.
-int vs_stop_record_mp4(void *handle);
+int vs_stop_record_mp4(tRecordMng *handle);
+
+// Pictures written into the file so far and pictures lost because the recording fell
+// behind its ring (each loss is also reported as RECORD_EVENT_PICTURES_LOST). Readable
+// from any thread until the stop; 0, or -1 for a null handle.
+int vs_rec_get_picture_counts(tRecordMng *handle, int *written, int *lost);
+
+// Tests: queues fn(user) on the recording's thread, in order with its reads, the way a
+// slow disk or a loaded machine holds a recording up. 0, or -1 without that thread.
+int vs_rec_run_on_thread(tRecordMng *handle, void (*fn)(void *user), void *user);
 
 // Free space of the file's volume in megabytes (0 when unknown).
 double vs_rec_get_free_disk_mb(const char *path);

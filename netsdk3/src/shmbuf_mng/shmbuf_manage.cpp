@@ -145,9 +145,12 @@ int shmbuf_mng_put_frame(shm_buf_t *shmbuf, const uint8_t *data, int len, int fr
     int t = shmbuf_mng_map_frame_type(frame_type);
     if (t == SHM_FRAME_DUMMY) VS_LOG_ERR("frametype:%d error!\n", frame_type);
     int ret = shm_buf_write(shmbuf, data, len, t, timestamp);
-    if (ret == SHM_ERR_TOO_BIG)
+    if (ret == SHM_ERR_TOO_BIG) {
+        int blocks = 0;
+        shm_buf_get_blocks(shmbuf, &blocks, nullptr);
         VS_LOG_ERR("frame of %d bytes larger than ring [%p] of %d bytes, not stored\n", len, (void *)shmbuf,
-                   shmbuf->blk_nums * SHM_BUF_BLK_SIZE);
+                   blocks * SHM_BUF_BLK_SIZE);
+    }
     return ret;
 }
 

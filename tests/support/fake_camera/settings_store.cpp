@@ -211,6 +211,11 @@ void SettingsStore::setHostileOrder(bool on) {
     hostile_ = on;
 }
 
+void SettingsStore::setSeparatorTail(const std::string& text) {
+    std::lock_guard<std::mutex> lk(mu_);
+    separatorTail_ = text;
+}
+
 void SettingsStore::setOverlong(const std::string& word, const std::string& key, size_t n,
                                 int group) {
     setValue(word, key, std::string(n, 'x'), group);
@@ -297,14 +302,15 @@ std::string SettingsStore::list(const Config& c) const {
     if (hostile_) std::reverse(order.begin(), order.end());
     std::string out = "[Success]";
     for (const Group* g : order) {
-        if (!g->marker.empty()) out += g->marker + ";";
+        const std::string end = ";" + separatorTail_;
+        if (!g->marker.empty()) out += g->marker + end;
         Pairs kv = g->kv;
         if (hostile_)
             std::stable_sort(kv.begin(), kv.end(), [](const auto& a, const auto& b) {
                 return a.first.size() > b.first.size();
             });
         for (const auto& p : kv)
-            if (!c.dropped.count(p.first)) out += p.first + "=" + p.second + ";";
+            if (!c.dropped.count(p.first)) out += p.first + "=" + p.second + end;
     }
     return out;
 }

@@ -2,7 +2,8 @@
 // lists them ("[Success]key=value;key=value;...", grouped channels starting "id=N;" or items
 // starting "index=N;"), and applies "<word> -act set -key value -key 'text' ..." to the store,
 // so a test can write, list again and compare. Switches make it misbehave like real cameras do:
-// "[Error]" replies, keys left out, keys listed in a hostile order, overlong values.
+// "[Error]" replies, keys left out, keys listed in a hostile order, blanks or line ends after
+// the separators, overlong values.
 #pragma once
 
 #include <cstddef>
@@ -32,6 +33,8 @@ public:
     // List groups last first and, inside each group, longer keys first: a key that ends
     // another key ("enable" / "screenenable", "fps" / "fixfps", "x0" / "dx0") comes after it.
     void setHostileOrder(bool on);
+    // Put text (blanks, tabs, line ends) after every ";" of a listing, as some firmware does.
+    void setSeparatorTail(const std::string& text);
     // Replace the value of key (group as for setValue) with n characters 'x'.
     void setOverlong(const std::string& word, const std::string& key, size_t n, int group = -1);
 
@@ -70,6 +73,7 @@ private:
     std::map<std::string, Config> configs_;
     std::set<std::string> refused_;
     bool hostile_ = false;
+    std::string separatorTail_;
     std::vector<std::string> commands_;
 };
 

@@ -119,7 +119,7 @@ const std::vector<NvrCommandSize>& FakeNvrProtocol::table()
         {69, 20, 8, true}, {71, 0, 4, true}, {73, 0, 12, true}, {77, 4, -1, true}, {79, 4, -1, true},
         {87, 32, 112, true}, {91, 0, 4, true}, {93, 0, 100, true}, {97, 0, 136, true}, {101, 0, 280, true},
         {105, 0, 32, true}, {111, 4, 100, true}, {115, 4, 4, true}, {119, 188, 188, true}, {205, 0, 4, true},
-        {221, 8, 604, true}, {225, 24, 8, true}, {227, 4, 1348, true}, {239, 0, 8, true}, {249, 0, 64, true},
+        {221, 8, 604, true}, {225, 24, 8 + 512 * 12, true}, {227, 4, 1348, true}, {239, 0, 8, true}, {249, 0, 64, true},
         {271, 24, 8, true}, {281, 0, 484, true}, {285, 8, 604, true},
         // writes and actions
         {1, 0, 0, false}, {9, 44, 0, false}, {13, 28, 0, false}, {17, 76, 0, false}, {21, 132, 0, false},
@@ -195,6 +195,11 @@ void FakeNvrProtocol::set_coalesce(int n)
 {
     std::lock_guard<std::mutex> lk(lock_);
     coalesce_ = n;
+}
+
+void FakeNvrProtocol::release_held()
+{
+    releases_.fetch_add(1);
 }
 
 void FakeNvrProtocol::close_connections()
@@ -376,7 +381,8 @@ void FakeNvrProtocol::handle(Conn& conn, const NvrRequest& req, std::vector<Outg
     Rule rule = take_rule(req.cmd);
     auto now = std::chrono::steady_clock::now();
     uint16_t reply_cmd = static_cast<uint16_t>(req.cmd + 1);
-    std::vector<uint8_t> msg = header(reply_cmd, req.sequence, static_cast<uint16_t>(result),
+    uint16_t reply_seq = opt_.echo_sequence ? req.sequence : 0;
+    std::vector<uint8_t> msg = header(reply_cmd, reply_seq, static_cast<uint16_t>(result),
                                       static_cast<uint32_t>(body.size()));
     msg.insert(msg.end(), body.begin(), body.end());
     switch (rule.how) {
@@ -417,6 +423,12 @@ void FakeNvrProtocol::handle(Conn& conn, const NvrRequest& req, std::vector<Outg
     case Reply::Close:
         out.push_back({now, {}, true});
         break;
+    case Reply::Held: {
+        Outgoing o{std::chrono::steady_clock::time_point::max(), msg, false};
+        o.held = true;
+        out.push_back(std::move(o));
+        break;
+    }
     }
     (void)conn;
 }
@@ -460,6 +472,7 @@ void FakeNvrProtocol::serve(std::shared_ptr<Conn> conn)
     std::vector<Outgoing> queue;  // ordered by due time within what handle() adds
     std::vector<Outgoing> held;   // replies held back for coalescing
     auto not_before = std::chrono::steady_clock::now();
+    int releases_seen = releases_.load();
     bool closed = false;
     uint8_t buf[65536];
     while (!closed && !stop_.load() && !conn->kill.load()) {
@@ -534,6 +547,16 @@ void FakeNvrProtocol::serve(std::shared_ptr<Conn> conn)
             in.erase(in.begin(), in.begin() + static_cast<long>(off));
         }
         now = std::chrono::steady_clock::now();
+        if (releases_.load() != releases_seen) {
+            releases_seen = releases_.load();
+            // Due in the order they were held: the sort below is stable.
+            for (auto& o : queue) {
+                if (o.held) {
+                    o.held = false;
+                    o.due = now;
+                }
+            }
+        }
         // Replies held for company too long go out alone, so no caller waits for ever.
         if (!held.empty() && now - held.front().due > std::chrono::milliseconds(kHoldMs)) {
             flush_held(held, queue);

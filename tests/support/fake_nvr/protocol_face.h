@@ -49,6 +49,7 @@ public:
         int login_fail_result = 1;       // result of a login with wrong credentials
         int login_reply_body = 8;        // body bytes of the login reply
         bool keep_requests = true;       // off for long runs (benchmarks): requests() stays empty
+        bool echo_sequence = true;       // false: every reply carries sequence 0, as some NVRs do
     };
 
     // How replies to a command are sent.
@@ -62,6 +63,7 @@ public:
         WrongCmd,   // answered with the request's command + 3
         Truncated,  // only the first 16 header bytes (result 0 included), then nothing
         Close,      // the connection is closed instead of answering
+        Held,       // kept back until release_held(), then sent in the order they were held
     };
 
     FakeNvrProtocol();
@@ -87,6 +89,8 @@ public:
     void set_huge_datalen(uint32_t datalen) { huge_datalen_ = datalen; }
     // Closes every open connection from the NVR's side.
     void close_connections();
+    // Sends every reply held so far.
+    void release_held();
 
     std::vector<NvrRequest> requests() const;
     std::vector<NvrRequest> requests_of(int cmd) const;
@@ -116,6 +120,7 @@ public:
         bool close_after = false;
         bool split_head = false;  // the first half of a split reply: the rest follows split_gap_ms later
         int split_gap_ms = 0;
+        bool held = false;        // waits for release_held()
     };
 
 private:
@@ -153,6 +158,7 @@ private:
     int open_conns_ = 0;
 
     std::atomic<uint32_t> huge_datalen_{0xFFFFFFF0u};
+    std::atomic<int> releases_{0};  // raised by release_held()
     std::atomic<int> malformed_{0};
     std::atomic<int> connections_{0};
     std::atomic<int> logins_ok_{0};

@@ -11,8 +11,9 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "fake_discovery.h"
+#include "fake_onvif_serve.h"
 #include "onvif_wsse.h"
-#include "soapH.h"
 
 namespace vs::test {
 
@@ -30,30 +31,10 @@ size_t recording_frecv(struct soap *soap, char *buf, size_t len)
     return n;
 }
 
-char *dup(struct soap *s, const std::string &t) { return soap_strdup(s, t.c_str()); }
-
-template <class T>
-T *value(struct soap *s, T v)
-{
-    T *p = static_cast<T *>(soap_malloc(s, sizeof(T)));
-    *p = v;
-    return p;
-}
-
 }  // namespace
 
-// The model as one request sees it, with the device's address.
-struct FakeOnvifDevice::Served {
-    FakeOnvifModel m;
-    std::string base;
-    std::string addr(const char *service) const { return base + "/onvif/" + service; }
-    std::string media2() const
-    {
-        return m.media2SameAddressAsMedia ? addr("media_service") : addr("media2_service");
-    }
-};
-
-FakeOnvifDevice::FakeOnvifDevice(FakeOnvifModel model) : model_(std::move(model))
+FakeOnvifDevice::FakeOnvifDevice(FakeOnvifModel model, const std::string &address)
+    : model_(std::move(model)), address_(address), events_(make_events())
 {
     soap_ = soap_new1(SOAP_XML_INDENT);
     if (!soap_)
@@ -68,7 +49,7 @@ FakeOnvifDevice::FakeOnvifDevice(FakeOnvifModel model) : model_(std::move(model)
     if (!g_plain_frecv)
         g_plain_frecv = soap_->frecv;
     soap_->frecv = recording_frecv;
-    if (!soap_valid_socket(soap_bind(soap_, "127.0.0.1", 0, 16))) {
+    if (!soap_valid_socket(soap_bind(soap_, address_.c_str(), 0, 16))) {
         soap_free(soap_);
         throw std::runtime_error("fake onvif: bind");
     }
@@ -88,16 +69,14 @@ FakeOnvifDevice::~FakeOnvifDevice()
     stopCv_.notify_all();
     if (thread_.joinable())
         thread_.join();
-    if (discovery_.joinable())
-        discovery_.join();
-    if (discoveryFd_ >= 0)
-        close(discoveryFd_);
+    discovery_.reset();
+    events_.reset();
     soap_destroy(soap_);
     soap_end(soap_);
     soap_free(soap_);
 }
 
-std::string FakeOnvifDevice::base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+std::string FakeOnvifDevice::base() const { return "http://" + address_ + ":" + std::to_string(port_); }
 
 void FakeOnvifDevice::set_behaviour(const std::string &operation, FakeOnvifBehaviour b)
 {
@@ -176,6 +155,11 @@ int FakeOnvifDevice::begin(struct soap *soap, const char *operation, FakeOnvifBe
                          operation) != model_.openOperations.end();
     }
     bool authed = !user.empty() && onvif_wsse_verify_digest(soap, user.c_str(), password.c_str()) == 0;
+    // The request's header is read here; answers go without one.
+    rxTo_.clear();
+    if (soap->header && soap->header->wsa5__To)
+        rxTo_ = soap->header->wsa5__To;
+    soap->header = NULL;
     {
         std::lock_guard<std::mutex> lk(mu_);
         requests_.push_back({operation, rx_, authed});
@@ -223,87 +207,18 @@ int FakeOnvifDevice::begin(struct soap *soap, const char *operation, FakeOnvifBe
 
 void FakeOnvifDevice::start_discovery()
 {
-    int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    int one = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
-    struct sockaddr_in sa {};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(3702);
-    sa.sin_addr.s_addr = htonl(INADDR_ANY);
-    if (bind(fd, reinterpret_cast<sockaddr *>(&sa), sizeof(sa)) != 0) {
-        close(fd);
-        throw std::runtime_error("fake onvif: bind 3702");
-    }
-    struct ip_mreq mreq {};
-    mreq.imr_multiaddr.s_addr = inet_addr("239.255.255.250");
-    mreq.imr_interface.s_addr = htonl(INADDR_LOOPBACK);
-    if (setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &mreq, sizeof(mreq)) != 0) {
-        close(fd);
-        throw std::runtime_error("fake onvif: join 239.255.255.250");
-    }
-    discoveryFd_ = fd;
-    discovery_ = std::thread([this, fd] { discovery_loop(fd); });
-}
-
-void FakeOnvifDevice::discovery_loop(int fd)
-{
-    char buf[65536];
-    while (!stop_) {
-        struct pollfd p {fd, POLLIN, 0};
-        if (poll(&p, 1, 50) <= 0)
-            continue;
-        struct sockaddr_in from {};
-        socklen_t flen = sizeof(from);
-        ssize_t n = recvfrom(fd, buf, sizeof(buf), 0, reinterpret_cast<sockaddr *>(&from), &flen);
-        if (n <= 0)
-            continue;
-        std::string probe(buf, (size_t)n);
-        if (probe.find("Probe") == std::string::npos || probe.find("ProbeMatches") != std::string::npos)
-            continue;
-        std::string relates;
-        size_t id = probe.find("MessageID");
-        size_t gt = id == std::string::npos ? id : probe.find('>', id);
-        if (gt != std::string::npos)
-            relates = probe.substr(gt + 1, probe.find('<', gt) - gt - 1);
-        std::string reply =
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
-            "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://www.w3.org/2003/05/soap-envelope\" "
-            "xmlns:wsa=\"http://schemas.xmlsoap.org/ws/2004/08/addressing\" "
-            "xmlns:d=\"http://schemas.xmlsoap.org/ws/2005/04/discovery\" "
-            "xmlns:dn=\"http://www.onvif.org/ver10/network/wsdl\">"
-            "<SOAP-ENV:Header><wsa:MessageID>urn:uuid:6f1c3e0a-0000-4000-8000-000000000001</wsa:MessageID>"
-            "<wsa:RelatesTo>" + relates + "</wsa:RelatesTo>"
-            "<wsa:To>http://schemas.xmlsoap.org/ws/2004/08/addressing/role/anonymous</wsa:To>"
-            "<wsa:Action>http://schemas.xmlsoap.org/ws/2005/04/discovery/ProbeMatches</wsa:Action>"
-            "</SOAP-ENV:Header><SOAP-ENV:Body><d:ProbeMatches><d:ProbeMatch>"
-            "<wsa:EndpointReference><wsa:Address>urn:uuid:6f1c3e0a-0000-4000-8000-00000000fa4e</wsa:Address></wsa:EndpointReference>"
-            "<d:Types>dn:NetworkVideoTransmitter</d:Types>"
-            "<d:Scopes>onvif://www.onvif.org/type/video_encoder onvif://www.onvif.org/name/FakeCam</d:Scopes>"
-            "<d:XAddrs>" + base() + "/onvif/device_service</d:XAddrs>"
-            "<d:MetadataVersion>1</d:MetadataVersion></d:ProbeMatch></d:ProbeMatches>"
-            "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
-        sendto(fd, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr *>(&from), flen);
-    }
+    FakeDiscoveryMatch m;
+    m.uuid = "6f1c3e0a-0000-4000-8000-00000000fa4e";
+    m.xaddrs = base() + "/onvif/device_service";
+    m.joinOn = {address_};
+    discovery_ = std::make_unique<FakeDiscoveryResponder>(m);
 }
 
 }  // namespace vs::test
 
-using vs::test::FakeOnvifDevice;
-using vs::test::FakeOnvifModel;
-using vs::test::FakeOnvifOsd;
-using vs::test::FakeOnvifProfile;
-using vs::test::dup;
-using vs::test::value;
+using namespace vs::test;
 
 namespace {
-
-FakeOnvifDevice *device(struct soap *soap) { return static_cast<FakeOnvifDevice *>(soap->user); }
-
-FakeOnvifDevice::Served served(struct soap *soap)
-{
-    FakeOnvifDevice *dev = device(soap);
-    return {dev->model(), dev->base()};
-}
 
 struct tt__MulticastConfiguration *multicast(struct soap *s)
 {
@@ -428,20 +343,6 @@ struct tt__FloatRange *range(struct soap *s, const vs::test::FakeOnvifRange &r)
 
 }  // namespace
 
-#define BEGIN(op)                                                     \
-    do {                                                              \
-        int rc_ = device(soap)->begin(soap, op, nullptr);             \
-        if (rc_ != SOAP_OK)                                           \
-            return rc_;                                               \
-    } while (0)
-
-// Operations the fake answers with an empty response: the request is only recorded.
-#define RECORDED_ONLY(fn, Req, Resp, op)                  \
-    int fn(struct soap *soap, struct Req *, struct Resp *) \
-    {                                                     \
-        BEGIN(op);                                        \
-        return SOAP_OK;                                   \
-    }
 
 // GetOSDs of either media service: the model's OSDs.
 #define ANSWERS_OSDS(fn, Req, Resp, op)                                     \
@@ -495,6 +396,9 @@ int __tds__GetServices(struct soap *soap, struct _tds__GetServices *,
         list.push_back({"http://www.onvif.org/ver20/media/wsdl", sv.media2()});
     if (sv.m.hasImaging)
         list.push_back({"http://www.onvif.org/ver20/imaging/wsdl", sv.addr("imaging_service")});
+    list.push_back({"http://www.onvif.org/ver10/events/wsdl", sv.addr("event_service")});
+    list.push_back({"http://www.onvif.org/ver20/ptz/wsdl", sv.addr("ptz_service")});
+    list.push_back({"http://www.onvif.org/ver20/analytics/wsdl", sv.addr("analytics_service")});
     resp->__sizeService = (int)list.size();
     resp->Service = soap_new_tds__Service(soap, (int)list.size());
     for (size_t i = 0; i < list.size(); ++i) {
@@ -618,6 +522,12 @@ void fill_profile(struct soap *soap, const FakeOnvifProfile &p, struct tt__Profi
         }
         if (p.hasEncoder)
             d.VideoEncoderConfiguration = media1_encoder(soap, p);
+        if (p.hasAnalytics) {
+            d.VideoAnalyticsConfiguration = soap_new_tt__VideoAnalyticsConfiguration(soap, -1);
+            d.VideoAnalyticsConfiguration->Name = dup(soap, "VideoAnalytics");
+            d.VideoAnalyticsConfiguration->UseCount = 1;
+            d.VideoAnalyticsConfiguration->token = dup(soap, p.vacToken);
+        }
         if (p.hasPtz) {
             auto *z = soap_new_tt__PTZConfiguration(soap, -1);
             z->token = dup(soap, "ptz_0");
@@ -832,3 +742,31 @@ int __timg__GetImagingSettings(struct soap *soap, struct _timg__GetImagingSettin
 
 RECORDED_ONLY(__timg__SetImagingSettings, _timg__SetImagingSettings,
               _timg__SetImagingSettingsResponse, "imaging.SetImagingSettings")
+
+int __trt__GetVideoSources(struct soap *soap, struct _trt__GetVideoSources *,
+                           struct _trt__GetVideoSourcesResponse *resp)
+{
+    BEGIN("GetVideoSources");
+    auto sv = served(soap);
+    std::vector<const FakeOnvifProfile *> sources;
+    for (const auto &p : sv.m.profiles)
+        if (std::none_of(sources.begin(), sources.end(),
+                         [&](const FakeOnvifProfile *q) { return q->vscSourceToken == p.vscSourceToken; }))
+            sources.push_back(&p);
+    int n = (int)sources.size();
+    resp->__sizeVideoSources = n;
+    resp->VideoSources = soap_new_tt__VideoSource(soap, n ? n : 1);
+    for (int i = 0; i < n; ++i) {
+        resp->VideoSources[i].token = dup(soap, sources[(size_t)i]->vscSourceToken);
+        resp->VideoSources[i].Framerate = 25;
+        resp->VideoSources[i].Resolution = soap_new_tt__VideoResolution(soap, -1);
+        resp->VideoSources[i].Resolution->Width = sources[(size_t)i]->boundsWidth;
+        resp->VideoSources[i].Resolution->Height = sources[(size_t)i]->boundsHeight;
+    }
+    return SOAP_OK;
+}
+
+// WS-Discovery travels over UDP outside this server (see fake_discovery.h); the dispatcher
+// still names its operations.
+int __dndl__Probe(struct soap *, struct d__ProbeType *) { return SOAP_STOP; }
+int __dndl__ProbeMatches(struct soap *, struct d__ProbeMatchesType *) { return SOAP_STOP; }

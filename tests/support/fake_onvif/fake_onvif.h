@@ -1,17 +1,22 @@
-// A fake ONVIF device on loopback: a gSOAP server built from the client's own interface
-// header, answering the device, media, media2 and imaging operations from a configurable
-// model (profiles, encoder options, OSDs, imaging ranges). It checks the WS-Security
-// UsernameToken digest, records every request as it arrived on the wire, and can delay,
-// fault, answer HTTP 401 or drop the connection per operation.
+// A fake ONVIF device on loopback (or on an address of a test namespace): a gSOAP server
+// built from the client's own interface header, answering the device, media, media2,
+// imaging, PTZ, events and analytics operations from a configurable model (profiles,
+// encoder options, OSDs, imaging ranges, presets and tours, analytics modules and rules,
+// event topics). Presets, tours, modules and rules change as a device's would. It keeps
+// event subscriptions (pushed to the consumer's address, or pulled), checks the
+// WS-Security UsernameToken digest, records every request as it arrived on the wire, and
+// can delay, fault, answer HTTP 401 or drop the connection per operation.
 #pragma once
 
 #include "onvif_types.h"
 
+#include <stdio.h>
 #include <string.h>
 
 #include <atomic>
 #include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -37,6 +42,8 @@ struct FakeOnvifProfile {
     bool hasMpeg4 = false;
     bool hasAudio = true;
     int audioEncoding = 0;  // 0 G711, 1 G726, 2 AAC; -1: no encoding element
+    bool hasAnalytics = true;
+    std::string vacToken = "vac_0";
     bool hasPtz = false;
     float panMax = 1, tiltMax = 1, zoomMax = 1;
     bool hasPtzLimits = true;
@@ -57,6 +64,32 @@ struct FakeOnvifOsd {
     float x = 0, y = 0;
     std::string plainText;
     int type = 0;  // 0 Text, 1 Image
+};
+
+// A PTZ preset; its position is what GetPresets reports.
+struct FakeOnvifPreset {
+    std::string token, name;
+    bool hasPosition = true;
+    float x = 0, y = 0, zoom = 0;
+};
+
+struct FakeOnvifTourSpot {
+    std::string presetToken;
+    std::string stayTime = "PT10S";  // xsd:duration text; empty: no StayTime element
+};
+
+struct FakeOnvifTour {
+    std::string token, name;
+    int state = 0;  // 0 Idle, 1 Touring, 2 Paused
+    std::vector<FakeOnvifTourSpot> spots;
+};
+
+// An analytics module or rule: simple items (name, value) and element items (name,
+// literal XML).
+struct FakeOnvifConfig {
+    std::string name, type;
+    std::vector<std::pair<std::string, std::string>> simpleItems;
+    std::vector<std::pair<std::string, std::string>> elementItems;
 };
 
 struct FakeOnvifRange {
@@ -100,7 +133,29 @@ struct FakeOnvifModel {
     bool hasImagingOptions = true;
     float curBrightness = 50, curContrast = 50, curSaturation = 50, curSharpness = 50;
     bool hasExposure = true;  // current settings carry an exposure part to be kept
+
+    // PTZ: default continuous velocity spaces of the PTZ configuration, presets, tours.
+    std::string panTiltVelocitySpace = "http://www.onvif.org/ver10/tptz/PanTiltSpaces/VelocityGenericSpace";
+    std::string zoomVelocitySpace = "http://www.onvif.org/ver10/tptz/ZoomSpaces/VelocityGenericSpace";
+    std::vector<FakeOnvifPreset> presets;
+    std::vector<FakeOnvifTour> tours;
+
+    // Events: the topic set of GetEventProperties (literal XML, one fragment per topic),
+    // and a lifetime that replaces the one a subscriber asks for (0: as asked).
+    std::vector<std::string> topics;
+    int subscriptionLifetimeMs = 0;
+
+    // Analytics modules and rules of the (one) analytics configuration.
+    std::vector<FakeOnvifConfig> modules, rules;
 };
+
+// A notification the device raised: its topic and the tt:Message element.
+struct FakeOnvifEvent {
+    std::string topic, message;
+};
+
+// A motion event as cameras raise it (topic tns1:VideoSource/MotionAlarm, IsMotion).
+FakeOnvifEvent fake_onvif_motion_event(bool moving);
 
 // One request as the device saw it.
 struct FakeOnvifRequest {
@@ -109,15 +164,19 @@ struct FakeOnvifRequest {
     bool authenticated = false;
 };
 
+class FakeDiscoveryResponder;
+
 class FakeOnvifDevice {
 public:
-    explicit FakeOnvifDevice(FakeOnvifModel model = {});
+    // Listens on address (a local address of the calling thread's namespace), any port.
+    explicit FakeOnvifDevice(FakeOnvifModel model = {}, const std::string &address = "127.0.0.1");
     ~FakeOnvifDevice();
     FakeOnvifDevice(const FakeOnvifDevice &) = delete;
     FakeOnvifDevice &operator=(const FakeOnvifDevice &) = delete;
 
     int port() const { return port_; }
-    std::string base() const;  // "http://127.0.0.1:<port>"
+    const std::string &address() const { return address_; }
+    std::string base() const;  // "http://<address>:<port>"
 
     void set_behaviour(const std::string &operation, FakeOnvifBehaviour b);
     void clear_behaviours();
@@ -137,16 +196,25 @@ public:
     int count(const std::string &operation) const;
     void clear_requests();
 
-    // Answers WS-Discovery probes on 239.255.255.250:3702 (only inside a test namespace).
+    // Answers WS-Discovery probes on 239.255.255.250:3702 as this device (only inside a
+    // test namespace), on the group joined through the device's address.
     void start_discovery();
+
+    // Raises an event: each live subscription gets it, pushed to its consumer's address
+    // (Notify) or queued for PullMessages. Returns how many subscriptions got it; a
+    // subscription whose lifetime ran out without a renewal gets nothing.
+    int raise_event(const FakeOnvifEvent &event);
+    int live_subscriptions() const;
+    // Consumer address of the newest push subscription; empty when there is none.
+    std::string last_consumer() const;
 
     // Used by the server's operation handlers.
     struct Served;
+    struct Events;
     int begin(struct soap *soap, const char *operation, FakeOnvifBehaviour *b);
 
 private:
     void serve_loop();
-    void discovery_loop(int fd);
 
     mutable std::mutex mu_;
     std::condition_variable stopCv_;
@@ -157,11 +225,14 @@ private:
     int port_ = 0;
     std::atomic<bool> stop_{false};
     std::thread thread_;
-    std::thread discovery_;
-    int discoveryFd_ = -1;
+    std::string address_;
+    std::unique_ptr<FakeDiscoveryResponder> discovery_;
+    std::unique_ptr<Events> events_;
 
 public:
     std::string rx_;  // bytes of the request being served
+    std::string rxTo_;  // the WS-Addressing To header of the request being served
+    Events &events() { return *events_; }
 };
 
 // A client's device record pointed at the fake, released on scope exit.
@@ -170,7 +241,7 @@ struct OnvifDevRecord {
     OnvifDevRecord(const FakeOnvifDevice &fake, const char *user = "", const char *password = "")
     {
         memset(&d, 0, sizeof(d));
-        strcpy(d.ip, "127.0.0.1");
+        snprintf(d.ip, sizeof(d.ip), "%s", fake.address().c_str());
         d.port = fake.port();
         strcpy(d.user, user);
         strcpy(d.password, password);

@@ -1,0 +1,676 @@
+// The stand-in cloud stream library: one state under one lock, one thread per open handle
+// that hands its frames and events to the registered callbacks (never holding the lock
+// while a callback runs, so a callback may call back into the library).
+#include <cjson/cJSON.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "linkv_stream.h"
+#include "linkv_stream_control.h"
+
+static_assert(sizeof(LinkV_DevEntry) == 536, "list entries are 536 bytes");
+static_assert(offsetof(LinkV_DevEntry, status) == 400, "status at 400");
+static_assert(offsetof(LinkV_DevList, entry) == 72, "entries from 72");
+static_assert(offsetof(LinkV_DevList, errorText) == 548872, "error text at 548,872");
+static_assert(sizeof(LinkV_DevList) == 549128, "a list record is 549,128 bytes");
+
+namespace {
+
+using linkv_control::MediaFrame;
+using linkv_control::Pace;
+using Clock = std::chrono::steady_clock;
+using Media = std::shared_ptr<const std::vector<MediaFrame>>;
+
+struct Job {
+    bool event = false;  // else one frame of the media
+    int type = 0;
+    std::string message;
+};
+
+struct Stream {
+    int handle = 0;
+    std::string iotId;
+    bool talk = false;
+    bool talkFormat = false;
+    Media media;
+    Pace pace = Pace::Manual;
+    int loops = 1;
+    size_t cursor = 0;
+    int loopsDone = 0;
+    int32_t loopOffsetMs = 0;
+    Clock::time_point start;
+    std::deque<Job> jobs;
+    bool closed = false;
+    bool busy = false;    // a callback of this handle is running
+    bool exited = false;  // the thread has ended
+    int delivered = 0;
+    std::condition_variable wake;
+    std::thread thread;
+};
+
+struct Device {
+    LinkV_DevEntry entry{};
+    std::string gateway;  // empty for a device of the account
+    linkv_control::ServiceHandler service;
+    std::map<std::string, std::string> properties;
+    int propertyCode = LINKV_CODE_OK;
+    Media media;
+    Pace pace = Pace::Manual;
+    int loops = 1;
+    bool openFails = false;
+    std::vector<uint8_t> talk;
+};
+
+struct State {
+    std::mutex mu;
+    std::condition_variable idle;  // a handle finished a callback or ended
+    bool initialised = false;
+    bool session = false;
+    int sessionCode = LINKV_CODE_OK;
+    bool domainOk = true;
+    LinkV_AuthInfo lastAuth{};
+    LinkV_DataCallback onData = nullptr;
+    LinkV_EventCallback onEvent = nullptr;
+    int eventUser1 = 0, eventUser2 = 0;
+    std::vector<std::string> order;  // iotIds in the order they were added
+    std::map<std::string, Device> devices;
+    bool listCallFails = false;
+    int listCode = LINKV_CODE_OK;
+    std::string listError;
+    std::function<void(const std::string&, LinkV_DevList&)> listHook;
+    bool talkAutoReady = true;
+    bool talkFormatOk = true;
+    std::map<int, std::shared_ptr<Stream>> streams;  // every handle since Init
+    int nextHandle = 1;
+    std::vector<std::string> calls;
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+void logCall(State& s, const std::string& line) { s.calls.push_back("LinkV_Stream_" + line); }
+
+std::string text(const char* p) { return p ? p : "(null)"; }
+
+// A text field of a record as the platform may fill it: not always terminated.
+std::string field(const char* p, size_t width) { return std::string(p, strnlen(p, width)); }
+
+void copyText(char* dst, size_t width, const std::string& src) {
+    size_t n = std::min(src.size(), width - 1);
+    memcpy(dst, src.data(), n);
+    dst[n] = '\0';
+}
+
+LinkV_Bool putReply(char* reply, int capacity, const std::string& text) {
+    if (!reply || capacity <= 0) return 0;
+    size_t n = std::min(text.size(), (size_t)capacity - 1);
+    memcpy(reply, text.data(), n);
+    reply[n] = '\0';
+    return 1;
+}
+
+// ---- the handles' threads ----
+
+// A frame to hand over: the media's bytes (never copied) with the header as delivered.
+struct Delivery {
+    LinkV_Frame header{};
+    const MediaFrame* frame = nullptr;
+};
+
+// Takes the next frame of an automatically paced handle, or false when there is none (yet).
+bool nextAutoFrame(Stream& st, std::unique_lock<std::mutex>& lk, Delivery* out) {
+    if (st.pace == Pace::Manual || !st.media || st.media->empty()) return false;
+    if (st.cursor == st.media->size()) {
+        if (st.loops != 0 && st.loopsDone + 1 >= st.loops) return false;
+        ++st.loopsDone;
+        const auto& m = *st.media;
+        int32_t span = m.back().header.timestamp - m.front().header.timestamp;
+        st.loopOffsetMs += span + (m.size() > 1 ? span / (int32_t)(m.size() - 1) : 40);
+        st.cursor = 0;
+    }
+    out->frame = &(*st.media)[st.cursor];
+    out->header = out->frame->header;
+    out->header.timestamp += st.loopOffsetMs;
+    if (st.pace == Pace::RealTime) {
+        auto due = st.start + std::chrono::milliseconds(out->header.timestamp - st.media->front().header.timestamp);
+        if (st.wake.wait_until(lk, due, [&] { return st.closed || !st.jobs.empty(); })) return false;
+    }
+    ++st.cursor;
+    return true;
+}
+
+void deliverFrame(State& s, Stream& st, Delivery& d, std::unique_lock<std::mutex>& lk) {
+    LinkV_DataCallback cb = s.onData;
+    st.busy = true;
+    lk.unlock();
+    d.header.data = d.frame->bytes.data();
+    d.header.length = (int32_t)d.frame->bytes.size();
+    if (cb) cb(st.handle, &d.header);
+    lk.lock();
+    ++st.delivered;
+    st.busy = false;
+}
+
+void deliverEvent(State& s, Stream& st, const Job& job, std::unique_lock<std::mutex>& lk) {
+    LinkV_EventCallback cb = s.onEvent;
+    int u1 = s.eventUser1, u2 = s.eventUser2;
+    st.busy = true;
+    lk.unlock();
+    if (cb) cb(st.handle, job.type, job.message.c_str(), (int)job.message.size(), u1, u2);
+    lk.lock();
+    st.busy = false;
+}
+
+void runStream(std::shared_ptr<Stream> sp) {
+    State& s = state();
+    Stream& st = *sp;
+    std::unique_lock<std::mutex> lk(s.mu);
+    st.start = Clock::now();
+    while (!st.closed) {
+        Delivery frame;
+        if (!st.jobs.empty()) {
+            Job job = std::move(st.jobs.front());
+            st.jobs.pop_front();
+            if (job.event) {
+                deliverEvent(s, st, job, lk);
+            } else if (st.media && !st.media->empty()) {
+                if (st.cursor == st.media->size()) st.cursor = 0;
+                frame.frame = &(*st.media)[st.cursor++];
+                frame.header = frame.frame->header;
+                deliverFrame(s, st, frame, lk);
+            }
+            s.idle.notify_all();
+        } else if (nextAutoFrame(st, lk, &frame)) {
+            deliverFrame(s, st, frame, lk);
+            s.idle.notify_all();
+        } else if (!st.closed && st.jobs.empty()) {
+            st.wake.wait(lk);
+        }
+    }
+    st.exited = true;
+    s.idle.notify_all();
+}
+
+// Joins the threads of handles that have ended; called with the lock held.
+void reapEnded(State& s) {
+    for (auto& kv : s.streams) {
+        Stream& st = *kv.second;
+        if (st.exited && st.thread.joinable() && st.thread.get_id() != std::this_thread::get_id()) st.thread.join();
+    }
+}
+
+int openStream(State& s, const std::string& iotId, bool talk) {
+    auto it = s.devices.find(iotId);
+    if (!s.session || it == s.devices.end() || it->second.openFails) return -1;
+    reapEnded(s);
+    auto st = std::make_shared<Stream>();
+    st->handle = s.nextHandle++;
+    st->iotId = iotId;
+    st->talk = talk;
+    if (!talk) {
+        st->media = it->second.media;
+        st->pace = it->second.pace;
+        st->loops = it->second.loops;
+    } else if (s.talkAutoReady) {
+        st->jobs.push_back(Job{true, LINKV_EVENT_TALK_READY, ""});
+    }
+    s.streams[st->handle] = st;
+    st->thread = std::thread(runStream, st);
+    return st->handle;
+}
+
+std::shared_ptr<Stream> openHandle(State& s, int handle) {
+    auto it = s.streams.find(handle);
+    return it != s.streams.end() && !it->second->closed ? it->second : nullptr;
+}
+
+void fillList(State& s, const std::string& gateway, LinkV_DevList* out) {
+    memset(out, 0, sizeof *out);
+    out->resultCode = s.listCode;
+    if (s.listCode != LINKV_CODE_OK) {
+        copyText(out->errorText, sizeof out->errorText, s.listError);
+        return;
+    }
+    for (const std::string& id : s.order) {
+        const Device& d = s.devices.at(id);
+        if (d.gateway != gateway || out->count == LINKV_LIST_MAX_ENTRIES) continue;
+        out->entry[out->count++] = d.entry;
+    }
+}
+
+std::string propertyReply(const Device& d) {
+    cJSON* root = cJSON_CreateObject();
+    cJSON_AddNumberToObject(root, "code", d.propertyCode);
+    cJSON* data = cJSON_AddObjectToObject(root, "data");
+    if (d.propertyCode == LINKV_CODE_OK) {
+        for (const auto& p : d.properties) {
+            cJSON* item = cJSON_AddObjectToObject(data, p.first.c_str());
+            cJSON* value = cJSON_Parse(p.second.c_str());
+            cJSON_AddItemToObject(item, "value", value ? value : cJSON_CreateNull());
+            cJSON_AddNumberToObject(item, "time", 1765540000000.0);
+        }
+    }
+    char* printed = cJSON_PrintUnformatted(root);
+    std::string out = printed ? printed : "";
+    cJSON_free(printed);
+    cJSON_Delete(root);
+    return out;
+}
+
+}  // namespace
+
+// ---- the library ----
+
+LinkV_Bool LinkV_Stream_Init(void) {
+    State& s = state();
+    std::lock_guard<std::mutex> lk(s.mu);
+    logCall(s, "Init()");
+    if (s.initialised) return 1;
+    s.initialised = true;
+    // The service "handle" 0 carries events that belong to no stream.
+    auto service = std::make_shared<Stream>();
+    s.streams[0] = service;
+    service->thread = std::thread(runStream, service);
+    return 1;
+}
+
+void LinkV_Stream_Exit(void) {
+    State& s = state();
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard<std::mutex> lk(s.mu);
+        logCall(s, "Exit()");
+        // Nothing new opens while the handles' threads are joined.
+        s.initialised = s.session = false;
+        for (auto& kv : s.streams) {
+            kv.second->closed = true;
+            kv.second->wake.notify_all();
+            if (kv.second->thread.joinable()) threads.push_back(std::move(kv.second->thread));
+        }
+    }
+    for (auto& t : threads) t.join();
+    std::lock_guard<std::mutex> lk(s.mu);
+    s.streams.clear();
+    s.onData = nullptr;
+    s.onEvent = nullptr;
+}
+
+LinkV_Bool LinkV_Stream_SetDomain(int region) {
+    State& s = state();
+    std::lock_guard<std::mutex> lk(s.mu);
+    logCall(s, "SetDomain(" + std::to_string(region) + ")");
+    return s.initialised && s.domainOk && region >= 0 && region <= 4;
+}
+
+LinkV_Bool LinkV_Stream_CreateSessionByAuth(LinkV_AuthInfo* auth) {
+    State& s = state();
+    std::lock_guard<std::mutex> lk(s.mu);
+    if (!auth) {
+        logCall(s, "CreateSessionByAuth(null)");
+        return 0;
+    }
+    s.lastAuth = *auth;
+    auth->resultCode = s.initialised ? s.sessionCode : 0;
+    s.session = auth->resultCode == LINKV_CODE_OK;
+    logCall(s, "CreateSessionByAuth(" + field(auth->appKey, sizeof auth->appKey) + "," +
+                   field(auth->host, sizeof auth->host) + "," + field(auth->userName, sizeof auth->userName) +
+                   ")=" + std::to_string(auth->resultCode));
+    return s.session;
+}
+
+LinkV_Bool LinkV_Stream_SetDataCallback(LinkV_DataCallback callback, int, int) {
+    State& s = state();
+    std::lock_guard<std::mutex> lk(s.mu);
+    logCall(s, "SetDataCallback()");
+    s.onData = callback;
+    return 1;
+}
+
+LinkV_Bool LinkV_Stream_SetEventCallback(LinkV_EventCallback callback, int user1, int user2) {
+    State& s = state();
+    std::lock_guard<std::mutex> lk(s.mu);
+    logCall(s, "SetEventCallback()");
+    s.onEvent = callback;
+    s.eventUser1 = user1;
+    s.eventUser2 = user2;
+    return 1;
+}
+
+static LinkV_Bool getList(const std::string& gateway, LinkV_DevList* out) {
+    State& s = state();
+    std::function<void(const std::string&, LinkV_DevList&)> hook;
+    {
+        std::lock_guard<std::mutex> lk(s.mu);
+        logCall(s, gateway.empty() ? "GetDeviceList()" : "GetSubDeviceList(" + gateway + ")");
+        if (!out || !s.session || s.listCallFails) return 0;
+        fillList(s, gateway, out);
+        hook = s.listHook;
+    }
+    if (hook) hook(gateway, *out);
+    return 1;
+}
+
+LinkV_Bool LinkV_Stream_GetDeviceList(LinkV_DevList* out) { return getList("", out); }
+
+LinkV_Bool LinkV_Stream_GetSubDeviceList(const char* gatewayIotId, LinkV_DevList* out) {
+    if (!gatewayIotId) return 0;
+    return getList(gatewayIotId, out);
+}
+
+LinkV_Bool LinkV_Stream_ThingService(const char* iotId, const char* service, const char* json, char* reply,
+                                     int capacity) {
+    State& s = state();
+    linkv_control::ServiceHandler handler;
+    {
+        std::lock_guard<std::mutex> lk(s.mu);
+        logCall(s, "ThingService(" + text(iotId) + "," + text(service) + ")");
+        if (!iotId || !service || !json || !s.session) return 0;
+        auto it = s.devices.find(iotId);
+        if (it == s.devices.end()) return 0;
+        handler = it->second.service;
+    }
+    std::string answer;
+    if (!handler || !handler(service, json, answer)) return 0;
+    return putReply(reply, capacity, answer);
+}
+
+LinkV_Bool LinkV_Stream_ThingSetProperty(const char* iotId, const char* json, char* reply, int capacity) {
+    State& s = state();
+    std::lock_guard<std::mutex> lk(s.mu);
+    logCall(s, "ThingSetProperty(" + text(iotId) + "," + text(json) + ")");
+    if (!iotId || !json || !s.session) return 0;
+    auto it = s.devices.find(iotId);
+    cJSON* root = cJSON_Parse(json);
+    if (it == s.devices.end() || !cJSON_IsObject(root)) {
+        cJSON_Delete(root);
+        return 0;
+    }
+    Device& d = it->second;
+    if (d.propertyCode == LINKV_CODE_OK) {
+        for (cJSON* item = root->child; item; item = item->next) {
+            char* printed = cJSON_PrintUnformatted(item);
+            if (printed && item->string) d.properties[item->string] = printed;
+            cJSON_free(printed);
+        }
+    }
+    cJSON_Delete(root);
+    return putReply(reply, capacity, "{\"code\":" + std::to_string(d.propertyCode) + ",\"data\":{}}");
+}
+
+LinkV_Bool LinkV_Stream_ThingGetProperty(const char* iotId, char* reply, int capacity) {
+    State& s = state();
+    std::lock_guard<std::mutex> lk(s.mu);
+    logCall(s, "ThingGetProperty(" + text(iotId) + ")");
+    if (!iotId || !s.session) return 0;
+    auto it = s.devices.find(iotId);
+    if (it == s.devices.end()) return 0;
+    return putReply(reply, capacity, propertyReply(it->second));
+}
+
+int LinkV_Stream_RealPlay(const char* iotId, int streamType, int reserved) {
+    State& s = state();
+    std::lock_guard<std::mutex> lk(s.mu);
+    int handle = iotId ? openStream(s, iotId, false) : -1;
+    logCall(s, "RealPlay(" + text(iotId) + "," + std::to_string(streamType) + "," + std::to_string(reserved) +
+                   ")=" + std::to_string(handle));
+    return handle;
+}
+
+int LinkV_Stream_Talk(const char* iotId) {
+    State& s = state();
+    std::lock_guard<std::mutex> lk(s.mu);
+    int handle = iotId ? openStream(s, iotId, true) : -1;
+    logCall(s, "Talk(" + text(iotId) + ")=" + std::to_string(handle));
+    return handle;
+}
+
+LinkV_Bool LinkV_Stream_Close(int handle) {
+    State& s = state();
+    std::lock_guard<std::mutex> lk(s.mu);
+    logCall(s, "Close(" + std::to_string(handle) + ")");
+    auto st = handle > 0 ? openHandle(s, handle) : nullptr;
+    if (!st) return 0;
+    st->closed = true;
+    st->wake.notify_all();
+    s.idle.notify_all();
+    return 1;
+}
+
+LinkV_Bool LinkV_Stream_SetTalkFormat(int handle, int format, int bits, int sampleRate, int channels) {
+    State& s = state();
+    std::lock_guard<std::mutex> lk(s.mu);
+    logCall(s, "SetTalkFormat(" + std::to_string(handle) + "," + std::to_string(format) + "," +
+                   std::to_string(bits) + "," + std::to_string(sampleRate) + "," + std::to_string(channels) + ")");
+    auto st = openHandle(s, handle);
+    if (!st || !st->talk || !s.talkFormatOk) return 0;
+    st->talkFormat = true;
+    return 1;
+}
+
+LinkV_Bool LinkV_Stream_SendTalkData(int handle, const uint8_t* data, int length, int64_t seconds) {
+    State& s = state();
+    std::lock_guard<std::mutex> lk(s.mu);
+    logCall(s, "SendTalkData(" + std::to_string(handle) + "," + std::to_string(length) + ")");
+    auto st = openHandle(s, handle);
+    if (!st || !st->talkFormat || !data || length <= 0 || seconds < 0) return 0;
+    auto& talk = s.devices[st->iotId].talk;
+    talk.insert(talk.end(), data, data + length);
+    return 1;
+}
+
+// ---- the test control ----
+
+namespace linkv_control {
+
+void reset() {
+    State& s = state();
+    std::lock_guard<std::mutex> lk(s.mu);
+    s.sessionCode = LINKV_CODE_OK;
+    s.domainOk = true;
+    s.lastAuth = LinkV_AuthInfo{};
+    s.order.clear();
+    s.devices.clear();
+    s.listCallFails = false;
+    s.listCode = LINKV_CODE_OK;
+    s.listError.clear();
+    s.listHook = nullptr;
+    s.talkAutoReady = true;
+    s.talkFormatOk = true;
+    s.calls.clear();
+}
+
+void set_session_code(int code) {
+    std::lock_guard<std::mutex> lk(state().mu);
+    state().sessionCode = code;
+}
+
+void set_domain_ok(bool ok) {
+    std::lock_guard<std::mutex> lk(state().mu);
+    state().domainOk = ok;
+}
+
+LinkV_AuthInfo last_auth() {
+    std::lock_guard<std::mutex> lk(state().mu);
+    return state().lastAuth;
+}
+
+LinkV_DevEntry make_entry(const std::string& iotId, const std::string& name, const std::string& kind, int status,
+                          const std::string& nodeType, const std::string& netType) {
+    LinkV_DevEntry e{};
+    copyText(e.iotId, sizeof e.iotId, iotId);
+    copyText(e.name, sizeof e.name, name);
+    copyText(e.id2, sizeof e.id2, "dn-" + iotId);
+    copyText(e.id3, sizeof e.id3, "pk-" + kind);
+    copyText(e.kind, sizeof e.kind, kind);
+    copyText(e.nodeType, sizeof e.nodeType, nodeType);
+    copyText(e.netType, sizeof e.netType, netType);
+    e.status = status;
+    return e;
+}
+
+static void addDevice(const std::string& gateway, const LinkV_DevEntry& entry) {
+    State& s = state();
+    std::lock_guard<std::mutex> lk(s.mu);
+    std::string id = field(entry.iotId, sizeof entry.iotId);
+    if (!s.devices.count(id)) s.order.push_back(id);
+    Device& d = s.devices[id];
+    d.entry = entry;
+    d.gateway = gateway;
+}
+
+void add_device(const LinkV_DevEntry& entry) { addDevice("", entry); }
+void add_sub_device(const std::string& gatewayIotId, const LinkV_DevEntry& entry) { addDevice(gatewayIotId, entry); }
+
+void remove_device(const std::string& iotId) {
+    State& s = state();
+    std::lock_guard<std::mutex> lk(s.mu);
+    for (auto it = s.devices.begin(); it != s.devices.end();) {
+        if (it->first == iotId || it->second.gateway == iotId)
+            it = s.devices.erase(it);
+        else
+            ++it;
+    }
+    s.order.erase(std::remove_if(s.order.begin(), s.order.end(), [&](const std::string& id) { return !s.devices.count(id); }),
+                  s.order.end());
+}
+
+void set_list_failure(bool callFails, int code, const std::string& errorText) {
+    State& s = state();
+    std::lock_guard<std::mutex> lk(s.mu);
+    s.listCallFails = callFails;
+    s.listCode = code;
+    s.listError = errorText;
+}
+
+void set_list_hook(std::function<void(const std::string&, LinkV_DevList&)> hook) {
+    std::lock_guard<std::mutex> lk(state().mu);
+    state().listHook = std::move(hook);
+}
+
+void set_service(const std::string& iotId, ServiceHandler handler) {
+    std::lock_guard<std::mutex> lk(state().mu);
+    state().devices[iotId].service = std::move(handler);
+}
+
+void set_property(const std::string& iotId, const std::string& name, const std::string& valueJson) {
+    std::lock_guard<std::mutex> lk(state().mu);
+    state().devices[iotId].properties[name] = valueJson;
+}
+
+std::string property(const std::string& iotId, const std::string& name) {
+    State& s = state();
+    std::lock_guard<std::mutex> lk(s.mu);
+    auto it = s.devices.find(iotId);
+    if (it == s.devices.end() || !it->second.properties.count(name)) return "";
+    return it->second.properties.at(name);
+}
+
+void set_property_code(const std::string& iotId, int code) {
+    std::lock_guard<std::mutex> lk(state().mu);
+    state().devices[iotId].propertyCode = code;
+}
+
+void set_live_media(const std::string& iotId, std::vector<MediaFrame> frames, Pace pace, int loops) {
+    std::lock_guard<std::mutex> lk(state().mu);
+    Device& d = state().devices[iotId];
+    d.media = std::make_shared<const std::vector<MediaFrame>>(std::move(frames));
+    d.pace = pace;
+    d.loops = loops;
+}
+
+void set_open_fails(const std::string& iotId, bool fails) {
+    std::lock_guard<std::mutex> lk(state().mu);
+    state().devices[iotId].openFails = fails;
+}
+
+void deliver(int handle, int n) {
+    State& s = state();
+    std::lock_guard<std::mutex> lk(s.mu);
+    auto st = openHandle(s, handle);
+    if (!st) return;
+    for (int i = 0; i < n; ++i) st->jobs.push_back(Job{});
+    st->wake.notify_all();
+}
+
+void raise_event(int handle, int type, const std::string& message) {
+    State& s = state();
+    std::lock_guard<std::mutex> lk(s.mu);
+    auto st = openHandle(s, handle);
+    if (!st) return;
+    st->jobs.push_back(Job{true, type, message});
+    st->wake.notify_all();
+}
+
+bool wait_idle(int handle, int timeout_ms) {
+    State& s = state();
+    std::unique_lock<std::mutex> lk(s.mu);
+    auto it = s.streams.find(handle);
+    if (it == s.streams.end()) return true;
+    std::shared_ptr<Stream> st = it->second;
+    return s.idle.wait_for(lk, std::chrono::milliseconds(timeout_ms), [&] {
+        return (st->jobs.empty() && !st->busy) || st->exited;
+    });
+}
+
+int delivered(int handle) {
+    State& s = state();
+    std::lock_guard<std::mutex> lk(s.mu);
+    auto it = s.streams.find(handle);
+    return it == s.streams.end() ? 0 : it->second->delivered;
+}
+
+std::vector<int> open_handles(const std::string& iotId) {
+    State& s = state();
+    std::lock_guard<std::mutex> lk(s.mu);
+    std::vector<int> out;
+    for (const auto& kv : s.streams)
+        if (kv.first > 0 && !kv.second->closed && kv.second->iotId == iotId) out.push_back(kv.first);
+    return out;
+}
+
+bool is_open(int handle) {
+    State& s = state();
+    std::lock_guard<std::mutex> lk(s.mu);
+    return openHandle(s, handle) != nullptr;
+}
+
+void set_talk_auto_ready(bool on) {
+    std::lock_guard<std::mutex> lk(state().mu);
+    state().talkAutoReady = on;
+}
+
+void set_talk_format_ok(bool ok) {
+    std::lock_guard<std::mutex> lk(state().mu);
+    state().talkFormatOk = ok;
+}
+
+std::vector<uint8_t> talk_received(const std::string& iotId) {
+    State& s = state();
+    std::lock_guard<std::mutex> lk(s.mu);
+    auto it = s.devices.find(iotId);
+    return it == s.devices.end() ? std::vector<uint8_t>() : it->second.talk;
+}
+
+std::vector<std::string> calls() {
+    std::lock_guard<std::mutex> lk(state().mu);
+    return state().calls;
+}
+
+int call_count(const std::string& name) {
+    std::string prefix = "LinkV_Stream_" + name + "(";
+    int n = 0;
+    for (const std::string& c : calls())
+        if (c.compare(0, prefix.size(), prefix) == 0) ++n;
+    return n;
+}
+
+}  // namespace linkv_control

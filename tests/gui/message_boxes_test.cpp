@@ -1,0 +1,198 @@
+// The confirm and tip boxes: their answers, the countdown, one tip at a time, and their look
+// in English and Chinese.
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QtTest>
+
+#include "gui_driver.h"
+#include "log_catcher.h"
+#include "qaffirmdialog.h"
+#include "qvextipdialog.h"
+#include "screenshots.h"
+#include "test_resources.h"
+
+using namespace vs::test;
+
+namespace {
+
+enum class Answer { ClickOk, ClickCancel, Escape, Return, Enter };
+
+void Give(QWidget *dialog, Answer answer) {
+    switch (answer) {
+    case Answer::ClickOk:
+        QTest::mouseClick(dialog->findChild<QPushButton *>("pushButton_OK"), Qt::LeftButton);
+        break;
+    case Answer::ClickCancel:
+        QTest::mouseClick(dialog->findChild<QPushButton *>("pushButton_Cancel"), Qt::LeftButton);
+        break;
+    case Answer::Escape:
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        break;
+    case Answer::Return:
+        QTest::keyClick(dialog, Qt::Key_Return);
+        break;
+    case Answer::Enter:
+        QTest::keyClick(dialog, Qt::Key_Enter);
+        break;
+    }
+}
+
+// The checks every grab of a message box shares: the rounded white panel on a transparent
+// background, and a green button.
+void CheckBoxLook(const QImage &shot, const QPoint &button) {
+    QCOMPARE(qAlpha(shot.pixel(1, 1)), 0);  // outside the rounded corner
+    VS_VERIFY_PIXEL(shot, 20, 150, 255, 255, 255);
+    VS_VERIFY_PIXEL(shot, button.x(), button.y(), 54, 171, 76);
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Answer)
+
+class MessageBoxesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { resources_ = std::make_unique<TestResources>(); }
+    void cleanup() { resources_.reset(); }
+
+    void confirmAnswers_data();
+    void confirmAnswers();
+    void confirmInChinese();
+    void tipCountsDownAndCloses();
+    void tipClosesEarly_data();
+    void tipClosesEarly();
+    void secondTipIsRefusedAndLogged();
+
+private:
+    std::unique_ptr<TestResources> resources_;
+};
+
+void MessageBoxesTest::confirmAnswers_data() {
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<int>("result");
+    QTest::newRow("OK") << Answer::ClickOk << 0;
+    QTest::newRow("Cancel") << Answer::ClickCancel << -1;
+    QTest::newRow("Escape") << Answer::Escape << -1;
+    QTest::newRow("Return") << Answer::Return << 0;
+    QTest::newRow("Enter") << Answer::Enter << 0;
+}
+
+void MessageBoxesTest::confirmAnswers() {
+    QFETCH(Answer, answer);
+    QFETCH(int, result);
+    QPointer<QWidget> seen;
+    QString question;
+    WhenModal([&](QWidget *dialog) {
+        seen = dialog;
+        question = dialog->findChild<QLabel *>("label_tipmsg")->text();
+        if (answer == Answer::ClickOk) {
+            // Opened as every dialog is: centred on the 1920x1080 desktop, frameless, not on top.
+            QCOMPARE(dialog->pos(), QPoint((1920 - 400) / 2, (1080 - 280) / 2));
+            QCOMPARE(dialog->windowFlags() & (Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Dialog),
+                     Qt::FramelessWindowHint | Qt::Dialog);
+            const QImage shot = SaveScreenshot(dialog, "gui", "confirm");
+            CheckBoxLook(shot, QPoint(72, 220));
+            VS_VERIFY_PIXEL(shot, 230, 220, 54, 171, 76);  // Cancel
+        }
+        Give(dialog, answer);
+    });
+    QCOMPARE(ShowAffirmDialog("Are you sure you want to restart the device?"), result);
+    QVERIFY(seen);
+    QCOMPARE(seen->metaObject()->className(), "QAffirmDialog");
+    QCOMPARE(question, QString("Are you sure you want to restart the device?"));
+    QVERIFY(!seen->isVisible());
+    QVERIFY(GoneAfterDeferredDelete(seen));
+}
+
+void MessageBoxesTest::confirmInChinese() {
+    QVERIFY(resources_->InstallTranslation("zh"));
+    QString ok, cancel, title;
+    WhenModal([&](QWidget *dialog) {
+        ok = dialog->findChild<QPushButton *>("pushButton_OK")->text();
+        cancel = dialog->findChild<QPushButton *>("pushButton_Cancel")->text();
+        title = dialog->findChild<QLabel *>("label")->text();
+        CheckBoxLook(SaveScreenshot(dialog, "gui", "confirm_zh"), QPoint(72, 220));
+        Give(dialog, Answer::ClickCancel);
+    });
+    QCOMPARE(ShowAffirmDialog(QString::fromUtf8("确定要恢复出厂设置吗?")), -1);
+    QCOMPARE(ok, QString::fromUtf8("确定"));
+    QCOMPARE(cancel, QString::fromUtf8("取消"));
+    QCOMPARE(title, QString::fromUtf8("提示"));
+}
+
+void MessageBoxesTest::tipCountsDownAndCloses() {
+    QStringList shown;  // every text the message label took, in order
+    QPointer<QWidget> tip;
+    WhenModal([&](QWidget *dialog) {
+        tip = dialog;
+        CheckBoxLook(SaveScreenshot(dialog, "gui", "tip"), QPoint(130, 220));
+        auto *label = dialog->findChild<QLabel *>("label_tipmsg");
+        auto *watch = new QTimer(dialog);
+        QObject::connect(watch, &QTimer::timeout, [label, &shown] {
+            if (shown.isEmpty() || shown.last() != label->text())
+                shown << label->text();
+        });
+        watch->start(20);
+    });
+    tTipInformation info;
+    info.text = "Modified successfully";
+    QCOMPARE(ShowTipDialog(info), 0);
+    QVERIFY(tip.isNull());  // deleted as soon as it closed
+    const QString rest = " The window automatically closes)";
+    QCOMPARE(shown, QStringList({"Modified successfully\n( 2 s" + rest, "Modified successfully\n( 1 s" + rest,
+                                 "Modified successfully\n( 0 s" + rest}));
+}
+
+void MessageBoxesTest::tipClosesEarly_data() {
+    QTest::addColumn<Answer>("answer");
+    QTest::newRow("OK") << Answer::ClickOk;
+    QTest::newRow("Escape") << Answer::Escape;
+    QTest::newRow("Return taken by the focused OK button") << Answer::Return;
+}
+
+void MessageBoxesTest::tipClosesEarly() {
+    QFETCH(Answer, answer);
+    QString countdown;
+    WhenModal([&](QWidget *dialog) {
+        countdown = dialog->findChild<QLabel *>("label_tipmsg")->text();
+        auto *ok = dialog->findChild<QPushButton *>("pushButton_OK");
+        if (answer == Answer::Return) {
+            // The tip has no Return of its own: only the OK button, holding the focus once the
+            // window is active, takes it.
+            QVERIFY(QTest::qWaitForWindowActive(dialog));
+            QTRY_COMPARE(dialog->focusWidget(), ok);
+            QTest::keyClick(ok, Qt::Key_Return);
+        } else {
+            Give(dialog, answer);
+        }
+    });
+    QCOMPARE(ShowTipDialog(tTipInformation()), 0);
+    QVERIFY(countdown.contains("( 2 s"));  // closed before the first tick
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+}
+
+void MessageBoxesTest::secondTipIsRefusedAndLogged() {
+    LogCatcher log("vex_tip_test");
+    QVERIFY(log.ok());
+    int second = 1;
+    WhenModal([&](QWidget *dialog) {
+        tTipInformation other;
+        other.text = "second";
+        second = ShowTipDialog(other);  // returns at once, showing nothing
+        QCOMPARE(QApplication::activeModalWidget(), dialog);
+        Give(dialog, Answer::ClickOk);
+    });
+    tTipInformation first;
+    first.text = "first";
+    QCOMPARE(ShowTipDialog(first), 0);
+    QCOMPARE(second, -1);
+    QVERIFY(log.wait_contains("another tip is showing, dropped \"second\""));
+    // Once the first has closed, a tip shows again.
+    WhenModal([](QWidget *dialog) { Give(dialog, Answer::Escape); });
+    QCOMPARE(ShowTipDialog(first), 0);
+}
+
+QTEST_MAIN(MessageBoxesTest)
+#include "message_boxes_test.moc"

@@ -1,0 +1,130 @@
+// A scripted stand-in for the device SDK, for unit tests of the program's services and
+// windows: VXP replies with their result and delay per device ID and command, searches
+// that deliver scripted results from a thread of their own, NVR logins with scripted
+// states and command answers, and a log of every call with the thread that made it.
+// Operations nobody scripted answer like an absent device (no reply, null handle, -1).
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+#include <QPair>
+#include <QString>
+#include <QVector>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "devicesdk.h"
+
+namespace vs::test {
+
+// What a camera answers to one VXP command.
+struct FakeVxpReply {
+    QString text;
+    int result = VXP_RESULT_SUCCESS;
+    int delayMs = 0;  // how long the exchange takes (the real one takes up to ~400 ms)
+};
+
+// What an NVR answers to one configuration command.
+struct FakeNvrAnswer {
+    int result = 0;
+    QByteArray out;  // copied into the caller's buffer, cut to its size
+};
+
+// One call of the interface.
+struct FakeSdkCall {
+    QString operation;  // the method's name, e.g. "SendVxpCommand"
+    QString deviceId;   // the device the call addressed, "" when none
+    QString detail;     // the command text, or the command id and input bytes in hex
+    std::thread::id thread;
+};
+
+class FakeDeviceSdk : public DeviceSdk {
+public:
+    FakeDeviceSdk();
+    ~FakeDeviceSdk() override;
+
+    // VXP: the reply to command from deviceId. A command scripted exactly wins; otherwise
+    // the longest scripted command that the sent one starts with ("" for every command of
+    // the device); otherwise the default, which is no reply (VXP_RESULT_NONE).
+    void ScriptVxp(const QString &deviceId, const QString &command, const FakeVxpReply &reply);
+    void SetDefaultVxp(const FakeVxpReply &reply);
+
+    // Searches: every start of kind delivers these results, in order, from a new thread.
+    void ScriptSearch(int kind, const QVector<tSearchResult> &results);
+
+    // Logins: the state a login of deviceId ends in (default DEVICE_STATE_ONLINE).
+    void ScriptLogin(const QString &deviceId, int state);
+    // NVR configuration answers per device and command id (unscripted: -1).
+    void ScriptNvrConfig(const QString &deviceId, int command, const FakeNvrAnswer &answer);
+
+    QVector<FakeSdkCall> Calls() const;
+    QVector<FakeSdkCall> Calls(const QString &operation) const;
+    // Devices logged in and not yet logged out; searches not yet released.
+    int LiveDevices() const;
+    int LiveSearches() const;
+
+    int Init() override;
+    int UnInit() override;
+
+    SdkSearch *SearchCreate() override;
+    int SearchRelease(SdkSearch *search) override;
+    int SearchStart(SdkSearch *search, int kind, const tSearchCallback &callback) override;
+
+    int SendVxpCommand(const QString &deviceId, const QString &ip, const QString &command, QString *reply,
+                       int replyCapacity = kVxpReplyCapacity) override;
+    int SendNvrCommand(const QString &command) override;
+
+    SdkDevice *Login(const tDevLoginInfo &info) override;
+    int Logout(SdkDevice *device) override;
+    int GetState(SdkDevice *device) override;
+    int NvrConfigGet(SdkDevice *device, int command, const QByteArray &in, QByteArray *out) override;
+    int NvrConfigSet(SdkDevice *device, int command, const QByteArray &in) override;
+    int SendVxpText(SdkDevice *device, const QString &command, QString *reply,
+                    int replyCapacity = kVxpReplyCapacity) override;
+    void SetWakeState(SdkDevice *device, int state) override;
+    int GetWakeState(SdkDevice *device) override;
+
+    SdkStream *StreamOpen(SdkDevice *device, int streamType, const tStreamCallback &callback) override;
+    int StreamClose(SdkStream *stream) override;
+    int StreamEnableAudio(SdkStream *stream, bool enable) override;
+    int StreamCaptureJpg(SdkStream *stream, const QString &path) override;
+
+    SdkTalk *TalkOpen(SdkDevice *device) override;
+    int TalkSend(SdkTalk *talk, const QByteArray &pcm) override;
+    int TalkClose(SdkTalk *talk) override;
+
+    SdkRecord *RecordStart(SdkDevice *device, const tRecordRequest &request,
+                           const tRecordCallback &callback) override;
+    int RecordStop(SdkRecord *record) override;
+
+    SdkUpdate *UpdateCreate(SdkDevice *device, const QString &path, const tUpdateCallback &callback) override;
+    int UpdateFree(SdkUpdate *update) override;
+
+private:
+    struct Device;
+    struct Search;
+
+    void Log(const QString &operation, const QString &deviceId, const QString &detail = QString());
+    FakeVxpReply VxpReply(const QString &deviceId, const QString &command) const;
+    QString DeviceId(SdkDevice *device) const;
+
+    mutable std::mutex lock_;
+    QVector<FakeSdkCall> calls_;
+    QMap<QString, QMap<QString, FakeVxpReply>> vxp_;
+    FakeVxpReply defaultVxp_;
+    QMap<int, QVector<tSearchResult>> searchResults_;
+    QMap<QString, int> loginStates_;
+    QMap<QPair<QString, int>, FakeNvrAnswer> nvrAnswers_;
+    std::map<Device *, std::unique_ptr<Device>> devices_;
+    std::map<Search *, std::unique_ptr<Search>> searches_;
+};
+
+// A camera's search result with its ID and address (the rest as a plain wired camera).
+tSearchResult FakeCameraResult(const QString &id, const QString &ip);
+// An NVR's search result with its ID and address.
+tSearchResult FakeNvrResult(const QString &id, const QString &ip);
+
+}  // namespace vs::test

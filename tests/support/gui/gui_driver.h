@@ -1,0 +1,42 @@
+// Driving the program's windows from a test: modal dialogs and popup menus (which block
+// the test in exec()) are handled from timer callbacks on the GUI thread, mouse gestures
+// are sent with the button held (Qt 5's QTest::mouseMove carries no buttons), and
+// self-deleting objects are checked after the pending deferred deletions ran.
+#pragma once
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPoint>
+#include <QPointer>
+
+#include <functional>
+
+class QWidget;
+
+namespace vs::test {
+
+// Calls fn with the first modal widget that shows up, checking from the GUI thread's event
+// loop; arm it before the call that runs exec(). Gives up (with a warning) after
+// timeoutMs, leaving the test to its watchdog.
+void WhenModal(std::function<void(QWidget *)> fn, int timeoutMs = 10000);
+// The same for the first popup widget (a QMenu run with exec()).
+void WhenPopup(std::function<void(QWidget *)> fn, int timeoutMs = 10000);
+
+// Mouse events to w at a point of w, with their global position taken at sending time;
+// buttons held during a move are given explicitly.
+void PressAt(QWidget *w, const QPoint &local, Qt::MouseButton button = Qt::LeftButton);
+void MoveHeld(QWidget *w, const QPoint &global, Qt::MouseButtons held = Qt::LeftButton);
+void ReleaseAt(QWidget *w, const QPoint &global, Qt::MouseButton button = Qt::LeftButton);
+// Press at local, move by delta in steps (global positions counted from the press, so a
+// window that moves under the cursor still gets the right deltas), release.
+void DragWith(QWidget *w, const QPoint &local, const QPoint &delta, Qt::MouseButton button = Qt::LeftButton,
+              int steps = 4);
+
+// True when the object is gone once the deferred deletions already posted have run.
+template <class T>
+bool GoneAfterDeferredDelete(const QPointer<T> &object) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return object.isNull();
+}
+
+}  // namespace vs::test

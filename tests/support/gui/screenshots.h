@@ -1,0 +1,29 @@
+// Screenshots of the program's windows for a person to look at, and pixel samples that
+// check their structure (band colours, borders, frames) without golden images.
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QPoint>
+#include <QString>
+
+class QWidget;
+
+namespace vs::test {
+
+// QWidget::grab() of w saved as <build>/screenshots/<suite>/<name>.png (never committed);
+// returns the image.
+QImage SaveScreenshot(QWidget *w, const QString &suite, const QString &name);
+
+// "" when the pixel at p is expected (each channel within tolerance); otherwise a text
+// naming the point, the expected and the actual colour, for QVERIFY2.
+QString PixelMismatch(const QImage &image, const QPoint &p, const QColor &expected, int tolerance = 0);
+
+}  // namespace vs::test
+
+// Checks one pixel of an image inside a Qt Test function.
+#define VS_VERIFY_PIXEL(image, x, y, r, g, b)                                                         \
+    do {                                                                                            \
+        const QString vs_mismatch_ = ::vs::test::PixelMismatch((image), QPoint((x), (y)), QColor((r), (g), (b))); \
+        QVERIFY2(vs_mismatch_.isEmpty(), qPrintable(vs_mismatch_));                                 \
+    } while (0)

@@ -1,0 +1,32 @@
+# vs_gui_test(name SOURCES ... [LIBS ...] [TIMEOUT seconds] [LABELS ...] [PASS_REGEX re])
+# A Qt Test program for the program's windows, registered with CTest and run on a private
+# Xvfb display (1920x1080x24, xcb, CJK fonts for the forms' font names). Each test
+# function runs under Qt Test's watchdog: one that runs past TIMEOUT (60 s by default)
+# aborts the program with a line naming it, so a deadlock fails fast; CTest's own time-out
+# stands behind it. PASS_REGEX replaces the exit code as the verdict (for self-tests of
+# the harness that must fail in a given way). Under the leak checker, leaks inside system
+# libraries that Qt loads are suppressed (lsan.supp).
+find_package(Qt5 REQUIRED COMPONENTS Widgets Test)
+set(VS_GUI_SUPPORT_DIR ${CMAKE_CURRENT_LIST_DIR})
+
+function(vs_gui_test name)
+  cmake_parse_arguments(A "" "TIMEOUT;PASS_REGEX" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 60)
+  endif()
+  add_executable(${name} ${A_SOURCES})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON)
+  target_compile_options(${name} PRIVATE ${VS_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} vs_gui_harness Qt5::Test Qt5::Widgets)
+  math(EXPR function_ms "${A_TIMEOUT} * 1000")
+  math(EXPR ctest_s "${A_TIMEOUT} * 3 + 30")
+  add_test(NAME gui.${name}
+    COMMAND ${VS_GUI_SUPPORT_DIR}/run_under_xvfb.sh ${VS_GUI_SUPPORT_DIR}/fonts.conf $<TARGET_FILE:${name}>)
+  set_tests_properties(gui.${name} PROPERTIES
+    TIMEOUT ${ctest_s}
+    LABELS "gui;${A_LABELS}"
+    ENVIRONMENT "QTEST_FUNCTION_TIMEOUT=${function_ms};LSAN_OPTIONS=suppressions=${VS_GUI_SUPPORT_DIR}/lsan.supp")
+  if(A_PASS_REGEX)
+    set_tests_properties(gui.${name} PROPERTIES PASS_REGULAR_EXPRESSION "${A_PASS_REGEX}")
+  endif()
+endfunction()

@@ -1,0 +1,54 @@
+// Drawing allocates nothing once the renderer is set up for a window size, through
+// shared memory or without it (the same program runs on both kinds of server), with
+// every kernel. Counted over the whole process, libxcb included.
+#include <gtest/gtest.h>
+
+#include "heap_calls.h"
+#include "test_pictures.h"
+#include "videorenderer.h"
+#include "x11_test_window.h"
+
+using namespace video_test;
+
+namespace {
+
+int Draw(VideoRenderer &renderer, Picture &p) {
+    return renderer.DrawYuv420(nullptr, p.y.data(), p.u.data(), p.v.data(), p.strideY, p.strideU, p.strideV);
+}
+
+void ExpectNoHeapCalls(VideoRenderer &renderer, Picture &bars) {
+    long before = g_heap_calls.load();
+    for (int i = 0; i < 30; ++i) ASSERT_EQ(Draw(renderer, bars), 1);
+    EXPECT_EQ(g_heap_calls.load() - before, 0);
+}
+
+TEST(RendererHeap, PicturesAllocateNothingBetweenSizeChanges) {
+    Picture bars = FfmpegPicture("smptebars", 1280, 720);
+    ASSERT_EQ(bars.width, 1280);
+    // One window for the whole test: its connection keeps the server from resetting
+    // between the cases, as it does when its last client leaves.
+    X11TestWindow window(960, 540);
+    ASSERT_NE(window.id(), 0u);
+    int grow = 0;
+    for (Yuv420Kernel kernel : {Yuv420Kernel::Scalar, Yuv420Kernel::Best}) {
+        VideoRenderer renderer(kernel);
+        ASSERT_EQ(renderer.Init(window.id(), 1280, 720, 1), 1);
+        ASSERT_EQ(Draw(renderer, bars), 1);  // makes the images for the window's size
+        ExpectNoHeapCalls(renderer, bars);
+
+        // The new size arrives as the window's structure event: draw until the renderer
+        // has made its images for it, then drawing allocates nothing again.
+        ++grow;
+        window.Resize(960 + grow, 540 + grow);
+        bool resized = false;
+        for (int i = 0; i < 10000 && !resized; ++i) {
+            long before = g_heap_calls.load();
+            ASSERT_EQ(Draw(renderer, bars), 1);
+            resized = g_heap_calls.load() != before;
+        }
+        ASSERT_TRUE(resized);
+        ExpectNoHeapCalls(renderer, bars);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,31 @@
+#include "dialogframe.h"
+
+#include <QApplication>
+#include <QDesktopWidget>
+#include <QDialog>
+#include <QPainter>
+
+const char kActionButtonStyle[] =
+    "QPushButton{border-radius:5px;font-size:14px;font-weight:400;color:#FFFFFF;line-height:19px;"
+    "background-color:rgb(54,171,76);border-style:outset;}"
+    "QPushButton:hover{background-color:rgb(62,198,87);}"
+    "QPushButton:pressed{background-color:rgb(48,153,67);}"
+    "QPushButton:disabled{border:1px solid #CDCDCD;background-color:#CDCDCD;color:#B4B4B4;}";
+
+void PaintStandardFrame(QWidget *dialog) {
+    const QColor green(54, 171, 76);
+    const QColor client(255, 250, 250);
+    QPainter painter(dialog);
+    painter.setPen(QPen(client, 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    painter.setBrush(green);
+    painter.drawRect(0, 0, dialog->width(), dialog->height());
+    painter.setBrush(client);
+    painter.drawRect(10, 30, dialog->width() - 20, dialog->height() - 40);
+}
+
+int RunDialog(QDialog *dialog) {
+    const QDesktopWidget *desktop = QApplication::desktop();
+    dialog->move((desktop->width() - dialog->width()) / 2, (desktop->height() - dialog->height()) / 2);
+    dialog->setWindowFlags(Qt::FramelessWindowHint | Qt::Dialog);
+    return dialog->exec();
+}

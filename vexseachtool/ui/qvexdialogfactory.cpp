@@ -1,0 +1,68 @@
+#include "qvexdialogfactory.h"
+
+#include "vexlog.h"
+
+namespace {
+
+void NotBuilt(const char *dialog) { VEX_LOG_ERR("%s: this dialog is not built yet\n", dialog); }
+
+}  // namespace
+
+void QVexDialogFactory::OpenIPSetDialog(const QList<tVBatchInformation> &, QWidget *) {
+    NotBuilt("QVexIPSetDialog");
+}
+
+void QVexDialogFactory::OpenDHCPDialog(const QList<tVBatchInformation> &, QWidget *) {
+    NotBuilt("QVexDHCPDialog");
+}
+
+void QVexDialogFactory::OpenIPAdaptiveDialog(const QList<tVBatchInformation> &, QWidget *) {
+    NotBuilt("QVexIPAdaptiveDialog");
+}
+
+void QVexDialogFactory::OpenMaintainDialog(const QList<tVBatchInformation> &, QWidget *) {
+    NotBuilt("QVexMaintainDialog");
+}
+
+void QVexDialogFactory::OpenUserSetting(const QList<tVBatchInformation> &, QWidget *) {
+    NotBuilt("QVexUserSetting");
+}
+
+void QVexDialogFactory::OpenDebugDialog(const tVBatchInformation &, QWidget *) { NotBuilt("QVexDebugDialog"); }
+
+void QVexDialogFactory::OpenBatchUpdateDialog(const QList<tVBatchInformation> &, const QString &, const QString &,
+                                              const QString &, QWidget *) {
+    NotBuilt("QVexBatchUpdateDialog");
+}
+
+void QVexDialogFactory::OpenP2PCodeDialog(const tVBatchInformation &, QWidget *) { NotBuilt("QVexP2PCodeDialog"); }
+
+void QVexDialogFactory::OpenAlarmTestDialog(const tVBatchInformation &, QWidget *) {
+    NotBuilt("QVexAlarmTestDialog");
+}
+
+void QVexDialogFactory::OpenGuoBiaoCfgDialog(const tVBatchInformation &, QWidget *) {
+    NotBuilt("QVexGuoBiaoCfgDialog");
+}
+
+void QVexDialogFactory::OpenHumanSetting(const tVBatchInformation &, QWidget *) { NotBuilt("QVexHumanSetting"); }
+
+void QVexDialogFactory::OpenAudioSetting(const QList<tVBatchInformation> &, QWidget *) {
+    NotBuilt("QVexAudioSetting");
+}
+
+void QVexDialogFactory::OpenChannelSetting(const QList<tVBatchInformation> &, QWidget *) {
+    NotBuilt("QVexChannelSetting");
+}
+
+void QVexDialogFactory::OpenPTZDialog(const QList<tVBatchInformation> &, QWidget *) { NotBuilt("QVexPTZDialog"); }
+
+void QVexDialogFactory::OpenSoundLightDialog(const QList<tVBatchInformation> &, QWidget *) {
+    NotBuilt("QVexSoundLightDialog");
+}
+
+void QVexDialogFactory::OpenSupLight(const QList<tVBatchInformation> &, QWidget *) { NotBuilt("QVexSupLight"); }
+
+void QVexDialogFactory::OpenPreviewDialog(const tVBatchInformation &, const QString &, const QString &, QWidget *) {
+    NotBuilt("QVexPreviewDialog");
+}

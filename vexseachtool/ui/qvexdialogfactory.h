@@ -1,0 +1,44 @@
+// Opens the settings, maintenance and preview dialogs for the devices the user chose. The
+// main window and the device tables open them only through this factory, so a test can
+// put a recording stand-in in its place. Each method builds the dialog, runs it modally
+// (the dialog deletes itself when closed) and returns nothing.
+//
+// Until a dialog is built, its method logs that and opens nothing.
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class QWidget;
+struct tVBatchInformation;
+
+class QVexDialogFactory {
+public:
+    virtual ~QVexDialogFactory() = default;
+
+    // Network and maintenance dialogs.
+    virtual void OpenIPSetDialog(const QList<tVBatchInformation> &devices, QWidget *parent);
+    virtual void OpenDHCPDialog(const QList<tVBatchInformation> &devices, QWidget *parent);
+    virtual void OpenIPAdaptiveDialog(const QList<tVBatchInformation> &devices, QWidget *parent);
+    virtual void OpenMaintainDialog(const QList<tVBatchInformation> &devices, QWidget *parent);
+    virtual void OpenUserSetting(const QList<tVBatchInformation> &devices, QWidget *parent);
+    virtual void OpenDebugDialog(const tVBatchInformation &device, QWidget *parent);
+    virtual void OpenBatchUpdateDialog(const QList<tVBatchInformation> &devices, const QString &user,
+                                       const QString &password, const QString &firmware, QWidget *parent);
+    virtual void OpenP2PCodeDialog(const tVBatchInformation &device, QWidget *parent);
+
+    // Camera feature dialogs.
+    virtual void OpenAlarmTestDialog(const tVBatchInformation &device, QWidget *parent);
+    virtual void OpenGuoBiaoCfgDialog(const tVBatchInformation &device, QWidget *parent);
+    virtual void OpenHumanSetting(const tVBatchInformation &device, QWidget *parent);
+    virtual void OpenAudioSetting(const QList<tVBatchInformation> &devices, QWidget *parent);
+    virtual void OpenChannelSetting(const QList<tVBatchInformation> &devices, QWidget *parent);
+    virtual void OpenPTZDialog(const QList<tVBatchInformation> &devices, QWidget *parent);
+    virtual void OpenSoundLightDialog(const QList<tVBatchInformation> &devices, QWidget *parent);
+    // Probes the first device first; runs the dialog only when the device has the function.
+    virtual void OpenSupLight(const QList<tVBatchInformation> &devices, QWidget *parent);
+
+    // Live preview of one camera with the user name and password typed in the main window.
+    virtual void OpenPreviewDialog(const tVBatchInformation &device, const QString &user, const QString &password,
+                                   QWidget *parent);
+};
