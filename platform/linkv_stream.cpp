@@ -120,8 +120,14 @@ LinkV_Bool putReply(char* reply, int capacity, const std::string& text) {
 
 // ---- the handles' threads ----
 
+// A frame to hand over: the media's bytes (never copied) with the header as delivered.
+struct Delivery {
+    LinkV_Frame header{};
+    const MediaFrame* frame = nullptr;
+};
+
 // Takes the next frame of an automatically paced handle, or false when there is none (yet).
-bool nextAutoFrame(Stream& st, std::unique_lock<std::mutex>& lk, MediaFrame* out) {
+bool nextAutoFrame(Stream& st, std::unique_lock<std::mutex>& lk, Delivery* out) {
     if (st.pace == Pace::Manual || !st.media || st.media->empty()) return false;
     if (st.cursor == st.media->size()) {
         if (st.loops != 0 && st.loopsDone + 1 >= st.loops) return false;
@@ -131,7 +137,8 @@ bool nextAutoFrame(Stream& st, std::unique_lock<std::mutex>& lk, MediaFrame* out
         st.loopOffsetMs += span + (m.size() > 1 ? span / (int32_t)(m.size() - 1) : 40);
         st.cursor = 0;
     }
-    *out = (*st.media)[st.cursor];
+    out->frame = &(*st.media)[st.cursor];
+    out->header = out->frame->header;
     out->header.timestamp += st.loopOffsetMs;
     if (st.pace == Pace::RealTime) {
         auto due = st.start + std::chrono::milliseconds(out->header.timestamp - st.media->front().header.timestamp);
@@ -141,13 +148,13 @@ bool nextAutoFrame(Stream& st, std::unique_lock<std::mutex>& lk, MediaFrame* out
     return true;
 }
 
-void deliverFrame(State& s, Stream& st, MediaFrame& f, std::unique_lock<std::mutex>& lk) {
+void deliverFrame(State& s, Stream& st, Delivery& d, std::unique_lock<std::mutex>& lk) {
     LinkV_DataCallback cb = s.onData;
     st.busy = true;
     lk.unlock();
-    f.header.data = f.bytes.data();
-    f.header.length = (int32_t)f.bytes.size();
-    if (cb) cb(st.handle, &f.header);
+    d.header.data = d.frame->bytes.data();
+    d.header.length = (int32_t)d.frame->bytes.size();
+    if (cb) cb(st.handle, &d.header);
     lk.lock();
     ++st.delivered;
     st.busy = false;
@@ -169,7 +176,7 @@ void runStream(std::shared_ptr<Stream> sp) {
     std::unique_lock<std::mutex> lk(s.mu);
     st.start = Clock::now();
     while (!st.closed) {
-        MediaFrame frame;
+        Delivery frame;
         if (!st.jobs.empty()) {
             Job job = std::move(st.jobs.front());
             st.jobs.pop_front();
@@ -177,7 +184,8 @@ void runStream(std::shared_ptr<Stream> sp) {
                 deliverEvent(s, st, job, lk);
             } else if (st.media && !st.media->empty()) {
                 if (st.cursor == st.media->size()) st.cursor = 0;
-                frame = (*st.media)[st.cursor++];
+                frame.frame = &(*st.media)[st.cursor++];
+                frame.header = frame.frame->header;
                 deliverFrame(s, st, frame, lk);
             }
             s.idle.notify_all();

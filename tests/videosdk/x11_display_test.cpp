@@ -70,10 +70,10 @@ private slots:
         pane.render->setUpdatesEnabled(false);
         VideoRenderer renderer;
         QCOMPARE(renderer.Init(pane.window(), 1280, 720, 1), 1);
-        QCOMPARE(renderer.UsesSharedMemory(), qgetenv("VS_EXPECT_SHM") != "0");
         QCOMPARE(renderer.DrawYuv420(nullptr, m_bars.y.data(), m_bars.u.data(), m_bars.v.data(), m_bars.strideY,
                                      m_bars.strideU, m_bars.strideV),
                  1);
+        QCOMPARE(renderer.UsesSharedMemory(), qgetenv("VS_EXPECT_SHM") != "0");
         QTRY_COMPARE(CheckColourFields(Grab(pane.render), m_bars, 2), QString());
         QCOMPARE(CheckEveryPixel(Grab(pane.render), m_bars), QString());
         SaveScreenshot(Grab(pane.render), "x11_bars_960x540");
@@ -147,6 +147,31 @@ private slots:
         QCOMPARE(display->Init(next.window(), 1280, 720), 0);
         QCOMPARE(display->Display(&frame), 0);
         QTRY_COMPARE(CheckColourFields(Grab(next.render), m_bars, 2), QString());
+    }
+
+    // Init for another window without Uninit keeps the connection; the end of the first
+    // window must not fail a single picture in the second (the renderer itself, since the
+    // display's retry would hide one failure).
+    void earlierWindowEndingLeavesTheLaterOneDrawing() {
+        auto first = std::make_unique<Pane>(640, 360);
+        Pane second(640, 360);
+        first->top.show();
+        second.top.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&first->top));
+        QVERIFY(QTest::qWaitForWindowExposed(&second.top));
+        second.render->setUpdatesEnabled(false);
+        VideoRenderer renderer;
+        auto draw = [&] {
+            return renderer.DrawYuv420(nullptr, m_bars.y.data(), m_bars.u.data(), m_bars.v.data(), m_bars.strideY,
+                                       m_bars.strideU, m_bars.strideV);
+        };
+        QCOMPARE(renderer.Init(first->window(), 1280, 720, 1), 1);
+        QCOMPARE(draw(), 1);
+        QCOMPARE(renderer.Init(second.window(), 1280, 720, 1), 1);
+        first.reset();
+        QGuiApplication::sync();
+        for (int i = 0; i < 20; ++i) QCOMPARE(draw(), 1);
+        QTRY_COMPARE(CheckColourFields(Grab(second.render), m_bars, 2), QString());
     }
 
     // After Close the next picture sets the display up again for the window and size it

@@ -9,7 +9,7 @@ VideoRenderer::~VideoRenderer() { Uninit(); }
 void VideoRenderer::LogFailure(const char *what) {
     if (m_bFailureLogged) return;
     m_bFailureLogged = true;
-    VS_LOG(DEBUG_LOG_UI_ERROR, "video renderer: %s (window 0x%lx, %dx%d): %s\n", what,
+    VS_LOG_UI_ERR("video renderer: %s (window 0x%lx, %dx%d): %s\n", what,
            static_cast<unsigned long>(m_hWnd), m_nVideoWidth, m_nVideoHeight, m_image.LastError());
 }
 

@@ -44,7 +44,8 @@ public:
     int SetMargins(int left, int top, int right, int bottom) { return 0; }
     int FindMonitor(uintptr_t hWnd) { return 0; }
 
-    // Tests and benchmarks: whether pictures go through shared memory.
+    // Tests and benchmarks: whether pictures go through shared memory (known once one
+    // has been drawn).
     bool UsesSharedMemory() const { return m_image.UsesSharedMemory(); }
 
 private:

@@ -52,7 +52,7 @@ int setProperty(tP2pDev *dev, const char *name, cJSON *value, bool logBody) {
     Json root(cJSON_CreateObject());
     cJSON_AddItemToObject(root.get(), name, value);
     std::string body = printed(root.get(), false);
-    if (logBody) VS_LOG(DEBUG_LOG_UI_TRACE, "httpbody %s", body.c_str());
+    if (logBody) VS_LOG_UI_TRACE("httpbody %s", body.c_str());
     char reply[kPropertyReplySize] = {0};
     return LinkV_Stream_ThingSetProperty(dev->iotId, body.c_str(), reply, sizeof reply);
 }
@@ -93,7 +93,7 @@ int p2p_dev_config_send_vxp(tP2pDev *dev, const char *command, char *reply) {
         VS_LOG_ERR("cJSON_Parse error! cmd:%s\n", shown(command).c_str());
         return -1;
     }
-    VS_LOG(DEBUG_LOG_UI_TRACE, "vxpBuf[%s]recvBuf[%s]", shown(command).c_str(), shown(resp.get()).c_str());
+    VS_LOG_UI_TRACE("vxpBuf[%s]recvBuf[%s]", shown(command).c_str(), shown(resp.get()).c_str());
     int code = 0;
     if (!codeOf(root.get(), &code)) {
         // Without a code nothing says the device took the command: a failure, never a
@@ -156,7 +156,7 @@ int p2p_dev_get_wake_state(tP2pDev *dev) {
     std::unique_ptr<char[]> reply(new char[kQueryReplySize]());
     int ok = LinkV_Stream_ThingGetProperty(dev->iotId, reply.get(), kQueryReplySize);
     reply[kQueryReplySize - 1] = '\0';
-    VS_LOG(DEBUG_LOG_UI_TRACE, "p2p_dev_get_wake_state %s", reply.get());
+    VS_LOG_UI_TRACE("p2p_dev_get_wake_state %s", reply.get());
     return ok ? p2p_dev_parse_property(reply.get(), "ActiveStatus") : -1;
 }
 
@@ -171,26 +171,26 @@ int p2p_dev_parse_property(const char *reply, const char *name) {
     const char *resp = reply ? reply : "";
     Json root(cJSON_Parse(resp));
     if (!root) {
-        VS_LOG(DEBUG_LOG_UI_TRACE, "cJSON_Parse error! resp:%s\n", resp);
+        VS_LOG_UI_TRACE("cJSON_Parse error! resp:%s\n", resp);
         return -1;
     }
     int code = 0;
     if (!codeOf(root.get(), &code)) {
-        VS_LOG(DEBUG_LOG_UI_TRACE, "cJSON_GetObjectItem code error! resp:%s\n", resp);
+        VS_LOG_UI_TRACE("cJSON_GetObjectItem code error! resp:%s\n", resp);
         return -1;
     }
     if (code != LINKV_CODE_OK) {
-        VS_LOG(DEBUG_LOG_UI_TRACE, "code error! resp:%s\n", resp);
+        VS_LOG_UI_TRACE("code error! resp:%s\n", resp);
         return -1;
     }
     const cJSON *data = cJSON_GetObjectItemCaseSensitive(root.get(), "data");
     if (!data) {
-        VS_LOG(DEBUG_LOG_UI_TRACE, "cJSON_GetObjectItem data error! resp:%s\n", resp);
+        VS_LOG_UI_TRACE("cJSON_GetObjectItem data error! resp:%s\n", resp);
         return -1;
     }
     const cJSON *property = name ? cJSON_GetObjectItemCaseSensitive(data, name) : nullptr;
     if (!property) {
-        VS_LOG(DEBUG_LOG_UI_TRACE, "cJSON_GetObjectItem motion error! resp:%s\n", resp);
+        VS_LOG_UI_TRACE("cJSON_GetObjectItem motion error! resp:%s\n", resp);
         return -1;
     }
     const cJSON *value = cJSON_GetObjectItemCaseSensitive(property, "value");
@@ -204,7 +204,7 @@ int p2p_dev_parse_property(const char *reply, const char *name) {
         text = number;
     }
     if (!text) {
-        VS_LOG(DEBUG_LOG_UI_TRACE, "cJSON_GetObjectItem motionValue error! resp:%s\n", resp);
+        VS_LOG_UI_TRACE("cJSON_GetObjectItem motionValue error! resp:%s\n", resp);
         return -1;
     }
     return text[0] == '1' ? 1 : 0;

@@ -171,7 +171,7 @@ int p2p_dev_decode_reset_video(tP2pDevDecodeMng *mng) {
     if (mng->video) vs_delete_decoder(mng->video);
     mng->video = nullptr;
     p2p_dev_decode_play_video(mng, 1);
-    VS_LOG(DEBUG_LOG_INFO, "p2p_dev_decode_reset_video\n");
+    VS_LOG_INFO("p2p_dev_decode_reset_video\n");
     return -1;
 }
 

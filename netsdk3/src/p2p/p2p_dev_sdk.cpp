@@ -223,7 +223,7 @@ int p2p_dev_sdk_uninit(void) {
 int p2p_dev_refresh(void) {
     Layer &l = layer();
     std::lock_guard<std::mutex> one(l.refreshLock);
-    VS_LOG(DEBUG_LOG_INFO, "_search_dev\n");
+    VS_LOG_INFO("_search_dev\n");
     std::unique_ptr<LinkV_DevList> list(new (std::nothrow) LinkV_DevList());
     if (!list) return -1;
     if (!LinkV_Stream_GetDeviceList(list.get()) || list->resultCode != LINKV_CODE_OK) {

@@ -352,7 +352,7 @@ int p2p_stream_on_event(int handle, int type, const char *msg, int msgLen, int u
     }
     // The message need not be terminated: never read past its length.
     int shown = msg && msgLen > 0 ? (int)strnlen(msg, (size_t)msgLen) : 0;
-    VS_LOG(DEBUG_LOG_INFO, "handle[%d nEventType[%d msg[%.*s msglen[%d nUser[%d\n", handle, type, shown,
+    VS_LOG_INFO("handle[%d nEventType[%d msg[%.*s msglen[%d nUser[%d\n", handle, type, shown,
            msg ? msg : "", msgLen, user1);
     (void)user2;
     tVP2pStreamHandleNode *n = use(handle);
