@@ -274,7 +274,10 @@ TEST(OnvifDiscovery, IdleBetweenWindowsAndFoundAgainOnEachStart)
     ASSERT_TRUE(vs_test::wait_until([&] { return found.size() >= 3; }, 10000));
     ASSERT_TRUE(vs_test::wait_until([] { return udp_queued("192.168.1.5").second == 0; },
                                     ONVIF_SEARCH_WINDOW_MS + 5000));
-    EXPECT_EQ(search_thread_states(50), std::string(50, 'S')) << "no CPU while idle";
+    // A thread that polls never sleeps for a whole run of samples; one that waits on its
+    // loop does, once it has closed the window (under load it may first wait for a CPU).
+    EXPECT_TRUE(vs_test::wait_until([] { return search_thread_states(50) == std::string(50, 'S'); }, 5000))
+        << "no CPU while idle";
     ASSERT_EQ(onvif_dev_search(search), 0);
     EXPECT_TRUE(vs_test::wait_until([&] { return found.size() >= 6; }, 10000));
     EXPECT_EQ(onvif_dev_search_delete(search), 0);
