@@ -4,6 +4,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <initializer_list>
+
 #include "config_manage.h"
 #include "debug_log.h"
 #include "onvif_analytics.h"
