@@ -2,19 +2,16 @@
 // into a cloud device's rings.
 #include "p2p_dev_stream.h"
 
-#include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
-#include <vector>
 
 #include "debug_log.h"
-#include "g711.h"
 #include "ipc_dev_alarm.h"
 #include "media_types.h"
 #include "p2p_dev_decode_internal.h"
 #include "p2p_dev_talk.h"
-#include "param_sets.h"
+#include "p2p_stream_write.h"
 #include "shmbuf_mng.h"
 
 struct tVP2pStreamHandleNode {
@@ -29,8 +26,6 @@ namespace {
 
 const char kPlaying[] = "TYPE=KVT_PLAYING";
 const char kStreamErr[] = "TYPE=KVT_STREAMERR";
-// Longest live PCM frame taken (the audio ring holds half a megabyte of A-law).
-const int kLivePcmMax = 65536;
 
 struct NodeList {
     std::mutex mu;
@@ -92,167 +87,11 @@ void release(tVP2pStreamHandleNode *n) {
     if (--n->users == 0) l.released.notify_all();
 }
 
-// Gives a ring back to the pool. Reset first: once free, the pool may hand it to another
-// stream at any moment, and a late reset would wipe that stream's frames.
-void dropRing(shm_buf_t **ring) {
-    if (!*ring) return;
-    shmbuf_mng_reset(*ring);
-    shmbuf_mng_free(*ring);
-    *ring = nullptr;
-}
-
-// ---- live audio ----
-
-bool makeAudioRing(tP2pDev *dev, const LinkV_Frame *f, int period) {
-    shm_buf_t *ring = shmbuf_mng_alloc(SHMBUF_MNG_AUDIO_SIZE_CLOUD);
-    if (!ring) {
-        VS_LOG_ERR("shmbuf_mng_alloc audio error!\n");
-        return false;
-    }
-    shmbuf_mng_reset(ring);
-    shm_buf_set_video_info(ring, MEDIA_TYPE_G711A, 12, 0, 0, 0);
-    if (f->bits > 0 && f->sampleRate > 0) {
-        VS_LOG_DBG("shm_buf_set_media_info_audio.  samples:%d, bits:%d\n", f->sampleRate, f->bits);
-        shm_buf_set_audio_info(ring, MEDIA_TYPE_G711A, f->sampleRate, f->bits);
-    }
-    dev->audioRing = ring;
-    if (dev->decodeMng) p2p_dev_decode_reset_audio_locked(dev->decodeMng, period);
-    return true;
-}
-
-void liveAudio(tP2pDev *dev, const LinkV_Frame *f, double ts) {
-    int form = f->codec == LINKV_AUDIO_PCM16 ? P2P_AUDIO_PCM : f->codec == LINKV_AUDIO_ALAW ? P2P_AUDIO_ALAW : P2P_AUDIO_NONE;
-    if (f->sampleRate != dev->lastAudioRate || f->bits != dev->lastAudioBits || form != dev->lastAudioForm) {
-        VS_LOG_DBG("p2p stream audio change. samples:%d, bits:%d, audioForm:%d, lastSamples:%d, lastBits:%d, "
-                   "lastEncFormAudio:%d\n",
-                   f->sampleRate, f->bits, form, dev->lastAudioRate, dev->lastAudioBits, dev->lastAudioForm);
-        dropRing(&dev->audioRing);
-        dev->lastAudioRate = f->sampleRate;
-        dev->lastAudioBits = f->bits;
-        dev->lastAudioForm = form;
-    }
-    if (form == P2P_AUDIO_PCM) {
-        if (f->length > kLivePcmMax) {
-            VS_LOG_ERR("p2p live pcm frame of %d bytes dropped\n", f->length);
-            return;
-        }
-        if (!dev->audioRing && !makeAudioRing(dev, f, p2p_stream_audio_interval(f->sampleRate, f->bits, f->length)))
-            return;
-        // Copied: the library's bytes need not be aligned for 16-bit reads.
-        std::vector<int16_t> pcm((size_t)f->length / 2);
-        memcpy(pcm.data(), f->data, pcm.size() * 2);
-        std::vector<uint8_t> alaw(pcm.size());
-        int n = g711_pcm_to_alaw(pcm.data(), (int)pcm.size() * 2, alaw.data());
-        if (n > 0) shm_buf_write(dev->audioRing, alaw.data(), n, SHM_FRAME_AUDIO, ts);
-    } else if (form == P2P_AUDIO_ALAW) {
-        if (!dev->audioRing &&
-            !makeAudioRing(dev, f, p2p_stream_audio_interval(f->sampleRate, f->bits, 2 * f->length)))
-            return;
-        shm_buf_write(dev->audioRing, f->data, f->length, SHM_FRAME_AUDIO, ts);
-    }
-}
-
-// ---- live video ----
-
-struct SetPos {
-    int offset = 0, length = 0;
-    int end() const { return offset + length; }
-};
-
-// Length of the start code at p (3 or 4 bytes).
-int startCodeLen(const uint8_t *p) { return p[2] == 1 ? 3 : 4; }
-
-// A key frame's parameter sets; false (logged) when one the codec needs is missing.
-bool findSets(const LinkV_Frame *f, bool h265, SetPos *vps, SetPos *sps, SetPos *pps) {
-    int spsKind = h265 ? P2P_SET_H265_SPS : P2P_SET_H264_SPS;
-    int ppsKind = h265 ? P2P_SET_H265_PPS : P2P_SET_H264_PPS;
-    const char *codec = h265 ? "h265" : "h264";
-    if (_p2p_stream_get_seq_pos(spsKind, f->data, f->length, &sps->offset, &sps->length) < 0) {
-        VS_LOG_ERR("%s key frame without SPS dropped\n", codec);
-        return false;
-    }
-    if (_p2p_stream_get_seq_pos(ppsKind, f->data, f->length, &pps->offset, &pps->length) < 0) {
-        VS_LOG_ERR("%s key frame without PPS dropped\n", codec);
-        return false;
-    }
-    if (h265 && _p2p_stream_get_seq_pos(P2P_SET_H265_VPS, f->data, f->length, &vps->offset, &vps->length) < 0) {
-        VS_LOG_ERR("%s key frame without VPS dropped\n", codec);
-        return false;
-    }
-    return true;
-}
-
-// The picture size the SPS gives, parsed from behind its start code and NAL header.
-bool readSize(const LinkV_Frame *f, bool h265, const SetPos &sps, tSpsInfo *info) {
-    int skip = startCodeLen(f->data + sps.offset) + 1;
-    *info = tSpsInfo{};
-    if (sps.length > skip) {
-        if (h265)
-            h265_parse_sps(f->data + sps.offset + skip, sps.length - skip, info);
-        else
-            h264_parse_sps(f->data + sps.offset + skip, sps.length - skip, info);
-    }
-    if (info->width < 1 || info->height < 1) {
-        VS_LOG_ERR(h265 ? "h265_read_seq_info error. width:%d, height:%d\n" : "h264_read_seq_info error. width:%d, height:%d\n",
-                   info->width, info->height);
-        return false;
-    }
-    return true;
-}
-
-// Keeps the device's video ring when size and codec are unchanged; else gives it back and
-// takes one sized for the new pictures.
-bool fitVideoRing(tP2pDev *dev, const tSpsInfo &info, int codec) {
-    if (dev->videoRing && info.width == dev->lastWidth && info.height == dev->lastHeight && codec == dev->lastVideoCodec)
-        return true;
-    VS_LOG_DBG("p2p stream resolution change. width:%d, height:%d, lastWidth:%d, lastHeight:%d, encForm:%d, "
-               "lastEncForm:%d\n",
-               info.width, info.height, dev->lastWidth, dev->lastHeight, codec, dev->lastVideoCodec);
-    dropRing(&dev->videoRing);
-    dev->lastWidth = info.width;
-    dev->lastHeight = info.height;
-    dev->lastVideoCodec = codec;
-    dev->lastAudioForm = P2P_AUDIO_NONE;  // the next audio frame makes its ring anew
-    shm_buf_t *ring = shmbuf_mng_alloc(shmbuf_mng_calc_video_size(info.width, info.height));
-    if (!ring) {
-        VS_LOG_ERR("shmbuf_mng_alloc video error! width:%d, height:%d\n", info.width, info.height);
-        dev->lastVideoCodec = P2P_CODEC_NONE;
-        return false;
-    }
-    shmbuf_mng_reset(ring);
-    bool h265 = codec == P2P_CODEC_H265;
-    shm_buf_set_video_info(ring, h265 ? MEDIA_TYPE_H265 : MEDIA_TYPE_H264, 2048, 2 * info.fps, info.width, info.height);
-    VS_LOG_DBG(h265 ? "shm_buf_set_media_info. h265 fps:%d, width:%d, height:%d\n"
-                    : "shm_buf_set_media_info. h264 fps:%d, width:%d, height:%d\n",
-               info.fps, info.width, info.height);
-    dev->videoRing = ring;
-    return true;
-}
-
-void liveKeyFrame(tP2pDev *dev, const LinkV_Frame *f, double ts) {
-    bool h265 = f->codec == LINKV_VIDEO_H265;
-    if (!h265 && f->codec != LINKV_VIDEO_H264) {
-        VS_LOG_ERR("p2p key frame of codec %u dropped\n", f->codec);
-        return;
-    }
-    SetPos vps, sps, pps;
-    tSpsInfo info;
-    if (!findSets(f, h265, &vps, &sps, &pps) || !readSize(f, h265, sps, &info)) return;
-    if (!fitVideoRing(dev, info, h265 ? P2P_CODEC_H265 : P2P_CODEC_H264)) return;
-    shm_buf_t *ring = dev->videoRing;
-    int body = std::max(sps.end(), pps.end());
-    if (h265) {
-        body = std::max(body, vps.end());
-        shm_buf_write(ring, f->data + sps.offset, sps.length, SHM_FRAME_H265_SPS, ts);
-        shm_buf_write(ring, f->data + vps.offset, vps.length, SHM_FRAME_H265_VPS, ts);
-    } else {
-        shm_buf_write(ring, f->data + sps.offset, sps.length, SHM_FRAME_H264_SPS, ts);
-    }
-    shm_buf_write(ring, f->data + pps.offset, pps.length, SHM_FRAME_H264_PPS, ts);
-    // The picture is what follows the last parameter set: whatever stands in front of the
-    // sets (a delimiter) is not sent twice, and what stands between them and the slices
-    // (SEI) stays with the picture.
-    if (body < f->length) shm_buf_write(ring, f->data + body, f->length - body, SHM_FRAME_VIDEO_KEY, ts);
+// A live stream's new audio ring: the decode manager's audio decoder follows it at the
+// frames' period. (Its video decoder asks for a new video ring by itself.)
+void liveAudioRing(void *owner, shm_buf_t *, int periodMs) {
+    auto *dev = static_cast<tP2pDev *>(owner);
+    if (dev->decodeMng) p2p_dev_decode_reset_audio_locked(dev->decodeMng, periodMs);
 }
 
 }  // namespace
@@ -329,8 +168,8 @@ int p2p_stream_node_del(int type, void *owner) {
     if (type == P2P_NODE_LIVE) {
         auto *dev = static_cast<tP2pDev *>(owner);
         pthread_mutex_lock(&dev->lock);
-        dropRing(&dev->videoRing);
-        dropRing(&dev->audioRing);
+        p2p_drop_ring(&dev->videoRing);
+        p2p_drop_ring(&dev->audioRing);
         pthread_mutex_unlock(&dev->lock);
     }
     delete found;
@@ -384,12 +223,12 @@ int p2p_stream_live_frame(tP2pDev *dev, const LinkV_Frame *f) {
         p2p_stream_put_text(kPlaying, dev->videoRing);
         __atomic_store_n(&dev->streamState, P2P_STREAM_OK, __ATOMIC_RELEASE);
     }
+    P2pRingOwner rings{&dev->videoRing, &dev->audioRing, &dev->lastWidth, &dev->lastHeight, &dev->lastVideoCodec,
+                       &dev->lastAudioRate, &dev->lastAudioBits, &dev->lastAudioForm, false, nullptr, liveAudioRing, dev};
     if (f->kind == LINKV_FRAME_AUDIO)
-        liveAudio(dev, f, ts);
-    else if (f->kind == LINKV_FRAME_VIDEO && f->keyFrame)
-        liveKeyFrame(dev, f, ts);
-    else if (f->kind == LINKV_FRAME_VIDEO && dev->videoRing)
-        shm_buf_write(dev->videoRing, f->data, f->length, SHM_FRAME_VIDEO, ts);
+        p2p_write_audio(rings, f, ts);
+    else if (f->kind == LINKV_FRAME_VIDEO)
+        p2p_write_video(rings, f, ts);
     pthread_mutex_unlock(&dev->lock);
     return 1;
 }
