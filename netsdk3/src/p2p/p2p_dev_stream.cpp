@@ -11,12 +11,14 @@
 #include "media_types.h"
 #include "p2p_dev_decode_internal.h"
 #include "p2p_dev_talk.h"
+#include "p2p_playback_internal.h"
 #include "p2p_stream_write.h"
 #include "shmbuf_mng.h"
 
 struct tVP2pStreamHandleNode {
     int type;
     void *owner;
+    int32_t *handle;  // the owner's field holding its library handle
     int users;     // callbacks using the owner right now
     bool removed;  // no new callback finds it
     tVP2pStreamHandleNode *prev, *next;
@@ -39,21 +41,17 @@ NodeList &nodes() {
     return list;
 }
 
-int handleOf(const tVP2pStreamHandleNode *n) {
-    switch (n->type) {
-    case P2P_NODE_LIVE: return __atomic_load_n(&static_cast<tP2pDev *>(n->owner)->streamHandle, __ATOMIC_ACQUIRE);
-    case P2P_NODE_TALK:
-        return __atomic_load_n(&static_cast<tP2pDevTalkMng *>(n->owner)->talkHandle, __ATOMIC_ACQUIRE);
-    default: return 0;
+int32_t *handleField(int type, void *owner) {
+    switch (type) {
+    case P2P_NODE_LIVE: return &static_cast<tP2pDev *>(owner)->streamHandle;
+    case P2P_NODE_TALK: return &static_cast<tP2pDevTalkMng *>(owner)->talkHandle;
+    case P2P_NODE_PLAYBACK: return p2p_playback_handle_field(static_cast<tP2pPlaybackMng *>(owner));
+    case P2P_NODE_DOWNLOAD: return p2p_download_handle_field(static_cast<tP2pDownload *>(owner));
+    default: return nullptr;
     }
 }
 
-void storeHandle(int type, void *owner, int handle) {
-    if (type == P2P_NODE_LIVE)
-        __atomic_store_n(&static_cast<tP2pDev *>(owner)->streamHandle, handle, __ATOMIC_RELEASE);
-    else if (type == P2P_NODE_TALK)
-        __atomic_store_n(&static_cast<tP2pDevTalkMng *>(owner)->talkHandle, handle, __ATOMIC_RELEASE);
-}
+int handleOf(const tVP2pStreamHandleNode *n) { return __atomic_load_n(n->handle, __ATOMIC_ACQUIRE); }
 
 void link(NodeList &l, tVP2pStreamHandleNode *n) {
     n->next = l.head;
@@ -122,11 +120,12 @@ int p2p_stream_uninit(void) {
 }
 
 int p2p_stream_node_add(int type, void *owner, int (*open)(void *owner)) {
-    if (!owner || !open) {
+    int32_t *field = owner ? handleField(type, owner) : nullptr;
+    if (!field || !open) {
         VS_LOG_ERR("p2p_stream_node_add param error!\n");
         return -1;
     }
-    auto *n = new (std::nothrow) tVP2pStreamHandleNode{type, owner, 0, false, nullptr, nullptr};
+    auto *n = new (std::nothrow) tVP2pStreamHandleNode{type, owner, field, 0, false, nullptr, nullptr};
     if (!n) {
         VS_LOG_ERR("malloc [tVP2pStreamHandleNode] failed!\n");
         return -1;
@@ -141,9 +140,22 @@ int p2p_stream_node_add(int type, void *owner, int (*open)(void *owner)) {
         delete n;
         return handle;
     }
-    storeHandle(type, owner, handle);
+    __atomic_store_n(field, handle, __ATOMIC_RELEASE);
     link(l, n);
     return handle;
+}
+
+int p2p_stream_node_reopen(void *owner, int (*open)(void *owner)) {
+    NodeList &l = nodes();
+    std::lock_guard<std::mutex> g(l.mu);
+    for (tVP2pStreamHandleNode *n = l.head; n; n = n->next) {
+        if (n->owner != owner || n->removed) continue;
+        // Under the list's lock for the same reason as the first opening.
+        int handle = open(owner);
+        __atomic_store_n(n->handle, handle > 0 ? handle : 0, __ATOMIC_RELEASE);
+        return handle;
+    }
+    return -1;
 }
 
 int p2p_stream_node_del(int type, void *owner) {
@@ -171,6 +183,10 @@ int p2p_stream_node_del(int type, void *owner) {
         p2p_drop_ring(&dev->videoRing);
         p2p_drop_ring(&dev->audioRing);
         pthread_mutex_unlock(&dev->lock);
+    } else if (type == P2P_NODE_PLAYBACK) {
+        p2p_playback_release(static_cast<tP2pPlaybackMng *>(owner));
+    } else if (type == P2P_NODE_DOWNLOAD) {
+        p2p_download_release(static_cast<tP2pDownload *>(owner));
     }
     delete found;
     return 0;
@@ -179,7 +195,14 @@ int p2p_stream_node_del(int type, void *owner) {
 int p2p_stream_on_data(int handle, const LinkV_Frame *frame) {
     tVP2pStreamHandleNode *n = use(handle);
     if (!n) return 0;
-    if (n->type == P2P_NODE_LIVE && frame) p2p_stream_live_frame(static_cast<tP2pDev *>(n->owner), frame);
+    if (frame && frame->data && frame->length > 0) {
+        if (n->type == P2P_NODE_LIVE)
+            p2p_stream_live_frame(static_cast<tP2pDev *>(n->owner), frame);
+        else if (n->type == P2P_NODE_PLAYBACK)
+            p2p_stream_playback_frame(static_cast<tP2pPlaybackMng *>(n->owner), frame);
+        else if (n->type == P2P_NODE_DOWNLOAD)
+            p2p_stream_download_frame(static_cast<tP2pDownload *>(n->owner), frame);
+    }
     release(n);
     return 1;
 }
@@ -209,6 +232,9 @@ int p2p_stream_on_event(int handle, int type, const char *msg, int msgLen, int u
         pthread_mutex_unlock(&dev->lock);
     } else if (type == LINKV_EVENT_TALK_READY && n->type == P2P_NODE_TALK) {
         p2p_dev_talk_on_ready(static_cast<tP2pDevTalkMng *>(n->owner));
+    } else if (type == LINKV_EVENT_STREAM_ERROR || type == LINKV_EVENT_STREAM_FINISHED) {
+        if (n->type == P2P_NODE_PLAYBACK) p2p_playback_on_event(static_cast<tP2pPlaybackMng *>(n->owner), type);
+        if (n->type == P2P_NODE_DOWNLOAD) p2p_download_on_event(static_cast<tP2pDownload *>(n->owner), type);
     }
     release(n);
     return 0;
