@@ -222,7 +222,7 @@ TEST_F(CloudPlayback, LateVideoDecoderGetsTheRing) {
 
 TEST_F(CloudPlayback, SeekLocalMovesTheHandleAndCloudReopensTheFile) {
     addFile("", clip(dir_, "local.h264", 10, 5), false);
-    addFile("cloud.mp4", clip(dir_, "cloud.h264", 10, 5));
+    addFile("cloud.mp4", clip(dir_, "cloud.h264", 50, 25));
     tStreamCallback cb = sink_.callback();
 
     auto local = request(P2P_VOD_LOCAL);
@@ -244,14 +244,20 @@ TEST_F(CloudPlayback, SeekLocalMovesTheHandleAndCloudReopensTheFile) {
     ASSERT_NE(nullptr, pb_);
     h = handle();
     ASSERT_EQ(0, p2p_dev_playback_play_video(pb_, 1));
-    ASSERT_EQ(0, p2p_dev_playback_seek_to_pos(pb_, kStart + 12));
+    int endsBefore;
+    {
+        std::lock_guard<std::mutex> g(sink_.m);
+        endsBefore = sink_.finished;  // the first opening may already have played through
+    }
+    ASSERT_EQ(0, p2p_dev_playback_seek_to_pos(pb_, kStart + 1));
     EXPECT_FALSE(linkv_control::is_open(h));
     EXPECT_EQ(2, linkv_control::call_count("CloudVod"));
     calls = linkv_control::calls();
     EXPECT_NE(calls.end(), std::find_if(calls.begin(), calls.end(), [](const std::string& c) {
-                  return c.rfind("LinkV_Stream_Open_HLS(hls://cam-vod/cloud.mp4,12000,0)=", 0) == 0;
+                  return c.rfind("LinkV_Stream_Open_HLS(hls://cam-vod/cloud.mp4,1000,0)=", 0) == 0;
               }));
-    EXPECT_TRUE(sink_.wait([&] { return sink_.finished == 1; })) << "the reopened file plays to its end";
+    EXPECT_TRUE(sink_.wait([&] { return sink_.finished > endsBefore; })) << "the reopened file plays to its end";
+    EXPECT_EQ(25, linkv_control::delivered(handle())) << "from the key frame at 1 s on";
 
     linkv_control::set_cloud_vod_code("cam-vod", 403);
     EXPECT_EQ(-1, p2p_dev_playback_seek_to_pos(pb_, kStart + 1));
@@ -379,6 +385,54 @@ TEST_F(CloudPlayback, DownloadIsAWholeMp4) {
     ASSERT_GT(video, 1.9) << probe;
     ASSERT_GT(audio, 0) << probe;
     EXPECT_LE(std::fabs(video - audio), 0.04) << probe;
+}
+
+// What ends with the recording may be deleted from its own end notice.
+TEST_F(CloudPlayback, DeletedFromItsOwnEndNotice) {
+    addFile("end.mp4", clip(dir_, "end.h264", 10, 5));
+    linkv_control::set_vod_pace("cam-vod", Pace::AsFast, Pace::AsFast);
+    auto req = request(P2P_VOD_CLOUD, "end.mp4");
+
+    // The callbacks may run before the creating call returned what they delete.
+    struct Owned {
+        tP2pDownload* dl = nullptr;
+        std::promise<int> done;
+        std::promise<void> known;
+        std::shared_future<void> created = known.get_future().share();
+    } download;
+    download.dl = p2p_dev_download_create(
+        dev_, &req, dir_.file("end-dl.mp4").c_str(),
+        [](void* user, int, int percent) {
+            auto* o = static_cast<Owned*>(user);
+            o->created.wait();
+            o->done.set_value(p2p_dev_download_delete(o->dl) == 0 ? percent : -100);
+        },
+        &download);
+    download.known.set_value();
+    ASSERT_NE(nullptr, download.dl);
+    auto done = download.done.get_future();
+    ASSERT_EQ(std::future_status::ready, done.wait_for(std::chrono::seconds(30)));
+    EXPECT_EQ(100, done.get());
+
+    struct OwnedPlayback {
+        tP2pPlaybackMng* pb = nullptr;
+        std::promise<int> done;
+        std::promise<void> known;
+        std::shared_future<void> created = known.get_future().share();
+    } playback;
+    tStreamCallback cb{};
+    cb.user = &playback;
+    cb.fnEvent = [](int code, void* user) {
+        auto* o = static_cast<OwnedPlayback*>(user);
+        o->created.wait();
+        if (code == 1) o->done.set_value(p2p_dev_playback_delete(o->pb));
+    };
+    playback.pb = p2p_dev_playback_create(dev_, &cb, &req);
+    playback.known.set_value();
+    ASSERT_NE(nullptr, playback.pb);
+    auto ended = playback.done.get_future();
+    ASSERT_EQ(std::future_status::ready, ended.wait_for(std::chrono::seconds(30)));
+    EXPECT_EQ(0, ended.get());
 }
 
 TEST_F(CloudPlayback, DownloadThatCannotMakeItsFileIsAFailure) {

@@ -19,8 +19,9 @@ struct tVP2pStreamHandleNode {
     int type;
     void *owner;
     int32_t *handle;  // the owner's field holding its library handle
-    int users;     // callbacks using the owner right now
-    bool removed;  // no new callback finds it
+    int users;      // callbacks using the owner right now
+    bool removed;   // no new callback finds it
+    bool orphaned;  // removed from inside its own callback: freed when that one is done
     tVP2pStreamHandleNode *prev, *next;
 };
 
@@ -33,8 +34,12 @@ struct NodeList {
     std::mutex mu;
     std::condition_variable released;  // a node's users dropped
     tVP2pStreamHandleNode *head = nullptr;
-    bool ready = false;
 };
+
+// The node whose callback this thread is running, if any: its owner may be removed from
+// inside that callback (a download deleted by its own completion), which must not wait for
+// itself.
+thread_local tVP2pStreamHandleNode *t_inCallback = nullptr;
 
 NodeList &nodes() {
     static NodeList list;
@@ -82,7 +87,21 @@ tVP2pStreamHandleNode *use(int handle) {
 void release(tVP2pStreamHandleNode *n) {
     NodeList &l = nodes();
     std::lock_guard<std::mutex> g(l.mu);
-    if (--n->users == 0) l.released.notify_all();
+    if (--n->users > 0) return;
+    if (n->orphaned)
+        delete n;
+    else
+        l.released.notify_all();
+}
+
+// Runs one callback's work for the node n found for it, then lets go of n.
+template <typename F>
+void inCallback(tVP2pStreamHandleNode *n, F work) {
+    tVP2pStreamHandleNode *outer = t_inCallback;
+    t_inCallback = n;
+    work();
+    t_inCallback = outer;
+    release(n);
 }
 
 // A live stream's new audio ring: the decode manager's audio decoder follows it at the
@@ -97,11 +116,6 @@ void liveAudioRing(void *owner, shm_buf_t *, int periodMs) {
 extern "C" {
 
 int p2p_stream_init(void) {
-    NodeList &l = nodes();
-    {
-        std::lock_guard<std::mutex> g(l.mu);
-        l.ready = true;
-    }
     LinkV_Stream_SetDataCallback(p2p_stream_on_data, 0, 0);
     LinkV_Stream_SetEventCallback(p2p_stream_on_event, 0, 0);
     return 0;
@@ -115,7 +129,6 @@ int p2p_stream_uninit(void) {
         unlink(l, n);
         delete n;
     }
-    l.ready = false;
     return 0;
 }
 
@@ -125,7 +138,7 @@ int p2p_stream_node_add(int type, void *owner, int (*open)(void *owner)) {
         VS_LOG_ERR("p2p_stream_node_add param error!\n");
         return -1;
     }
-    auto *n = new (std::nothrow) tVP2pStreamHandleNode{type, owner, field, 0, false, nullptr, nullptr};
+    auto *n = new (std::nothrow) tVP2pStreamHandleNode{type, owner, field, 0, false, false, nullptr, nullptr};
     if (!n) {
         VS_LOG_ERR("malloc [tVP2pStreamHandleNode] failed!\n");
         return -1;
@@ -165,6 +178,7 @@ int p2p_stream_node_del(int type, void *owner) {
     }
     NodeList &l = nodes();
     tVP2pStreamHandleNode *found = nullptr;
+    bool self = false;
     {
         std::unique_lock<std::mutex> g(l.mu);
         for (tVP2pStreamHandleNode *n = l.head; n; n = n->next)
@@ -174,8 +188,10 @@ int p2p_stream_node_del(int type, void *owner) {
             }
         if (!found) return 0;
         found->removed = true;
-        l.released.wait(g, [&] { return found->users == 0; });
+        self = found == t_inCallback;
+        l.released.wait(g, [&] { return found->users == (self ? 1 : 0); });
         unlink(l, found);
+        found->orphaned = self;
     }
     if (type == P2P_NODE_LIVE) {
         auto *dev = static_cast<tP2pDev *>(owner);
@@ -188,22 +204,22 @@ int p2p_stream_node_del(int type, void *owner) {
     } else if (type == P2P_NODE_DOWNLOAD) {
         p2p_download_release(static_cast<tP2pDownload *>(owner));
     }
-    delete found;
+    if (!self) delete found;
     return 0;
 }
 
 int p2p_stream_on_data(int handle, const LinkV_Frame *frame) {
     tVP2pStreamHandleNode *n = use(handle);
     if (!n) return 0;
-    if (frame && frame->data && frame->length > 0) {
+    inCallback(n, [&] {
+        if (!frame || !frame->data || frame->length <= 0) return;
         if (n->type == P2P_NODE_LIVE)
             p2p_stream_live_frame(static_cast<tP2pDev *>(n->owner), frame);
         else if (n->type == P2P_NODE_PLAYBACK)
             p2p_stream_playback_frame(static_cast<tP2pPlaybackMng *>(n->owner), frame);
         else if (n->type == P2P_NODE_DOWNLOAD)
             p2p_stream_download_frame(static_cast<tP2pDownload *>(n->owner), frame);
-    }
-    release(n);
+    });
     return 1;
 }
 
@@ -224,19 +240,20 @@ int p2p_stream_on_event(int handle, int type, const char *msg, int msgLen, int u
                        msg ? msg : "");
         return 0;
     }
-    if (type == LINKV_EVENT_STREAM_ERROR && n->type == P2P_NODE_LIVE) {
-        auto *dev = static_cast<tP2pDev *>(n->owner);
-        pthread_mutex_lock(&dev->lock);
-        p2p_stream_put_text(kStreamErr, dev->videoRing);
-        __atomic_store_n(&dev->streamState, P2P_STREAM_ERROR, __ATOMIC_RELEASE);
-        pthread_mutex_unlock(&dev->lock);
-    } else if (type == LINKV_EVENT_TALK_READY && n->type == P2P_NODE_TALK) {
-        p2p_dev_talk_on_ready(static_cast<tP2pDevTalkMng *>(n->owner));
-    } else if (type == LINKV_EVENT_STREAM_ERROR || type == LINKV_EVENT_STREAM_FINISHED) {
-        if (n->type == P2P_NODE_PLAYBACK) p2p_playback_on_event(static_cast<tP2pPlaybackMng *>(n->owner), type);
-        if (n->type == P2P_NODE_DOWNLOAD) p2p_download_on_event(static_cast<tP2pDownload *>(n->owner), type);
-    }
-    release(n);
+    inCallback(n, [&] {
+        if (type == LINKV_EVENT_STREAM_ERROR && n->type == P2P_NODE_LIVE) {
+            auto *dev = static_cast<tP2pDev *>(n->owner);
+            pthread_mutex_lock(&dev->lock);
+            p2p_stream_put_text(kStreamErr, dev->videoRing);
+            __atomic_store_n(&dev->streamState, P2P_STREAM_ERROR, __ATOMIC_RELEASE);
+            pthread_mutex_unlock(&dev->lock);
+        } else if (type == LINKV_EVENT_TALK_READY && n->type == P2P_NODE_TALK) {
+            p2p_dev_talk_on_ready(static_cast<tP2pDevTalkMng *>(n->owner));
+        } else if (type == LINKV_EVENT_STREAM_ERROR || type == LINKV_EVENT_STREAM_FINISHED) {
+            if (n->type == P2P_NODE_PLAYBACK) p2p_playback_on_event(static_cast<tP2pPlaybackMng *>(n->owner), type);
+            if (n->type == P2P_NODE_DOWNLOAD) p2p_download_on_event(static_cast<tP2pDownload *>(n->owner), type);
+        }
+    });
     return 0;
 }
 
