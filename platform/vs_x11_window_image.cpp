@@ -6,6 +6,7 @@
 #include <string.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <time.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
@@ -16,6 +17,9 @@
 namespace {
 
 const int kBytesPerPixel = 4;
+// How often and how long the fence pixel is watched before asking the server directly.
+const long kFencePollNs = 50 * 1000;
+const long kFenceWaitNs = 50 * 1000 * 1000;
 // xcb hands out replies, events and errors in malloc'ed blocks the caller frees.
 template <typename T>
 struct Reply {
@@ -144,8 +148,11 @@ void X11WindowImage::DrainEvents() {
             break;
         }
         case XCB_DESTROY_NOTIFY:
-            m_broken = true;
-            Fail("window 0x%x destroyed", m_window);
+            // Windows attached before stay selected on this connection; only ours counts.
+            if (reinterpret_cast<xcb_destroy_notify_event_t *>(event)->window == m_window) {
+                m_broken = true;
+                Fail("window 0x%x destroyed", m_window);
+            }
             break;
         default:
             break;
@@ -216,8 +223,8 @@ void X11WindowImage::PutPlain() {
 }
 
 uint32_t X11WindowImage::ReadFence(const Segment &segment) const {
-    const size_t imageBytes = static_cast<size_t>(m_bufferWidth) * m_bufferHeight * kBytesPerPixel;
-    uint32_t value = __atomic_load_n(reinterpret_cast<const uint32_t *>(segment.memory + imageBytes), __ATOMIC_ACQUIRE);
+    uint32_t value =
+        __atomic_load_n(reinterpret_cast<const uint32_t *>(segment.memory + segment.fenceOffset), __ATOMIC_ACQUIRE);
     return value & 0xFFFFFFu;
 }
 
@@ -231,9 +238,16 @@ void X11WindowImage::AskForFence(Segment *segment) {
 
 // The server runs one client's requests in order, so once the fence pixel holds the
 // token asked for after a picture, that picture's put is done with the segment. It
-// usually is by the next picture; otherwise one round trip makes sure.
+// usually is by the next picture. When pictures come faster than the server copies
+// them, watching the pixel waits for it without a round trip (whose reply libxcb would
+// allocate); a server still silent after a while gets the round trip that settles it.
 bool X11WindowImage::WaitUntilFree(Segment *segment) {
-    if (segment->token == 0 || ReadFence(*segment) == segment->token) return true;
+    if (segment->token == 0) return true;
+    const struct timespec pause = {0, kFencePollNs};
+    for (long waited = 0; waited < kFenceWaitNs; waited += kFencePollNs) {
+        if (ReadFence(*segment) == segment->token) return true;
+        nanosleep(&pause, nullptr);
+    }
     free(xcb_get_input_focus_reply(m_conn, xcb_get_input_focus(m_conn), nullptr));
     DrainEvents();
     if (m_broken) return false;
@@ -249,7 +263,7 @@ bool X11WindowImage::AllocateBuffers(int width, int height) {
     const size_t imageBytes = static_cast<size_t>(width) * height * kBytesPerPixel;
     if (m_shmUsable) {
         for (Segment &segment : m_segments) {
-            if (!AllocateSegment(&segment, imageBytes) || !FenceWorks(&segment, imageBytes)) {
+            if (!AllocateSegment(&segment, imageBytes) || !FenceWorks(&segment)) {
                 // A server that cannot attach our memory (another host, another IPC
                 // namespace) still takes the pixels inside the requests.
                 ReleaseBuffers();
@@ -277,6 +291,7 @@ bool X11WindowImage::AllocateSegment(Segment *segment, size_t imageBytes) {
     void *memory = shmat(segment->shmid, nullptr, 0);
     if (memory == reinterpret_cast<void *>(-1)) return Fail("cannot map the shared memory segment");
     segment->memory = static_cast<uint8_t *>(memory);
+    segment->fenceOffset = imageBytes;
     uint32_t seg = xcb_generate_id(m_conn);
     Reply<xcb_generic_error_t> attachError(
         xcb_request_check(m_conn, xcb_shm_attach_checked(m_conn, seg, static_cast<uint32_t>(segment->shmid), 0)));
@@ -295,8 +310,8 @@ bool X11WindowImage::AllocateSegment(Segment *segment, size_t imageBytes) {
 }
 
 // The fence only works where the server draws into the segment itself; try it once.
-bool X11WindowImage::FenceWorks(Segment *segment, size_t imageBytes) {
-    memset(segment->memory + imageBytes, 0, kBytesPerPixel);
+bool X11WindowImage::FenceWorks(Segment *segment) {
+    memset(segment->memory + segment->fenceOffset, 0, kBytesPerPixel);
     AskForFence(segment);
     free(xcb_get_input_focus_reply(m_conn, xcb_get_input_focus(m_conn), nullptr));
     if (ReadFence(*segment) != segment->token) return Fail("the X server does not draw into shared pixmaps");

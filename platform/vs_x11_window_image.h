@@ -49,7 +49,8 @@ public:
 
     // What went wrong last, for the caller's log.
     const char *LastError() const { return m_error; }
-    // Whether pictures travel through shared memory (else inside the requests).
+    // Whether pictures travel through shared memory (else inside the requests); settled
+    // when the first picture's buffers are made.
     bool UsesSharedMemory() const { return m_shmUsable; }
 
 private:
@@ -59,6 +60,7 @@ private:
     struct Segment {
         int shmid = -1;
         uint8_t *memory = nullptr;
+        size_t fenceOffset = 0;  // the fence pixel, behind the picture
         uint32_t seg = 0;
         uint32_t fencePixmap = 0;
         uint32_t token = 0;  // last token asked for; 0 when none is outstanding
@@ -70,7 +72,7 @@ private:
     void DrainEvents();
     bool AllocateBuffers(int width, int height);
     bool AllocateSegment(Segment *segment, size_t imageBytes);
-    bool FenceWorks(Segment *segment, size_t imageBytes);
+    bool FenceWorks(Segment *segment);
     bool WaitUntilFree(Segment *segment);
     uint32_t ReadFence(const Segment &segment) const;
     void AskForFence(Segment *segment);

@@ -11,6 +11,9 @@ extern "C" {
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
 #include <sstream>
 
 namespace media_test {
@@ -37,6 +40,15 @@ bool make_stream(const std::string &out, const std::string &codec_args, int fram
     FILE *f = fopen(out.c_str(), "rb");
     if (!f) return false;
     fclose(f);
+    return true;
+}
+
+bool wait_until(const std::function<bool()> &state, int ms) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!state()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     return true;
 }
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <stdint.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,5 +38,7 @@ std::vector<std::string> ffmpeg_md5s(const std::string &input_opts, const std::s
 // MD5 of a 4:2:0 8-bit picture's planes packed without padding (what framemd5 hashes).
 std::string picture_md5(uint8_t *const *planes, const int *linesizes, int w, int h);
 std::string run(const std::string &cmd);  // stdout of a shell command
+// Polls a state of another thread until it holds (true) or ms passed (false).
+bool wait_until(const std::function<bool()> &state, int ms = 20000);
 
 }  // namespace media_test

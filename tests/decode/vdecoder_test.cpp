@@ -252,7 +252,7 @@ TEST_F(Decoder, PausedDecoderAnswersSnapshotWithFailureAndDeletionReleasesAWaite
     // A caller still waiting when the decoder is deleted is answered, not left on freed memory.
     std::atomic<int> r{9};
     std::thread waiter([&] { r = vs_decoder_capture_jpg(dec, dir.file("q.jpg").c_str()); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // well inside its wait
+    ASSERT_TRUE(wait_until([&] { return vs_decoder_capture_pending(dec) == 1; }));  // inside its wait
     t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(vs_delete_decoder(dec), 0);
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(VS_DECODER_CAPTURE_WAIT_MS / 2));
@@ -412,10 +412,12 @@ TEST_F(Decoder, PauseStopsDeliveryAndResumeGoesOnFromTheStoredPosition) {
     start();
     ASSERT_TRUE(sink.wait([&] { return sink.md5s.size() + 6 >= 20; }));
     ASSERT_EQ(vs_start_decoder(dec, 0), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // a tick under way ends
+    ASSERT_EQ(vs_decoder_set_shmbuf(dec, ring), 0);  // runs on the decoder's thread: a tick under way has ended
     size_t paused_at = sink.pictures();
     write_all(ring, std::vector<AccessUnit>(s.aus.begin() + 20, s.aus.end()), 20);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // about ten ticks
+    // A snapshot waits for the next picture for its whole wait, about ninety ticks, and
+    // fails: none comes while paused.
+    EXPECT_EQ(vs_decoder_capture_jpg(dec, dir.file("paused.jpg").c_str()), -1);
     EXPECT_EQ(sink.pictures(), paused_at);
     ASSERT_EQ(vs_start_decoder(dec, 1), 0);
     ASSERT_TRUE(sink.wait([&] { return sink.md5s.size() + 6 >= s.md5s.size(); }));

@@ -68,6 +68,7 @@ private slots:
     void dialogKeys_data();
     void dialogKeys();
     void baseDialogIgnoresEscape();
+    void baseDialogOwnSlotsAreCloseThenAffirm();
     void windowSwallowsKeys();
     void closingTwiceIsHarmless();
     void releaseKeepsTheOverrideCursor();
@@ -208,6 +209,14 @@ void FramelessTest::baseDialogIgnoresEscape() {
     dialog->reject();
     QVERIFY(!dialog->isVisible());
     QVERIFY(GoneAfterDeferredDelete(alive));
+}
+
+// Forms and openers connect to these two by name; they are the base's only own slots.
+void FramelessTest::baseDialogOwnSlotsAreCloseThenAffirm() {
+    const QMetaObject &meta = QMoveDialog::staticMetaObject;
+    QCOMPARE(meta.methodCount() - meta.methodOffset(), 2);
+    QCOMPARE(meta.method(meta.methodOffset()).name(), QByteArray("OnButtonClose"));
+    QCOMPARE(meta.method(meta.methodOffset() + 1).name(), QByteArray("OnButtonAffirm"));
 }
 
 void FramelessTest::windowSwallowsKeys() {

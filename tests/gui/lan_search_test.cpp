@@ -2,6 +2,11 @@
 // inside it, finds the fake devices of the lan namespace and reaches them with VXP.
 #include <QtTest>
 
+#include <arpa/inet.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "lan_fixture.h"
 #include "recorders.h"
 
@@ -37,13 +42,15 @@ private slots:
             std::vector<FakeCamera>{FakeCamera::wired("IPC1001", "192.168.1.21"),
                                     FakeCamera::wired("IPC1002", "192.168.1.22"),
                                     FakeCamera::wired("IPC1003", "192.168.1.23")},
-            std::vector<FakeNvr>{FakeNvr::standard("NVR2001", "192.168.1.31")});
+            std::vector<FakeNvr>{FakeNvr::standard("NVR2001", "192.168.1.31")},
+            std::vector<std::string>{"192.168.1.41", "192.168.1.42"});
     }
     void cleanup() { site_.reset(); }
 
     void searchFindsTheFakes();
     void vxpReachesOneCamera();
     void searchesTheSdkCannotStartAreRefused();
+    void onvifDevicesAnswerAProbeFromThePc();
 
 private:
     std::unique_ptr<GuiLan> site_;
@@ -82,6 +89,40 @@ void LanSearchTest::searchesTheSdkCannotStartAreRefused() {
     QCOMPARE(site_->sdk.SearchStart(search, SEARCH_TYPE_ONVIF, callback), 0);  // no ONVIF search in the SDK yet
     QCOMPARE(site_->sdk.SearchRelease(search), 1);
     QCOMPARE(site_->sdk.SearchRelease(nullptr), 0);
+}
+
+// The SDK has no ONVIF search yet; a plain WS-Discovery probe from the PC shows the ONVIF
+// devices of the site answer across the namespaces, each with its own service address.
+void LanSearchTest::onvifDevicesAnswerAProbeFromThePc() {
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    QVERIFY(fd >= 0);
+    sockaddr_in group{};
+    group.sin_family = AF_INET;
+    group.sin_port = htons(3702);
+    inet_pton(AF_INET, "239.255.255.250", &group.sin_addr);
+    const QByteArray probe =
+        "<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://www.w3.org/2003/05/soap-envelope\" "
+        "xmlns:a=\"http://schemas.xmlsoap.org/ws/2004/08/addressing\"><s:Header>"
+        "<a:Action>http://schemas.xmlsoap.org/ws/2005/04/discovery/Probe</a:Action>"
+        "<a:MessageID>uuid:probe-from-the-pc</a:MessageID></s:Header><s:Body><Probe/></s:Body></s:Envelope>";
+    QVERIFY(sendto(fd, probe.constData(), probe.size(), 0, reinterpret_cast<sockaddr *>(&group), sizeof group) > 0);
+    QSet<QString> addresses;
+    QDeadlineTimer deadline(5000);
+    while (addresses.size() < 2 && !deadline.hasExpired()) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(deadline.remainingTime())) <= 0)
+            break;
+        char buf[65536];
+        const ssize_t n = recv(fd, buf, sizeof buf, 0);
+        const QString answer = QString::fromUtf8(buf, n > 0 ? static_cast<int>(n) : 0);
+        QVERIFY(answer.contains("uuid:probe-from-the-pc"));
+        for (const auto &device : site_->onvif) {
+            if (answer.contains(QString::fromStdString(device->base() + "/onvif/device_service")))
+                addresses << QString::fromStdString(device->address());
+        }
+    }
+    close(fd);
+    QCOMPARE(addresses, QSet<QString>({"192.168.1.41", "192.168.1.42"}));
 }
 
 QTEST_MAIN(LanSearchTest)

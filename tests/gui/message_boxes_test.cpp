@@ -88,6 +88,10 @@ void MessageBoxesTest::confirmAnswers() {
         seen = dialog;
         question = dialog->findChild<QLabel *>("label_tipmsg")->text();
         if (answer == Answer::ClickOk) {
+            // Opened as every dialog is: centred on the 1920x1080 desktop, frameless, not on top.
+            QCOMPARE(dialog->pos(), QPoint((1920 - 400) / 2, (1080 - 280) / 2));
+            QCOMPARE(dialog->windowFlags() & (Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Dialog),
+                     Qt::FramelessWindowHint | Qt::Dialog);
             const QImage shot = SaveScreenshot(dialog, "gui", "confirm");
             CheckBoxLook(shot, QPoint(72, 220));
             VS_VERIFY_PIXEL(shot, 230, 220, 54, 171, 76);  // Cancel
@@ -145,6 +149,7 @@ void MessageBoxesTest::tipClosesEarly_data() {
     QTest::addColumn<Answer>("answer");
     QTest::newRow("OK") << Answer::ClickOk;
     QTest::newRow("Escape") << Answer::Escape;
+    QTest::newRow("Return taken by the focused OK button") << Answer::Return;
 }
 
 void MessageBoxesTest::tipClosesEarly() {
@@ -152,7 +157,16 @@ void MessageBoxesTest::tipClosesEarly() {
     QString countdown;
     WhenModal([&](QWidget *dialog) {
         countdown = dialog->findChild<QLabel *>("label_tipmsg")->text();
-        Give(dialog, answer);
+        auto *ok = dialog->findChild<QPushButton *>("pushButton_OK");
+        if (answer == Answer::Return) {
+            // The tip has no Return of its own: only the OK button, holding the focus once the
+            // window is active, takes it.
+            QVERIFY(QTest::qWaitForWindowActive(dialog));
+            QTRY_COMPARE(dialog->focusWidget(), ok);
+            QTest::keyClick(ok, Qt::Key_Return);
+        } else {
+            Give(dialog, answer);
+        }
     });
     QCOMPARE(ShowTipDialog(tTipInformation()), 0);
     QVERIFY(countdown.contains("( 2 s"));  // closed before the first tick

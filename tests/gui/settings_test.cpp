@@ -99,6 +99,14 @@ TEST_F(SettingsTest, FirstLoadWritesEverySevenKeysWithTheirDefaults) {
     EXPECT_EQ(head, ExpectedTableHead());
 }
 
+TEST_F(SettingsTest, AMissingFolderIsMadeForTheFile) {
+    const QString nested = dir_.path() + "/Resources/VSearchTool.ini";
+    QSettingManage settings;
+    ASSERT_EQ(settings.Load(nested), 0);
+    EXPECT_EQ(settings.FileName(), nested);
+    EXPECT_TRUE(QFile::exists(nested));
+}
+
 TEST_F(SettingsTest, KeysReadBackAsStoredOrAsTheirDefault) {
     // BASIC_LANGUAGE deleted by hand, UPDATE_IPC kept with an empty value.
     WriteText(ini(), "[VSearchTool]\nBASIC_AUTORUN=0\nBASIC_CUSTOMIZATION=3\nUPDATE_IPC=\n");

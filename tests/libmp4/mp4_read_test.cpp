@@ -1,6 +1,7 @@
 // The reader over files of the writer, and over files it must refuse.
 #include <gtest/gtest.h>
 
+#include "log_catcher.h"
 #include "mp4_common.h"
 #include "mp4_read.h"
 #include "mp4_test_util.h"
@@ -229,6 +230,29 @@ TEST(Reader, RefusesSampleCountsTheFileCannotHold) {
         write_bytes(p, b);
         EXPECT_EQ(r.Open(p.c_str()), -1) << c.name;
     }
+}
+
+// The library writes nothing to the console by itself: its messages and failed checks go
+// to the program's log, where the program decides what reaches the terminal.
+TEST(Reader, MessagesGoToTheLogAndNeverToTheConsole) {
+    vs::test::LogCatcher log("libmp4-test");
+    ASSERT_TRUE(log.ok());
+    TempDir dir;
+    Source v = make_video(dir, Video::H264, 3);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    std::string file = write_file(dir, v, {});
+    CMP4Read r;
+    EXPECT_EQ(r.Open(LIBMP4_TEST_DATA_DIR "/stsz-huge-count.mp4"), -1);
+    ASSERT_EQ(r.Open(file.c_str()), 0);
+    EXPECT_EQ(r.FindAtom(nullptr, "moov.tra"), nullptr);  // a failed check
+    r.DumpAtoms();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(log.wait_contains("int CMP4Write::Close()"));
+    EXPECT_TRUE(log.wait_contains("invalid mp4 file"));
+    EXPECT_TRUE(log.wait_contains("Assertion failed in libmp4/mp4_read_atoms.cpp on line"));
+    EXPECT_TRUE(log.wait_contains("|   |   |   |   |   stsd"));
 }
 
 TEST(Reader, FindAtomRefusesLongAndMalformedPaths) {

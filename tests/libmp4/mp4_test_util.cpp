@@ -68,12 +68,12 @@ std::vector<std::pair<size_t, size_t>> nal_units(const std::vector<uint8_t> &au)
 }
 
 int write_closed(const std::string &file, const Source &v, const std::vector<uint8_t> &audio, uint32_t flags,
-                 int audioType) {
+                 int audioType, size_t frameCount) {
     CMP4Write w;
     int r = w.Open(file.c_str(), flags);
     if (r == 0) r = w.AddVideoTrak(v.codec == Video::MJPEG ? 26 : 96, 320, 240, v.text.c_str());
     if (r == 0 && audioType >= 0) r = w.AddAudioTrak(audioType);
-    if (r == 0) r = write_av(w, v, audio);
+    if (r == 0) r = write_av(w, v, audio, frameCount);
     int closed = w.Close();
     return r ? r : closed;
 }

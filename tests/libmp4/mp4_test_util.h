@@ -33,9 +33,10 @@ std::vector<uint8_t> make_g711(const media_test::TempDir &dir, bool alaw, double
 int write_av(CMP4Write &w, const Source &v, const std::vector<uint8_t> &audio, size_t frameCount = SIZE_MAX);
 
 // Opens file, adds the source's video track (and a G.711 track of audioType: 0 u-law,
-// 8 A-law, -1 none), writes everything and closes: the first failing result, else 0.
+// 8 A-law, -1 none), writes the first frameCount pictures with their audio and closes:
+// the first failing result, else 0.
 int write_closed(const std::string &file, const Source &v, const std::vector<uint8_t> &audio, uint32_t flags,
-                 int audioType = 0);
+                 int audioType = 0, size_t frameCount = SIZE_MAX);
 
 // Each NAL unit of an access unit of 4-byte start codes: {start code offset, end}.
 std::vector<std::pair<size_t, size_t>> nal_units(const std::vector<uint8_t> &au);

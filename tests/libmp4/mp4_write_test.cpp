@@ -76,7 +76,7 @@ uint32_t be32_at(const std::vector<uint8_t> &f, size_t at) { return libmp4_be32(
 // A small H.264 file of the source's first frames, closed.
 std::string write_small(const TempDir &dir, const Source &v, const std::vector<uint8_t> &audio, size_t frames) {
     std::string file = dir.file("small.mp4");
-    EXPECT_EQ(write_closed(file, v, audio, MP4_OPEN_REPAIRABLE, audio.empty() ? -1 : 0), 0);
+    EXPECT_EQ(write_closed(file, v, audio, MP4_OPEN_REPAIRABLE, audio.empty() ? -1 : 0, frames), 0);
     return file;
 }
 

@@ -20,6 +20,7 @@
 
 #include "fake_onvif.h"
 #include "onvif_dev_client.h"
+#include "wire_text.h"
 
 using namespace vs::test;
 using Clock = std::chrono::steady_clock;
@@ -34,50 +35,6 @@ void connect(Dev &dev)
     ASSERT_EQ(onvif_get_capabilities(dev.get()), 0);
     ASSERT_EQ(onvif_get_services(dev.get(), 0), 0);
     ASSERT_EQ(onvif_get_profiles(dev.get()), 0);
-}
-
-// Text of the first element named tag ("<tag>" or "<tag attr...>"); "<none>" if absent.
-std::string field(const std::string &raw, const std::string &tag)
-{
-    for (size_t pos = raw.find("<" + tag); pos != std::string::npos; pos = raw.find("<" + tag, pos + 1)) {
-        size_t after = pos + 1 + tag.size();
-        if (after >= raw.size() || (raw[after] != '>' && raw[after] != ' '))
-            continue;
-        size_t open = raw.find('>', after);
-        if (open == std::string::npos || raw[open - 1] == '/')
-            continue;
-        size_t close = raw.find("</" + tag + ">", open);
-        if (close == std::string::npos)
-            continue;
-        return raw.substr(open + 1, close - open - 1);
-    }
-    return "<none>";
-}
-
-// Value of the first attribute called name.
-std::string attr(const std::string &raw, const std::string &name)
-{
-    size_t pos = raw.find(" " + name + "=\"");
-    if (pos == std::string::npos)
-        return "<none>";
-    pos += name.size() + 3;
-    return raw.substr(pos, raw.find('"', pos) - pos);
-}
-
-// Name of the first element inside the body.
-std::string first_element(const std::string &b)
-{
-    size_t lt = b.find('<', std::string("<SOAP-ENV:Body>").size());
-    if (lt == std::string::npos)
-        return "";
-    size_t end = b.find_first_of(" >/", lt);
-    return b.substr(lt + 1, end - lt - 1);
-}
-
-std::string body(const std::string &raw)
-{
-    size_t b = raw.find("<SOAP-ENV:Body>");
-    return b == std::string::npos ? std::string() : raw.substr(b);
 }
 
 FakeOnvifModel two_profiles()

@@ -1,12 +1,34 @@
-// PackBits: the coder's own vectors, overflow handling and random round trips.
+// PackBits: the coder's own vectors, overflow handling and random round trips. Reports go
+// to the log, never to the standard output.
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 #include <vector>
 
+#include "debug_log.h"
+#include "log_catcher.h"
 #include "packbits.h"
 
+using vs::test::LogCatcher;
+
 namespace {
+
+// Whether the decoder logged text before the marker that follows it in the log.
+bool logged_before_marker(const LogCatcher &log, const std::string &text)
+{
+    static int serial = 0;
+    std::string marker = "packbits-test-marker-" + std::to_string(++serial);
+    VS_LOG_DBG("%s\n", marker.c_str());
+    EXPECT_TRUE(log.wait_contains(marker));
+    for (const auto &line : log.lines()) {
+        if (line.find(marker) != std::string::npos)
+            return false;
+        if (line.find(text) != std::string::npos)
+            return true;
+    }
+    return false;
+}
 
 std::vector<uint8_t> enc(const std::vector<uint8_t> &in)
 {
@@ -40,19 +62,21 @@ TEST(PackBits, EncodeVectors)
 
 TEST(PackBits, DecodeVectors)
 {
+    LogCatcher log("packbits-test");
+    ASSERT_TRUE(log.ok());
     std::vector<uint8_t> row(50, 0xAA);
     testing::internal::CaptureStdout();
     const uint8_t in[] = {0xCF, 0x00};
     EXPECT_EQ(packbits_decode(row.data(), in, 50, 2), 50);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_FALSE(logged_before_marker(log, "RLE"));
     EXPECT_EQ(row, std::vector<uint8_t>(50, 0));
 
     // 0x80 is a no-op header; a lone trailing header byte is left unread.
     const uint8_t in2[] = {0x80, 0x01, 7, 8, 0x02};
     std::vector<uint8_t> r2(3, 0);
-    testing::internal::CaptureStdout();
     EXPECT_EQ(packbits_decode(r2.data(), in2, 3, 5), 2);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "not enough RLE data for row\n");
+    EXPECT_TRUE(logged_before_marker(log, "not enough RLE data for row"));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "nothing goes to the standard output";
     EXPECT_EQ(r2[0], 7);
     EXPECT_EQ(r2[1], 8);
 }
@@ -64,24 +88,23 @@ TEST(PackBits, OverflowStopsAtTheRowEnd)
         const char *message;
     } cases[] = {
         // run of 10 into a row of 4
-        {{0xF7, 0x11, 0x00, 0x99}, "unpacked RLE data would overflow row (run)\n"},
+        {{0xF7, 0x11, 0x00, 0x99}, "unpacked RLE data would overflow row (run)"},
         // literal of 6 into a row of 4; the bytes after it must not be read as headers
-        {{0x05, 1, 2, 3, 4, 5, 6, 0x00, 0x99}, "unpacked RLE data would overflow row (copy)\n"},
+        {{0x05, 1, 2, 3, 4, 5, 6, 0x00, 0x99}, "unpacked RLE data would overflow row (copy)"},
     };
+    LogCatcher log("packbits-test");
+    ASSERT_TRUE(log.ok());
     for (const auto &c : cases) {
         std::vector<uint8_t> row(4, 0);
-        testing::internal::CaptureStdout();
         int n = packbits_decode(row.data(), c.in.data(), 4, (int)c.in.size());
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message);
+        EXPECT_TRUE(logged_before_marker(log, c.message));
         EXPECT_EQ(n, 4);
         EXPECT_NE(row[3], 0x99);
     }
     // A literal shorter than its header promises ends decoding.
     const uint8_t cut[] = {0x05, 1, 2};
     std::vector<uint8_t> row(8, 0);
-    testing::internal::CaptureStdout();
     EXPECT_EQ(packbits_decode(row.data(), cut, 8, 3), 0);
-    testing::internal::GetCapturedStdout();
 }
 
 TEST(PackBits, RandomRoundTrips)
@@ -96,10 +119,8 @@ TEST(PackBits, RandomRoundTrips)
         auto packed = enc(in);
         ASSERT_LE(packed.size(), n + (n + 127) / 128);
         std::vector<uint8_t> out(n, 0xEE);
-        testing::internal::CaptureStdout();
         int got = packbits_decode(out.data(), packed.data(), (int)n, (int)packed.size());
-        std::string printed = testing::internal::GetCapturedStdout();
-        ASSERT_EQ(got, (int)n) << printed;
+        ASSERT_EQ(got, (int)n);
         ASSERT_EQ(out, in);
     }
 }

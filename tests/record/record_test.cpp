@@ -23,6 +23,7 @@
 using namespace mp4_test;
 using media_test::read_file;
 using media_test::TempDir;
+using media_test::wait_until;
 
 namespace {
 
@@ -39,17 +40,6 @@ struct Codes {
         return codes;
     }
 };
-
-// Waits for a state of the recorder's threads (polled; never a guess at how long they take).
-template <class Pred>
-bool wait_for(Pred p, int ms = 20000) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!p()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 
 int pictures_written(tRecordMng *h) {
     int written = -1;
@@ -94,7 +84,7 @@ struct Rings {
             if ((i + 1) * 320 <= g711.size()) shm_buf_write(audio, g711.data() + i * 320, 320, SHM_FRAME_AUDIO, t);
             int expect = before + (int)(i - from) + 1;
             if (recording) {
-                ASSERT_TRUE(wait_for([&] { return pictures_written(recording) >= expect; })) << i;
+                ASSERT_TRUE(wait_until([&] { return pictures_written(recording) >= expect; })) << i;
             }
         }
     }
@@ -160,7 +150,7 @@ TEST_F(Recorder, AudioThatBeginsAfterTheFirstPictureIsPrecededBySilence) {
     rings.feed(v, ulaw, 50.0, nullptr, 0, 25);
     tRecordMng *h = vs_start_record_mp4(file.c_str(), rings.video, rings.audio, nullptr);
     ASSERT_NE(h, nullptr);
-    ASSERT_TRUE(wait_for([&] { return pictures_written(h) == 25; }));  // from the key frame on
+    ASSERT_TRUE(wait_until([&] { return pictures_written(h) == 25; }));  // from the key frame on
     rings.feed(v, ulaw, 50.0, h, 25);
     stop(h);
     EXPECT_EQ(decode_errors(file), "");
@@ -215,7 +205,7 @@ TEST_F(Recorder, ReportsItsCodes) {
         tRecordMng *h = vs_start_record_mp4(file.c_str(), rings.video, nullptr, &cb);
         rings.feed(v, none, 1.0, h, 0, 20);
         shm_buf_reset(rings.video);
-        EXPECT_TRUE(wait_for([&] { return !reset.get().empty(); }));
+        EXPECT_TRUE(wait_until([&] { return !reset.get().empty(); }));
         EXPECT_EQ(reset.get(), std::vector<int>{RECORD_EVENT_RING_RESET});
         EXPECT_EQ(decode_errors(file), "");  // closed with its index
         stop(h);
@@ -229,7 +219,7 @@ TEST_F(Recorder, ReportsItsCodes) {
         std::string file = dir.file("full.mp4");
         tRecordMng *h = vs_start_record_mp4(file.c_str(), rings.video, nullptr, &cb);
         rings.feed(v, none, 1.0, nullptr, 0, 5);
-        EXPECT_TRUE(wait_for([&] { return !full.get().empty(); }));
+        EXPECT_TRUE(wait_until([&] { return !full.get().empty(); }));
         EXPECT_EQ(full.get(), std::vector<int>{RECORD_EVENT_DISK_FULL});
         EXPECT_TRUE(read_file(file).empty());  // nothing recorded: removed
         stop(h);
@@ -243,7 +233,7 @@ TEST_F(Recorder, ReportsItsCodes) {
         tRecordCallback cb = {Codes::on, &badPath};
         tRecordMng *h = vs_start_record_mp4(dir.file("missing/dir.mp4").c_str(), rings.video, nullptr, &cb);
         rings.feed(v, none, 1.0, nullptr, 0, 3);
-        EXPECT_TRUE(wait_for([&] { return !badPath.get().empty(); }));
+        EXPECT_TRUE(wait_until([&] { return !badPath.get().empty(); }));
         EXPECT_EQ(badPath.get(), std::vector<int>{RECORD_EVENT_NO_DATA});
         stop(h);
     }
@@ -264,9 +254,9 @@ TEST_F(Recorder, ClosesAtTheSizeLimit) {
     // The ring holds 8 pictures of this size: each is written once the one before is taken.
     for (int i = 0; i < 140 && codes.get().empty(); i++) {
         shm_buf_write(rings.video, frame.data(), (int)frame.size(), SHM_FRAME_VIDEO_KEY, 1.0 + 0.04 * i);
-        ASSERT_TRUE(wait_for([&] { return pictures_written(h) == i + 1 || !codes.get().empty(); })) << i;
+        ASSERT_TRUE(wait_until([&] { return pictures_written(h) == i + 1 || !codes.get().empty(); })) << i;
     }
-    EXPECT_TRUE(wait_for([&] { return !codes.get().empty(); }));
+    EXPECT_TRUE(wait_until([&] { return !codes.get().empty(); }));
     EXPECT_EQ(codes.get(), std::vector<int>{RECORD_EVENT_FILE_LIMIT});
     EXPECT_EQ(probe(file, "v", "nb_frames"), "128");
     stop(h);
@@ -373,7 +363,7 @@ TEST_F(Recorder, FallingBehindResumesAtTheNextKeyFrame) {
     rings.feed(v, none, 1.0, nullptr, 10, 60);
     stall.release.set_value();
     int written = 0, lost = 0;
-    ASSERT_TRUE(wait_for([&] {
+    ASSERT_TRUE(wait_until([&] {
         vs_rec_get_picture_counts(h, &written, &lost);
         return written + lost == 60;
     }));
@@ -414,7 +404,7 @@ TEST_F(Recorder, AccountsForEveryPictureBesideABusyNeighbour) {
     rings.feed(v, none, 1.0, h, 0, 1);  // the recording has its first picture: nothing before it to lose
     rings.feed(v, none, 1.0, nullptr, 1);
     int written = 0, lost = 0;
-    bool accounted = wait_for([&] {
+    bool accounted = wait_until([&] {
         vs_rec_get_picture_counts(h, &written, &lost);
         return written + lost == 250;
     });

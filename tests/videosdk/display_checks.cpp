@@ -83,3 +83,12 @@ void SaveScreenshot(const QImage &grab, const QString &name) {
 }
 
 }  // namespace video_test
+
+#if defined(__SANITIZE_THREAD__)
+// Qt 5 synchronises its image thread pool, wait conditions, X event reader and test
+// watchdog with futexes that ThreadSanitizer cannot see; races it reports inside those
+// libraries are theirs.
+extern "C" const char *__tsan_default_suppressions() {
+    return "race:libQt5Core.so\nrace:libQt5Gui.so\nrace:libQt5XcbQpa.so\nrace:libQt5Test.so\n";
+}
+#endif

@@ -32,7 +32,7 @@ QString CheckColourFields(const QImage &grab, const Picture &picture, int tolera
 // under its centre (the grab being of any size); else the first mismatch.
 QString CheckEveryPixel(const QImage &grab, const Picture &picture);
 
-// Saves a grab as <build>/screenshots/<name>.png.
+// Saves a grab as <build>/screenshots/videosdk/<name>.png.
 void SaveScreenshot(const QImage &grab, const QString &name);
 
 }  // namespace video_test

@@ -4,7 +4,7 @@
 #include <memory>
 #include <thread>
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QPointer>
 #include <QtTest>
 
@@ -33,7 +33,7 @@ class FallbackDisplayTest : public QObject {
 
 private slots:
     void initTestCase() {
-        QCOMPARE(QGuiApplication::platformName(), QString("offscreen"));
+        QCOMPARE(QApplication::platformName(), QString("offscreen"));
         QVERIFY(qgetenv("DISPLAY").isEmpty());
         m_bars = FfmpegPicture("smptebars", 1280, 720);
         m_testsrc = FfmpegPicture("testsrc", 1280, 720);
@@ -113,5 +113,12 @@ private:
     Picture m_bars, m_testsrc;
 };
 
-QTEST_MAIN(FallbackDisplayTest)
+// Whatever session the test runner gives, this test is about one without X.
+int main(int argc, char **argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qunsetenv("DISPLAY");
+    QApplication app(argc, argv);
+    FallbackDisplayTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "fallback_display_test.moc"

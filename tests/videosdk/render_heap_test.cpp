@@ -25,9 +25,12 @@ void ExpectNoHeapCalls(VideoRenderer &renderer, Picture &bars) {
 TEST(RendererHeap, PicturesAllocateNothingBetweenSizeChanges) {
     Picture bars = FfmpegPicture("smptebars", 1280, 720);
     ASSERT_EQ(bars.width, 1280);
+    // One window for the whole test: its connection keeps the server from resetting
+    // between the cases, as it does when its last client leaves.
+    X11TestWindow window(960, 540);
+    ASSERT_NE(window.id(), 0u);
+    int grow = 0;
     for (Yuv420Kernel kernel : {Yuv420Kernel::Scalar, Yuv420Kernel::Best}) {
-        X11TestWindow window(960, 540);
-        ASSERT_NE(window.id(), 0u);
         VideoRenderer renderer(kernel);
         ASSERT_EQ(renderer.Init(window.id(), 1280, 720, 1), 1);
         ASSERT_EQ(Draw(renderer, bars), 1);  // makes the images for the window's size
@@ -35,7 +38,8 @@ TEST(RendererHeap, PicturesAllocateNothingBetweenSizeChanges) {
 
         // The new size arrives as the window's structure event: draw until the renderer
         // has made its images for it, then drawing allocates nothing again.
-        window.Resize(641, 361);
+        ++grow;
+        window.Resize(960 + grow, 540 + grow);
         bool resized = false;
         for (int i = 0; i < 10000 && !resized; ++i) {
             long before = g_heap_calls.load();

@@ -70,26 +70,33 @@ private slots:
         pane.render->setUpdatesEnabled(false);
         VideoRenderer renderer;
         QCOMPARE(renderer.Init(pane.window(), 1280, 720, 1), 1);
-        QCOMPARE(renderer.UsesSharedMemory(), qgetenv("VS_EXPECT_SHM") != "0");
         QCOMPARE(renderer.DrawYuv420(nullptr, m_bars.y.data(), m_bars.u.data(), m_bars.v.data(), m_bars.strideY,
                                      m_bars.strideU, m_bars.strideV),
                  1);
+        QCOMPARE(renderer.UsesSharedMemory(), qgetenv("VS_EXPECT_SHM") != "0");
         QTRY_COMPARE(CheckColourFields(Grab(pane.render), m_bars, 2), QString());
         QCOMPARE(CheckEveryPixel(Grab(pane.render), m_bars), QString());
         SaveScreenshot(Grab(pane.render), "x11_bars_960x540");
     }
 
+    void oneToOneEqualsTheFormulaExactly_data() {
+        QTest::addColumn<bool>("odd");
+        QTest::newRow("1280x720, FFmpeg's line sizes") << false;
+        QTest::newRow("721x405, tight strides") << true;
+    }
     void oneToOneEqualsTheFormulaExactly() {
-        Pane pane(721, 405);
+        QFETCH(bool, odd);
+        Picture &picture = odd ? m_oddBars : m_bars;
+        Pane pane(picture.width, picture.height);
         pane.top.show();
         QVERIFY(QTest::qWaitForWindowExposed(&pane.top));
         pane.render->setUpdatesEnabled(false);
         std::unique_ptr<QDisplay> display(CreateWinDisplay());
         QVERIFY(display->DrawsIntoNativeWindow());
-        QCOMPARE(display->Init(pane.window(), 721, 405), 0);
-        tDisplayFrame frame = FrameOf(m_oddBars);
+        QCOMPARE(display->Init(pane.window(), picture.width, picture.height), 0);
+        tDisplayFrame frame = FrameOf(picture);
         QCOMPARE(display->Display(&frame), 0);
-        QTRY_COMPARE(CheckEveryPixel(Grab(pane.render), m_oddBars), QString());
+        QTRY_COMPARE(CheckEveryPixel(Grab(pane.render), picture), QString());
     }
 
     // The size is the X window's, followed from frame to frame.
@@ -147,6 +154,31 @@ private slots:
         QCOMPARE(display->Init(next.window(), 1280, 720), 0);
         QCOMPARE(display->Display(&frame), 0);
         QTRY_COMPARE(CheckColourFields(Grab(next.render), m_bars, 2), QString());
+    }
+
+    // Init for another window without Uninit keeps the connection; the end of the first
+    // window must not fail a single picture in the second (the renderer itself, since the
+    // display's retry would hide one failure).
+    void earlierWindowEndingLeavesTheLaterOneDrawing() {
+        auto first = std::make_unique<Pane>(640, 360);
+        Pane second(640, 360);
+        first->top.show();
+        second.top.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&first->top));
+        QVERIFY(QTest::qWaitForWindowExposed(&second.top));
+        second.render->setUpdatesEnabled(false);
+        VideoRenderer renderer;
+        auto draw = [&] {
+            return renderer.DrawYuv420(nullptr, m_bars.y.data(), m_bars.u.data(), m_bars.v.data(), m_bars.strideY,
+                                       m_bars.strideU, m_bars.strideV);
+        };
+        QCOMPARE(renderer.Init(first->window(), 1280, 720, 1), 1);
+        QCOMPARE(draw(), 1);
+        QCOMPARE(renderer.Init(second.window(), 1280, 720, 1), 1);
+        first.reset();
+        QGuiApplication::sync();
+        for (int i = 0; i < 20; ++i) QCOMPARE(draw(), 1);
+        QTRY_COMPARE(CheckColourFields(Grab(second.render), m_bars, 2), QString());
     }
 
     // After Close the next picture sets the display up again for the window and size it

@@ -71,6 +71,7 @@ QString QSettingManage::KeyName(int index) {
 
 int QSettingManage::Load(const QString &path) {
     InitDefaults();
+    QDir().mkpath(QFileInfo(path).absolutePath());  // a fresh copy of the program may lack the folder
     QString file = path;
     if (!CanWrite(path)) {
         file = PerUserCopy(path);
@@ -84,7 +85,6 @@ int QSettingManage::Load(const QString &path) {
         const QString key = KeyName(index);
         if (!settings_->contains(key))
             settings_->setValue(key, defaults_.value(key));  // a key without default: invalid
-        defaults_.insert(key, defaults_.value(key));
     }
     settings_->endGroup();
     return Sync("defaults");
@@ -101,7 +101,6 @@ QVariant QSettingManage::GetValue(int index) {
         value = settings_->value(key);
     } else {
         value = defaults_.value(key);
-        defaults_.insert(key, value);
         settings_->setValue(key, value);
     }
     settings_->endGroup();

@@ -18,10 +18,12 @@ class QMoveDialog : public QDialog {
 public:
     explicit QMoveDialog(QWidget *parent = nullptr);
 
-public slots:
     // Hides the dialog and schedules its deletion; harmless when called again before the
-    // deletion has run.
+    // deletion has run. (Still QDialog's slot; not declared again so the class's own slots
+    // stay the two below.)
     void reject() override;
+
+public slots:
     virtual void OnButtonClose();
     virtual void OnButtonAffirm();
 

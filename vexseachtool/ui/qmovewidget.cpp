@@ -46,13 +46,14 @@ void QMoveWidget::keyPressEvent(QKeyEvent *) {}
 void QMoveWidget::paintEvent(QPaintEvent *) {}
 
 // The fade-in starts with the first show rather than at construction, so a window built
-// long before it is shown still fades in.
+// long before it is shown still fades in. The window owns the animation: one closed
+// during the fade would otherwise leave it behind.
 void QMoveWidget::showEvent(QShowEvent *event) {
     QWidget::showEvent(event);
     if (faded_)
         return;
     faded_ = true;
-    auto *fade = new QPropertyAnimation(this, "windowOpacity");
+    auto *fade = new QPropertyAnimation(this, "windowOpacity", this);
     fade->setDuration(kFadeInMs);
     fade->setStartValue(0.0);
     fade->setEndValue(1.0);

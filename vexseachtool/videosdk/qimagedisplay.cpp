@@ -3,10 +3,11 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <mutex>
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QImage>
-#include <QMutex>
 #include <QPainter>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -21,19 +22,20 @@ class QImagePainter : public QObject {
 public:
     QImagePainter() : m_nWakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
         if (m_nWakeFd >= 0) {
-            auto *notifier = new QSocketNotifier(m_nWakeFd, QSocketNotifier::Read, this);
-            connect(notifier, &QSocketNotifier::activated, this, [this] { OnWake(); });
+            m_pNotifier = new QSocketNotifier(m_nWakeFd, QSocketNotifier::Read, this);
+            connect(m_pNotifier, &QSocketNotifier::activated, this, [this] { OnWake(); });
         }
         if (QCoreApplication::instance() && thread() != QCoreApplication::instance()->thread())
             moveToThread(QCoreApplication::instance()->thread());
     }
     ~QImagePainter() override {
+        delete m_pNotifier;  // before its descriptor goes
         if (m_nWakeFd >= 0) close(m_nWakeFd);
     }
 
     // Display thread. Images are made only when the size changes.
     bool Prepare(WId window, int width, int height) {
-        QMutexLocker lock(&m_lock);
+        std::lock_guard<std::mutex> lock(m_lock);
         m_window = window;
         if (m_images[0].width() != width || m_images[0].height() != height) {
             m_bHasPicture = false;
@@ -44,7 +46,7 @@ public:
     QImage &Back() { return m_images[1 - m_nFront]; }
     void Publish() {
         {
-            QMutexLocker lock(&m_lock);
+            std::lock_guard<std::mutex> lock(m_lock);
             m_nFront = 1 - m_nFront;
             m_bHasPicture = true;
         }
@@ -52,7 +54,7 @@ public:
     }
     void Clear() {
         {
-            QMutexLocker lock(&m_lock);
+            std::lock_guard<std::mutex> lock(m_lock);
             m_bHasPicture = false;
             for (QImage &image : m_images) image = QImage();
         }
@@ -62,7 +64,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override {
         if (watched != m_pTarget || event->type() != QEvent::Paint) return false;
-        QMutexLocker lock(&m_lock);
+        std::lock_guard<std::mutex> lock(m_lock);
         if (!m_bHasPicture) return false;
         QPainter painter(m_pTarget);
         painter.drawImage(m_pTarget->rect(), m_images[m_nFront]);
@@ -85,7 +87,7 @@ private:
         }
         WId window;
         {
-            QMutexLocker lock(&m_lock);
+            std::lock_guard<std::mutex> lock(m_lock);
             window = m_window;
         }
         if (!m_pTarget || m_pTarget->effectiveWinId() != window) {
@@ -96,12 +98,13 @@ private:
         if (m_pTarget) m_pTarget->update();
     }
 
-    QMutex m_lock;  // guards the images, m_nFront, m_bHasPicture and m_window
+    std::mutex m_lock;  // guards the images, m_nFront, m_bHasPicture and m_window
     QImage m_images[2];
     int m_nFront = 0;
     bool m_bHasPicture = false;
     WId m_window = 0;
     int m_nWakeFd;
+    QSocketNotifier *m_pNotifier = nullptr;
     QPointer<QWidget> m_pTarget;  // GUI thread only
 };
 

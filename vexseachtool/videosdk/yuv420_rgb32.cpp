@@ -20,6 +20,10 @@ void RowScalar(const uint8_t *y, const uint8_t *u, const uint8_t *v, uint32_t *o
     for (int i = 0; i < n; ++i) out[i] = Yuv420PixelToRgb32(y[i], u[i], v[i]);
 }
 
+void RowScalarHalf(const uint8_t *y, const uint8_t *u, const uint8_t *v, uint32_t *out, int n) {
+    for (int i = 0; i < n; ++i) out[i] = Yuv420PixelToRgb32(y[i], u[i / 2], v[i / 2]);
+}
+
 }  // namespace yuv420_kernels
 
 using namespace yuv420_kernels;
@@ -45,9 +49,9 @@ bool Yuv420KernelAvailable(Yuv420Kernel kernel) {
     case Yuv420Kernel::Best:
     case Yuv420Kernel::Scalar:
         return true;
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__x86_64__)
     case Yuv420Kernel::Sse2:
-        return __builtin_cpu_supports("sse2");
+        return true;  // part of x86-64 itself
     case Yuv420Kernel::Avx2:
         return __builtin_cpu_supports("avx2");
 #else
@@ -60,13 +64,17 @@ bool Yuv420KernelAvailable(Yuv420Kernel kernel) {
 
 namespace {
 
-Yuv420RowKernel RowFor(Yuv420Kernel kernel) {
-#if defined(__x86_64__) || defined(__i386__)
-    bool avx2 = Yuv420KernelAvailable(Yuv420Kernel::Avx2), sse2 = Yuv420KernelAvailable(Yuv420Kernel::Sse2);
-    if (kernel == Yuv420Kernel::Avx2 || (kernel == Yuv420Kernel::Best && avx2)) return avx2 ? RowAvx2 : RowScalar;
-    if (kernel == Yuv420Kernel::Sse2 || (kernel == Yuv420Kernel::Best && sse2)) return sse2 ? RowSse2 : RowScalar;
+struct RowKernels {
+    Yuv420RowKernel full, half;
+};
+
+RowKernels KernelsFor(Yuv420Kernel kernel) {
+#if defined(__x86_64__)
+    bool avx2 = Yuv420KernelAvailable(Yuv420Kernel::Avx2);
+    if (avx2 && (kernel == Yuv420Kernel::Avx2 || kernel == Yuv420Kernel::Best)) return {RowAvx2, RowAvx2Half};
+    if (kernel != Yuv420Kernel::Scalar) return {RowSse2, RowSse2Half};
 #endif
-    return RowScalar;
+    return {RowScalar, RowScalarHalf};
 }
 
 // The source index whose sample lies under the centre of destination index i.
@@ -78,10 +86,14 @@ inline int CentreSample(int i, int src, int dst) {
 
 void Yuv420ConvertRow(Yuv420Kernel kernel, const uint8_t *y, const uint8_t *u, const uint8_t *v, uint32_t *out,
                       int n) {
-    RowFor(kernel)(y, u, v, out, n);
+    KernelsFor(kernel).full(y, u, v, out, n);
 }
 
-Yuv420Scaler::Yuv420Scaler(Yuv420Kernel kernel) : m_row(RowFor(kernel)) {}
+Yuv420Scaler::Yuv420Scaler(Yuv420Kernel kernel) {
+    RowKernels kernels = KernelsFor(kernel);
+    m_rowFull = kernels.full;
+    m_rowHalf = kernels.half;
+}
 
 void Yuv420Scaler::Release() {
     m_srcWidth = m_srcHeight = m_dstWidth = m_dstHeight = 0;
@@ -99,7 +111,14 @@ void Yuv420Scaler::Prepare(int srcWidth, int srcHeight, int dstWidth, int dstHei
     m_dstWidth = dstWidth;
     m_dstHeight = dstHeight;
     m_columns.resize(static_cast<size_t>(dstWidth));
-    for (int x = 0; x < dstWidth; ++x) m_columns[static_cast<size_t>(x)] = CentreSample(x, srcWidth, dstWidth);
+    m_lumaDirect = m_chromaDirect = m_chromaHalved = true;
+    for (int x = 0; x < dstWidth; ++x) {
+        int column = CentreSample(x, srcWidth, dstWidth);
+        m_columns[static_cast<size_t>(x)] = column;
+        m_lumaDirect = m_lumaDirect && column == x;
+        m_chromaDirect = m_chromaDirect && column / 2 == x;
+        m_chromaHalved = m_chromaHalved && column / 2 == x / 2;
+    }
     m_rowY.resize(static_cast<size_t>(dstWidth));
     m_rowU.resize(static_cast<size_t>(dstWidth));
     m_rowV.resize(static_cast<size_t>(dstWidth));
@@ -112,11 +131,7 @@ bool Yuv420Scaler::Convert(const Yuv420Picture &pic, const Rgb32Image &img) {
         img.strideBytes / 4 < img.width)
         return false;
     Prepare(pic.width, pic.height, img.width, img.height);
-    const bool sameWidth = pic.width == img.width;
     const size_t rowBytes = static_cast<size_t>(img.width) * 4;
-    const int *columns = m_columns.data();
-    uint8_t *rowY = m_rowY.data(), *rowU = m_rowU.data(), *rowV = m_rowV.data();
-
     int lastSource = -1;
     const uint8_t *lastOut = nullptr;
     for (int dy = 0; dy < img.height; ++dy) {
@@ -127,19 +142,31 @@ bool Yuv420Scaler::Convert(const Yuv420Picture &pic, const Rgb32Image &img) {
             memcpy(out, lastOut, rowBytes);
             continue;
         }
-        const uint8_t *srcY = pic.y + static_cast<size_t>(sy) * pic.strideY;
-        const uint8_t *srcU = pic.u + static_cast<size_t>(sy / 2) * pic.strideU;
-        const uint8_t *srcV = pic.v + static_cast<size_t>(sy / 2) * pic.strideV;
-        if (!sameWidth)
-            for (int dx = 0; dx < img.width; ++dx) rowY[dx] = srcY[columns[dx]];
-        for (int dx = 0; dx < img.width; ++dx) {
-            int c = columns[dx] / 2;
-            rowU[dx] = srcU[c];
-            rowV[dx] = srcV[c];
-        }
-        m_row(sameWidth ? srcY : rowY, rowU, rowV, reinterpret_cast<uint32_t *>(out), img.width);
+        ConvertRow(pic.y + static_cast<size_t>(sy) * pic.strideY, pic.u + static_cast<size_t>(sy / 2) * pic.strideU,
+                   pic.v + static_cast<size_t>(sy / 2) * pic.strideV, reinterpret_cast<uint32_t *>(out));
         lastSource = sy;
         lastOut = out;
     }
     return true;
+}
+
+// Samples are gathered through the column table only where the image's columns do not
+// line up with the planes' own: at 1:1 the chroma row is used as it is, two pixels a
+// sample, and halving the width (2:1) uses it one pixel a sample.
+void Yuv420Scaler::ConvertRow(const uint8_t *srcY, const uint8_t *srcU, const uint8_t *srcV, uint32_t *out) {
+    const int n = m_dstWidth;
+    const int *columns = m_columns.data();
+    const uint8_t *y = srcY;
+    if (!m_lumaDirect) {
+        for (int x = 0; x < n; ++x) m_rowY[static_cast<size_t>(x)] = srcY[columns[x]];
+        y = m_rowY.data();
+    }
+    if (m_chromaDirect) return m_rowFull(y, srcU, srcV, out, n);
+    if (m_chromaHalved) return m_rowHalf(y, srcU, srcV, out, n);
+    for (int x = 0; x < n; ++x) {
+        int c = columns[x] / 2;
+        m_rowU[static_cast<size_t>(x)] = srcU[c];
+        m_rowV[static_cast<size_t>(x)] = srcV[c];
+    }
+    m_rowFull(y, m_rowU.data(), m_rowV.data(), out, n);
 }

@@ -56,9 +56,14 @@ public:
 private:
     void Prepare(int srcWidth, int srcHeight, int dstWidth, int dstHeight);
     int SourceRow(int dstRow) const;
+    void ConvertRow(const uint8_t *srcY, const uint8_t *srcU, const uint8_t *srcV, uint32_t *out);
 
-    Yuv420RowKernel m_row;
+    Yuv420RowKernel m_rowFull;  // one chroma sample per pixel
+    Yuv420RowKernel m_rowHalf;  // one chroma sample per two pixels
     int m_srcWidth = 0, m_srcHeight = 0, m_dstWidth = 0, m_dstHeight = 0;
     std::vector<int> m_columns;  // source column of each image column
+    bool m_lumaDirect = false;    // image column x is source column x
+    bool m_chromaDirect = false;  // image column x takes chroma column x
+    bool m_chromaHalved = false;  // image column x takes chroma column x / 2
     std::vector<uint8_t> m_rowY, m_rowU, m_rowV;  // one image row of samples, gathered
 };

@@ -1,4 +1,6 @@
-// The row kernels behind Yuv420ConvertRow and the fixed-point constants they share.
+// The row kernels behind Yuv420ConvertRow and the scaler, and the fixed-point constants
+// they share. Each comes in two forms: one chroma sample per pixel ("full"), or one per
+// two pixels as the planes hold them ("half": pixel i takes chroma i / 2).
 #pragma once
 
 #include <stdint.h>
@@ -16,9 +18,12 @@ constexpr int kLumaBlack = 16;
 constexpr int kChromaZero = 128;
 
 void RowScalar(const uint8_t *y, const uint8_t *u, const uint8_t *v, uint32_t *out, int n);
-#if defined(__x86_64__) || defined(__i386__)
+void RowScalarHalf(const uint8_t *y, const uint8_t *u, const uint8_t *v, uint32_t *out, int n);
+#if defined(__x86_64__)
 void RowSse2(const uint8_t *y, const uint8_t *u, const uint8_t *v, uint32_t *out, int n);
+void RowSse2Half(const uint8_t *y, const uint8_t *u, const uint8_t *v, uint32_t *out, int n);
 void RowAvx2(const uint8_t *y, const uint8_t *u, const uint8_t *v, uint32_t *out, int n);
+void RowAvx2Half(const uint8_t *y, const uint8_t *u, const uint8_t *v, uint32_t *out, int n);
 #endif
 
 }  // namespace yuv420_kernels

@@ -23,7 +23,7 @@ const CmdSize kGetTable[] = {
     {57, 8, 568},   {61, 4, 160},    {65, 20, 8},    {69, 20, 8},   {71, 0, 4},     {73, 0, 12},
     {77, 4, kFromRequest},           {79, 4, kFromRequest},         {87, 32, 112},  {91, 0, 4},
     {93, 0, 100},   {97, 0, 136},    {101, 0, 280},  {105, 0, 32},  {111, 4, 100},  {115, 4, 4},
-    {119, 188, 188}, {205, 0, 4},    {221, 8, 604},  {225, 24, 8},  {227, 4, 1348}, {239, 0, 8},
+    {119, 188, 188}, {205, 0, 4},    {221, 8, 604},  {225, 24, NVR_RECORD_SEARCH_REPLY_LEN},  {227, 4, 1348}, {239, 0, 8},
     {249, 0, 64},   {271, 24, 8},    {281, 0, 484},  {285, 8, 604},
 };
 
@@ -71,7 +71,7 @@ int body_sizes(const CmdSize* e, const void* request, int* req_len, int* reply_l
         int32_t n = read_le32(request);
         int entry = e->id == 77 ? 56 : 112;
         if (n < 0 || n > (kMaxReplyBody - 4) / entry) {
-            VS_LOG(2, "config cmd:%d count:%d err!\n", e->id, n);
+            VS_LOG_ERR("config cmd:%d count:%d err!\n", e->id, n);
             return -1;
         }
         *reply_len = n * entry + 4;
@@ -96,8 +96,9 @@ int body_sizes(const CmdSize* e, const void* request, int* req_len, int* reply_l
 
 bool channels_ok(const tNVRDev* dev)
 {
-    if (dev->max_chn < -1 || dev->max_chn > NVR_MAX_CHANNELS) {
-        VS_LOG(2, "config chn:%d err, maybe pDev has been free.\n", dev->max_chn);
+    int chn = dev->max_chn.load();
+    if (chn < -1 || chn > NVR_MAX_CHANNELS) {
+        VS_LOG_ERR("config chn:%d err, maybe pDev has been free.\n", chn);
         return false;
     }
     return true;
@@ -111,12 +112,14 @@ int send(tNVRDev* dev, const CmdSize* e, const void* request, void* out)
         return -1;
     }
     if (e->id == NVR_CMD_GET_OTA_UPGRADE_INFO_REQ) {
-        VS_LOG(1, "nvr_dev_session_send_cmd. confId:%d\n", e->id);
+        VS_LOG_DBG("nvr_dev_session_send_cmd. confId:%d\n", e->id);
     }
-    int r = nvr_dev_session_send_cmd(dev->session, e->id, req_len > 0 ? request : nullptr, req_len,
+    tNVRDevSession* session = nvr_dev_session_hold(dev);
+    int r = nvr_dev_session_send_cmd(session, e->id, req_len > 0 ? request : nullptr, req_len,
                                      reply_len > 0 ? out : nullptr, reply_len, 1);
+    nvr_dev_session_release(session);
     if (r < 0) {
-        VS_LOG(2, "nvr_dev_session_send_cmd error. cmd:%d\n", e->id);
+        VS_LOG_ERR("nvr_dev_session_send_cmd error. cmd:%d\n", e->id);
         return -1;
     }
     return 0;
@@ -130,7 +133,7 @@ int run(tNVRDev* dev, const CmdSize* table, size_t count, int cmd, const void* r
     }
     const CmdSize* e = find(table, count, cmd);
     if (!e) {
-        VS_LOG(2, "Config ID:%d error!\n", cmd);
+        VS_LOG_ERR("Config ID:%d error!\n", cmd);
         return -1;
     }
     return send(dev, e, request, out);
@@ -141,11 +144,11 @@ int run(tNVRDev* dev, const CmdSize* table, size_t count, int cmd, const void* r
 int nvr_dev_config_get(tNVRDev* dev, int cmd, const void* request, void* reply)
 {
     if (!dev) {
-        VS_LOG(2, "nvr_dev_config_get param error!\n");
+        VS_LOG_ERR("nvr_dev_config_get param error!\n");
         return -1;
     }
     if (!reply) {
-        VS_LOG(2, "nvr_dev_config_get dataOut error!\n");
+        VS_LOG_ERR("nvr_dev_config_get dataOut error!\n");
         return -1;
     }
     return run(dev, kGetTable, sizeof(kGetTable) / sizeof(kGetTable[0]), cmd, request, reply);
@@ -154,7 +157,7 @@ int nvr_dev_config_get(tNVRDev* dev, int cmd, const void* request, void* reply)
 int nvr_dev_config_set(tNVRDev* dev, int cmd, const void* request, void* out)
 {
     if (!dev || !request) {
-        VS_LOG(2, "nvr_dev_config_set param error!\n");
+        VS_LOG_ERR("nvr_dev_config_set param error!\n");
         return -1;
     }
     return run(dev, kSetTable, sizeof(kSetTable) / sizeof(kSetTable[0]), cmd, request, out);

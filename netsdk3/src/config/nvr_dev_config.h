@@ -14,6 +14,14 @@
 
 // Reply size of the device information (command 5); byte 2 holds the video inputs.
 #define NVR_DEVINFO_REPLY_LEN 132
+// Firmware information for the over-the-air query (command 281).
+#define NVR_OTA_INFO_REPLY_LEN 484
+// Record search (command 225): is_over and item_count (int32 each), then up to 512 items
+// of 12 bytes. An NVR sends only the items it found, so a reply is usually shorter.
+#define NVR_CMD_RECORD_SEARCH_REQ 225
+#define NVR_RECORD_SEARCH_MAX_ITEMS 512
+#define NVR_RECORD_SEARCH_ITEM_LEN 12
+#define NVR_RECORD_SEARCH_REPLY_LEN (8 + NVR_RECORD_SEARCH_MAX_ITEMS * NVR_RECORD_SEARCH_ITEM_LEN)
 // The most channels the record, the commands and the channel list are built for.
 #define NVR_MAX_CHANNELS 64
 

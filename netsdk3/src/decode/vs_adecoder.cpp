@@ -196,7 +196,7 @@ int vs_decoder_modify_timeinter_audio(tAudioDecMng *d, int ms) {
 
 int vs_decoder_seek_latest_frame_audio(tAudioDecMng *d) {
     if (!d) {
-        fprintf(stderr, "<vs_log> [%s:%d]:vs_decoder_seek_latest_frame_audio param error!\n", __FILE__, __LINE__);
+        VS_LOG_ERR("vs_decoder_seek_latest_frame_audio param error!\n");
         return -1;
     }
     return vs_run_function(d->sched, run_seek_latest, d, 1);

@@ -131,11 +131,11 @@ int vs_decoder_try_open(tVideoDecMng *d) {
     int mediatype = 0, bps = 0, fps = 0, w = 0, h = 0;
     shm_buf_get_video_info(ring, &mediatype, &bps, &fps, &w, &h);
     if (mediatype != MEDIA_TYPE_H264 && mediatype != MEDIA_TYPE_H265) {
-        fprintf(stderr, "<vs_log> [%s:%d]:[%p] err type :%d\n", __FILE__, __LINE__, (void *)d, mediatype);
+        VS_LOG_ERR("[%p] err type :%d\n", (void *)d, mediatype);
         return -1;
     }
     if (w == 0 || h == 0) {
-        fprintf(stderr, "<vs_log> [%s:%d]:[%p] err w:%d or h:%d\n", __FILE__, __LINE__, (void *)d, w, h);
+        VS_LOG_ERR("[%p] err w:%d or h:%d\n", (void *)d, w, h);
         return -1;
     }
     d->width = w;
@@ -456,6 +456,8 @@ int vs_decoder_capture_jpg(tVideoDecMng *d, const char *path) {
     d->snap_cv.notify_all();
     return result;
 }
+
+int vs_decoder_capture_pending(tVideoDecMng *d) { return d ? (d->snap_pending.load() ? 1 : 0) : -1; }
 
 double vs_decoder_get_current_timestamp(tVideoDecMng *d) {
     if (!d || !d->ring.load()) {

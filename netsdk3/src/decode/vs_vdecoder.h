@@ -46,6 +46,8 @@ int vs_decoder_set_shmbuf(tVideoDecMng *decoder, shm_buf_t *shmbuf);
 // thread (from a callback) it only queues the request and returns 0.
 #define VS_DECODER_CAPTURE_WAIT_MS 3000
 int vs_decoder_capture_jpg(tVideoDecMng *decoder, const char *path);
+// 1 while a snapshot request waits for its picture, 0 when none does; -1 without decoder.
+int vs_decoder_capture_pending(tVideoDecMng *decoder);
 // Seconds of the last decoded frame (0 when not positive); -1 without decoder or ring.
 double vs_decoder_get_current_timestamp(tVideoDecMng *decoder);
 int vs_decoder_modify_timeinter(tVideoDecMng *decoder, int ms);

@@ -1,18 +1,17 @@
 // Shared helpers of the MP4 library: the check report that never stops the program,
-// console messages, the box time stamp and big-endian loads.
+// the box time stamp and big-endian loads. Messages go through the program's log call.
 #pragma once
 
 #include <stdint.h>
 
-// Writes "Assertion failed in <file> on line <line>: <text>" to stderr and goes on.
+#include "debug_log.h"
+
+// Logs "Assertion failed in <file> on line <line>: <text>" as an error and goes on.
 void libmp4_assert_report(const char *file, int line, const char *text);
 
 // True when cond holds; otherwise reports the expression and gives false.
 #define MP4_CHECK(cond) ((cond) ? true : (libmp4_assert_report(__FILE__, __LINE__, #cond), false))
 #define MP4_REPORT(text) libmp4_assert_report(__FILE__, __LINE__, (text))
-
-// One console line on stdout (formatted into 1024 bytes, newline added).
-void libmp4_print(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 // Seconds since 1904-01-01 UTC, the epoch of MP4 box times.
 uint32_t libmp4_box_time(void);

@@ -3,6 +3,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <string>
+
 #include "mp4_common.h"
 
 int CMP4Read::Open(const char *path) {
@@ -49,9 +51,9 @@ int CMP4Read::Parse() {
         }
         uint32_t size = libmp4_be32(head);
         if (size < 8) {
-            libmp4_print("[%.4s] start=%d(0x%x),dwAtomSize=%d(0x%x),next=%d(0x%x)", (const char *)head + 4, pos, pos,
-                         size, size, pos + size, pos + size);
-            libmp4_print("invalid atom size");
+            VS_LOG_ERR("[%.4s] start=%d(0x%x),dwAtomSize=%d(0x%x),next=%d(0x%x)\n", (const char *)head + 4, pos, pos,
+                       size, size, pos + size, pos + size);
+            VS_LOG_ERR("invalid atom size\n");
             ok = false;
             break;
         }
@@ -70,8 +72,8 @@ int CMP4Read::Parse() {
     }
     int tracks = ok && moov ? GetTrackCount() : 0;
     if (tracks < 1 || tracks > 2) {
-        if (ok && moov) libmp4_print("ncTrak=%d", tracks);
-        libmp4_print("invalid mp4 file");
+        if (ok && moov) VS_LOG_ERR("ncTrak=%d\n", tracks);
+        VS_LOG_ERR("invalid mp4 file\n");
         Close();
         return -1;
     }
@@ -148,7 +150,7 @@ int CMP4Read::GetAudioInfo(tMp4AudioInfo *out) const {
 int CMP4Read::GetPosition(int kind, int *index, int *count) const {
     const CMP4Read_atom_trak *t = kind == 0 ? m_pVideoTrak : kind == 1 ? m_pAudioTrak : nullptr;
     if (kind != 0 && kind != 1) {
-        libmp4_print("\t(%s-%d):\tFind a exception, trakType = %d!!!\n", __func__, __LINE__, kind);
+        VS_LOG_ERR("\t(%s-%d):\tFind a exception, trakType = %d!!!\n", __func__, __LINE__, kind);
         return -1;
     }
     if (!t) return -1;
@@ -165,7 +167,7 @@ int CMP4Read::ReadSample(CMP4Read_atom_trak *t, uint8_t *buffer, uint32_t buffer
     uint32_t s = t->m_sample;
     uint32_t sampleSize = t->SampleSize(s);
     if (sampleSize > bufferSize) {
-        libmp4_print("%s buf too small,nSampleSize = %d > cbFrame=%d", name, sampleSize, bufferSize);
+        VS_LOG_ERR("%s buf too small,nSampleSize = %u > cbFrame=%u\n", name, sampleSize, bufferSize);
         return (int)(sampleSize > INT32_MAX ? INT32_MAX : sampleSize);
     }
     uint32_t d = t->m_amr ? 160 : t->SampleDuration(s);
@@ -247,12 +249,14 @@ CMP4Read_atom *CMP4Read::FindAtom(CMP4Read_atom *from, const char *path) const {
 
 namespace {
 
+// One trace line per box, indented by its depth.
 void dump(const CMP4Read_atom *a) {
     if (a->m_depth == 0) {
-        printf("root\n");
+        VS_LOG_DBG("root\n");
     } else {
-        for (uint32_t i = 0; i < a->m_depth; i++) printf("|   ");
-        printf("%.4s\n", a->m_type);
+        std::string indent;
+        for (uint32_t i = 0; i < a->m_depth; i++) indent += "|   ";
+        VS_LOG_DBG("%s%.4s\n", indent.c_str(), a->m_type);
     }
     for (const CMP4Read_atom *c : a->m_children) dump(c);
 }

@@ -69,7 +69,7 @@ int64_t CMP4Read_atom_trak::SampleOffset(uint32_t s) const {
         }
         first += covered;
     }
-    libmp4_print("invalid sample index for mp4 file!");
+    VS_LOG_ERR("invalid sample index for mp4 file!\n");
     MP4_REPORT("FALSE");
     return -1;
 }

@@ -16,7 +16,7 @@ int CMP4Repair::Open(const char *path) {
     }
     m_file = path ? fopen(path, "r+b") : nullptr;
     if (!m_file) {
-        libmp4_print("fail to open mp4 file:[%s]", path ? path : "");
+        VS_LOG_ERR("fail to open mp4 file:[%s]\n", path ? path : "");
         return -1;
     }
     m_path = path;
@@ -29,7 +29,7 @@ int CMP4Repair::Open(const char *path) {
         if (!MP4_CHECK(ReadAt(pos, head, 4))) break;
         uint32_t boxSize = libmp4_be32(head);
         if ((uint64_t)pos + (boxSize < 9 ? 8 : boxSize) > m_fileSize) {
-            libmp4_print("atom out of mp4 file end!");
+            VS_LOG_ERR("atom out of mp4 file end!\n");
             m_state = MP4_REPAIR_UNUSABLE;
             break;
         }

@@ -44,7 +44,7 @@ void CMP4Trak::InitVideo(uint32_t payloadType, uint32_t width, uint32_t height, 
             m_hevc = true;
             m_fmtp_spropparametersets.resize(hevc);
         }
-        libmp4_print("m_fmtp_spropparametersets=[%s]\n", m_fmtp_spropparametersets.c_str());
+        VS_LOG_DBG("m_fmtp_spropparametersets=[%s]\n", m_fmtp_spropparametersets.c_str());
     }
 }
 
@@ -109,7 +109,7 @@ int CMP4Trak::StoreSample(const uint8_t *data, uint32_t length, bool lengthPrefi
     if (repairable) {
         // The repair can only find samples whose size fits into the header.
         if (size > kMaxHeaderSize) {
-            libmp4_print("sample of %llu bytes refused", (unsigned long long)size);
+            VS_LOG_ERR("sample of %llu bytes refused\n", (unsigned long long)size);
             return -1;
         }
         head[0] = (uint8_t)m_trakid;
@@ -126,11 +126,11 @@ int CMP4Trak::StoreSample(const uint8_t *data, uint32_t length, bool lengthPrefi
     uint64_t offset = m_out->pos + (repairable ? 8 : 0);
     // Chunk offsets and box sizes are 32-bit: a sample that would end beyond them is refused.
     if (m_out->pos + n + length > UINT32_MAX) {
-        libmp4_print("sample beyond the 4 GiB offset limit refused");
+        VS_LOG_ERR("sample beyond the 4 GiB offset limit refused\n");
         return -1;
     }
     if (!WriteData(head, n) || !WriteData(data, length)) {
-        libmp4_print("A write error has occured!\n");
+        VS_LOG_ERR("A write error has occured!\n");
         return -1;
     }
     bool newChunk = repairable || m_pMP4Write->LastTrak() != this;
@@ -235,7 +235,7 @@ int CMP4Trak::WriteG711Frame(const uint8_t *frame, uint32_t length, uint32_t tim
         // Silence over the gap keeps the audio in step with the video.
         std::vector<uint8_t> silence(length, Codec() == MP4_CODEC_ALAW ? 0xD5 : 0xFF);
         for (uint32_t i = 1; i < frames; i++) {
-            libmp4_print("insert mute audio frame,nTimes=%d", g_silentFrames++);
+            VS_LOG_DBG("insert mute audio frame,nTimes=%d\n", g_silentFrames++);
             if (WriteG711Sample(silence.data(), length, m_lastTime + length) != 0) return -1;
         }
     }

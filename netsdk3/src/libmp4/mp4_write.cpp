@@ -207,7 +207,7 @@ int CMP4Write::Close() {
         m_output.file = nullptr;
         Reset();
     }
-    libmp4_print("int CMP4Write::Close()");
+    VS_LOG_DBG("int CMP4Write::Close()\n");
     Empty();
     return result;
 }
@@ -215,7 +215,7 @@ int CMP4Write::Close() {
 void CMP4Write::Empty() {
     for (CMP4Trak *t : m_traks) delete t;
     m_traks.clear();
-    libmp4_print("void CMP4Write::Empty()");
+    VS_LOG_DBG("void CMP4Write::Empty()\n");
 }
 
 int CMP4Write::AttachForRepair(FILE *file, uint64_t endPosition) {

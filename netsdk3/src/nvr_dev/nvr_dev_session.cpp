@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -31,15 +32,15 @@ int64_t now_ms()
 
 }  // namespace
 
-// One command transaction, owned by its sender (wait 1) or by the pending list (wait 0).
+// One command transaction: owned by its waiting sender (wait 1), or by the pending list
+// once linked (wait 0), when the reply or the time-out check frees it. The request's
+// bytes stay with the sender, who alone sends them.
 struct tNVRTransCtrl {
     int32_t req_cmd = 0;
     int timed_out = 0;
     int done = 0;
     int64_t send_time = 0;
     int wait = 1;
-    uint8_t* send_buf = nullptr;
-    int send_len = 0;
     tNVRTransCtrl* prev = nullptr;
     tNVRTransCtrl* next = nullptr;
     void* out = nullptr;
@@ -75,7 +76,7 @@ struct tNVRDevSession {
     // The byte stream can no longer be trusted (closed, read or send failure, a message
     // out of step): nothing more is sent or waited for.
     std::atomic<bool> broken{false};
-    bool started = false;  // reader and timers were created (session thread only)
+    bool opened = false;   // an open was started (send_lock)
 };
 
 namespace {
@@ -102,10 +103,14 @@ void list_unlink(tNVRTransCtrl* t)
 
 void trans_free(tNVRTransCtrl* t)
 {
-    VS_LOG(256, "free pTransCtrl[%p]\n", (void*)t);
-    delete[] t->send_buf;
+    VS_LOG_INFO("free pTransCtrl[%p]\n", (void*)t);
     delete t;
 }
+
+struct TransFree {
+    void operator()(tNVRTransCtrl* t) const { trans_free(t); }
+};
+using TransPtr = std::unique_ptr<tNVRTransCtrl, TransFree>;
 
 // Marks a pending transaction finished and wakes its sender; a transaction nobody waits
 // for is freed here. Called with list_lock held.
@@ -225,19 +230,19 @@ void dispatch(tNVRDevSession* s, const tNvrMsgHeader* hdr, const uint8_t* body)
         // The timer's heartbeats are answered too and need nothing. Anything else is a
         // reply to no waiting request: late (its request timed out) or never asked for.
         if (hdr->msgcmd != NVR_CMD_HEARTBEAT_REQ + 1) {
-            VS_LOG(2, "nvr session reply to no pending request dropped. msgcmd:%d, sequence:%d, datalen:%u\n",
-                   hdr->msgcmd, hdr->sequence, hdr->datalen);
+            VS_LOG_ERR("nvr session reply to no pending request dropped. msgcmd:%d, sequence:%d, datalen:%u\n",
+                       hdr->msgcmd, hdr->sequence, hdr->datalen);
         }
         break;
     case kRefused:
-        VS_LOG(2, "nvr session trans result err. msgcmd:%d, result:%d, datalen:%d, sequence:%d\n", hdr->msgcmd,
-               hdr->result, (int)hdr->datalen, hdr->sequence);
+        VS_LOG_ERR("nvr session trans result err. msgcmd:%d, result:%d, datalen:%d, sequence:%d\n", hdr->msgcmd,
+                   hdr->result, (int)hdr->datalen, hdr->sequence);
         break;
     case kDone:
-        VS_LOG(1, "do trans:[%p]. reqCmd:%d, sendTime:%lld, datalen:%d\n", (void*)found, req_cmd, send_time,
-               (int)hdr->datalen);
+        VS_LOG_DBG("do trans:[%p]. reqCmd:%d, sendTime:%lld, datalen:%d\n", (void*)found, req_cmd, send_time,
+                   (int)hdr->datalen);
         if (copied > 0 && copied < hdr->datalen) {
-            VS_LOG(1, "nvr session reply cut. msgcmd:%d, datalen:%u, capacity:%d\n", hdr->msgcmd, hdr->datalen, cap);
+            VS_LOG_DBG("nvr session reply cut. msgcmd:%d, datalen:%u, capacity:%d\n", hdr->msgcmd, hdr->datalen, cap);
         }
         break;
     }
@@ -252,7 +257,7 @@ void on_readable(int sock, int events, void* user)
     }
     if (events == 0) {
         // The watch itself failed on a socket error.
-        VS_LOG(2, "nvr session socket error, connection lost!\n");
+        VS_LOG_ERR("nvr session socket error, connection lost!\n");
         session_break(s);
         stop_watchers(s);
         return;
@@ -261,7 +266,7 @@ void on_readable(int sock, int events, void* user)
     uint8_t* tail = nvr_recv_buf_tail(&s->rbuf, &room);
     if (room == 0) {
         // Cannot happen with whole messages parsed out, but never spin on a full buffer.
-        VS_LOG(2, "nvr session receive buffer full!\n");
+        VS_LOG_ERR("nvr session receive buffer full!\n");
         session_break(s);
         stop_watchers(s);
         return;
@@ -276,7 +281,7 @@ void on_readable(int sock, int events, void* user)
     if (n <= 0) {
         // 0 is the NVR closing the connection: a closed socket stays readable, so stop
         // watching it instead of reading it again and again.
-        VS_LOG(2, "nvr session recv failed:%d, connection lost!\n", static_cast<int>(n));
+        VS_LOG_ERR("nvr session recv failed:%d, connection lost!\n", static_cast<int>(n));
         session_break(s);
         stop_watchers(s);
         return;
@@ -294,10 +299,10 @@ void on_readable(int sock, int events, void* user)
             break;
         }
         if (len == NVR_FRAME_BAD_FLAG) {
-            VS_LOG(2, "something error. . flag:%d, result:%d, sequence:%d, session_id:%d, msgcmd:%d",
-                     s->rbuf.data[s->rbuf.off], hdr.result, hdr.sequence, (int)hdr.session_id, hdr.msgcmd);
+            VS_LOG_ERR("something error. . flag:%d, result:%d, sequence:%d, session_id:%d, msgcmd:%d",
+                       s->rbuf.data[s->rbuf.off], hdr.result, hdr.sequence, (int)hdr.session_id, hdr.msgcmd);
         } else {
-            VS_LOG(2, "nvr session datalen too long. msgcmd:%d, datalen:%u\n", hdr.msgcmd, hdr.datalen);
+            VS_LOG_ERR("nvr session datalen too long. msgcmd:%d, datalen:%u\n", hdr.msgcmd, hdr.datalen);
         }
         // The stream is out of step: every later reply would queue behind these bytes.
         // Fail now so waiting callers return and the owner can replace the session.
@@ -327,7 +332,7 @@ void on_heartbeat(void* user)
     uint16_t seq = static_cast<uint16_t>(s->msg_counter.fetch_add(1));
     nvr_msg_build_request(msg, sizeof(msg), NVR_CMD_HEARTBEAT_REQ, seq, nullptr, 0);
     if (send_locked(s, msg, sizeof(msg)) != 0) {
-        VS_LOG(2, "socket_send NVR_CMD_HEARTBEAT_REQ error!\n");
+        VS_LOG_ERR("socket_send NVR_CMD_HEARTBEAT_REQ error!\n");
         session_break(s);
         return;
     }
@@ -342,7 +347,7 @@ void on_trans_check(void* user)
         if (now - t->send_time <= s->iv.trans_timeout_ms) {
             return false;
         }
-        VS_LOG(1, "nvr session trans timeout. curTrans:[%p]\n", (void*)t);
+        VS_LOG_DBG("nvr session trans timeout. curTrans:[%p]\n", (void*)t);
         t->timed_out = 1;
         return true;
     });
@@ -359,21 +364,20 @@ void start_watchers(void* user)
 {
     auto* c = static_cast<StartCtx*>(user);
     tNVRDevSession* s = c->s;
-    s->started = true;
     c->result = -1;
     s->reader = vs_create_reader(s->sched, c->sock, 1, on_readable, s);
     if (!s->reader) {
-        VS_LOG(2, "vs_create_reader error!\n");
+        VS_LOG_ERR("vs_create_reader error!\n");
         return;
     }
     s->trans_timer = vs_create_timer(s->sched, s->iv.first_delay_ms, s->iv.trans_check_ms, on_trans_check, s);
     if (!s->trans_timer) {
-        VS_LOG(2, "vs_create_timer error!\n");
+        VS_LOG_ERR("vs_create_timer error!\n");
         return;
     }
     s->hb_timer = vs_create_timer(s->sched, s->iv.first_delay_ms, s->iv.heartbeat_ms, on_heartbeat, s);
     if (!s->hb_timer) {
-        VS_LOG(2, "vs_create_timer error!\n");
+        VS_LOG_ERR("vs_create_timer error!\n");
         return;
     }
     c->result = 0;
@@ -412,6 +416,111 @@ int recv_exact(int fd, uint8_t* buf, size_t n, int64_t deadline)
     return 0;
 }
 
+// Holds one reference on the session for the length of a call, so the owner's logout
+// cannot free it under the caller.
+class SessionHold {
+public:
+    explicit SessionHold(tNVRDevSession* s) : s_(s) { s_->refs.fetch_add(1); }
+    ~SessionHold() { nvr_dev_session_release(s_); }
+    SessionHold(const SessionHold&) = delete;
+    SessionHold& operator=(const SessionHold&) = delete;
+
+private:
+    tNVRDevSession* s_;
+};
+
+bool request_ok(int cmd, const void* data_in, int len_in, int cap_out)
+{
+    bool input_ok = data_in ? (len_in >= 0 && len_in <= NVR_MSG_MAX_REQ_BODY) : len_in == 0;
+    if (!input_ok || cmd < 0 || cmd > 0xFFFE || cap_out < 0) {
+        VS_LOG_ERR("dataIn error! cmd:%d, dataSize:%d\n", cmd, len_in);
+        return false;
+    }
+    return true;
+}
+
+tNVRTransCtrl* trans_new(int cmd, void* data_out, int cap_out, int wait)
+{
+    auto* t = new (std::nothrow) tNVRTransCtrl;
+    if (!t) {
+        VS_LOG_ERR("malloc [tNVRTransCtrl] error!\n");
+        return nullptr;
+    }
+    t->req_cmd = cmd;
+    t->wait = wait ? 1 : 0;
+    if (t->wait) {
+        // Only a waiting caller's buffer may be written: the others have returned.
+        t->out = data_out;
+        t->cap = data_out ? cap_out : 0;
+    }
+    return t;
+}
+
+enum class Sent {
+    NotListed,  // the session was down: nothing was linked or sent
+    Failed,     // linked, but the send failed; the session failed every pending transaction
+    Ok,
+};
+
+// Gives the request its sequence, links its transaction at the end of the pending list
+// and sends it, all under the send lock, so the list's order is the wire's order. A
+// transaction nobody waits for passes to the list when it is linked (t is let go); a
+// waiting sender keeps it.
+Sent send_request(tNVRDevSession* s, TransPtr& t, uint8_t* msg, int msg_len, const void* data_in, int len_in)
+{
+    const int cmd = t->req_cmd;
+    const void* named = t.get();  // names the transaction in the log, never read
+    int64_t send_time = now_ms();
+    Sent result = Sent::Ok;
+    {
+        std::lock_guard<std::mutex> send_lk(s->send_lock);
+        if (s->sock < 0 || s->broken.load()) {
+            VS_LOG_ERR("nvr session not connected. cmd:%d\n", cmd);
+            return Sent::NotListed;
+        }
+        t->sequence = static_cast<uint16_t>(s->msg_counter.fetch_add(1));
+        nvr_msg_build_request(msg, static_cast<size_t>(msg_len), static_cast<uint16_t>(cmd), t->sequence, data_in,
+                              static_cast<uint32_t>(len_in));
+        {
+            // Linked with its send time already set: the time-out check must never see
+            // a transaction without one.
+            std::lock_guard<std::mutex> lk(s->list_lock);
+            t->send_time = send_time;
+            list_link(s, t.get());
+            if (!t->wait) {
+                t.release();
+            }
+        }
+        if (send_locked(s, msg, msg_len) != 0) {
+            VS_LOG_ERR("socket_send error cmd:%d, sendSize:%d\n", cmd, msg_len);
+            session_break(s);
+            result = Sent::Failed;
+        }
+    }
+    // Logged once the socket is free for the next caller.
+    VS_LOG_DBG("Trans:[%p] send. reqCmd:%d, sendTime:%lld\n", named, cmd, (long long)send_time);
+    return result;
+}
+
+// Waits for the reply of a linked transaction, unlinks and frees it. 0 when the reply
+// came with result 0, -1 otherwise.
+int wait_reply(tNVRDevSession* s, TransPtr t)
+{
+    std::unique_lock<std::mutex> lk(s->list_lock);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(s->iv.wait_limit_ms);
+    bool done = t->cv.wait_until(lk, deadline, [&t] { return t->done != 0; });
+    bool timed_out = t->timed_out != 0;
+    bool failed = t->failed != 0;
+    list_unlink(t.get());
+    lk.unlock();
+    if (!done) {
+        VS_LOG_ERR("[%p]trans overtime to cancle, cmd:%d\n", (void*)t.get(), t->req_cmd);
+    } else if (timed_out) {
+        VS_LOG_ERR("[%p]trans overtime, cmd:%d\n", (void*)t.get(), t->req_cmd);
+    }
+    return done && !timed_out && !failed ? 0 : -1;
+}
+
 struct LoginTarget {
     char ip[64];
     int port;
@@ -434,7 +543,7 @@ int connect_and_login(tNVRDevSession* s, const LoginTarget& who, int* login_len)
     int writable = 1;
     int ct = s->iv.connect_timeout_ms;
     if (socket_select(fd, nullptr, &writable, ct / 1000, (ct % 1000) * 1000) <= 0) {
-        VS_LOG(2, "socket_select error!\n");
+        VS_LOG_ERR("socket_select error!\n");
         socket_close(fd);
         return -1;
     }
@@ -442,14 +551,14 @@ int connect_and_login(tNVRDevSession* s, const LoginTarget& who, int* login_len)
     uint16_t seq = static_cast<uint16_t>(s->msg_counter.load());
     int len = nvr_msg_build_login(msg, seq, who.user, who.pwd);
     if (len < 0) {
-        VS_LOG(2, "NVR login user or password too long. ip:%s, user:%s\n", who.ip, who.user);
+        VS_LOG_ERR("NVR login user or password too long. ip:%s, user:%s\n", who.ip, who.user);
         socket_close(fd);
         return -1;
     }
     int sent = socket_send(fd, reinterpret_cast<const char*>(msg), len, MSG_NOSIGNAL);
     s->msg_counter.fetch_add(1);
     if (sent != len) {
-        VS_LOG(2, "socket_send error!\n");
+        VS_LOG_ERR("socket_send error!\n");
         socket_close(fd);
         return -1;
     }
@@ -471,7 +580,7 @@ int connect_and_login(tNVRDevSession* s, const LoginTarget& who, int* login_len)
     }
     if (!ok) {
         // The password stays out of the log.
-        VS_LOG(2, "NVR login failed. ip:%s, user:%s, pwd:%s pot:%d\n", who.ip, who.user, "******", who.port);
+        VS_LOG_ERR("NVR login failed. ip:%s, user:%s, pwd:%s pot:%d\n", who.ip, who.user, "******", who.port);
         socket_close(fd);
         return -1;
     }
@@ -505,7 +614,7 @@ tNVRDevSession* nvr_dev_session_create(tNVRDev* owner)
 {
     auto* s = new (std::nothrow) tNVRDevSession;
     if (!s) {
-        VS_LOG(2, "malloc [tNVRDevSession] error!\n");
+        VS_LOG_ERR("malloc [tNVRDevSession] error!\n");
         return nullptr;
     }
     s->owner = owner;
@@ -517,28 +626,29 @@ tNVRDevSession* nvr_dev_session_create(tNVRDev* owner)
     }
     s->sched = vs_create_scheduler("NvrSessScher");
     if (!s->sched) {
-        VS_LOG(2, "vs_create_scheduler error!\n");
+        VS_LOG_ERR("vs_create_scheduler error!\n");
         delete s;
         return nullptr;
     }
-    VS_LOG(1, "nvr_dev_session_create. session:[%p]\n", (void*)s);
+    VS_LOG_DBG("nvr_dev_session_create. session:[%p]\n", (void*)s);
     return s;
 }
 
 int nvr_dev_session_open(tNVRDevSession* s)
 {
     if (!s) {
-        VS_LOG(2, "nvr_dev_session_open param error!\n");
+        VS_LOG_ERR("nvr_dev_session_open param error!\n");
         return -1;
     }
-    s->refs.fetch_add(1);
-    VS_LOG(1, "nvr_dev_session_open. session:[%p]\n", (void*)s);
+    SessionHold hold(s);
+    VS_LOG_DBG("nvr_dev_session_open. session:[%p]\n", (void*)s);
     int result = -1;
     LoginTarget who = {};
     bool have_owner = false;
     {
         std::lock_guard<std::mutex> lk(s->owner_lock);
         if (s->owner) {
+            std::lock_guard<std::mutex> dev_lk(s->owner->lock);
             snprintf(who.ip, sizeof(who.ip), "%s", s->owner->ip);
             snprintf(who.user, sizeof(who.user), "%s", s->owner->user);
             snprintf(who.pwd, sizeof(who.pwd), "%s", s->owner->pwd);
@@ -549,13 +659,13 @@ int nvr_dev_session_open(tNVRDevSession* s)
     bool fresh;
     {
         std::lock_guard<std::mutex> lk(s->send_lock);
-        fresh = s->sock < 0 && !s->broken.load() && s->state.load() == 0;
+        fresh = !s->opened && !s->broken.load();
+        s->opened = true;
     }
     if (!fresh) {
         // Opened once already: a session never logs in twice, and a second open must not
         // spoil the first.
-        VS_LOG(2, "nvr_dev_session_open already opened. session:[%p]\n", (void*)s);
-        nvr_dev_session_release(s);
+        VS_LOG_ERR("nvr_dev_session_open already opened. session:[%p]\n", (void*)s);
         return -1;
     }
     int login_len = 0;
@@ -564,11 +674,19 @@ int nvr_dev_session_open(tNVRDevSession* s)
         fd = connect_and_login(s, who, &login_len);
     }
     if (fd >= 0) {
-        VS_LOG(1, "NVR login success.\n");
         {
+            // A close while the login ran leaves the session closed.
             std::lock_guard<std::mutex> lk(s->send_lock);
-            s->sock = fd;
+            if (s->broken.load()) {
+                socket_close(fd);
+                fd = -1;
+            } else {
+                s->sock = fd;
+            }
         }
+    }
+    if (fd >= 0) {
+        VS_LOG_DBG("NVR login success.\n");
         s->state.store(1);
         StartCtx ctx = {s, fd, -1};
         vs_run_function(s->sched, start_watchers, &ctx, 1);
@@ -582,7 +700,6 @@ int nvr_dev_session_open(tNVRDevSession* s)
         }
         fail_pending(s);
     }
-    nvr_dev_session_release(s);
     return result;
 }
 
@@ -590,117 +707,32 @@ int nvr_dev_session_send_cmd(tNVRDevSession* s, int cmd, const void* data_in, in
                              int wait)
 {
     if (!s) {
-        VS_LOG(2, "nvr_dev_session_send_cmd param error!\n");
+        VS_LOG_ERR("nvr_dev_session_send_cmd param error!\n");
         return -1;
     }
-    s->refs.fetch_add(1);
-    int result = -1;
-    tNVRTransCtrl* t = nullptr;
-    const void* trans_logged = nullptr;
-    int64_t trans_send_time = 0;
-    do {
-        bool input_ok = data_in ? (len_in >= 0 && len_in <= NVR_MSG_MAX_REQ_BODY) : len_in == 0;
-        if (!input_ok || cmd < 0 || cmd > 0xFFFE || cap_out < 0) {
-            VS_LOG(2, "dataIn error! cmd:%d, dataSize:%d\n", cmd, len_in);
-            break;
-        }
-        if (s->broken.load()) {
-            VS_LOG(2, "nvr session not connected. cmd:%d\n", cmd);
-            break;
-        }
-        t = new (std::nothrow) tNVRTransCtrl;
-        if (!t) {
-            VS_LOG(2, "malloc [tNVRTransCtrl] error!\n");
-            break;
-        }
-        t->send_len = NVR_MSG_HEADER_LEN + len_in;
-        t->send_buf = new (std::nothrow) uint8_t[t->send_len];
-        if (!t->send_buf) {
-            VS_LOG(2, "malloc [sendBuf] error!\n");
-            delete t;
-            t = nullptr;
-            break;
-        }
-        t->req_cmd = cmd;
-        t->wait = wait ? 1 : 0;
-        if (t->wait) {
-            t->out = data_out;
-            t->cap = data_out ? cap_out : 0;
-        }
-        std::lock_guard<std::mutex> send_lk(s->send_lock);
-        if (s->sock < 0 || s->broken.load()) {
-            VS_LOG(2, "nvr session not connected. cmd:%d\n", cmd);
-            trans_free(t);
-            t = nullptr;
-            break;
-        }
-        t->sequence = static_cast<uint16_t>(s->msg_counter.fetch_add(1));
-        nvr_msg_build_request(t->send_buf, t->send_len, static_cast<uint16_t>(cmd), t->sequence, data_in,
-                              static_cast<uint32_t>(len_in));
-        // A transaction nobody waits for may be freed by the reader as soon as it is
-        // listed, so its sender keeps the bytes and never touches it after linking.
-        bool wait_here = t->wait != 0;
-        uint8_t* buf = t->send_buf;
-        int buf_len = t->send_len;
-        if (!wait_here) {
-            t->send_buf = nullptr;
-        }
-        int64_t send_time = now_ms();
-        trans_logged = t;
-        trans_send_time = send_time;
-        {
-            // Linked with its send time already set: the time-out check must never see
-            // a transaction without one.
-            std::lock_guard<std::mutex> lk(s->list_lock);
-            t->send_time = send_time;
-            list_link(s, t);
-        }
-        int sent = send_locked(s, buf, buf_len);
-        if (!wait_here) {
-            delete[] buf;
-            t = nullptr;
-        }
-        if (sent != 0) {
-            VS_LOG(2, "socket_send error cmd:%d, sendSize:%d\n", cmd, buf_len);
-            if (t) {
-                std::lock_guard<std::mutex> lk(s->list_lock);
-                list_unlink(t);
-            }
-            session_break(s);
-            if (t) {
-                trans_free(t);
-                t = nullptr;
-            }
-            break;
-        }
-        if (!wait_here) {
-            result = NVR_MSG_HEADER_LEN + len_in;
-        }
-    } while (false);
-
-    if (trans_logged) {
-        // Logged once the socket is free for the next caller (the pointer only names it).
-        VS_LOG(1, "Trans:[%p] send. reqCmd:%d, sendTime:%lld\n", (void*)trans_logged, cmd, (long long)trans_send_time);
+    SessionHold hold(s);
+    if (!request_ok(cmd, data_in, len_in, cap_out)) {
+        return -1;
     }
-    if (t) {
-        std::unique_lock<std::mutex> lk(s->list_lock);
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(s->iv.wait_limit_ms);
-        bool done = t->cv.wait_until(lk, deadline, [t] { return t->done != 0; });
-        bool timed_out = t->timed_out != 0;
-        if (done && !timed_out && !t->failed) {
-            result = t->send_len;
-        }
-        list_unlink(t);
-        lk.unlock();
-        if (!done) {
-            VS_LOG(2, "[%p]trans overtime to cancle, cmd:%d\n", (void*)t, cmd);
-        } else if (timed_out) {
-            VS_LOG(2, "[%p]trans overtime, cmd:%d\n", (void*)t, cmd);
-        }
-        trans_free(t);
+    TransPtr t(trans_new(cmd, data_out, cap_out, wait));
+    int msg_len = NVR_MSG_HEADER_LEN + len_in;
+    std::unique_ptr<uint8_t[]> msg(new (std::nothrow) uint8_t[msg_len]);
+    if (!msg) {
+        VS_LOG_ERR("malloc [sendBuf] error!\n");
     }
-    nvr_dev_session_release(s);
-    return result;
+    if (!t || !msg) {
+        return -1;
+    }
+    Sent sent = send_request(s, t, msg.get(), msg_len, data_in, len_in);
+    if (sent == Sent::NotListed) {
+        return -1;
+    }
+    if (!t) {
+        // Nobody waits: the list has the transaction now.
+        return sent == Sent::Ok ? msg_len : -1;
+    }
+    // After a failed send the transaction is failed already and the wait ends at once.
+    return wait_reply(s, std::move(t)) == 0 ? msg_len : -1;
 }
 
 int nvr_dev_session_get_state(tNVRDevSession* s)
@@ -714,7 +746,7 @@ int nvr_dev_session_get_state(tNVRDevSession* s)
 int nvr_dev_session_close(tNVRDevSession* s)
 {
     if (!s) {
-        VS_LOG(2, "nvr_dev_session_close param error!\n");
+        VS_LOG_ERR("nvr_dev_session_close param error!\n");
         return -1;
     }
     {
@@ -740,8 +772,11 @@ int nvr_dev_session_release(tNVRDevSession* s)
     }
     {
         std::lock_guard<std::mutex> lk(s->owner_lock);
-        if (s->owner && s->owner->session == s) {
-            s->owner->session = nullptr;
+        if (s->owner) {
+            std::lock_guard<std::mutex> dev_lk(s->owner->lock);
+            if (s->owner->session == s) {
+                s->owner->session = nullptr;
+            }
         }
         s->owner = nullptr;
     }
@@ -759,4 +794,17 @@ int nvr_dev_session_release(tNVRDevSession* s)
     }
     delete s;
     return 0;
+}
+
+tNVRDevSession* nvr_dev_session_hold(tNVRDev* dev)
+{
+    if (!dev) {
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> lk(dev->lock);
+    tNVRDevSession* s = dev->session;
+    if (s) {
+        s->refs.fetch_add(1);
+    }
+    return s;
 }

@@ -46,3 +46,6 @@ int nvr_dev_session_get_state(tNVRDevSession* session);
 int nvr_dev_session_close(tNVRDevSession* session);
 // Drops one reference; the last one ends the session's thread and frees it.
 int nvr_dev_session_release(tNVRDevSession* session);
+// The record's session with one reference taken for the caller, who gives it back with
+// nvr_dev_session_release; null when the record has none (or is null).
+tNVRDevSession* nvr_dev_session_hold(tNVRDev* dev);

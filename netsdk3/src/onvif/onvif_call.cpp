@@ -95,12 +95,16 @@ int normalize(struct soap *s, int rc)
     return rc;
 }
 
-int add_wsse(struct soap *s, const tOnvifDev *dev)
+int add_header(struct soap *s, const tOnvifDev *dev, const char *to)
 {
     s->header = NULL;
-    if (dev->useWsse == 1)
-        return onvif_wsse_add_username_token_digest(s, "", dev->user, dev->password);
-    return SOAP_OK;
+    if (dev->useWsse == 1 && onvif_wsse_add_username_token_digest(s, "", dev->user, dev->password) != SOAP_OK)
+        return -1;
+    if (!to)
+        return SOAP_OK;
+    if (!s->header && !(s->header = soap_new_SOAP_ENV__Header(s, -1)))
+        return -1;
+    return (s->header->wsa5__To = soap_strdup(s, to)) ? SOAP_OK : -1;
 }
 
 Call::Call(const tOnvifDev *dev, const char *address, int recvMs, int connectMs, int extraMode)

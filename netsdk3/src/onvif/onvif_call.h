@@ -8,6 +8,8 @@
 #include <stddef.h>
 #include <stdio.h>
 
+#include <memory>
+
 #include "debug_log.h"
 #include "onvif_dev_client.h"
 #include "soapH.h"
@@ -21,6 +23,8 @@ struct Budget {
 };
 
 int pick(const tOnvifDev *dev, int normalMs, int slowMs);
+// A request or response part the context could not allocate: logged, -1.
+int no_memory();
 
 const char *safe(const char *p);
 const char *fault_code(struct soap *s);
@@ -35,19 +39,20 @@ int ask_digest(tOnvifDev *dev, int rc, int refusedCode);
 // This runtime reports a received fault as a client or server fault; callers of these
 // operations know one code for any SOAP fault.
 int normalize(struct soap *s, int rc);
-// Adds the digest before each request while the device asks for it; clears any header
-// the previous response on this context left behind otherwise.
-int add_wsse(struct soap *s, const tOnvifDev *dev);
+// Adds the digest before each request while the device asks for it, and the WS-Addressing
+// destination when `to` is set; clears any header the previous response on this context
+// left behind otherwise. SOAP_OK, or -1 when memory runs out.
+int add_header(struct soap *s, const tOnvifDev *dev, const char *to);
 
 // One request on a context: the digest when the device wants it, the generated call,
 // one code for any fault, and the fault logged unless the caller logs its own line.
 template <class Req, class Resp>
 int request(struct soap *s, const tOnvifDev *dev, const char *endpoint,
             int (*fn)(struct soap *, const char *, const char *, Req *, Resp *), Req *req, Resp *resp,
-            bool logError = true, const char *action = nullptr)
+            bool logError = true, const char *action = nullptr, const char *to = nullptr)
 {
-    if (add_wsse(s, dev) != SOAP_OK)
-        return -1;
+    if (add_header(s, dev, to) != SOAP_OK)
+        return no_memory();
     int rc = normalize(s, fn(s, endpoint, action, req, resp));
     if (rc != SOAP_OK && logError)
         log_soap_error(s);
@@ -76,12 +81,16 @@ public:
     int send(int (*fn)(struct soap *, const char *, const char *, Req *, Resp *), Req *req, Resp *resp,
              bool logError = true, const char *action = nullptr) const
     {
-        return request(s_, dev_, endpoint_, fn, req, resp, logError, action);
+        return request(s_, dev_, endpoint_, fn, req, resp, logError, action, to_);
     }
+    // Requests on this context name `to` as their WS-Addressing destination (kept, not
+    // copied).
+    void set_to(const char *to) { to_ = to; }
 
 private:
     struct soap *s_;
     const tOnvifDev *dev_;
+    const char *to_ = nullptr;
     char endpoint_[ONVIF_ADDR_LEN];
 };
 
@@ -102,8 +111,6 @@ T *value(struct soap *s, T v)
     return p;
 }
 
-// A request or response part the context could not allocate: logged, -1.
-int no_memory();
 // A failed precondition: logged, -1.
 int invalid(const tOnvifDev *dev);
 

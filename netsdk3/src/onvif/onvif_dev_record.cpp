@@ -7,13 +7,12 @@ int onvif_dev_record_init(tOnvifDev *dev)
 {
     if (!dev)
         return -1;
+    pthread_rwlock_init(&dev->profileLock, NULL);
     dev->capa = (tOnvifCapabilities *)calloc(1, sizeof(tOnvifCapabilities));
-    dev->subscribeAddr = (char *)calloc(1, 256);
-    if (!dev->capa || !dev->subscribeAddr) {
-        free(dev->capa);
-        free(dev->subscribeAddr);
-        dev->capa = NULL;
-        dev->subscribeAddr = NULL;
+    dev->subscribeAddr = (char *)calloc(1, ONVIF_ADDR_LEN);
+    dev->preset = (tOnvifPresetList *)calloc(1, sizeof(tOnvifPresetList));
+    if (!dev->capa || !dev->subscribeAddr || !dev->preset) {
+        onvif_dev_record_free(dev);
         return -1;
     }
     dev->profile_tn = NULL;
@@ -27,7 +26,6 @@ int onvif_dev_record_init(tOnvifDev *dev)
     dev->main4mWidth = dev->main4mHeight = 0;
     dev->main5mWidth = dev->main5mHeight = 0;
     dev->subscribed = 0;
-    pthread_rwlock_init(&dev->profileLock, NULL);
     return 0;
 }
 
@@ -38,8 +36,10 @@ void onvif_dev_record_free(tOnvifDev *dev)
     onvif_dev_clear_profiles(dev);
     free(dev->capa);
     free(dev->subscribeAddr);
+    free(dev->preset);
     dev->capa = NULL;
     dev->subscribeAddr = NULL;
+    dev->preset = NULL;
     pthread_rwlock_destroy(&dev->profileLock);
 }
 

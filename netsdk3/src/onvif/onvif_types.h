@@ -77,9 +77,61 @@ typedef struct tOnvifProfile {
     float zoomMax;
 } tOnvifProfile;
 
+// PTZ presets of a device, as GetPresets read them. Presets are addressed by number: the
+// entry whose token, read as a decimal number, equals it.
+#define MAX_PRESET_NUM 255
+
+typedef struct tOnvifPreset {
+    char name[64];
+    char token[64];
+    float panX;   // 1.0 when the preset's position has no pan-tilt part
+    float panY;
+    float zoomX;  // 1.0 when it has no zoom part
+    int32_t spare;
+} tOnvifPreset;
+
+typedef struct tOnvifPresetList {
+    int32_t size;  // at most MAX_PRESET_NUM
+    tOnvifPreset preset[MAX_PRESET_NUM];
+} tOnvifPresetList;
+
+// Preset tours as GetPresetTours read them and ModifyPresetTour sends one.
+#define ONVIF_MAX_TOURS 16
+#define ONVIF_MAX_TOUR_SPOTS 16
+
+typedef struct tOnvifTourSpot {
+    int32_t preset;  // preset number (the preset token read as a number)
+    int32_t stayMs;  // stay time in milliseconds; 3000 when the device gave none
+} tOnvifTourSpot;
+
+typedef struct tOnvifTour {
+    int32_t num;         // tour spots in use
+    int32_t state;       // 0 idle, 1 touring, 2 paused, 3 other
+    int32_t tour_token;  // the tour token read as a number
+    tOnvifTourSpot spot[ONVIF_MAX_TOUR_SPOTS];
+} tOnvifTour;
+
+typedef struct tOnvifTourList {
+    int32_t count;  // at most ONVIF_MAX_TOURS
+    tOnvifTour preset_tour[ONVIF_MAX_TOURS];
+} tOnvifTourList;
+
+// Event codes of a notification.
+enum eOnvifEventCode {
+    ONVIF_EVENT_NONE = 0,
+    ONVIF_EVENT_MOTION = 3,
+    ONVIF_EVENT_PEOPLE = 8,
+};
+
+// One received notification: its code and the text of its UtcTime attribute.
+typedef struct tOnvifEventResult {
+    int32_t code;  // eOnvifEventCode
+    char utcTime[64];
+} tOnvifEventResult;
+
 // One logged-in ONVIF device. Made by onvif_dev_record_init and released by
-// onvif_dev_record_free. The session, preset and timer pointers belong to the device
-// layer, which types them; the SOAP operations never touch them.
+// onvif_dev_record_free. The session and timer pointers belong to the device layer, which
+// types them; the SOAP operations never touch them.
 typedef struct tOnvifDev {
     int32_t chn;
     char ip[64];
@@ -96,7 +148,7 @@ typedef struct tOnvifDev {
     tOnvifProfile *profile_tn;
     char ptzPanTiltSpace[1024];
     char ptzZoomSpace[1024];
-    void *preset;
+    tOnvifPresetList *preset;  // allocated with the record
     int32_t imgOptions[10];  // brightness, contrast, saturation, fixed, sharpness: max, min
     int32_t subscribed;
     char devInfo[256];
@@ -113,6 +165,9 @@ typedef struct tOnvifDev {
     // Guards profileNum and profile_tn: GetProfiles swaps in a new array while stream and
     // configuration calls on other threads read profiles.
     pthread_rwlock_t profileLock;
+    // The device layer's: shared by everyone who uses the sessions, exclusive while a
+    // login, reconnect or teardown sets them up or takes them away.
+    pthread_rwlock_t sessLock;
 } tOnvifDev;
 
 // UTC time handed to SetSystemDateAndTime.
@@ -124,9 +179,9 @@ typedef struct tOnvifDateTime {
 extern "C" {
 #endif
 
-// Fills a zeroed record with its starting values (capabilities record, subscription
-// address buffer, sub576Width 720, useWsse 1 when user and password are both set) and
-// makes its lock. Returns 0, or -1 when memory runs out.
+// Fills a zeroed record with its starting values (capabilities record, preset list,
+// subscription address buffer, sub576Width 720, useWsse 1 when user and password are both
+// set) and makes its lock. Returns 0, or -1 when memory runs out (nothing left allocated).
 int onvif_dev_record_init(tOnvifDev *dev);
 // Releases what onvif_dev_record_init and the operations allocated (not the record).
 void onvif_dev_record_free(tOnvifDev *dev);

@@ -6,6 +6,7 @@
 
 #include <random>
 
+#include "debug_log.h"
 #include "sha1.h"
 #include "soapH.h"
 
@@ -23,7 +24,7 @@ void onvif_wsse_digest(const uint8_t *nonce, size_t nonceLen, const char *create
     sha1_input(&ctx, created, strlen(created));
     sha1_input(&ctx, password ? password : "", password ? strlen(password) : 0);
     if (!sha1_result(&ctx)) {
-        fprintf(stderr, "ERROR-- could not compute message digest\n");
+        VS_LOG_ERR("ERROR-- could not compute message digest\n");
         return;
     }
     sha1_digest_bytes(&ctx, out);

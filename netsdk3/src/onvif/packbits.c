@@ -1,7 +1,8 @@
 #include "packbits.h"
 
-#include <stdio.h>
 #include <string.h>
+
+#include "debug_log.h"
 
 static int run_starts_at(const uint8_t *in, int pos, int length)
 {
@@ -48,7 +49,7 @@ int packbits_decode(uint8_t *row, const uint8_t *in, int rowLength, int inLength
             uint8_t value = in[ip++];
             if (count > rowLength - op) {
                 memset(row + op, value, (size_t)(rowLength - op));
-                printf("unpacked RLE data would overflow row (run)\n");
+                VS_LOG_ERR("unpacked RLE data would overflow row (run)\n");
                 return rowLength;
             }
             memset(row + op, value, (size_t)count);
@@ -59,7 +60,7 @@ int packbits_decode(uint8_t *row, const uint8_t *in, int rowLength, int inLength
                 break;
             if (count > rowLength - op) {
                 memcpy(row + op, in + ip, (size_t)(rowLength - op));
-                printf("unpacked RLE data would overflow row (copy)\n");
+                VS_LOG_ERR("unpacked RLE data would overflow row (copy)\n");
                 return rowLength;
             }
             memcpy(row + op, in + ip, (size_t)count);
@@ -68,6 +69,6 @@ int packbits_decode(uint8_t *row, const uint8_t *in, int rowLength, int inLength
         }
     }
     if (op < rowLength)
-        printf("not enough RLE data for row\n");
+        VS_LOG_ERR("not enough RLE data for row\n");
     return op;
 }

@@ -11,7 +11,8 @@ extern "C" {
 int packbits_encode(const uint8_t *in, int length, uint8_t *out);
 
 // Decodes into a row of rowLength bytes. Returns the bytes written to the row. A segment
-// that would pass the end of the row is cut to what fits, reported, and ends decoding.
+// that would pass the end of the row is cut to what fits, logged, and ends decoding; a row
+// left short is logged too.
 int packbits_decode(uint8_t *row, const uint8_t *in, int rowLength, int inLength);
 
 #ifdef __cplusplus

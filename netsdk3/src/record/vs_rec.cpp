@@ -1,5 +1,6 @@
 #include "vs_rec.h"
 
+#include <errno.h>
 #include <math.h>
 #include <stdio.h>
 #include <string.h>
@@ -187,7 +188,7 @@ static int vs_rec_open_mp4(tRecordMng *h) {
     h->writer = new CMP4Write;
     if (h->writer->Open(h->filename, MP4_OPEN_REPAIRABLE) != 0) {
         VS_LOG_ERR("mp4 open %s error.\n", h->filename);
-        perror("open()");
+        VS_LOG_ERR("open(): %s\n", strerror(errno));
         return -1;  // the first video write then fails with code 3
     }
     h->created = true;
@@ -346,7 +347,7 @@ static void vs_rec_on_audio_frame(tRecordMng *h) {
     if (r.mediatype == 0) return;
     if (h->apos > 0 && r.cur + 10 < h->apos) return;
     if (r.result == SHM_ERR_OVER_WRITE) {
-        VS_LOG(DEBUG_LOG_UI_ERROR, "audio record SHM_ERR_OVER_WRITE");
+        VS_LOG_UI_ERR("audio record SHM_ERR_OVER_WRITE");
         h->apos = SHM_POS_NEWEST;
         return;
     }
@@ -430,7 +431,7 @@ tRecordMng *vs_start_record_mp4(const char *path, shm_buf_t *video, shm_buf_t *a
         VS_LOG_ERR("record path longer than %d characters refused\n", (int)kMaxPath);
         return nullptr;
     }
-    VS_LOG(DEBUG_LOG_INFO, "vs_start_record_mp4 %s", path);
+    VS_LOG_INFO("vs_start_record_mp4 %s", path);
     tRecordMng *h = new (std::nothrow) tRecordMng();
     if (!h) return nullptr;
     h->scheduler = vs_create_scheduler("mp4 record");
@@ -480,7 +481,7 @@ int vs_rec_init(void) {
     if (g_module) return 0;
     g_module = vs_create_scheduler("vs_record");
     if (!g_module) {
-        VS_LOG_ERR("vs_create_scheduler [ipcAlarmRecScher] error!");
+        VS_LOG_ERR("vs_create_scheduler [vs_record] error!");
         return -1;
     }
     return 0;

@@ -119,7 +119,7 @@ const std::vector<NvrCommandSize>& FakeNvrProtocol::table()
         {69, 20, 8, true}, {71, 0, 4, true}, {73, 0, 12, true}, {77, 4, -1, true}, {79, 4, -1, true},
         {87, 32, 112, true}, {91, 0, 4, true}, {93, 0, 100, true}, {97, 0, 136, true}, {101, 0, 280, true},
         {105, 0, 32, true}, {111, 4, 100, true}, {115, 4, 4, true}, {119, 188, 188, true}, {205, 0, 4, true},
-        {221, 8, 604, true}, {225, 24, 8, true}, {227, 4, 1348, true}, {239, 0, 8, true}, {249, 0, 64, true},
+        {221, 8, 604, true}, {225, 24, 8 + 512 * 12, true}, {227, 4, 1348, true}, {239, 0, 8, true}, {249, 0, 64, true},
         {271, 24, 8, true}, {281, 0, 484, true}, {285, 8, 604, true},
         // writes and actions
         {1, 0, 0, false}, {9, 44, 0, false}, {13, 28, 0, false}, {17, 76, 0, false}, {21, 132, 0, false},

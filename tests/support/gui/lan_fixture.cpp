@@ -2,12 +2,14 @@
 
 namespace vs::test {
 
-GuiLan::GuiLan(std::vector<FakeCamera> cameraList, std::vector<FakeNvr> nvrList) {
+GuiLan::GuiLan(std::vector<FakeCamera> cameraList, std::vector<FakeNvr> nvrList, std::vector<std::string> onvifIps) {
     std::vector<std::string> peers;
     for (const FakeCamera &c : cameraList)
         peers.push_back(c.ip + "/24");
     for (const FakeNvr &n : nvrList)
         peers.push_back(n.ip + "/24");
+    for (const std::string &ip : onvifIps)
+        peers.push_back(ip + "/24");
     lan.add_adapter("eth0", std::string(kPcAddress) + "/24", "02:00:00:00:01:05", "lan0", peers);
     for (FakeCamera &c : cameraList)
         cameras.add(std::move(c));
@@ -15,11 +17,24 @@ GuiLan::GuiLan(std::vector<FakeCamera> cameraList, std::vector<FakeNvr> nvrList)
         nvrs.add(std::move(n));
     cameras.start(&lan.lan);
     nvrs.start(&lan.lan);
+    // Made on a thread inside lan, so their server and discovery sockets live there.
+    lan.lan.run([&] {
+        for (size_t i = 0; i < onvifIps.size(); ++i) {
+            onvif.push_back(std::make_unique<FakeOnvifDevice>(FakeOnvifModel{}, onvifIps[i]));
+            FakeDiscoveryMatch match;
+            match.uuid = "6f1c3e0a-0000-4000-8000-" + std::to_string(100000000000 + i);
+            match.xaddrs = onvif.back()->base() + "/onvif/device_service";
+            match.joinOn = {onvifIps[i]};
+            discovery.push_back(std::make_unique<FakeDiscoveryResponder>(match));
+        }
+    });
     inPc_ = std::make_unique<NetNamespace::Scope>(lan.pc);
 }
 
 GuiLan::~GuiLan() {
     inPc_.reset();
+    discovery.clear();
+    onvif.clear();
     cameras.stop();
     nvrs.stop();
 }

@@ -1,6 +1,7 @@
 // The integration fixture of the program's tests: the pc and lan namespaces of TestLan
-// (the PC at 192.168.1.5/24), the fake camera and NVR sites answering in lan on the
-// devices' addresses, and the real device SDK behind the program's interface. While the
+// (the PC at 192.168.1.5/24), the fake camera and NVR sites and fake ONVIF devices (each
+// with its WS-Discovery responder) answering in lan on the devices' addresses, and the
+// real device SDK behind the program's interface. While the
 // fixture lives the constructing thread (the GUI thread) is inside pc, and so is every
 // thread it starts: searches, schedulers and the sender's sockets.
 //
@@ -15,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "fake_discovery.h"
+#include "fake_onvif.h"
 #include "netns.h"
 #include "search_face.h"
 #include "test_lan.h"
@@ -27,8 +30,8 @@ class GuiLan {
 public:
     static constexpr const char *kPcAddress = "192.168.1.5";
 
-    // Devices' addresses lie in 192.168.1.0/24.
-    GuiLan(std::vector<FakeCamera> cameras, std::vector<FakeNvr> nvrs);
+    // Devices' addresses lie in 192.168.1.0/24; each ONVIF device gets the default model.
+    GuiLan(std::vector<FakeCamera> cameras, std::vector<FakeNvr> nvrs, std::vector<std::string> onvifIps = {});
     ~GuiLan();
     GuiLan(const GuiLan &) = delete;
     GuiLan &operator=(const GuiLan &) = delete;
@@ -36,6 +39,8 @@ public:
     TestLan lan;
     CameraSite cameras;
     NvrSite nvrs;
+    std::vector<std::unique_ptr<FakeOnvifDevice>> onvif;
+    std::vector<std::unique_ptr<FakeDiscoveryResponder>> discovery;  // one per ONVIF device
     VexDeviceSdk sdk;
 
 private:

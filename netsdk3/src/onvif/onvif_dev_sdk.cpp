@@ -1,0 +1,508 @@
+#include "onvif_dev_sdk.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <atomic>
+#include <mutex>
+
+#include "debug_log.h"
+#include "ipc_dev_session.h"
+#include "onvif_dev_client.h"
+#include "onvif_events.h"
+#include "onvif_ptz.h"
+#include "vs_mng.h"
+#include "vs_scheduler.h"
+
+namespace {
+
+// What the connect sequence ended with, as the stream states need it.
+enum ConnectResult { CONNECT_OK = 0, CONNECT_FAILED = -1, CONNECT_REFUSED = -2 };
+
+std::atomic<bool> g_inited{false};
+vs_scheduler_t *g_scheduler = nullptr;
+vs_mng_t *g_registry = nullptr;
+std::atomic<int> g_renewMs{ONVIF_RENEW_PERIOD_MS};
+// Guards the registry together with the link count's moves to and from zero: a login's
+// look-up and insert are one step, and a login cannot revive a record whose last link is
+// going.
+std::mutex g_layer_lock;
+
+tIPCDevSession *session(const tOnvifDev *dev, int i) { return static_cast<tIPCDevSession *>(dev->session[i]); }
+
+bool stream_valid(int stream) { return stream >= 0 && stream < IPC_DEV_STREAMS; }
+
+int add_link(tOnvifDev *dev) { return __atomic_add_fetch(&dev->linkCount, 1, __ATOMIC_ACQ_REL); }
+
+void copy_login(tOnvifDev *dev, const tDevLoginParam *login)
+{
+    dev->chn = login->channel;
+    dev->port = login->port;
+    dev->rtspOption = login->rtspOption;
+    snprintf(dev->ip, sizeof(dev->ip), "%.63s", login->address);
+    snprintf(dev->devId, sizeof(dev->devId), "%.63s", login->key);
+    snprintf(dev->user, sizeof(dev->user), "%.63s", login->user);
+    snprintf(dev->password, sizeof(dev->password), "%.63s", login->password);
+}
+
+// The layer sees one convention: an operation succeeded only when it returned 0.
+bool ok(int rc) { return rc == 0; }
+
+void stop_renewals(tOnvifDev *dev)
+{
+    if (dev->renewTimer) {
+        vs_delete_timer(static_cast<vs_timer_t *>(dev->renewTimer));
+        dev->renewTimer = nullptr;
+    }
+}
+
+void renew(void *user)
+{
+    tOnvifDev *dev = static_cast<tOnvifDev *>(user);
+    if (!ok(onvif_event_renew(dev)))
+        VS_LOG_ERR("onvif renew error!\n");
+}
+
+// Runs on the layer's scheduler, so a renewal never overlaps a configuration call.
+void start_renewals(tOnvifDev *dev)
+{
+    stop_renewals(dev);
+    if (!g_scheduler)
+        return;
+    int ms = g_renewMs.load();
+    vs_timer_t *t = nullptr;
+    if (vs_create_timer_r(g_scheduler, ms, ms, renew, dev, &t) != 0)
+        VS_LOG_ERR("vs_create_timer [renew] error!\n");
+    dev->renewTimer = t;
+}
+
+// Encoder options and the sub stream's encoder configuration: media2 for a profile that has
+// a media2 token, media 1.0 otherwise. Their results are not needed: they fill the record's
+// resolution fields and the profile's extension flag.
+void read_encoder_options(tOnvifDev *dev)
+{
+    for (int index : {1, 0}) {
+        tOnvifProfile p{};
+        bool media2 = onvif_dev_profile_copy(dev, index, &p) == 0 && p.media2Token[0];
+        if (media2)
+            onvif_media2_get_video_encoder_options(dev, index);
+        else
+            onvif_get_video_encoder_options(dev, index);
+    }
+    tVideoEncStream scratch{};
+    tOnvifProfile p1{};
+    if (onvif_dev_profile_copy(dev, 1, &p1) == 0 && p1.media2Token[0])
+        onvif_media2_get_video_encoder_configs(dev, &scratch, 1);
+    else
+        onvif_get_video_encoder_config(dev, &scratch, 1);
+}
+
+// The connect sequence: services, identity, profiles, options and the event subscription.
+// Only capabilities and profiles are needed to go on; the other steps are logged when they
+// fail.
+ConnectResult connect_sequence(tOnvifDev *dev)
+{
+    int rc = onvif_get_capabilities(dev);
+    if (!ok(rc)) {
+        VS_LOG_ERR("onvif_get_capabilities error!\n");
+        onvif_dev_clear_profiles(dev);
+        return rc == ONVIF_RC_HTTP_401 ? CONNECT_REFUSED : CONNECT_FAILED;
+    }
+    if (!ok(onvif_get_services(dev, 0)))
+        VS_LOG_ERR("onvif get media2 service error! \n");
+    else if (strlen(dev->capa->media2) < 2)
+        onvif_get_services(dev, 1);
+    if (!ok(onvif_get_device_information(dev)))
+        VS_LOG_ERR("onvif get device information error ! \n");
+    if (!ok(onvif_get_hostname(dev)))
+        VS_LOG_ERR("onvif get hostname error ! \n");
+    const tOnvifCapabilities *c = dev->capa;
+    if (strstr(c->device, "/device_service") && strcmp(c->analytics, c->device) == 0 &&
+        strcmp(c->media, c->device) == 0 && strcmp(c->events, c->device) == 0) {
+        VS_LOG_DBG("This is a NK IPC.\n");
+        dev->vendorType = ONVIF_VENDOR_SINGLE_ENDPOINT;
+    }
+    tOnvifProfile p0{};
+    if (onvif_dev_profile_copy(dev, 0, &p0) == 0) {
+        VS_LOG_DBG("has init before, just return\n");
+        return CONNECT_OK;
+    }
+    rc = onvif_get_profiles(dev);
+    if (!ok(rc)) {
+        VS_LOG_ERR("onvif_get_profiles error!\n");
+        onvif_dev_clear_profiles(dev);
+        return rc == ONVIF_RC_HTTP_401 ? CONNECT_REFUSED : CONNECT_FAILED;
+    }
+    if (strlen(dev->capa->media2) > 1 && !ok(onvif_get_media2_profile(dev)))
+        VS_LOG_ERR("onvif_get_media2_profile error !\n");
+    read_encoder_options(dev);
+    if (!ok(onvif_ptz_get_configurations(dev, 0)))
+        VS_LOG_ERR("onvif_ptz_get_configurations error!\n");
+    if (!ok(onvif_get_Img_options(dev, 0)))
+        VS_LOG_ERR("onvif_get_Img_options error!\n");
+    // Renewals only for a subscription that exists: renewing none would only fail.
+    if (ok(onvif_event_subscribe(dev)))
+        onvif_dev_run_on_scheduler(dev, [](tOnvifDev *d, void *) { start_renewals(d); return 0; }, nullptr);
+    else
+        VS_LOG_ERR("onvif subscribe error ! \n");
+    return CONNECT_OK;
+}
+
+// Creates the session of stream i, and opens it on the stream's address when the connect
+// sequence succeeded. false when the login cannot go on with the next stream.
+bool open_stream(tOnvifDev *dev, int i, ConnectResult connected, bool play)
+{
+    tIPCDevSession *s = ipc_dev_session_create(IPC_DEV_KIND_ONVIF, i);
+    if (!s) {
+        VS_LOG_ERR("ipc_dev_session_create [%d] error!\n", i);
+        return false;
+    }
+    s->owner = dev;
+    dev->session[i] = s;
+    if (connected != CONNECT_OK) {
+        VS_LOG_ERR("_onvif_dev_stream_init %d\n", (int)connected);
+        __atomic_store_n(&s->state,
+                         connected == CONNECT_REFUSED ? IPC_DEV_STATE_AUTH_FAILED : IPC_DEV_STATE_CONNECT_FAILED,
+                         __ATOMIC_RELEASE);
+        return false;
+    }
+    if (!ok(onvif_get_stream_url(dev, i))) {
+        VS_LOG_ERR("onvif_get_stream_url error!\n");
+        __atomic_store_n(&s->state, IPC_DEV_STATE_CONNECT_FAILED, __ATOMIC_RELEASE);
+        return false;
+    }
+    if (ipc_dev_session_open(s, dev->streamUrl[i], dev->user, dev->password, dev->rtspOption) < 0) {
+        VS_LOG_ERR("ipc_dev_session_open error!\n");
+        return false;
+    }
+    if (play && ipc_dev_session_play(s) < 0) {
+        VS_LOG_ERR("ipc_dev_session_play error!\n");
+        return false;
+    }
+    return true;
+}
+
+// Connects and opens both streams into the record; the caller holds sessLock exclusively.
+int connect_streams(tOnvifDev *dev, bool play)
+{
+    ConnectResult connected = connect_sequence(dev);
+    int result = connected == CONNECT_OK ? 0 : -1;
+    for (int i = 0; i < IPC_DEV_STREAMS; i++) {
+        if (!open_stream(dev, i, connected, play)) {
+            result = -1;
+            break;
+        }
+    }
+    return result;
+}
+
+// Takes both sessions out of the record, then closes them (closing waits for the RTSP
+// threads, which read the record's address for their log lines).
+void drop_sessions(tOnvifDev *dev)
+{
+    tIPCDevSession *old[IPC_DEV_STREAMS];
+    pthread_rwlock_wrlock(&dev->sessLock);
+    for (int i = 0; i < IPC_DEV_STREAMS; i++) {
+        old[i] = session(dev, i);
+        dev->session[i] = nullptr;
+    }
+    pthread_rwlock_unlock(&dev->sessLock);
+    for (tIPCDevSession *s : old) {
+        if (s) {
+            ipc_dev_session_close(s);
+            ipc_dev_session_delete(s);
+        }
+    }
+}
+
+// Ends what runs for the record: renewals, the subscription, the sessions.
+void quiesce(tOnvifDev *dev)
+{
+    if (g_scheduler)
+        onvif_dev_run_on_scheduler(dev, [](tOnvifDev *d, void *) { stop_renewals(d); return 0; }, nullptr);
+    else
+        stop_renewals(dev);
+    // A subscription exists once Subscribe named its address.
+    if (dev->subscribeAddr && dev->subscribeAddr[0])
+        onvif_event_unsubscribe(dev);
+    if (dev->subscribeAddr)
+        dev->subscribeAddr[0] = '\0';
+    dev->subscribed = 0;
+    drop_sessions(dev);
+}
+
+void teardown(tOnvifDev *dev)
+{
+    VS_LOG_DBG("onvif_dev_logout real[%p]\n", (void *)dev);
+    quiesce(dev);
+    pthread_rwlock_destroy(&dev->sessLock);
+    onvif_dev_record_free(dev);
+    free(dev);
+}
+
+int release(tOnvifDev *dev)
+{
+    int left;
+    {
+        std::lock_guard<std::mutex> lk(g_layer_lock);
+        left = __atomic_sub_fetch(&dev->linkCount, 1, __ATOMIC_ACQ_REL);
+        // Only this record's own entry goes: another record may hold the key by now.
+        if (left == 0 && g_registry && vs_mng_find_val(g_registry, dev->devId) == dev)
+            vs_mng_del_val(g_registry, dev->devId);
+    }
+    if (left == 0) {
+        VS_LOG_DBG("onvif_dev_logout ok.[%p]\n", (void *)dev);
+        teardown(dev);
+    } else {
+        VS_LOG_DBG("onvif_dev_logout not real.[%p], linkCount:%d\n", (void *)dev, left);
+    }
+    return 0;
+}
+
+tOnvifDev *create_record(const tDevLoginParam *login)
+{
+    tOnvifDev *dev = static_cast<tOnvifDev *>(calloc(1, sizeof(tOnvifDev)));
+    if (!dev)
+        return nullptr;
+    copy_login(dev, login);
+    if (onvif_dev_record_init(dev) != 0) {
+        free(dev);
+        return nullptr;
+    }
+    // Writer first: a teardown must not starve behind callers that keep reading states.
+    pthread_rwlockattr_t attr;
+    pthread_rwlockattr_init(&attr);
+    pthread_rwlockattr_setkind_np(&attr, PTHREAD_RWLOCK_PREFER_WRITER_NONRECURSIVE_NP);
+    pthread_rwlock_init(&dev->sessLock, &attr);
+    pthread_rwlockattr_destroy(&attr);
+    dev->linkCount = 1;
+    return dev;
+}
+
+}  // namespace
+
+int onvif_dev_sdk_init(void)
+{
+    std::lock_guard<std::mutex> lk(g_layer_lock);
+    if (g_inited.load())
+        return 0;
+    VS_LOG_DBG("onvif_dev_sdk_init.\n");
+    g_scheduler = vs_create_scheduler("onvifMsgScher");
+    if (!g_scheduler) {
+        VS_LOG_ERR("vs_create_scheduler [onvifMsgScher] error!\n");
+        return -1;
+    }
+    g_registry = vs_create_mng();
+    g_inited = true;
+    return 0;
+}
+
+int onvif_dev_sdk_uninit(void)
+{
+    void *records[ONVIF_UNINIT_MAX_RECORDS];
+    int n = 0;
+    {
+        std::lock_guard<std::mutex> lk(g_layer_lock);
+        if (!g_inited.load())
+            return 0;
+        g_inited = false;
+        VS_LOG_DBG("onvif_dev_sdk_uninit.\n");
+        // Each record found gets a link of ours, so none is freed while we quiesce it.
+        n = vs_mng_get_all_val_ref(
+            g_registry, records, ONVIF_UNINIT_MAX_RECORDS,
+            [](void *v, void *) { add_link(static_cast<tOnvifDev *>(v)); }, nullptr);
+        if (n > ONVIF_UNINIT_MAX_RECORDS)
+            n = ONVIF_UNINIT_MAX_RECORDS;
+    }
+    for (int i = 0; i < n; i++)
+        quiesce(static_cast<tOnvifDev *>(records[i]));
+    vs_scheduler_t *scheduler;
+    {
+        std::lock_guard<std::mutex> lk(g_layer_lock);
+        scheduler = g_scheduler;
+        g_scheduler = nullptr;
+    }
+    vs_delete_scheduler(scheduler);
+    for (int i = 0; i < n; i++)
+        release(static_cast<tOnvifDev *>(records[i]));
+    std::lock_guard<std::mutex> lk(g_layer_lock);
+    vs_delete_mng(g_registry);
+    g_registry = nullptr;
+    return 0;
+}
+
+int onvif_dev_login(const tDevLoginParam *login, tOnvifDev **out)
+{
+    if (!login || !out) {
+        VS_LOG_ERR("onvif_dev_login pLoginInfo error!\n");
+        return -1;
+    }
+    *out = nullptr;
+    VS_LOG_DBG("pLoginInfo %.63s\n", login->key);
+    if (login->channel < IPC_DEV_CHANNEL_MIN || login->channel > IPC_DEV_CHANNEL_MAX ||
+        strnlen(login->key, sizeof(login->key)) == sizeof(login->key)) {
+        VS_LOG_ERR("onvif_dev_login chn:%d key error!\n", login->channel);
+        return -1;
+    }
+    std::unique_lock<std::mutex> lk(g_layer_lock);
+    if (!g_inited.load()) {
+        VS_LOG_ERR("onvif sdk not init!\n");
+        return -1;
+    }
+    tOnvifDev *dev = static_cast<tOnvifDev *>(vs_mng_find_val(g_registry, login->key));
+    if (dev) {
+        int links = add_link(dev);
+        *out = dev;
+        VS_LOG_DBG("onvif_dev_login again[%p], linkCount:%d\n", (void *)dev, links);
+        return 0;
+    }
+    dev = create_record(login);
+    if (!dev) {
+        VS_LOG_ERR("malloc [tOnvifDev] error!\n");
+        return -1;
+    }
+    vs_mng_add_val(g_registry, dev->devId, dev);
+    // Set up under the record's own lock, so a second login of this key that uses the
+    // record at once waits for the sessions; not under the layer lock, since the SOAP
+    // exchanges take seconds and other devices must log in meanwhile.
+    pthread_rwlock_wrlock(&dev->sessLock);
+    lk.unlock();
+    connect_streams(dev, false);
+    pthread_rwlock_unlock(&dev->sessLock);
+    VS_LOG_DBG("onvif_dev_login over[%p]\n", (void *)dev);
+    *out = dev;
+    return 0;
+}
+
+int onvif_dev_logout(tOnvifDev *dev)
+{
+    if (!dev) {
+        VS_LOG_ERR("onvif_dev_logout param error!\n");
+        return -1;
+    }
+    return release(dev);
+}
+
+int onvif_dev_stream_start(tOnvifDev *dev, int streamType)
+{
+    if (!dev || !stream_valid(streamType)) {
+        VS_LOG_ERR("onvif_dev_stream_start param error!\n");
+        return -1;
+    }
+    int links = add_link(dev);
+    pthread_rwlock_rdlock(&dev->sessLock);
+    VS_LOG_DBG("[%p]onvif_dev_stream_start. ip:%s, streamType:%d pDev->linkCount[%d]\n", (void *)dev, dev->ip,
+               streamType, links);
+    tIPCDevSession *s = session(dev, streamType);
+    int r = s ? ipc_dev_session_play(s) : -1;
+    pthread_rwlock_unlock(&dev->sessLock);
+    if (r < 0) {
+        release(dev);  // the stream did not start: its link goes back
+        return -1;
+    }
+    return 0;
+}
+
+int onvif_dev_close_stream(tOnvifDev *dev, int streamType)
+{
+    if (!dev) {
+        VS_LOG_ERR("onvif_dev_close_stream param error!\n");
+        return -1;
+    }
+    VS_LOG_DBG("ip:%s,onvif_dev_close_stream streamType:%d linkCount[%d]\n", dev->ip, streamType,
+               __atomic_load_n(&dev->linkCount, __ATOMIC_ACQUIRE) - 1);
+    return release(dev);
+}
+
+int onvif_dev_stream_reconnect(tOnvifDev *dev, const tDevLoginParam *login)
+{
+    if (!dev || !login) {
+        VS_LOG_ERR("onvif_dev_stream_reconnect param error!\n");
+        return -1;
+    }
+    add_link(dev);
+    VS_LOG_DBG("onvif_dev_stream_reconnect. onvifDev:%p.\n", (void *)dev);
+    drop_sessions(dev);
+    pthread_rwlock_wrlock(&dev->sessLock);
+    // The key and channel stay: the registry entry depends on them.
+    char key[sizeof(dev->devId)];
+    int32_t chn = dev->chn;
+    memcpy(key, dev->devId, sizeof(key));
+    copy_login(dev, login);
+    memcpy(dev->devId, key, sizeof(key));
+    dev->chn = chn;
+    dev->useWsse = dev->user[0] && dev->password[0] ? 1 : dev->useWsse;
+    int result = connect_streams(dev, true);
+    pthread_rwlock_unlock(&dev->sessLock);
+    release(dev);
+    return result;
+}
+
+int onvif_dev_get_state(tOnvifDev *dev, int streamType)
+{
+    if (!dev || !stream_valid(streamType)) {
+        VS_LOG_ERR("onvif_dev_get_state param error!\n");
+        return IPC_DEV_STATE_OTHER;
+    }
+    // A login or reconnect holds the lock while it talks to the device: not yet.
+    if (pthread_rwlock_tryrdlock(&dev->sessLock) != 0)
+        return IPC_DEV_STATE_NOT_YET;
+    tIPCDevSession *s = session(dev, streamType);
+    int state = s ? ipc_dev_session_get_state(s) : IPC_DEV_STATE_CONNECT_FAILED;
+    pthread_rwlock_unlock(&dev->sessLock);
+    return state;
+}
+
+shm_buf_t *onvif_dev_get_shmbuf(tOnvifDev *dev, int streamType, int kind)
+{
+    if (!dev || !stream_valid(streamType)) {
+        VS_LOG_ERR("onvif_dev_get_shmbuf param error!\n");
+        return nullptr;
+    }
+    pthread_rwlock_rdlock(&dev->sessLock);
+    tIPCDevSession *s = session(dev, streamType);
+    shm_buf_t *ring = s ? ipc_dev_session_get_shmbuf(s, kind) : nullptr;
+    pthread_rwlock_unlock(&dev->sessLock);
+    return ring;
+}
+
+namespace {
+
+struct SchedulerCall {
+    tOnvifDev *dev;
+    int (*fn)(tOnvifDev *, void *);
+    void *user;
+    int result;
+};
+
+}  // namespace
+
+int onvif_dev_run_on_scheduler(tOnvifDev *dev, int (*fn)(tOnvifDev *, void *), void *user)
+{
+    vs_scheduler_t *scheduler;
+    {
+        std::lock_guard<std::mutex> lk(g_layer_lock);
+        scheduler = g_scheduler;
+    }
+    if (!scheduler || !fn)
+        return -1;
+    SchedulerCall call{dev, fn, user, -1};
+    if (vs_scheduler_is_self(scheduler)) {
+        call.result = fn(dev, user);
+        return call.result;
+    }
+    auto run = [](void *p) {
+        auto *c = static_cast<SchedulerCall *>(p);
+        c->result = c->fn(c->dev, c->user);
+    };
+    if (vs_run_function(scheduler, run, &call, 1) != 0)
+        return -1;
+    return call.result;
+}
+
+void onvif_dev_set_renew_period(int ms)
+{
+    if (ms > 0)
+        g_renewMs = ms;
+}

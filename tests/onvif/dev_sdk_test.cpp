@@ -1,0 +1,319 @@
+// The ONVIF device layer against the fake device: the login's requests in order, records
+// shared by key with their links, the stream states of refused and silent devices, event
+// renewals that keep notifications coming, and records that outlive the layer's stop.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string.h>
+
+#include <functional>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fake_onvif.h"
+#include "fake_rtsp_server.h"
+#include "ipc_dev_sdk.h"
+#include "netns.h"
+#include "onvif_dev_sdk.h"
+#include "onvif_events.h"
+#include "wire_text.h"
+
+using namespace vs::test;
+
+namespace {
+
+class OnvifLayerEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        ASSERT_EQ(ipc_dev_sdk_init(), 0);
+        ASSERT_EQ(onvif_dev_sdk_init(), 0);
+    }
+    void TearDown() override
+    {
+        onvif_dev_sdk_uninit();
+        ipc_dev_sdk_uninit();
+    }
+};
+const auto *g_env = ::testing::AddGlobalTestEnvironment(new OnvifLayerEnvironment);
+
+tDevLoginParam login_of(const FakeOnvifDevice &fake, const std::string &key, const std::string &user = "",
+                        const std::string &password = "")
+{
+    tDevLoginParam p{};
+    p.channel = -1;
+    snprintf(p.address, sizeof(p.address), "%s", fake.address().c_str());
+    snprintf(p.key, sizeof(p.key), "%s", key.c_str());
+    p.port = fake.port();
+    snprintf(p.user, sizeof(p.user), "%s", user.c_str());
+    snprintf(p.password, sizeof(p.password), "%s", password.c_str());
+    return p;
+}
+
+FakeOnvifModel two_profiles(bool media2)
+{
+    FakeOnvifModel m;
+    m.hasMedia2 = media2;
+    m.profiles[0].hasPtz = true;
+    FakeOnvifProfile sub;
+    sub.token = "profile_1";
+    sub.vecToken = "vec_1";
+    sub.media2EncoderToken = "vec2_1";
+    m.profiles.push_back(sub);
+    return m;
+}
+
+std::vector<std::string> operations(const FakeOnvifDevice &fake)
+{
+    std::vector<std::string> ops;
+    for (const auto &r : fake.requests())
+        ops.push_back(r.operation);
+    return ops;
+}
+
+bool eventually(const std::function<bool()> &cond, int timeoutMs = 10000)
+{
+    return vs_test::wait_until(cond, timeoutMs);
+}
+
+}  // namespace
+
+TEST(OnvifLayer, LoginSendsTheConnectSequenceInOrder)
+{
+    struct Case {
+        bool media2;
+        std::vector<std::string> ops;
+    } cases[] = {
+        {true,
+         {"GetCapabilities", "GetServices", "GetDeviceInformation", "GetHostname", "GetProfiles",
+          "media2.GetProfiles", "media2.GetVideoEncoderConfigurationOptions",
+          "media2.GetVideoEncoderConfigurationOptions", "media2.GetVideoEncoderConfigurations",
+          "ptz.GetConfiguration", "imaging.GetOptions", "events.Subscribe", "GetStreamUri", "GetStreamUri"}},
+        // Without media2 the services are asked again with capabilities, and media 1.0 serves.
+        {false,
+         {"GetCapabilities", "GetServices", "GetServices", "GetDeviceInformation", "GetHostname", "GetProfiles",
+          "GetVideoEncoderConfigurationOptions", "GetVideoEncoderConfigurationOptions",
+          "GetVideoEncoderConfiguration", "ptz.GetConfiguration", "imaging.GetOptions", "events.Subscribe",
+          "GetStreamUri", "GetStreamUri"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.media2 ? "media2" : "media 1.0");
+        FakeOnvifDevice fake(two_profiles(c.media2));
+        tOnvifDev *dev = nullptr;
+        tDevLoginParam p = login_of(fake, c.media2 ? "seq-media2" : "seq-media1");
+        ASSERT_EQ(onvif_dev_login(&p, &dev), 0);
+        ASSERT_NE(dev, nullptr);
+        EXPECT_EQ(operations(fake), c.ops);
+        EXPECT_EQ(field(fake.requests()[1].raw, "tds:IncludeCapability"), "false");
+        EXPECT_EQ(field(fake.last("GetStreamUri").raw, "trt:ProfileToken"), "profile_1");
+        EXPECT_STREQ(dev->streamUrl[0], "rtsp://127.0.0.1:554/profile_0");
+        EXPECT_STREQ(dev->streamUrl[1], "rtsp://127.0.0.1:554/profile_1");
+        EXPECT_NE(dev->renewTimer, nullptr) << "subscribed: renewals run";
+        EXPECT_EQ(onvif_dev_logout(dev), 0);
+        EXPECT_EQ(fake.count("events.Unsubscribe"), 1);
+    }
+}
+
+TEST(OnvifLayer, LoginsOfOneKeyShareTheRecordByLinks)
+{
+    FakeOnvifDevice fake(two_profiles(true));
+    tDevLoginParam p = login_of(fake, "shared-key");
+    tOnvifDev *first = nullptr, *second = nullptr;
+    ASSERT_EQ(onvif_dev_login(&p, &first), 0);
+    size_t sent = fake.requests().size();
+    ASSERT_EQ(onvif_dev_login(&p, &second), 0);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(second->linkCount, 2);
+    EXPECT_EQ(fake.requests().size(), sent) << "a second login asks the device nothing";
+
+    EXPECT_EQ(onvif_dev_logout(first), 0);
+    EXPECT_EQ(fake.live_subscriptions(), 1) << "one user left: the record lives";
+    EXPECT_NE(onvif_dev_get_state(second, 0), IPC_DEV_STATE_OTHER);
+    EXPECT_EQ(onvif_dev_logout(second), 0);
+    EXPECT_EQ(fake.live_subscriptions(), 0) << "the last user's logout unsubscribes";
+
+    // The key is free again: a new login makes a new record and asks the device afresh.
+    fake.clear_requests();
+    tOnvifDev *third = nullptr;
+    ASSERT_EQ(onvif_dev_login(&p, &third), 0);
+    EXPECT_EQ(fake.count("GetCapabilities"), 1);
+    EXPECT_EQ(onvif_dev_logout(third), 0);
+}
+
+TEST(OnvifLayer, RefusedAndSilentDevicesShowInTheStreamStates)
+{
+    struct Case {
+        const char *what;
+        std::function<void(FakeOnvifModel &, FakeOnvifDevice &)> setup;
+        int state0;
+    } cases[] = {
+        {"HTTP 401 to the capabilities",
+         [](FakeOnvifModel &, FakeOnvifDevice &f) { f.with_model([](FakeOnvifModel &m) { m.authBy401 = true; }); },
+         IPC_DEV_STATE_AUTH_FAILED},
+        {"wrong password, refused at the profiles",
+         [](FakeOnvifModel &, FakeOnvifDevice &f) {
+             f.with_model([](FakeOnvifModel &m) {
+                 m.openOperations = {"GetCapabilities", "GetServices", "GetDeviceInformation", "GetHostname"};
+             });
+         },
+         IPC_DEV_STATE_AUTH_FAILED},
+        {"capabilities dropped",
+         [](FakeOnvifModel &, FakeOnvifDevice &f) { f.set_behaviour("GetCapabilities", {FakeOnvifAction::Drop, 0}); },
+         IPC_DEV_STATE_CONNECT_FAILED},
+        {"capabilities later than the time-out",
+         [](FakeOnvifModel &, FakeOnvifDevice &f) {
+             f.set_behaviour("GetCapabilities", {FakeOnvifAction::Delay, 1500});
+         },
+         IPC_DEV_STATE_CONNECT_FAILED},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeOnvifModel m = two_profiles(true);
+        m.user = "admin";
+        m.password = "right";
+        FakeOnvifDevice fake(m);
+        c.setup(m, fake);
+        tDevLoginParam p = login_of(fake, "state-" + std::to_string(n++), "admin", "wrong");
+        tOnvifDev *dev = nullptr;
+        ASSERT_EQ(onvif_dev_login(&p, &dev), 0) << "the record exists whatever the device said";
+        EXPECT_EQ(onvif_dev_get_state(dev, 0), c.state0);
+        EXPECT_EQ(onvif_dev_get_state(dev, 1), IPC_DEV_STATE_CONNECT_FAILED) << "no session for stream 1";
+        EXPECT_EQ(onvif_dev_stream_start(dev, 1), -1);
+        EXPECT_EQ(dev->linkCount, 1) << "a failed start gives its link back";
+        EXPECT_EQ(dev->renewTimer, nullptr);
+        EXPECT_EQ(onvif_dev_logout(dev), 0);
+    }
+}
+
+TEST(OnvifLayer, RenewalsOnlyForASubscriptionThatExists)
+{
+    FakeOnvifModel m = two_profiles(true);
+    m.eventsSubscriptionPolicy = true;  // the device says it could
+    FakeOnvifDevice fake(m);
+    fake.set_behaviour("events.Subscribe", {FakeOnvifAction::Fault, 0});
+    tDevLoginParam p = login_of(fake, "no-subscription");
+    tOnvifDev *dev = nullptr;
+    ASSERT_EQ(onvif_dev_login(&p, &dev), 0);
+    EXPECT_EQ(dev->renewTimer, nullptr);
+    EXPECT_EQ(onvif_dev_logout(dev), 0);
+    EXPECT_EQ(fake.count("events.Unsubscribe"), 0) << "nothing to end";
+}
+
+// With a lifetime shorter than the time the test runs, the device keeps delivering only
+// because the renewals reach the subscription.
+TEST(OnvifLayer, RenewalsKeepEventsComing)
+{
+    VS_REQUIRE_NETNS();
+    NetNamespace ns("onvifrenew");
+    // The layer's scheduler renews from the namespace of the thread that started it.
+    // It is started again outside once the test left the namespace.
+    struct Restart {
+        ~Restart()
+        {
+            onvif_dev_sdk_uninit();
+            onvif_dev_sdk_init();
+        }
+    } restart;
+    ASSERT_EQ(onvif_dev_sdk_uninit(), 0);
+    NetNamespace::Scope inside(ns);
+    ASSERT_EQ(onvif_dev_sdk_init(), 0);
+    FakeOnvifModel m = two_profiles(true);
+    m.subscriptionLifetimeMs = 600;
+    FakeOnvifDevice fake(m);
+    int consumer = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    struct sockaddr_in a {};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(ONVIF_EVENT_CONSUMER_PORT);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(consumer, reinterpret_cast<sockaddr *>(&a), sizeof(a)), 0);
+    ASSERT_EQ(listen(consumer, 4), 0);
+
+    onvif_dev_set_renew_period(100);
+    tDevLoginParam p = login_of(fake, "renewing");
+    tOnvifDev *dev = nullptr;
+    ASSERT_EQ(onvif_dev_login(&p, &dev), 0);
+    onvif_dev_set_renew_period(ONVIF_RENEW_PERIOD_MS);
+    ASSERT_TRUE(eventually([&] { return fake.count("events.Renew") >= 12; })) << "over twice the lifetime";
+    FakeOnvifRequest renew = fake.last("events.Renew");
+    EXPECT_EQ(field(renew.raw, "wsa5:To"), dev->subscribeAddr);
+
+    auto raised = std::async(std::launch::async, [&] { return fake.raise_event(fake_onvif_motion_event(true)); });
+    struct pollfd pf {consumer, POLLIN, 0};
+    ASSERT_EQ(poll(&pf, 1, 5000), 1);
+    int conn = accept(consumer, nullptr, nullptr);
+    tOnvifEventResult result{};
+    int count = 0;
+    EXPECT_EQ(onvif_event_recv_notify(conn, &result, &count), 0);
+    close(conn);
+    EXPECT_EQ(raised.get(), 1);
+    EXPECT_EQ(result.code, ONVIF_EVENT_MOTION);
+
+    EXPECT_EQ(onvif_dev_logout(dev), 0);
+    EXPECT_EQ(fake.raise_event(fake_onvif_motion_event(true)), 0) << "after the logout nothing is delivered";
+    close(consumer);
+}
+
+// Logins and logouts of one key from several threads: the last logout and a new login
+// never share a record being torn down, and every record's subscription ends.
+TEST(OnvifLayer, LoginAndLastLogoutDoNotRace)
+{
+    FakeOnvifDevice fake(two_profiles(true));
+    tDevLoginParam p = login_of(fake, "racing");
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 8; ++i) {
+                tOnvifDev *dev = nullptr;
+                ASSERT_EQ(onvif_dev_login(&p, &dev), 0);
+                EXPECT_NE(onvif_dev_get_state(dev, 0), IPC_DEV_STATE_OTHER);
+                ASSERT_EQ(onvif_dev_logout(dev), 0);
+            }
+        });
+    }
+    for (auto &t : threads)
+        t.join();
+    EXPECT_EQ(fake.live_subscriptions(), 0);
+    EXPECT_EQ(fake.count("events.Subscribe"), fake.count("events.Unsubscribe"));
+}
+
+TEST(OnvifLayer, RecordsStillHeldOutliveTheLayersStop)
+{
+    FakeOnvifDevice fake(two_profiles(true));
+    tDevLoginParam p = login_of(fake, "held");
+    tOnvifDev *dev = nullptr;
+    ASSERT_EQ(onvif_dev_login(&p, &dev), 0);
+    ASSERT_EQ(onvif_dev_sdk_uninit(), 0);
+    EXPECT_EQ(fake.live_subscriptions(), 0) << "the stop ends the subscription";
+    EXPECT_EQ(dev->renewTimer, nullptr);
+    EXPECT_EQ(onvif_dev_get_state(dev, 0), IPC_DEV_STATE_CONNECT_FAILED) << "the record is still there";
+    tOnvifDev *again = nullptr;
+    EXPECT_EQ(onvif_dev_login(&p, &again), -1) << "no logins while stopped";
+    EXPECT_EQ(onvif_dev_logout(dev), 0) << "the holder's last logout frees it";
+    ASSERT_EQ(onvif_dev_sdk_init(), 0);
+}
+
+TEST(OnvifLayer, BadLoginsAreRefused)
+{
+    FakeOnvifDevice fake;
+    tOnvifDev *dev = reinterpret_cast<tOnvifDev *>(0x1);
+    EXPECT_EQ(onvif_dev_login(nullptr, &dev), -1);
+    tDevLoginParam p = login_of(fake, "bad");
+    p.channel = 65;
+    EXPECT_EQ(onvif_dev_login(&p, &dev), -1);
+    EXPECT_EQ(dev, nullptr);
+    p.channel = -1;
+    memset(p.key, 'k', sizeof(p.key));  // no end inside the field
+    EXPECT_EQ(onvif_dev_login(&p, &dev), -1);
+    EXPECT_EQ(fake.requests().size(), 0u);
+    EXPECT_EQ(onvif_dev_get_state(nullptr, 0), IPC_DEV_STATE_OTHER);
+    EXPECT_EQ(onvif_dev_get_shmbuf(nullptr, 0, 0), nullptr);
+    EXPECT_EQ(onvif_dev_logout(nullptr), -1);
+}
