@@ -62,10 +62,10 @@ def refuse_seeking(_factory, media):
     PLAY's Range: every payloader here answers that its stream cannot seek."""
 
     def answer(_pad, info):
-        query = info.get_query()
-        if query.type != Gst.QueryType.SEEKING:
+        # Answered as it was made: a new seeking query reads "not seekable" (the
+        # binding's reference leaves the query read-only here anyway).
+        if info.get_query().type != Gst.QueryType.SEEKING:
             return Gst.PadProbeReturn.OK
-        query.set_seeking(Gst.Format.TIME, False, 0, -1)
         return Gst.PadProbeReturn.HANDLED
 
     bin_ = media.get_element()
