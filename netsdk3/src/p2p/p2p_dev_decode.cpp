@@ -166,13 +166,4 @@ int p2p_dev_decode_reset_audio(tP2pDevDecodeMng *mng, int ms) {
     return 1;
 }
 
-int p2p_dev_decode_reset_video(tP2pDevDecodeMng *mng) {
-    if (!mng) return -1;
-    if (mng->video) vs_delete_decoder(mng->video);
-    mng->video = nullptr;
-    p2p_dev_decode_play_video(mng, 1);
-    VS_LOG_INFO("p2p_dev_decode_reset_video\n");
-    return -1;
-}
-
 }  // extern "C"
