@@ -64,11 +64,12 @@ void renew(void *user)
         VS_LOG_ERR("onvif renew error!\n");
 }
 
-// Runs on the layer's scheduler, so a renewal never overlaps a configuration call.
+// Runs on the layer's scheduler, so a renewal never overlaps a configuration call. Not
+// once the layer is stopping: its scheduler would take the timer with it.
 void start_renewals(tOnvifDev *dev)
 {
     stop_renewals(dev);
-    if (!g_scheduler)
+    if (!g_inited.load() || !g_scheduler)
         return;
     int ms = g_renewMs.load();
     vs_timer_t *t = nullptr;
@@ -219,10 +220,8 @@ void drop_sessions(tOnvifDev *dev)
 // Ends what runs for the record: renewals, the subscription, the sessions.
 void quiesce(tOnvifDev *dev)
 {
-    if (g_scheduler)
-        onvif_dev_run_on_scheduler(dev, [](tOnvifDev *d, void *) { stop_renewals(d); return 0; }, nullptr);
-    else
-        stop_renewals(dev);
+    if (onvif_dev_run_on_scheduler(dev, [](tOnvifDev *d, void *) { stop_renewals(d); return 0; }, nullptr) != 0)
+        stop_renewals(dev);  // no scheduler (any more): nothing runs the timer
     // A subscription exists once Subscribe named its address.
     if (dev->subscribeAddr && dev->subscribeAddr[0])
         onvif_event_unsubscribe(dev);
