@@ -47,10 +47,16 @@ struct Stream {
     int32_t loopOffsetMs = 0;
     Clock::time_point start;
     std::deque<Job> jobs;
+    bool vod = false;       // a recording: reports its end
+    bool finished = false;  // its end was reported
+    bool paused = false;
+    int speedCode = 4;
+    int32_t refTs = 0;      // the time stamp due at start (real-time pace)
     bool closed = false;
     bool busy = false;    // a callback of this handle is running
     bool exited = false;  // the thread has ended
     int delivered = 0;
+    std::vector<int64_t> returnedAt;  // us, steady clock
     std::condition_variable wake;
     std::thread thread;
 };
@@ -66,6 +72,15 @@ struct Device {
     int loops = 1;
     bool openFails = false;
     std::vector<uint8_t> talk;
+    struct Stored {
+        linkv_control::Recording info;  // without its frames
+        Media media;
+    };
+    std::vector<Stored> recordings[2];  // local, cloud
+    int queryCode[2] = {LINKV_CODE_OK, LINKV_CODE_OK};
+    int queryTotal[2] = {-1, -1};
+    int vodCode = LINKV_CODE_OK;
+    Pace localPace = Pace::RealTime, hlsPace = Pace::AsFast;
 };
 
 struct State {
@@ -126,11 +141,35 @@ struct Delivery {
     const MediaFrame* frame = nullptr;
 };
 
+// Real-time delivery counts from the frame at the cursor, from now.
+void restartClock(Stream& st) {
+    st.start = Clock::now();
+    st.refTs = st.media && st.cursor < st.media->size() ? (*st.media)[st.cursor].header.timestamp + st.loopOffsetMs : 0;
+}
+
+// Places the handle at the first key frame at or after ms of its media (its end when none).
+void positionAt(Stream& st, int64_t ms) {
+    st.cursor = 0;
+    if (st.media) {
+        while (st.cursor < st.media->size() &&
+               ((*st.media)[st.cursor].header.timestamp < ms ||
+                ((*st.media)[st.cursor].header.kind == LINKV_FRAME_VIDEO && !(*st.media)[st.cursor].header.keyFrame)))
+            ++st.cursor;
+    }
+    st.finished = false;
+    restartClock(st);
+}
+
 // Takes the next frame of an automatically paced handle, or false when there is none (yet).
 bool nextAutoFrame(Stream& st, std::unique_lock<std::mutex>& lk, Delivery* out) {
-    if (st.pace == Pace::Manual || !st.media || st.media->empty()) return false;
+    if (st.pace == Pace::Manual || st.paused || !st.media || st.media->empty()) return false;
     if (st.cursor == st.media->size()) {
-        if (st.loops != 0 && st.loopsDone + 1 >= st.loops) return false;
+        if (st.vod && !st.finished) {  // a recording tells its end once
+            st.finished = true;
+            st.jobs.push_back(Job{true, LINKV_EVENT_STREAM_FINISHED, ""});
+            return false;
+        }
+        if (st.vod || (st.loops != 0 && st.loopsDone + 1 >= st.loops)) return false;
         ++st.loopsDone;
         const auto& m = *st.media;
         int32_t span = m.back().header.timestamp - m.front().header.timestamp;
@@ -141,7 +180,7 @@ bool nextAutoFrame(Stream& st, std::unique_lock<std::mutex>& lk, Delivery* out) 
     out->header = out->frame->header;
     out->header.timestamp += st.loopOffsetMs;
     if (st.pace == Pace::RealTime) {
-        auto due = st.start + std::chrono::milliseconds(out->header.timestamp - st.media->front().header.timestamp);
+        auto due = st.start + std::chrono::milliseconds(out->header.timestamp - st.refTs);
         if (st.wake.wait_until(lk, due, [&] { return st.closed || !st.jobs.empty(); })) return false;
     }
     ++st.cursor;
@@ -155,8 +194,10 @@ void deliverFrame(State& s, Stream& st, Delivery& d, std::unique_lock<std::mutex
     d.header.data = d.frame->bytes.data();
     d.header.length = (int32_t)d.frame->bytes.size();
     if (cb) cb(st.handle, &d.header);
+    int64_t now = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
     lk.lock();
     ++st.delivered;
+    if (st.vod) st.returnedAt.push_back(now);
     st.busy = false;
 }
 
@@ -174,7 +215,7 @@ void runStream(std::shared_ptr<Stream> sp) {
     State& s = state();
     Stream& st = *sp;
     std::unique_lock<std::mutex> lk(s.mu);
-    st.start = Clock::now();
+    restartClock(st);
     while (!st.closed) {
         Delivery frame;
         if (!st.jobs.empty()) {
@@ -208,18 +249,27 @@ void reapEnded(State& s) {
     }
 }
 
-int openStream(State& s, const std::string& iotId, bool talk) {
+enum class Kind { Live, Talk, Vod };
+
+// A new handle of iotId delivering media (a recording's from positionMs).
+int openStream(State& s, const std::string& iotId, Kind kind, Media media = nullptr, Pace pace = Pace::Manual,
+               int64_t positionMs = 0) {
     auto it = s.devices.find(iotId);
     if (!s.session || it == s.devices.end() || it->second.openFails) return -1;
     reapEnded(s);
     auto st = std::make_shared<Stream>();
     st->handle = s.nextHandle++;
     st->iotId = iotId;
-    st->talk = talk;
-    if (!talk) {
+    st->talk = kind == Kind::Talk;
+    if (kind == Kind::Live) {
         st->media = it->second.media;
         st->pace = it->second.pace;
         st->loops = it->second.loops;
+    } else if (kind == Kind::Vod) {
+        st->media = std::move(media);
+        st->pace = pace;
+        st->vod = true;
+        positionAt(*st, positionMs);
     } else if (s.talkAutoReady) {
         st->jobs.push_back(Job{true, LINKV_EVENT_TALK_READY, ""});
     }
@@ -419,7 +469,7 @@ LinkV_Bool LinkV_Stream_ThingGetProperty(const char* iotId, char* reply, int cap
 int LinkV_Stream_RealPlay(const char* iotId, int streamType, int reserved) {
     State& s = state();
     std::lock_guard<std::mutex> lk(s.mu);
-    int handle = iotId ? openStream(s, iotId, false) : -1;
+    int handle = iotId ? openStream(s, iotId, Kind::Live) : -1;
     logCall(s, "RealPlay(" + text(iotId) + "," + std::to_string(streamType) + "," + std::to_string(reserved) +
                    ")=" + std::to_string(handle));
     return handle;
@@ -428,7 +478,7 @@ int LinkV_Stream_RealPlay(const char* iotId, int streamType, int reserved) {
 int LinkV_Stream_Talk(const char* iotId) {
     State& s = state();
     std::lock_guard<std::mutex> lk(s.mu);
-    int handle = iotId ? openStream(s, iotId, true) : -1;
+    int handle = iotId ? openStream(s, iotId, Kind::Talk) : -1;
     logCall(s, "Talk(" + text(iotId) + ")=" + std::to_string(handle));
     return handle;
 }
@@ -465,6 +515,138 @@ LinkV_Bool LinkV_Stream_SendTalkData(int handle, const uint8_t* data, int length
     auto& talk = s.devices[st->iotId].talk;
     talk.insert(talk.end(), data, data + length);
     return 1;
+}
+
+// ---- recordings ----
+
+int LinkV_Stream_LocalVod(const char* iotId, int startTime, int endTime, int startOffsetMs, int recordType,
+                          int reserved) {
+    State& s = state();
+    std::lock_guard<std::mutex> lk(s.mu);
+    int handle = -1;
+    auto it = iotId ? s.devices.find(iotId) : s.devices.end();
+    if (it != s.devices.end()) {
+        // The first recording that overlaps the range, from the range's start.
+        for (const auto& r : it->second.recordings[0]) {
+            if (r.info.start >= endTime || r.info.end <= startTime) continue;
+            int64_t from = (int64_t)(startTime > r.info.start ? startTime - r.info.start : 0) * 1000 + startOffsetMs;
+            handle = openStream(s, iotId, Kind::Vod, r.media, it->second.localPace, from);
+            break;
+        }
+    }
+    logCall(s, "LocalVod(" + text(iotId) + "," + std::to_string(startTime) + "," + std::to_string(endTime) + "," +
+                   std::to_string(startOffsetMs) + "," + std::to_string(recordType) + "," + std::to_string(reserved) +
+                   ")=" + std::to_string(handle));
+    return handle;
+}
+
+static const Device::Stored* cloudFile(State& s, const std::string& iotId, const std::string& name) {
+    auto it = s.devices.find(iotId);
+    if (it == s.devices.end()) return nullptr;
+    for (const auto& r : it->second.recordings[1])
+        if (r.info.fileName == name) return &r;
+    return nullptr;
+}
+
+LinkV_Bool LinkV_Stream_CloudVod(const char* iotId, const char* fileName, int* outCode, char* url, int urlCapacity) {
+    State& s = state();
+    std::lock_guard<std::mutex> lk(s.mu);
+    logCall(s, "CloudVod(" + text(iotId) + "," + text(fileName) + ")");
+    if (!iotId || !fileName || !outCode || !url || urlCapacity <= 0 || !s.session) return 0;
+    const Device::Stored* file = cloudFile(s, iotId, fileName);
+    *outCode = file ? s.devices[iotId].vodCode : 404;
+    if (*outCode == LINKV_CODE_OK) putReply(url, urlCapacity, std::string("hls://") + iotId + "/" + fileName);
+    return 1;
+}
+
+int LinkV_Stream_Open_HLS(const char* url, int startMs, int reserved) {
+    State& s = state();
+    std::lock_guard<std::mutex> lk(s.mu);
+    int handle = -1;
+    std::string address = url ? url : "";
+    const std::string scheme = "hls://";
+    size_t slash = address.find('/', scheme.size());
+    if (address.compare(0, scheme.size(), scheme) == 0 && slash != std::string::npos) {
+        std::string iotId = address.substr(scheme.size(), slash - scheme.size());
+        if (const Device::Stored* file = cloudFile(s, iotId, address.substr(slash + 1)))
+            handle = openStream(s, iotId, Kind::Vod, file->media, s.devices[iotId].hlsPace, startMs);
+    }
+    logCall(s, "Open_HLS(" + address + "," + std::to_string(startMs) + "," + std::to_string(reserved) +
+                   ")=" + std::to_string(handle));
+    return handle;
+}
+
+LinkV_Bool LinkV_Stream_Pause(int handle, int pause) {
+    State& s = state();
+    std::lock_guard<std::mutex> lk(s.mu);
+    logCall(s, "Pause(" + std::to_string(handle) + "," + std::to_string(pause) + ")");
+    auto st = openHandle(s, handle);
+    if (!st) return 0;
+    st->paused = pause != 0;
+    if (!st->paused) restartClock(*st);
+    st->wake.notify_all();
+    return 1;
+}
+
+LinkV_Bool LinkV_Stream_Seek(int handle, int ms) {
+    State& s = state();
+    std::lock_guard<std::mutex> lk(s.mu);
+    logCall(s, "Seek(" + std::to_string(handle) + "," + std::to_string(ms) + ")");
+    auto st = openHandle(s, handle);
+    if (!st || !st->vod || ms < 0) return 0;
+    positionAt(*st, ms);
+    st->wake.notify_all();
+    return 1;
+}
+
+LinkV_Bool LinkV_Stream_SetSpeed(int handle, int code) {
+    State& s = state();
+    std::lock_guard<std::mutex> lk(s.mu);
+    logCall(s, "SetSpeed(" + std::to_string(handle) + "," + std::to_string(code) + ")");
+    auto st = openHandle(s, handle);
+    if (!st || code < 0 || code > 8) return 0;
+    st->speedCode = code;
+    return 1;
+}
+
+void LinkV_Play_ClearBuffer(int handle) {
+    State& s = state();
+    std::lock_guard<std::mutex> lk(s.mu);
+    logCall(s, "Play_ClearBuffer(" + std::to_string(handle) + ")");
+}
+
+static LinkV_Bool queryRecords(bool cloud, const char* iotId, const LinkV_RecordQuery* query, LinkV_RecordList* out) {
+    State& s = state();
+    std::lock_guard<std::mutex> lk(s.mu);
+    logCall(s, std::string(cloud ? "QueryCloudRecordList(" : "QueryRecordList(") + text(iotId) +
+                   (query ? "," + std::to_string(query->startTime) + "," + std::to_string(query->endTime) + "," +
+                                std::to_string(query->recordType) + "," + std::to_string(query->capacity)
+                          : std::string(",null")) +
+                   ")");
+    auto it = iotId ? s.devices.find(iotId) : s.devices.end();
+    if (!query || !out || !s.session || it == s.devices.end()) return 0;
+    const Device& d = it->second;
+    memset(out, 0, sizeof *out);
+    out->resultCode = d.queryCode[cloud];
+    const auto& recs = d.recordings[cloud];
+    out->total = d.queryTotal[cloud] >= 0 ? d.queryTotal[cloud] : (int32_t)recs.size();
+    for (size_t i = 0; i < recs.size() && i < LINKV_RECORD_CAPACITY; ++i) {
+        LinkV_RecordEntry& e = out->entry[i];
+        copyText(e.fileName, sizeof e.fileName, recs[i].info.fileName);
+        e.recordType = recs[i].info.type;
+        e.startTime = recs[i].info.start;
+        e.endTime = recs[i].info.end;
+    }
+    return 1;
+}
+
+LinkV_Bool LinkV_Stream_QueryRecordList(const char* iotId, const LinkV_RecordQuery* query, LinkV_RecordList* out) {
+    return queryRecords(false, iotId, query, out);
+}
+
+LinkV_Bool LinkV_Stream_QueryCloudRecordList(const char* iotId, const LinkV_RecordQuery* query,
+                                             LinkV_RecordList* out) {
+    return queryRecords(true, iotId, query, out);
 }
 
 // ---- the test control ----
@@ -628,6 +810,13 @@ int delivered(int handle) {
     return it == s.streams.end() ? 0 : it->second->delivered;
 }
 
+std::vector<int64_t> returned_at(int handle) {
+    State& s = state();
+    std::lock_guard<std::mutex> lk(s.mu);
+    auto it = s.streams.find(handle);
+    return it == s.streams.end() ? std::vector<int64_t>() : it->second->returnedAt;
+}
+
 std::vector<int> open_handles(const std::string& iotId) {
     State& s = state();
     std::lock_guard<std::mutex> lk(s.mu);
@@ -635,6 +824,41 @@ std::vector<int> open_handles(const std::string& iotId) {
     for (const auto& kv : s.streams)
         if (kv.first > 0 && !kv.second->closed && kv.second->iotId == iotId) out.push_back(kv.first);
     return out;
+}
+
+void add_recording(const std::string& iotId, bool cloud, Recording recording) {
+    std::lock_guard<std::mutex> lk(state().mu);
+    Device::Stored stored;
+    stored.media = std::make_shared<const std::vector<MediaFrame>>(std::move(recording.frames));
+    recording.frames.clear();
+    stored.info = std::move(recording);
+    state().devices[iotId].recordings[cloud].push_back(std::move(stored));
+}
+
+void set_record_query_result(const std::string& iotId, bool cloud, int code, int total) {
+    std::lock_guard<std::mutex> lk(state().mu);
+    Device& d = state().devices[iotId];
+    d.queryCode[cloud] = code;
+    d.queryTotal[cloud] = total;
+}
+
+void set_cloud_vod_code(const std::string& iotId, int code) {
+    std::lock_guard<std::mutex> lk(state().mu);
+    state().devices[iotId].vodCode = code;
+}
+
+void set_vod_pace(const std::string& iotId, Pace local, Pace hls) {
+    std::lock_guard<std::mutex> lk(state().mu);
+    Device& d = state().devices[iotId];
+    d.localPace = local;
+    d.hlsPace = hls;
+}
+
+bool paused(int handle) {
+    State& s = state();
+    std::lock_guard<std::mutex> lk(s.mu);
+    auto st = openHandle(s, handle);
+    return st && st->paused;
 }
 
 bool is_open(int handle) {

@@ -77,7 +77,9 @@ VRTSPCliSession *rtsp_client_create_session(rtsp_client_frame_cb frame_cb,
 // Only in state 1. transport: 1 RTP interleaved on the RTSP connection, 0 RTP over UDP.
 int rtsp_client_open_session(VRTSPCliSession *session, const char *url, const char *user,
                              const char *password, int transport);
-// start and end in seconds (npt); end 0 means open-ended.
+// start and end in seconds (npt); end 0 means open-ended. A negative start sends no Range:
+// a paused session resumes where it paused.
+#define RTSP_CLIENT_PLAY_RESUME (-1.0)
 int rtsp_client_play_session(VRTSPCliSession *session, double start, double end);
 int rtsp_client_pause_session(VRTSPCliSession *session);
 // After the return no callback of the session runs again and the handle is gone.

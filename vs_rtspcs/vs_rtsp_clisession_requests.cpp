@@ -81,7 +81,7 @@ int compose(VRTSPCliSession *s, rtsp_trans *t)
             rtsp_msg_add_header(m, RTSP_HDR_AUTHORIZATION, value);
         free(value);
     }
-    if (t->method == RTSP_PLAY)
+    if (t->method == RTSP_PLAY && t->extra)
         rtsp_msg_add_header(m, RTSP_HDR_RANGE, t->extra);
     char agent[64];
     rtsp_msg_add_header(m, RTSP_HDR_USER_AGENT, rtsp_user_agent(agent, sizeof(agent)));
@@ -530,6 +530,9 @@ int vs_rtspc_session_send_play(VRTSPCliSession *s, double start, double end)
 {
     if (!s)
         return -2;
+    // Without a Range a paused stream goes on where it paused (RFC 2326, 10.5).
+    if (start < 0)
+        return submit(s, new_request(RTSP_PLAY, s->alt_url, nullptr, VS_RTSPC_REQUEST_TIMEOUT_MS));
     char range[96];
     int n = snprintf(range, sizeof(range), "npt=%.3f-", start);
     if (end > 0 && n > 0 && n < (int)sizeof(range))

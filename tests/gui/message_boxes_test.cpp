@@ -159,8 +159,10 @@ void MessageBoxesTest::tipClosesEarly() {
         countdown = dialog->findChild<QLabel *>("label_tipmsg")->text();
         auto *ok = dialog->findChild<QPushButton *>("pushButton_OK");
         if (answer == Answer::Return) {
-            // The tip has no Return of its own: only the OK button, holding the focus, takes it.
-            QCOMPARE(dialog->focusWidget(), ok);
+            // The tip has no Return of its own: only the OK button, holding the focus once the
+            // window is active, takes it.
+            QVERIFY(QTest::qWaitForWindowActive(dialog));
+            QTRY_COMPARE(dialog->focusWidget(), ok);
             QTest::keyClick(ok, Qt::Key_Return);
         } else {
             Give(dialog, answer);

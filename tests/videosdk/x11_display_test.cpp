@@ -79,17 +79,24 @@ private slots:
         SaveScreenshot(Grab(pane.render), "x11_bars_960x540");
     }
 
+    void oneToOneEqualsTheFormulaExactly_data() {
+        QTest::addColumn<bool>("odd");
+        QTest::newRow("1280x720, FFmpeg's line sizes") << false;
+        QTest::newRow("721x405, tight strides") << true;
+    }
     void oneToOneEqualsTheFormulaExactly() {
-        Pane pane(721, 405);
+        QFETCH(bool, odd);
+        Picture &picture = odd ? m_oddBars : m_bars;
+        Pane pane(picture.width, picture.height);
         pane.top.show();
         QVERIFY(QTest::qWaitForWindowExposed(&pane.top));
         pane.render->setUpdatesEnabled(false);
         std::unique_ptr<QDisplay> display(CreateWinDisplay());
         QVERIFY(display->DrawsIntoNativeWindow());
-        QCOMPARE(display->Init(pane.window(), 721, 405), 0);
-        tDisplayFrame frame = FrameOf(m_oddBars);
+        QCOMPARE(display->Init(pane.window(), picture.width, picture.height), 0);
+        tDisplayFrame frame = FrameOf(picture);
         QCOMPARE(display->Display(&frame), 0);
-        QTRY_COMPARE(CheckEveryPixel(Grab(pane.render), m_oddBars), QString());
+        QTRY_COMPARE(CheckEveryPixel(Grab(pane.render), picture), QString());
     }
 
     // The size is the X window's, followed from frame to frame.

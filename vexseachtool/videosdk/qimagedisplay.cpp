@@ -22,13 +22,14 @@ class QImagePainter : public QObject {
 public:
     QImagePainter() : m_nWakeFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
         if (m_nWakeFd >= 0) {
-            auto *notifier = new QSocketNotifier(m_nWakeFd, QSocketNotifier::Read, this);
-            connect(notifier, &QSocketNotifier::activated, this, [this] { OnWake(); });
+            m_pNotifier = new QSocketNotifier(m_nWakeFd, QSocketNotifier::Read, this);
+            connect(m_pNotifier, &QSocketNotifier::activated, this, [this] { OnWake(); });
         }
         if (QCoreApplication::instance() && thread() != QCoreApplication::instance()->thread())
             moveToThread(QCoreApplication::instance()->thread());
     }
     ~QImagePainter() override {
+        delete m_pNotifier;  // before its descriptor goes
         if (m_nWakeFd >= 0) close(m_nWakeFd);
     }
 
@@ -103,6 +104,7 @@ private:
     bool m_bHasPicture = false;
     WId m_window = 0;
     int m_nWakeFd;
+    QSocketNotifier *m_pNotifier = nullptr;
     QPointer<QWidget> m_pTarget;  // GUI thread only
 };
 

@@ -9,8 +9,8 @@ VideoRenderer::~VideoRenderer() { Uninit(); }
 void VideoRenderer::LogFailure(const char *what) {
     if (m_bFailureLogged) return;
     m_bFailureLogged = true;
-    VS_LOG_UI_ERR("video renderer: %s (window 0x%lx, %dx%d): %s\n", what,
-           static_cast<unsigned long>(m_hWnd), m_nVideoWidth, m_nVideoHeight, m_image.LastError());
+    VS_LOG_UI_ERR("video renderer: %s (window 0x%lx, %dx%d): %s\n", what, static_cast<unsigned long>(m_hWnd),
+                  m_nVideoWidth, m_nVideoHeight, m_image.LastError());
 }
 
 int VideoRenderer::Init(uintptr_t hWnd, int width, int height, int flag) {
@@ -21,7 +21,7 @@ int VideoRenderer::Init(uintptr_t hWnd, int width, int height, int flag) {
     m_nVideoWidth = width;
     m_nVideoHeight = height;
     m_nInitFlag = flag;
-    m_nWidth = m_nHeight = 0;
+    m_bSetUp = false;
     m_image.Detach();
     if (width <= 0 || height <= 0 || hWnd == 0 || hWnd > UINT32_MAX) {
         LogFailure("no window or no picture size");
@@ -39,8 +39,7 @@ int VideoRenderer::Init(uintptr_t hWnd, int width, int height, int flag) {
         LogFailure("cannot draw into the window");
         return 0;
     }
-    m_nWidth = width;
-    m_nHeight = height;
+    m_bSetUp = true;
     m_bFailureLogged = false;
     return 1;
 }
@@ -48,13 +47,11 @@ int VideoRenderer::Init(uintptr_t hWnd, int width, int height, int flag) {
 void VideoRenderer::Uninit() {
     m_image.Release();
     m_scaler.Release();
-    m_nWidth = m_nHeight = 0;
+    m_bSetUp = false;
 }
 
-int VideoRenderer::Recreate() {
-    m_image.Detach();
-    return Init(m_hWnd, m_nVideoWidth, m_nVideoHeight, m_nInitFlag);
-}
+// Everything goes and is set up again for the remembered window and size.
+int VideoRenderer::Recreate() { return Init(m_hWnd, m_nVideoWidth, m_nVideoHeight, m_nInitFlag); }
 
 bool VideoRenderer::Draw(const Yuv420Picture &picture) {
     X11WindowImage::Pixels pixels;
@@ -76,7 +73,7 @@ int VideoRenderer::DrawYuv420(void *, const unsigned char *Y, const unsigned cha
     picture.height = m_nVideoHeight;
     // A bad picture says nothing about the window: refuse it without rebuilding.
     if (!Yuv420PictureValid(picture)) return 0;
-    if (m_nWidth == 0 && !Init(m_hWnd, m_nVideoWidth, m_nVideoHeight, m_nInitFlag)) return 0;
+    if (!m_bSetUp && !Init(m_hWnd, m_nVideoWidth, m_nVideoHeight, m_nInitFlag)) return 0;
     if (Draw(picture)) return 1;
     LogFailure("picture not drawn, rebuilding");
     Recreate();

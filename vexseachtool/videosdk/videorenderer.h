@@ -1,9 +1,10 @@
 // VideoRenderer puts decoded YUV 4:2:0 pictures into one native X11 window: it converts
 // and scales each picture on the caller's thread, in one pass, straight into the
-// window's shared-memory image and shows it. It sets itself up for a window and a
-// picture size, and rebuilds everything by itself when a draw fails (a destroyed or
-// resized window, a lost segment, a broken connection). It does not set up while the
-// screen saver runs; later draws try again. One thread at a time (its owner's lock).
+// window's shared-memory image at the window's current size, and shows it. It sets
+// itself up for a window and a picture size, and rebuilds everything by itself when a
+// draw fails (a destroyed window, a lost segment, a broken connection). It does not set
+// up while the screen saver runs; later draws try again. One thread at a time (its
+// owner's lock).
 #pragma once
 
 #include <stdint.h>
@@ -57,8 +58,7 @@ private:
     int m_nVideoWidth = 720;
     int m_nVideoHeight = 576;
     int m_nInitFlag = 1;
-    int m_nWidth = 0;   // picture size of the current set-up; 0 when not set up
-    int m_nHeight = 0;
+    bool m_bSetUp = false;
     bool m_bFailureLogged = false;  // one line per run of failures, not one per picture
     X11WindowImage m_image;
     Yuv420Scaler m_scaler;

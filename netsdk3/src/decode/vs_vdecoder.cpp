@@ -44,6 +44,7 @@ struct tVideoDecMng {
     AVPacket *pkt = nullptr;
     int width = 0, height = 0;
     std::atomic<int> paused{1};
+    std::atomic<bool> deleting{false};  // a tick catching up on many frames stops early
     bool start_at_oldest = false;
     int open_attempts = 0;
     bool format_reported = false;
@@ -333,7 +334,7 @@ void vs_decoder_on_timer(void *user) {
     if (d->paused.load()) return;
     if (vs_decoder_try_open(d) < 0) return;
     // Every frame that is ready now is handled, so a stream faster than the tick keeps up.
-    for (int n = 0; n < kMaxFramesPerTick && d->ctx; n++) {
+    for (int n = 0; n < kMaxFramesPerTick && d->ctx && !d->deleting.load(); n++) {
         shm_buf_t *ring = d->ring.load();
         RingRead &rd = d->rd;
         rd.got = false;
@@ -412,6 +413,7 @@ int vs_start_decoder(tVideoDecMng *d, int flag) {
 
 int vs_delete_decoder(tVideoDecMng *d) {
     if (!d) return -1;
+    d->deleting.store(true);  // the timer's delete below waits for a running tick
     {
         std::lock_guard<std::mutex> g(d->timer_lock);
         if (d->timer) vs_delete_timer(d->timer);

@@ -303,6 +303,20 @@ std::vector<uint8_t> FakeNvrProtocol::reply_body(int cmd, uint16_t sequence, con
     if (cmd == 97 && b.size() >= 8) {
         wr32(b.data() + 4, opt_.online);
     }
+    if (cmd == 281 && b.size() >= 484) {
+        const NvrOtaInfo& o = opt_.ota;
+        const std::pair<const std::string*, size_t> fields[] = {
+            {&o.devclass, 64}, {&o.cpu, 64}, {&o.flash, 64}, {&o.version, 64}, {&o.compiledate, 64},
+            {&o.customer, 64}, {&o.ddr, 32}, {&o.devtype, 32}, {&o.wifi, 32},
+        };
+        size_t at = 0;
+        for (const auto& [text, width] : fields) {
+            std::fill(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at + width), 0);
+            memcpy(b.data() + at, text->data(), std::min(text->size(), width - 1));
+            at += width;
+        }
+        wr32(b.data() + at, static_cast<uint32_t>(o.upgrade_time));
+    }
     return b;
 }
 

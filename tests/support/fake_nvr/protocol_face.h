@@ -2,7 +2,8 @@
 // login forms, the heartbeat and every command of the NVR command table, on loopback with
 // an ephemeral port. Replies can be bent (split, coalesced, late, corrupted, withheld) to
 // exercise a client's framing and time-outs, and every request is parsed strictly and kept
-// so tests can check what reached the wire.
+// so tests can check what reached the wire. The NVR's firmware port (8006) is the fake
+// devices' shared FirmwareFace (fake_camera/firmware_face.h): it takes a push the same way.
 #pragma once
 
 #include <atomic>
@@ -39,6 +40,21 @@ struct NvrCommandSize {
     bool is_get;
 };
 
+// The firmware information an NVR answers command 281 with: nine zero-terminated texts in
+// fields of 64 (the first six) and 32 bytes, then the upgrade time.
+struct NvrOtaInfo {
+    std::string devclass = "nvr";
+    std::string cpu = "hi3536";
+    std::string flash = "nand128m";
+    std::string version = "3.4.9";
+    std::string compiledate = "2024-03-18";
+    std::string customer = "std";
+    std::string ddr = "ddr3-1g";
+    std::string devtype = "N16";
+    std::string wifi = "none";
+    int32_t upgrade_time = 7;
+};
+
 class FakeNvrProtocol {
 public:
     struct Options {
@@ -50,6 +66,7 @@ public:
         int login_reply_body = 8;        // body bytes of the login reply
         bool keep_requests = true;       // off for long runs (benchmarks): requests() stays empty
         bool echo_sequence = true;       // false: every reply carries sequence 0, as some NVRs do
+        NvrOtaInfo ota;                  // the reply to 281
     };
 
     // How replies to a command are sent.

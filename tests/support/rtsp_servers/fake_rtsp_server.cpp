@@ -15,14 +15,20 @@ namespace vs_test {
 
 namespace {
 
-int listen_loopback(int backlog, int *port)
+int listen_loopback(int backlog, int *port, const char *address = "127.0.0.1")
 {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
+    int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sa.sin_port = htons((uint16_t)*port);
+    if (inet_pton(AF_INET, address, &sa.sin_addr) != 1 || (ntohl(sa.sin_addr.s_addr) >> 24) != 127) {
+        close(fd);
+        return -1;
+    }
     socklen_t len = sizeof(sa);
     if (bind(fd, (sockaddr *)&sa, sizeof(sa)) != 0 || listen(fd, backlog) != 0 ||
         getsockname(fd, (sockaddr *)&sa, &len) != 0) {
@@ -70,6 +76,16 @@ FakeRtspServer::FakeRtspServer(Script script) : script_(std::move(script))
         thread_ = std::thread([this] { serve(); });
 }
 
+FakeRtspServer::FakeRtspServer(Script script, const std::string &address, int port)
+    : script_(std::move(script)), port_(port), address_(address)
+{
+    listen_fd_ = listen_loopback(8, &port_, address.c_str());
+    if (listen_fd_ >= 0)
+        thread_ = std::thread([this] { serve(); });
+    else
+        port_ = 0;
+}
+
 FakeRtspServer::~FakeRtspServer()
 {
     stop_ = true;
@@ -82,7 +98,7 @@ FakeRtspServer::~FakeRtspServer()
 
 std::string FakeRtspServer::url(const std::string &path) const
 {
-    return "rtsp://127.0.0.1:" + std::to_string(port_) + path;
+    return "rtsp://" + address_ + ":" + std::to_string(port_) + path;
 }
 
 void FakeRtspServer::send(const std::string &bytes, size_t chunk, int pause_ms)
@@ -123,12 +139,29 @@ std::vector<RtspRequest> FakeRtspServer::requests() const
     return requests_;
 }
 
+std::vector<RtspRequest> FakeRtspServer::requests(const std::string &method) const
+{
+    std::vector<RtspRequest> out;
+    for (const RtspRequest &r : requests())
+        if (r.method == method)
+            out.push_back(r);
+    return out;
+}
+
 int FakeRtspServer::count(const std::string &method) const
 {
     int n = 0;
     for (const RtspRequest &r : requests())
         n += r.method == method;
     return n;
+}
+
+std::string private_loopback_address()
+{
+    // Process ids stay below 2^22: 7 + 8 + 7 bits; the last byte is never 0 or 255.
+    unsigned pid = (unsigned)getpid();
+    return "127." + std::to_string(1 + ((pid >> 15) & 0x7F)) + "." + std::to_string((pid >> 7) & 0xFF) + "." +
+           std::to_string(1 + (pid & 0x7F));
 }
 
 bool wait_until(const std::function<bool()> &cond, int timeout_ms)

@@ -31,6 +31,9 @@ public:
     using Script = std::function<void(FakeRtspServer &, const RtspRequest &)>;
 
     explicit FakeRtspServer(Script script);
+    // Listening on address:port of the loopback network (127.x.y.z), for peers that call a
+    // fixed port such as 554; port() is 0 when that cannot be bound.
+    FakeRtspServer(Script script, const std::string &address, int port);
     ~FakeRtspServer();
     FakeRtspServer(const FakeRtspServer &) = delete;
     FakeRtspServer &operator=(const FakeRtspServer &) = delete;
@@ -53,6 +56,8 @@ public:
     }
 
     std::vector<RtspRequest> requests() const;
+    // Requests of one method, oldest first.
+    std::vector<RtspRequest> requests(const std::string &method) const;
     int count(const std::string &method) const;
 
 private:
@@ -62,6 +67,7 @@ private:
     Script script_;
     int listen_fd_ = -1;
     int port_ = 0;
+    std::string address_ = "127.0.0.1";
     std::atomic<int> client_fd_{-1};
     std::atomic<bool> stop_{false};
     mutable std::mutex lock_;  // the request log and writes to the client
@@ -70,6 +76,10 @@ private:
     std::atomic<int> reply_pause_ms_{0};
     std::thread thread_;
 };
+
+// A loopback address of this process's own (127.a.b.c made from its process id), so that
+// servers on fixed ports of parallel test programs never meet.
+std::string private_loopback_address();
 
 // Polls cond every 5 ms; false when it did not hold within timeout_ms.
 bool wait_until(const std::function<bool()> &cond, int timeout_ms);
@@ -105,6 +115,7 @@ public:
 private:
     int listen_fd_ = -1;
     int port_ = 0;
+    std::string address_ = "127.0.0.1";
     std::vector<int> fillers_;
 };
 

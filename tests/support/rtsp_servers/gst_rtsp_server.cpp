@@ -9,7 +9,23 @@
 namespace vs_test {
 
 GstRtspServer::GstRtspServer(const char *mode, int session_timeout)
+    : GstRtspServer(Options{mode, session_timeout, "127.0.0.1", 0, {}})
 {
+}
+
+GstRtspServer::GstRtspServer(const Options &options) : address_(options.address)
+{
+    std::vector<std::string> args = {"python3", VS_GST_RTSP_SERVER_SCRIPT, options.mode,
+                                     std::to_string(options.session_timeout), "--address", options.address,
+                                     "--port", std::to_string(options.port)};
+    for (const auto &clip : options.clips) {
+        args.push_back("--clip");
+        args.push_back(clip.first + "=" + clip.second);
+    }
+    std::vector<char *> argv;
+    for (std::string &a : args)
+        argv.push_back(&a[0]);
+    argv.push_back(nullptr);
     int in[2], out[2];
     if (pipe(in) != 0)
         return;
@@ -18,14 +34,13 @@ GstRtspServer::GstRtspServer(const char *mode, int session_timeout)
         close(in[1]);
         return;
     }
-    std::string timeout = std::to_string(session_timeout);
     pid_ = fork();
     if (pid_ == 0) {
         dup2(in[0], 0);
         dup2(out[1], 1);
         close(in[1]);
         close(out[0]);
-        execl("/usr/bin/python3", "python3", VS_GST_RTSP_SERVER_SCRIPT, mode, timeout.c_str(), (char *)nullptr);
+        execv("/usr/bin/python3", argv.data());
         _exit(127);
     }
     close(in[0]);
@@ -63,7 +78,7 @@ GstRtspServer::~GstRtspServer()
 
 std::string GstRtspServer::url(const std::string &path) const
 {
-    return "rtsp://127.0.0.1:" + std::to_string(port_) + path;
+    return "rtsp://" + address_ + ":" + std::to_string(port_) + path;
 }
 
 void GstRtspServer::freeze()

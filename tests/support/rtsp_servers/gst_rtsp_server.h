@@ -5,14 +5,26 @@
 #include <sys/types.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vs_test {
 
 class GstRtspServer {
 public:
+    struct Options {
+        std::string mode = "open";   // "open", "digest", "basic" or "both"
+        int session_timeout = 0;     // seconds announced in the Session header (0: GStreamer's 60)
+        std::string address = "127.0.0.1";  // a loopback address
+        int port = 0;                // 0: a free one
+        // Recorded clips: {mount such as "/rec/a.mp4", MP4 file of H.264 video} served from
+        // their start for each client, seekable, as a camera's memory card or an NVR serves.
+        std::vector<std::pair<std::string, std::string>> clips;
+    };
     // mode: "open", "digest", "basic" or "both". session_timeout: seconds the server
     // announces in its Session header (0 keeps GStreamer's 60).
     explicit GstRtspServer(const char *mode, int session_timeout = 0);
+    explicit GstRtspServer(const Options &options);
     ~GstRtspServer();
     GstRtspServer(const GstRtspServer &) = delete;
     GstRtspServer &operator=(const GstRtspServer &) = delete;
@@ -29,6 +41,7 @@ private:
     pid_t pid_ = -1;
     int stdin_ = -1;
     int port_ = 0;
+    std::string address_;
 };
 
 }  // namespace vs_test

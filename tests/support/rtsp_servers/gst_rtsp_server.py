@@ -2,8 +2,10 @@
 """GStreamer RTSP server on a free loopback port, for the RTSP protocol tests.
 
 Usage: gst_rtsp_server.py [open|digest|basic|both] [session timeout in seconds]
+                          [--address A] [--port P] [--clip MOUNT=FILE]...
 Prints "PORT <n>" once it listens, then serves until its standard input closes.
-The credentials of the protected modes are admin / "pass word".
+The credentials of the protected modes are admin / "pass word". A clip is an MP4 file of
+H.264 video served from its start to each client, seekable, as recorded files are.
 """
 import ctypes
 import sys
@@ -51,18 +53,45 @@ def set_methods(auth, methods):
     lib.gst_rtsp_auth_set_supported_methods(ptr, methods)
 
 
+def parse_args(argv):
+    positional, options, clips = [], {"--address": "127.0.0.1", "--port": "0"}, {}
+    i = 1
+    while i < len(argv):
+        if argv[i] == "--clip":
+            mount, path = argv[i + 1].split("=", 1)
+            clips[mount] = path
+            i += 2
+        elif argv[i] in options:
+            options[argv[i]] = argv[i + 1]
+            i += 2
+        else:
+            positional.append(argv[i])
+            i += 1
+    mode = positional[0] if positional else "open"
+    session_timeout = int(positional[1]) if len(positional) > 1 else 0
+    return mode, session_timeout, options["--address"], options["--port"], clips
+
+
+def clip_launch(path):
+    return ("filesrc location=\"%s\" ! qtdemux ! h264parse config-interval=-1 ! rtph264pay name=pay0 pt=96"
+            % path.replace("\"", "\\\""))
+
+
 def main():
-    mode = sys.argv[1] if len(sys.argv) > 1 else "open"
-    session_timeout = int(sys.argv[2]) if len(sys.argv) > 2 else 0
+    mode, session_timeout, address, port, clips = parse_args(sys.argv)
     Gst.init(None)
     server = GstRtspServer.RTSPServer()
-    server.set_address("127.0.0.1")
-    server.set_service("0")
+    server.set_address(address)
+    server.set_service(port)
     mounts = server.get_mount_points()
-    for path, launch in MOUNTS.items():
+    launches = dict(MOUNTS)
+    for mount, path in clips.items():
+        launches[mount] = clip_launch(path)
+    for path, launch in launches.items():
         factory = GstRtspServer.RTSPMediaFactory()
         factory.set_launch("( " + launch + " )")
-        factory.set_shared(True)
+        # A recording plays from its start for every client; live mounts are shared.
+        factory.set_shared(path not in clips)
         if mode != "open":
             factory.add_role_from_structure(Gst.Structure.from_string(
                 "user, media.factory.access=(boolean)true, media.factory.construct=(boolean)true")[0])

@@ -1,0 +1,29 @@
+#include "stream_delivery.h"
+
+#include "ipc_dev_alarm.h"
+
+void stream_deliver_picture(const tStreamCallback *cb, int kind, const char *text, uint8_t **planes,
+                            const int *linesizes, int width, int height) {
+    if (kind == 0) {
+        if (!cb->fnVideo) return;
+        tStreamVideoFrame frame{};
+        frame.width = width;
+        frame.height = height;
+        for (int i = 0; i < 4; i++) {
+            frame.data[i] = planes[i];
+            frame.linesize[i] = linesizes[i];
+        }
+        cb->fnVideo(&frame, cb->user);
+    } else if (cb->fnEvent) {
+        int code = STREAM_EVENT_UNPARSED;
+        if (text) _alarm_parse_type(text, &code);
+        cb->fnEvent(code, cb->user);
+    }
+}
+
+void stream_deliver_pcm(const tStreamCallback *cb, const int16_t *samples, int bytes, int sampleRate,
+                        uint8_t bits) {
+    if (!cb->fnAudio) return;
+    tStreamAudioFrame frame{const_cast<int16_t *>(samples), bytes, sampleRate, bits};
+    cb->fnAudio(&frame, cb->user);
+}

@@ -1,0 +1,240 @@
+// The LAN camera's decode manager against GStreamer's RTSP server through the camera layer:
+// pictures, audio and events reach the stream callbacks on the decoders' threads.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "gst_rtsp_server.h"
+#include "ipc_dev_decode.h"
+#include "ipc_dev_fixture.h"
+#include "ipc_dev_sdk.h"
+
+namespace vs::test {
+namespace {
+
+::testing::Environment *const kLayer = ::testing::AddGlobalTestEnvironment(new IpcDevEnvironment);
+
+// What a stream's callbacks received, and on which threads.
+struct Sink {
+    std::mutex m;
+    std::condition_variable cv;
+    int pictures = 0, audioFrames = 0;
+    std::pair<int, int> size{0, 0};
+    std::vector<int> events;
+    int audioRate = 0, audioBits = 0;
+    std::set<std::thread::id> videoThreads, audioThreads;
+
+    static void video(const tStreamVideoFrame *f, void *u) {
+        Sink *s = static_cast<Sink *>(u);
+        std::lock_guard<std::mutex> g(s->m);
+        s->pictures++;
+        s->size = {f->width, f->height};
+        s->videoThreads.insert(std::this_thread::get_id());
+        s->cv.notify_all();
+    }
+    static void audio(const tStreamAudioFrame *f, void *u) {
+        Sink *s = static_cast<Sink *>(u);
+        std::lock_guard<std::mutex> g(s->m);
+        s->audioFrames++;
+        s->audioRate = f->sampleRate;
+        s->audioBits = f->bitsPerSample;
+        s->audioThreads.insert(std::this_thread::get_id());
+        s->cv.notify_all();
+    }
+    static void event(int code, void *u) {
+        Sink *s = static_cast<Sink *>(u);
+        std::lock_guard<std::mutex> g(s->m);
+        s->events.push_back(code);
+        s->videoThreads.insert(std::this_thread::get_id());
+        s->cv.notify_all();
+    }
+    tStreamCallback callbacks() { return {video, audio, event, this}; }
+    template <class Pred>
+    bool wait(Pred p, int ms = 20000) {
+        std::unique_lock<std::mutex> g(m);
+        return cv.wait_for(g, std::chrono::milliseconds(ms), p);
+    }
+};
+
+class IpcDevDecode : public ::testing::Test {
+protected:
+    // One server for the suite, kept busy by a logged-in camera (see the camera layer's tests).
+    static void SetUpTestSuite() {
+        server_ = new vs_test::GstRtspServer("open");
+        tDevLoginParam p = camera_login("DECODE-KEEPER", server_->port());
+        ipc_dev_login(&p, &keeper_);
+        state_becomes(keeper_, 0, IPC_DEV_STATE_CONNECTED);
+        state_becomes(keeper_, 1, IPC_DEV_STATE_CONNECTED);
+    }
+    static void TearDownTestSuite() {
+        ipc_dev_logout(keeper_);
+        delete server_;
+    }
+    void SetUp() override { REQUIRE_GST_SERVER(*server_); }
+    // A logged-in camera with stream `stream` playing.
+    tIPCDev *open(const std::string &key, int stream) {
+        tDevLoginParam p = camera_login(key, server_->port());
+        tIPCDev *dev = nullptr;
+        EXPECT_EQ(0, ipc_dev_login(&p, &dev));
+        EXPECT_TRUE(state_becomes(dev, stream, IPC_DEV_STATE_CONNECTED));
+        EXPECT_EQ(0, ipc_dev_start_stream(dev, stream));
+        return dev;
+    }
+    static void close(tIPCDev *dev, int stream) {
+        ipc_dev_close_stream(dev, stream);
+        ipc_dev_logout(dev);
+    }
+    static vs_test::GstRtspServer *server_;
+    static tIPCDev *keeper_;
+};
+vs_test::GstRtspServer *IpcDevDecode::server_ = nullptr;
+tIPCDev *IpcDevDecode::keeper_ = nullptr;
+
+TEST_F(IpcDevDecode, MainStreamPicturesEventsAndAudioReachTheCallbacks) {
+    tIPCDev *dev = open("DECODE-MAIN", 0);
+    Sink sink;
+    tStreamCallback cb = sink.callbacks();
+    tIPCDevDecodeMng *mng = ipc_dev_decode_create(dev, 0, &cb);
+    ASSERT_NE(mng, nullptr);
+    EXPECT_EQ(ipc_dev_decode_capture_jpg(mng, "/tmp/never.jpg"), -1) << "no video decoder yet";
+    ASSERT_EQ(ipc_dev_decode_play_video(mng, 1), 0);
+    EXPECT_TRUE(sink.wait([&] { return sink.pictures >= 10; }));
+    EXPECT_EQ(ipc_dev_decode_play_audio(mng, 1), 0);
+    EXPECT_TRUE(sink.wait([&] { return sink.audioFrames >= 5; }));
+    ASSERT_EQ(ipc_dev_decode_delete(mng), 0);
+    close(dev, 0);
+
+    std::lock_guard<std::mutex> g(sink.m);
+    EXPECT_EQ(sink.size, std::make_pair(1280, 720));
+    ASSERT_FALSE(sink.events.empty());
+    EXPECT_EQ(sink.events[0], STREAM_EVENT_PLAYING);
+    EXPECT_EQ(sink.audioRate, 8000);
+    EXPECT_EQ(sink.audioBits, 16);
+    // Pictures and events on the video decoder's thread, audio on the audio decoder's.
+    EXPECT_EQ(sink.videoThreads.size(), 1u);
+    EXPECT_EQ(sink.audioThreads.size(), 1u);
+    EXPECT_NE(*sink.videoThreads.begin(), *sink.audioThreads.begin());
+}
+
+// The sub stream has no audio: listening fails, the pictures go on.
+TEST_F(IpcDevDecode, SubStreamWithoutAudioKeepsItsPictures) {
+    tIPCDev *dev = open("DECODE-SUB", 1);
+    Sink sink;
+    tStreamCallback cb = sink.callbacks();
+    tIPCDevDecodeMng *mng = ipc_dev_decode_create(dev, 1, &cb);
+    ASSERT_EQ(ipc_dev_decode_play_video(mng, 1), 0);
+    EXPECT_TRUE(sink.wait([&] { return sink.pictures >= 3; }));
+    EXPECT_EQ(ipc_dev_decode_play_audio(mng, 1), -1);
+    int before = sink.pictures;
+    EXPECT_TRUE(sink.wait([&] { return sink.pictures >= before + 5; }));
+    std::string jpg = "/tmp/ipc_dev_decode_test_" + std::to_string(getpid()) + ".jpg";
+    EXPECT_EQ(ipc_dev_decode_capture_jpg(mng, jpg.c_str()), 0);
+    remove(jpg.c_str());
+    ipc_dev_decode_delete(mng);
+    close(dev, 1);
+    EXPECT_EQ(sink.size, std::make_pair(320, 240));
+    EXPECT_EQ(sink.audioFrames, 0);
+}
+
+TEST_F(IpcDevDecode, NullArgumentsAreRefusedWithoutACrash) {
+    Sink sink;
+    tStreamCallback cb = sink.callbacks();
+    tIPCDev *dev = open("DECODE-NULL", 1);
+    EXPECT_EQ(ipc_dev_decode_create(nullptr, 0, &cb), nullptr);
+    EXPECT_EQ(ipc_dev_decode_create(dev, 0, nullptr), nullptr);
+    EXPECT_EQ(ipc_dev_decode_delete(nullptr), -1);
+    EXPECT_EQ(ipc_dev_decode_play_video(nullptr, 1), -1);
+    EXPECT_EQ(ipc_dev_decode_play_audio(nullptr, 1), -1);
+    EXPECT_EQ(ipc_dev_decode_capture_jpg(nullptr, "/tmp/x.jpg"), -1);
+    tIPCDevDecodeMng *mng = ipc_dev_decode_create(dev, 1, &cb);
+    EXPECT_EQ(ipc_dev_decode_play_audio(mng, 0), -1) << "nothing to pause before the first start";
+    EXPECT_EQ(ipc_dev_decode_delete(mng), 0);
+    close(dev, 1);
+}
+
+// The stream device gives its stream link back before it deletes the manager: the manager's
+// own link keeps the camera record (and its rings) alive for the decoder's threads.
+TEST_F(IpcDevDecode, ManagerOutlivesTheStreamsOwnLinks) {
+    tIPCDev *dev = open("DECODE-LINKS", 1);
+    Sink sink;
+    tStreamCallback cb = sink.callbacks();
+    tIPCDevDecodeMng *mng = ipc_dev_decode_create(dev, 1, &cb);
+    ASSERT_EQ(ipc_dev_decode_play_video(mng, 1), 0);
+    EXPECT_TRUE(sink.wait([&] { return sink.pictures >= 3; }));
+    close(dev, 1);  // the login's and the stream's links are back
+    int before = sink.pictures;
+    EXPECT_TRUE(sink.wait([&] { return sink.pictures >= before + 3; })) << "the record is still there";
+    EXPECT_EQ(ipc_dev_decode_delete(mng), 0);
+}
+
+// A reconnect gives the stream new rings: the video decoder picks its new ring up and takes
+// the audio decoder along.
+TEST_F(IpcDevDecode, AudioFollowsTheStreamAcrossAReconnect) {
+    tIPCDev *dev = open("DECODE-RECONNECT", 0);
+    Sink sink;
+    tStreamCallback cb = sink.callbacks();
+    tIPCDevDecodeMng *mng = ipc_dev_decode_create(dev, 0, &cb);
+    ASSERT_EQ(ipc_dev_decode_play_video(mng, 1), 0);
+    ASSERT_EQ(ipc_dev_decode_play_audio(mng, 1), 0);
+    ASSERT_TRUE(sink.wait([&] { return sink.audioFrames >= 3 && sink.pictures >= 3; }));
+    shm_buf_t *oldAudio = ipc_dev_get_shmbuf(dev, 0, 1);
+    tDevLoginParam p = camera_login("DECODE-RECONNECT", server_->port());
+    ASSERT_EQ(0, ipc_dev_stream_reconnect(dev, &p));
+    ASSERT_TRUE(state_becomes(dev, 0, IPC_DEV_STATE_CONNECTED));
+    ASSERT_TRUE(eventually([&] {
+        shm_buf_t *a = ipc_dev_get_shmbuf(dev, 0, 1);
+        return a && a != oldAudio && shm_buf_get_newest_serial(a) > 10;
+    }));
+    int pictures = sink.pictures, audio = sink.audioFrames;
+    EXPECT_TRUE(sink.wait([&] { return sink.pictures >= pictures + 10 && sink.audioFrames >= audio + 10; }))
+        << sink.pictures - pictures << " pictures, " << sink.audioFrames - audio << " audio frames after the reconnect";
+    ipc_dev_decode_delete(mng);
+    close(dev, 0);
+}
+
+// Managers created, played and deleted while their stream delivers frames (run under the
+// address sanitizer build too): some go while their video decoder still waits for the
+// stream's next key frame, the last one while pictures flow.
+TEST_F(IpcDevDecode, DeletedWhileFramesArrive) {
+    tIPCDev *dev = open("DECODE-CHURN", 0);
+    for (int i = 0; i < 6; i++) {
+        Sink sink;
+        tStreamCallback cb = sink.callbacks();
+        tIPCDevDecodeMng *mng = ipc_dev_decode_create(dev, 0, &cb);
+        ASSERT_EQ(ipc_dev_decode_play_video(mng, 1), 0);
+        ASSERT_EQ(ipc_dev_decode_play_audio(mng, 1), 0);
+        ASSERT_TRUE(sink.wait([&] { return sink.audioFrames >= 1 && (i < 5 || sink.pictures >= 5); }));
+        EXPECT_EQ(ipc_dev_decode_delete(mng), 0);
+    }
+    close(dev, 0);
+}
+
+// The camera goes away: the session's stream-error text reaches fnEvent as code 1.
+TEST(IpcDevDecodeGone, StreamErrorReachesTheEventCallback) {
+    auto server = std::make_unique<vs_test::GstRtspServer>("open");
+    REQUIRE_GST_SERVER(*server);
+    tDevLoginParam p = camera_login("DECODE-GONE", server->port());
+    tIPCDev *dev = nullptr;
+    ASSERT_EQ(0, ipc_dev_login(&p, &dev));
+    ASSERT_TRUE(state_becomes(dev, 1, IPC_DEV_STATE_CONNECTED));
+    ASSERT_EQ(0, ipc_dev_start_stream(dev, 1));
+    Sink sink;
+    tStreamCallback cb = sink.callbacks();
+    tIPCDevDecodeMng *mng = ipc_dev_decode_create(dev, 1, &cb);
+    ASSERT_EQ(ipc_dev_decode_play_video(mng, 1), 0);
+    ASSERT_TRUE(sink.wait([&] { return sink.pictures >= 3; }));
+    server.reset();
+    EXPECT_TRUE(sink.wait([&] { return std::count(sink.events.begin(), sink.events.end(), STREAM_EVENT_ERROR) > 0; }));
+    ipc_dev_decode_delete(mng);
+    ipc_dev_close_stream(dev, 1);
+    ipc_dev_logout(dev);
+}
+
+}  // namespace
+}  // namespace vs::test

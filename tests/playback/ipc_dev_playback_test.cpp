@@ -1,0 +1,283 @@
+// Playback of a camera's recorded file: pictures of a file served by GStreamer's RTSP server
+// equal ffmpeg's decode of the same file, and the position, seek, speed and pause requests go
+// on the wire exactly (checked with the scripted server). The servers listen on port 554 of a
+// loopback address of the test's own.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "fake_rtsp_server.h"
+#include "gst_rtsp_server.h"
+#include "ipc_dev_playback.h"
+#include "ipc_dev_sdk.h"
+#include "media_util.h"
+
+namespace {
+
+using media_test::TempDir;
+
+class PlaybackEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { ASSERT_EQ(0, ipc_dev_sdk_init()); }  // the RTSP library and the ring pool
+    void TearDown() override { ipc_dev_sdk_uninit(); }
+};
+::testing::Environment *const kLayer = ::testing::AddGlobalTestEnvironment(new PlaybackEnvironment);
+
+tIPCDev camera(const std::string &address, const std::string &user = "", const std::string &password = "") {
+    tIPCDev dev{};
+    dev.channel = -1;
+    snprintf(dev.address, sizeof dev.address, "%s", address.c_str());
+    snprintf(dev.user, sizeof dev.user, "%s", user.c_str());
+    snprintf(dev.password, sizeof dev.password, "%s", password.c_str());
+    return dev;
+}
+
+// What the stream callbacks received.
+struct Sink {
+    std::mutex m;
+    std::condition_variable cv;
+    std::vector<std::string> md5s;
+    std::vector<int> events;
+    static void video(const tStreamVideoFrame *f, void *u) {
+        Sink *s = static_cast<Sink *>(u);
+        std::string md5 = media_test::picture_md5(f->data, f->linesize, f->width, f->height);
+        std::lock_guard<std::mutex> g(s->m);
+        s->md5s.push_back(md5);
+        s->cv.notify_all();
+    }
+    static void event(int code, void *u) {
+        Sink *s = static_cast<Sink *>(u);
+        std::lock_guard<std::mutex> g(s->m);
+        s->events.push_back(code);
+        s->cv.notify_all();
+    }
+    tStreamCallback callbacks() { return {video, nullptr, event, this}; }
+    template <class Pred>
+    bool wait(Pred p, int ms = 20000) {
+        std::unique_lock<std::mutex> g(m);
+        return cv.wait_for(g, std::chrono::milliseconds(ms), p);
+    }
+    size_t pictures() {
+        std::lock_guard<std::mutex> g(m);
+        return md5s.size();
+    }
+};
+
+// A recording as a camera stores it: H.264 without B-frames (every picture is a reference,
+// so the decoder shows each one), 25 pictures per second.
+std::string make_clip(const TempDir &dir, int pictures) {
+    std::string path = dir.file("clip.mp4");
+    media_test::run("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=320x240:rate=25 -frames:v " +
+                    std::to_string(pictures) + " -c:v libx264 -bf 0 -g 25 -pix_fmt yuv420p '" + path + "'");
+    return path;
+}
+
+// The decoder's frame threads hold the last pictures of a recording until data that never
+// comes: the end of a file shows up to this many pictures less.
+constexpr size_t kHeldBack = 3;
+
+// Every picture shown is ffmpeg's picture of the same place in the file, none skipped or
+// repeated, and at most the held-back ones are missing at the end.
+void expect_prefix_of_ffmpeg(const std::vector<std::string> &got, const std::vector<std::string> &expect) {
+    EXPECT_GE(got.size() + kHeldBack, expect.size());
+    ASSERT_LE(got.size(), expect.size());
+    EXPECT_EQ(got, std::vector<std::string>(expect.begin(), expect.begin() + (long)got.size()));
+}
+
+vs_test::GstRtspServer::Options clip_server(const std::string &clip, const char *mode = "open") {
+    vs_test::GstRtspServer::Options o;
+    o.mode = mode;
+    o.address = vs_test::private_loopback_address();
+    o.port = 554;
+    o.clips = {{"/rec/a.mp4", clip}};
+    return o;
+}
+
+TEST(IpcPlayback, PicturesOfAServedFileEqualFfmpegsDecode) {
+    TempDir dir;
+    std::string clip = make_clip(dir, 50);
+    std::vector<std::string> expect = media_test::ffmpeg_md5s("", clip);
+    ASSERT_EQ(expect.size(), 50u);
+    vs_test::GstRtspServer server(clip_server(clip));
+    REQUIRE_GST_SERVER(server);
+    tIPCDev dev = camera(vs_test::private_loopback_address());
+    Sink sink;
+    tStreamCallback cb = sink.callbacks();
+    tIPCPlaybackMng *pb = ipc_dev_playback_create(&dev, &cb, "rec/a.mp4");
+    ASSERT_NE(pb, nullptr);
+    // The decoder is made after the description: it still finds its ring.
+    ASSERT_TRUE(vs_test::wait_until([&] { return ipc_dev_playback_get_shmbuf(pb, 0) != nullptr; }, 20000));
+    ASSERT_EQ(ipc_dev_playback_play_video(pb, 1), 0);
+    EXPECT_TRUE(sink.wait([&] { return sink.md5s.size() + kHeldBack >= expect.size(); }));
+    EXPECT_EQ(ipc_dev_playback_get_shmbuf(pb, 1), nullptr) << "the file has no audio";
+    ipc_dev_playback_delete(pb);
+    expect_prefix_of_ffmpeg(sink.md5s, expect);
+    EXPECT_TRUE(sink.events.empty());
+}
+
+// A pause and a resume go on from where the recording stood: every picture once, in order.
+TEST(IpcPlayback, ResumeGoesOnWhereThePauseLeftIt) {
+    TempDir dir;
+    std::string clip = make_clip(dir, 75);
+    std::vector<std::string> expect = media_test::ffmpeg_md5s("", clip);
+    vs_test::GstRtspServer server(clip_server(clip));
+    REQUIRE_GST_SERVER(server);
+    tIPCDev dev = camera(vs_test::private_loopback_address());
+    Sink sink;
+    tStreamCallback cb = sink.callbacks();
+    tIPCPlaybackMng *pb = ipc_dev_playback_create(&dev, &cb, "rec/a.mp4");
+    ASSERT_EQ(ipc_dev_playback_play_video(pb, 1), 0);
+    ASSERT_TRUE(sink.wait([&] { return sink.md5s.size() >= 10; }));
+    EXPECT_EQ(ipc_dev_playback_pause(pb, 1), 0);
+    EXPECT_EQ(ipc_dev_playback_pause(pb, 0), 0);
+    EXPECT_TRUE(sink.wait([&] { return sink.md5s.size() + kHeldBack >= expect.size(); }));
+    ipc_dev_playback_delete(pb);
+    expect_prefix_of_ffmpeg(sink.md5s, expect);
+}
+
+TEST(IpcPlayback, AuthenticationFailureReachesTheEventCallback) {
+    TempDir dir;
+    std::string clip = make_clip(dir, 10);
+    vs_test::GstRtspServer server(clip_server(clip, "digest"));
+    REQUIRE_GST_SERVER(server);
+    tIPCDev dev = camera(vs_test::private_loopback_address(), "admin", "wrong");
+    Sink sink;
+    tStreamCallback cb = sink.callbacks();
+    tIPCPlaybackMng *pb = ipc_dev_playback_create(&dev, &cb, "rec/a.mp4");
+    EXPECT_TRUE(sink.wait([&] { return !sink.events.empty(); }));
+    EXPECT_EQ(ipc_dev_playback_get_pos(pb), -1);
+    ipc_dev_playback_delete(pb);
+    EXPECT_EQ(sink.events, std::vector<int>{STREAM_EVENT_ERROR});
+}
+
+// ---- the requests on the wire ----
+
+// The scripted camera: answers position requests with frame 100 unless told otherwise.
+struct ScriptedCamera {
+    std::atomic<bool> answerGets{true};
+    std::atomic<int> setStatus{200};
+    std::string sdp;
+    vs_test::FakeRtspServer server;
+    explicit ScriptedCamera(const std::string &frameRateLine)
+        : sdp(sdp_with(frameRateLine)),
+          server([this](vs_test::FakeRtspServer &s, const vs_test::RtspRequest &r) { answer(s, r); },
+                 vs_test::private_loopback_address(), 554) {}
+    static std::string sdp_with(const std::string &line) {
+        std::string sdp = vs_test::fake_h264_sdp();
+        return sdp + line;
+    }
+    void answer(vs_test::FakeRtspServer &s, const vs_test::RtspRequest &r) {
+        if (r.method == "GET_PARAMETER") {
+            if (answerGets) s.reply(r, 200, "", "videoframeno:100\r\n");
+        } else if (r.method == "SET_PARAMETER") {
+            s.reply(r, setStatus, "", setStatus == 200 ? "OK" : "");
+        } else {
+            vs_test::fake_camera_reply(s, r, sdp);
+        }
+    }
+    std::vector<std::string> bodies(const std::string &method) const {
+        std::vector<std::string> out;
+        for (const vs_test::RtspRequest &r : server.requests(method)) out.push_back(r.body);
+        return out;
+    }
+};
+
+tIPCPlaybackMng *open_on(ScriptedCamera &cam) {
+    tIPCDev dev = camera(vs_test::private_loopback_address());
+    tIPCPlaybackMng *pb = ipc_dev_playback_create(&dev, nullptr, "rec/a.mp4");
+    EXPECT_TRUE(vs_test::wait_until([&] { return cam.server.count("PLAY") == 1; }, 10000));
+    return pb;
+}
+
+TEST(IpcPlaybackWire, PositionSeekAndSpeedTextsFollowTheRecordingsFrameRate) {
+    struct Case {
+        const char *name, *sdpLine;
+        int seekTo, position;
+        const char *seekText;
+    };
+    const Case cases[] = {
+        {"25 frames per second", "a=videoframerate:25\r\n", 8, 4, "videoframeno:200\r\n"},
+        {"no frame rate given", "", 8, 10, "videoframeno:80\r\n"},
+        {"fractional rate", "a=videoframerate:12.5\r\n", 3, 8, "videoframeno:37\r\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedCamera cam(c.sdpLine);
+        ASSERT_GT(cam.server.port(), 0);
+        tIPCPlaybackMng *pb = open_on(cam);
+        EXPECT_EQ(ipc_dev_playback_seek(pb, c.seekTo), 0);
+        EXPECT_EQ(ipc_dev_playback_get_pos(pb), c.position);
+        EXPECT_EQ(ipc_dev_playback_set_speed(pb, 2), 0);
+        ipc_dev_playback_delete(pb);
+        EXPECT_EQ(cam.bodies("SET_PARAMETER"), (std::vector<std::string>{c.seekText, "speed:2\r\n"}));
+        EXPECT_EQ(cam.bodies("GET_PARAMETER"), std::vector<std::string>{"videoframeno\r\n"});
+        for (const auto &r : cam.server.requests("SET_PARAMETER"))
+            EXPECT_EQ(r.header("Content-Type"), "application/param");
+        EXPECT_EQ(cam.server.requests("DESCRIBE").at(0).uri, "rtsp://" + vs_test::private_loopback_address() + ":554/rec/a.mp4");
+    }
+}
+
+// The first PLAY starts at the beginning; a resume after a pause carries no Range, so the
+// camera goes on where it paused instead of starting the file again.
+TEST(IpcPlaybackWire, ResumeSendsAPlayWithoutRange) {
+    ScriptedCamera cam("a=videoframerate:25\r\n");
+    tIPCPlaybackMng *pb = open_on(cam);
+    EXPECT_EQ(ipc_dev_playback_pause(pb, 1), 0);
+    ASSERT_TRUE(vs_test::wait_until([&] { return cam.server.count("PAUSE") == 1; }, 5000));
+    EXPECT_EQ(ipc_dev_playback_pause(pb, 0), 0);
+    ASSERT_TRUE(vs_test::wait_until([&] { return cam.server.count("PLAY") == 2; }, 5000));
+    ipc_dev_playback_delete(pb);
+    std::vector<vs_test::RtspRequest> plays = cam.server.requests("PLAY");
+    EXPECT_EQ(plays[0].header("Range"), "npt=0.000-");
+    EXPECT_EQ(plays[1].header("Range"), "");
+}
+
+// A position the camera never gives and a seek it refuses are failures, not position 0 and
+// a seek made.
+TEST(IpcPlaybackWire, UnansweredAndRefusedRequestsFail) {
+    ScriptedCamera cam("a=videoframerate:25\r\n");
+    tIPCPlaybackMng *pb = open_on(cam);
+    cam.setStatus = 451;
+    EXPECT_EQ(ipc_dev_playback_seek(pb, 1), -1);
+    EXPECT_EQ(ipc_dev_playback_set_speed(pb, 4), -1);
+    cam.answerGets = false;
+    EXPECT_EQ(ipc_dev_playback_get_pos(pb), -1);
+    // The session gives the unanswered request up after its own time-out; then it serves
+    // requests again.
+    cam.answerGets = true;
+    EXPECT_TRUE(vs_test::wait_until([&] { return ipc_dev_playback_get_pos(pb) == 4; }, 20000));
+    EXPECT_EQ(cam.bodies("SET_PARAMETER"), (std::vector<std::string>{"videoframeno:25\r\n", "speed:4\r\n"}));
+    ipc_dev_playback_delete(pb);
+}
+
+TEST(IpcPlaybackWire, BadPathsUrlsAndNullObjectsAreRefused) {
+    ScriptedCamera cam("");
+    tIPCDev dev = camera(vs_test::private_loopback_address());
+    EXPECT_EQ(ipc_dev_playback_create(nullptr, nullptr, "rec/a.mp4"), nullptr);
+    tIPCPlaybackMng *pb = ipc_dev_playback_create(&dev, nullptr, "rec/a.avi");
+    ASSERT_NE(pb, nullptr) << "the object is there, without a stream";
+    EXPECT_EQ(ipc_dev_playback_get_pos(pb), -1);
+    std::string longPath = std::string(120, 'd') + "/a.mp4";
+    EXPECT_EQ(ipc_dev_playback_open(pb, longPath.c_str()), -1);
+    EXPECT_EQ(ipc_dev_playback_open(pb, nullptr), -1);
+    ipc_dev_playback_delete(pb);
+    EXPECT_EQ(cam.server.count("DESCRIBE"), 0) << "nothing was opened";
+
+    EXPECT_EQ(ipc_dev_playback_open(nullptr, "a.mp4"), -1);
+    EXPECT_EQ(ipc_dev_playback_play_video(nullptr, 1), -1);
+    EXPECT_EQ(ipc_dev_playback_play_audio(nullptr, 1), -1);
+    EXPECT_EQ(ipc_dev_playback_pause(nullptr, 1), -1);
+    EXPECT_EQ(ipc_dev_playback_get_pos(nullptr), -1);
+    EXPECT_EQ(ipc_dev_playback_seek(nullptr, 1), -1);
+    EXPECT_EQ(ipc_dev_playback_set_speed(nullptr, 1), -1);
+    EXPECT_EQ(ipc_dev_playback_capture_jpg(nullptr, "/tmp/x.jpg"), -1);
+    EXPECT_EQ(ipc_dev_playback_get_shmbuf(nullptr, 0), nullptr);
+    EXPECT_EQ(ipc_dev_playback_close(nullptr), -1);
+    EXPECT_EQ(ipc_dev_playback_delete(nullptr), 0);
+}
+
+}  // namespace
