@@ -15,6 +15,7 @@
 
 #include "appevents.h"
 #include "qaffirmdialog.h"
+#include "qdevicelist.h"
 #include "qsettingmanage.h"
 #include "qvexabout.h"
 #include "ui_vexseachtool.h"
@@ -58,6 +59,7 @@ VexSeachTool::VexSeachTool(DeviceSdk *sdk, QWidget *parent) : QMoveWidget(parent
     const QRect screen = QApplication::primaryScreen()->geometry();
     resize(screen.width() * 8 / 10, screen.height() * 8 / 10);
 
+    m_pDeviceList = new QDeviceList(m_pSdk, this);
     Init();
 }
 

@@ -20,6 +20,7 @@
 #include "tablemessages.h"
 
 class DeviceSdk;
+class QDeviceList;
 class QAction;
 class QMenu;
 class QTimer;
@@ -137,7 +138,7 @@ private:
     void SendDeviceCommand(int command, const tVBatchInformation &device);
 
     Ui::VexSeachToolClass *ui;
-    QObject *m_pDeviceList = nullptr;
+    QDeviceList *m_pDeviceList = nullptr;
     QTimer *m_pAutoSearchTimer = nullptr;
     QAction *m_pSupLightAction = nullptr;
     QMap<int, QMenu *> m_mapMenu;
