@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "appevents.h"
-#include "devicestore.h"
+#include "appglobal.h"
 #include "qsettingmanage.h"
 #include "resourcesdir.h"
 #include "vexdevicesdk.h"
@@ -33,19 +33,6 @@ const char *const kCrashSwitch = "VEXSEACHTOOL_CRASH";
 
 QString TranslationFile(const QString &language) {
     return GetResourcesDir() + (language == "0" ? "/Language/vexseachtool_zh.qm" : "/Language/vexseachtool_en.qm");
-}
-
-// The bus with its seven events, then the device store, which starts the SDK first.
-int InitGlobal(DeviceSdk *sdk) {
-    if (CreateAppEventBus() != 0)
-        return -1;
-    vs_event_set_debug(g_pEventMng, 1);
-    return DeviceStore_Create(sdk);
-}
-
-int UninitGlobal() {
-    DeleteAppEventBus();
-    return DeviceStore_Destroy();
 }
 
 void ProvokeCrashWhenAsked() {
