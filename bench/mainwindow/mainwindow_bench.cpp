@@ -1,5 +1,5 @@
 // Start-up and idle cost of the main window, inside a network namespace of its own (one
-// dummy adapter, no devices), so its searches reach nobody:
+// adapter onto an empty LAN), so its searches reach nobody:
 //   in process   from the start of the services to the window shown, and to the first
 //                search request reaching the SDK (the real SDK, timed at its door);
 //   as a program from starting the binary to its window mapped on the display;
@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -97,6 +98,33 @@ pid_t StartProgram() {
     return pid;
 }
 
+// Starts the program and returns when the display maps its first window (MapNotify on the
+// root window); the time from the start is in *ms, or -1 when none came within 30 s.
+pid_t StartProgramUntilMapped(double *ms) {
+    xcb_connection_t *conn = xcb_connect(nullptr, nullptr);
+    xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(conn)).data;
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(conn, screen->root, XCB_CW_EVENT_MASK, &mask);
+    free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
+    QElapsedTimer clock;
+    clock.start();
+    const pid_t pid = StartProgram();
+    *ms = -1;
+    while (*ms < 0 && clock.elapsed() < 30000) {
+        xcb_generic_event_t *event = xcb_poll_for_event(conn);
+        if (event == nullptr) {
+            usleep(200);
+            continue;
+        }
+        if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY)
+            *ms = clock.nsecsElapsed() / 1e6;
+        free(event);
+    }
+    xcb_disconnect(conn);
+    return pid;
+}
+
+
 void Stop(pid_t pid) {
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
@@ -118,18 +146,16 @@ void AsProgram() {
     vs::test::TestResources resources;
     std::vector<double> mapped;
     for (int round = 0; round < kRounds; ++round) {
-        QElapsedTimer clock;
-        clock.start();
-        const pid_t pid = StartProgram();
-        if (!WaitWindow(pid)) {
-            std::printf("the program showed no window\n");
-            Stop(pid);
+        double ms = -1;
+        const pid_t pid = StartProgramUntilMapped(&ms);
+        Stop(pid);
+        if (ms < 0) {
+            std::printf("the program mapped no window\n");
             return;
         }
-        mapped.push_back(clock.nsecsElapsed() / 1e6);
-        Stop(pid);
+        mapped.push_back(ms);
     }
-    std::printf("as a program, median of %d: start to window mapped %.1f ms (includes xdotool's polling)\n",
+    std::printf("as a program, median of %d: start to window mapped %.1f ms\n",
                 kRounds, Median(mapped));
 
     const pid_t pid = StartProgram();
@@ -149,9 +175,12 @@ void AsProgram() {
 }  // namespace
 
 int main(int argc, char *argv[]) {
-    vs::test::NetNamespace lan("mwbench");
-    lan.must("ip link add d0 type dummy && ip addr add 192.168.77.5/24 dev d0 && ip link set d0 up");
-    vs::test::NetNamespace::Scope inside(lan);
+    // The PC's side of a link to an empty LAN: searches leave through it and nobody answers.
+    vs::test::NetNamespace pc("mwbench");
+    vs::test::NetNamespace empty("mwlan");
+    vs::test::veth_link(pc, "eth0", empty, "eth0");
+    pc.add_address("eth0", "192.168.77.5/24");
+    vs::test::NetNamespace::Scope inside(pc);
     QApplication app(argc, argv);
     RegisterRecordMetaTypes();
     InProcess();
