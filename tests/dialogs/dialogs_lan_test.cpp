@@ -75,12 +75,14 @@ private slots:
         resources_ = std::make_unique<TestResources>();
         lan_ = std::make_unique<DialogLan>(kCameras, std::vector<FakeNvr>{FakeNvr::standard("NVR2001", "192.168.1.31")});
         QVERIFY(lan_->runtime.ok());
+        QVERIFY(lan_->searched());
     }
     void cleanup() {
         lan_.reset();
         resources_.reset();
     }
 
+    void theSearchGivesEachDeviceItsKind();
     void camerasGetTheCommandAndReport_data();
     void camerasGetTheCommandAndReport();
     void aSilentCameraFails();
@@ -91,6 +93,16 @@ private:
     std::unique_ptr<TestResources> resources_;
     std::unique_ptr<DialogLan> lan_;
 };
+
+void DialogsLanTest::theSearchGivesEachDeviceItsKind() {
+    const QList<tVBatchInformation> found = lan_->records({"IPC1001", "IPC1002", "NVR2001"});
+    QCOMPARE(found.at(0).eDevicetype, 0);
+    QCOMPARE(found.at(0).sIP, QString("192.168.1.21"));
+    QCOMPARE(found.at(1).eDevicetype, 4);
+    QCOMPARE(found.at(1).sIP, QString("192.168.1.22"));
+    QCOMPARE(found.at(2).eDevicetype, 2);
+    QCOMPARE(found.at(2).sIP, QString("192.168.1.31"));
+}
 
 void DialogsLanTest::camerasGetTheCommandAndReport_data() {
     QTest::addColumn<Switch>("which");
@@ -115,7 +127,7 @@ void DialogsLanTest::camerasGetTheCommandAndReport() {
         lan_->settings(c.id).refuse(e.word, refusing.toStdString() == c.id);
     }
     // The NVR rides along in the selection, as when the whole site is checked.
-    QPointer<QVexSettingDialog> dialog = Make(which, lan_->records());
+    QPointer<QVexSettingDialog> dialog = Make(which, lan_->records({"IPC1001", "NVR2001", "IPC1002"}));
     ChooseAndConfirm(dialog, open);
     QVERIFY(GoneAfterDeferredDelete(dialog));
 
@@ -134,9 +146,10 @@ void DialogsLanTest::camerasGetTheCommandAndReport() {
     QCOMPARE(StoredStatus("NVR2001"), QString());
 }
 
+// A camera that left the network after the search costs the SDK's waits and fails alone.
 void DialogsLanTest::aSilentCameraFails() {
-    tVBatchInformation gone = DeviceRecord("IPC1009", "192.168.1.29", 0);
-    QPointer<QVexSettingDialog> dialog = Make(Switch::DHCP, {gone, lan_->record("IPC1001")});
+    const tVBatchInformation gone = DeviceRecord("IPC1009", "192.168.1.29", 0);
+    QPointer<QVexSettingDialog> dialog = Make(Switch::DHCP, {gone, lan_->records({"IPC1001"}).first()});
     ChooseAndConfirm(dialog, true);
     QCOMPARE(lan_->runtime.log().lines(),
              QStringList({"Modified DHCP failure(192.168.1.29)", "Modified DHCP successfully(192.168.1.21)"}));
@@ -152,7 +165,7 @@ void DialogsLanTest::anNvrSelectionSendsNothing_data() {
 
 void DialogsLanTest::anNvrSelectionSendsNothing() {
     QFETCH(Switch, which);
-    QPointer<QVexSettingDialog> dialog = Make(which, {lan_->record("NVR2001")});
+    QPointer<QVexSettingDialog> dialog = Make(which, lan_->records({"NVR2001"}));
     ChooseAndConfirm(dialog, true);
     QVERIFY(GoneAfterDeferredDelete(dialog));
     for (const DialogLanCamera &c : kCameras)
