@@ -105,6 +105,7 @@ private slots:
     void valuesNeverReadAreNeverWritten_data();
     void valuesNeverReadAreNeverWritten();
     void readFailureLook();
+    void theStoresSdkIsTheProgramsWhileItLives();
     void openerDeletesItsDialogExactlyOnce_data();
     void openerDeletesItsDialogExactlyOnce();
     void messageWindowWrapsALongText();
@@ -196,6 +197,23 @@ void SettingFrameTest::readFailureLook() {
     const auto *title = dialog->findChild<QLabel *>("label_tip");
     QVERIFY(title->width() >= title->sizeHint().width());
     QVERIFY(title->geometry().right() < 370);
+}
+
+void SettingFrameTest::theStoresSdkIsTheProgramsWhileItLives() {
+    FakeDeviceSdk sdk;
+    sdk.SetDefaultVxp({"[Success]involume=50;", VXP_RESULT_SUCCESS});
+    QCOMPARE(AppDeviceSdk(), nullptr);
+    {
+        DialogRuntime runtime(&sdk, {DeviceRecord("C1", "10.9.0.2", 0)});
+        QVERIFY(runtime.ok());
+        QCOMPARE(AppDeviceSdk(), &sdk);
+        std::unique_ptr<ReaderProbe> dialog(new ReaderProbe({StoredDevice("C1")}));
+        QVERIFY(dialog->read);
+    }
+    QCOMPARE(AppDeviceSdk(), nullptr);
+    std::unique_ptr<ReaderProbe> afterwards(new ReaderProbe({DeviceRecord("C1", "10.9.0.2", 0)}));
+    QVERIFY(!afterwards->read);
+    QCOMPARE(sdk.Calls("SendVxpCommand").size(), 1);
 }
 
 void SettingFrameTest::openerDeletesItsDialogExactlyOnce_data() {

@@ -63,7 +63,7 @@ tVBatchInformation StoredDevice(const QString &deviceId) {
 
 QString StoredStatus(const QString &deviceId) { return StoredDevice(deviceId).sStatus; }
 
-DialogRuntime::DialogRuntime(DeviceSdk *sdk, const QList<tVBatchInformation> &devices) : sdk_(sdk) {
+DialogRuntime::DialogRuntime(DeviceSdk *sdk, const QList<tVBatchInformation> &devices) {
     ownsBus_ = CreateAppEventBus() == 0;
     if (!ownsBus_)
         return;

@@ -64,8 +64,9 @@ tVBatchInformation StoredDevice(const QString &deviceId);
 // Its status column text.
 QString StoredStatus(const QString &deviceId);
 
-// The runtime of a dialog: the event bus, the device store over sdk holding devices, sdk
-// as the program's SDK, and a log recorder. Torn down in the reverse order.
+// The runtime of a dialog: the event bus, the device store over sdk holding devices (the
+// store makes sdk the program's SDK, as at start-up), and a log recorder. Torn down in the
+// reverse order.
 class DialogRuntime {
 public:
     DialogRuntime(DeviceSdk *sdk, const QList<tVBatchInformation> &devices);
@@ -81,7 +82,6 @@ private:
     bool ok_ = false;
     bool ownsBus_ = false;
     bool ownsStore_ = false;
-    AppSdkScope sdk_;
     std::unique_ptr<LogLineRecorder> log_;
 };
 
