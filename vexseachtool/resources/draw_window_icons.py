@@ -100,15 +100,7 @@ def checked():
     return layered([(GREEN, box(1, 1, 17, 17)), (WHITE, tick)])
 
 
-def radio_off():  # 24 x 24
-    return layered([(WHITE, disc(12, 12, 9)), (LIGHT, ring(12, 12, 8.5, 1.3))])
-
-
-def radio_on():
-    return layered([(WHITE, disc(12, 12, 9)), (GREEN, ring(12, 12, 8.5, 1.5)), (GREEN, disc(12, 12, 4.5))])
-
-
-def radio_disabled():
+def radio_disabled():  # 24 x 24; the enabled radio images come from draw_icons.py
     return layered([(LIGHT, disc(12, 12, 9)), (GREY, ring(12, 12, 8.5, 1.3))])
 
 
@@ -159,8 +151,6 @@ def main():
     png(os.path.join(out, "Pull-down_big.png"), 15, 15, pull_down())
     png(os.path.join(out, "Unchecked.png"), 18, 18, unchecked())
     png(os.path.join(out, "Checked.png"), 18, 18, checked())
-    png(os.path.join(out, "Unchecked_Close.png"), 24, 24, radio_off())
-    png(os.path.join(out, "Checked_Open.png"), 24, 24, radio_on())
     png(os.path.join(out, "Checked_disabl.png"), 24, 24, radio_disabled())
     png(os.path.join(out, "Expand.png"), 12, 12, expand())
     png(os.path.join(out, "Fewer.png"), 12, 12, fewer())
