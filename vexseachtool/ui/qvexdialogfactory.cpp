@@ -1,14 +1,28 @@
 #include "qvexdialogfactory.h"
 
 #include "dialogframe.h"
+#include "qvexaudiosetting.h"
+#include "qvexchannelsetting.h"
 #include "qvexdhcpdialog.h"
+#include "qvexguobiaocfgdialog.h"
+#include "qvexhumansetting.h"
 #include "qvexipadaptivedialog.h"
 #include "qvexptzdialog.h"
+#include "qvextipdialog.h"
 #include "vexlog.h"
 
 namespace {
 
 void NotBuilt(const char *dialog) { VEX_LOG_ERR("%s: this dialog is not built yet\n", dialog); }
+
+// A dialog that refuses input says why in a tip, which the program shows one at a time.
+void ShowTips(QVexSettingDialog *dialog) {
+    QObject::connect(dialog, &QVexSettingDialog::SendTip, dialog, [](const QString &tip) {
+        tTipInformation info;
+        info.text = tip;
+        ShowTipDialog(info);
+    });
+}
 
 }  // namespace
 
@@ -45,18 +59,24 @@ void QVexDialogFactory::OpenAlarmTestDialog(const tVBatchInformation &, QWidget 
     NotBuilt("QVexAlarmTestDialog");
 }
 
-void QVexDialogFactory::OpenGuoBiaoCfgDialog(const tVBatchInformation &, QWidget *) {
-    NotBuilt("QVexGuoBiaoCfgDialog");
+void QVexDialogFactory::OpenGuoBiaoCfgDialog(const tVBatchInformation &device, QWidget *parent) {
+    auto *dialog = new QVexGuoBiaoCfgDialog(device, parent);
+    ShowTips(dialog);
+    RunDialog(dialog);
 }
 
-void QVexDialogFactory::OpenHumanSetting(const tVBatchInformation &, QWidget *) { NotBuilt("QVexHumanSetting"); }
-
-void QVexDialogFactory::OpenAudioSetting(const QList<tVBatchInformation> &, QWidget *) {
-    NotBuilt("QVexAudioSetting");
+void QVexDialogFactory::OpenHumanSetting(const tVBatchInformation &device, QWidget *parent) {
+    RunDialog(new QVexHumanSetting(device, parent));
 }
 
-void QVexDialogFactory::OpenChannelSetting(const QList<tVBatchInformation> &, QWidget *) {
-    NotBuilt("QVexChannelSetting");
+void QVexDialogFactory::OpenAudioSetting(const QList<tVBatchInformation> &devices, QWidget *parent) {
+    RunDialog(new QVexAudioSetting(devices, parent));
+}
+
+void QVexDialogFactory::OpenChannelSetting(const QList<tVBatchInformation> &devices, QWidget *parent) {
+    auto *dialog = new QVexChannelSetting(devices, parent);
+    ShowTips(dialog);
+    RunDialog(dialog);
 }
 
 void QVexDialogFactory::OpenPTZDialog(const QList<tVBatchInformation> &devices, QWidget *parent) {
