@@ -65,16 +65,29 @@ void QVexGuoBiaoCfgDialog::GetDeviceChannelMsg() {
     }
     const QByteArray reply = text.toUtf8();
     const QString enable = ListedValue(reply, "enable");
+    QMap<QString, QString> values;  // null: not listed
+    bool anyListed = !enable.isNull();
+    for (auto field = m_fields.cbegin(); field != m_fields.cend(); ++field) {
+        values[field.key()] = ListedValue(reply, qPrintable(field.key()));
+        anyListed = anyListed || !values[field.key()].isNull();
+    }
+    if (!anyListed) {
+        ShowReadFailure();
+        ui->pushButton_apply->setEnabled(false);
+        return;
+    }
+    // Only a switch reported as on or off shows: anything else stays as the camera has it.
     if (enable == "1")
         ui->radioButton_open->setChecked(true);
     else if (enable == "0")
         ui->radioButton_close->setChecked(true);
     for (auto field = m_fields.begin(); field != m_fields.end(); ++field) {
-        const QString value = ListedValue(reply, qPrintable(field.key()));
+        const QString &value = values[field.key()];
         field->listed = !value.isNull();
         field->label->setHidden(!field->listed);
         field->edit->setHidden(!field->listed);
         field->edit->setText(value);
+        field->edit->setCursorPosition(0);  // long IDs show from their start
     }
 }
 
