@@ -283,9 +283,11 @@ TEST_F(FlatSdk, GivingBackAReferenceTheCallerDoesNotHoldIsRefused)
     EXPECT_EQ(nullptr, talk->subHandle);  // nothing listens on 127.0.0.2:8004
     EXPECT_EQ(static_cast<void*>(dev), talk->device);
     EXPECT_EQ(0, Vex_Dev_Logout(dev));
-    // The caller has none left: this release is refused and the talk record's stays.
+    // The caller has none left: the handle is stale to it, so neither a release nor a
+    // call gets in, and the talk record's reference stays.
     Vex_Dev_Release(dev);
-    EXPECT_TRUE(log().wait_contains("Vex_Dev_Release: no reference of the caller left"));
+    Vex_Dev_Release(dev);
+    EXPECT_EQ(VEX_STATE_OTHER, Vex_Dev_GetState(dev));
     EXPECT_EQ(2, vex::ListedHandles());
     EXPECT_EQ(VEX_TALK_NOT_SENT, Vex_Dev_TalkSend(talk, "abcd", 4));
     EXPECT_EQ(0, Vex_Dev_TalkClose(talk));

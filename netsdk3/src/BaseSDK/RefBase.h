@@ -27,6 +27,9 @@ public:
     bool AddCallerRef() { return AddIf(kCallerOne); }
     // One inner reference of a live object; false when it is already going.
     bool AddInnerRef() { return AddIf(kInnerOne); }
+    // One inner reference for a call the caller makes: false also once the caller holds no
+    // reference any more, since its handle is then stale whatever else still holds it.
+    bool AddInnerRefForCaller() { return AddIf(kInnerOne, true); }
 
     enum class Drop { Kept, Last, NotHeld };
     // Gives back one caller reference: Last when nothing holds the object any more, NotHeld
@@ -54,12 +57,12 @@ private:
 
     static uint64_t Half(uint64_t v, uint64_t one) { return one == kCallerOne ? v >> 32 : v & kHalf; }
 
-    bool AddIf(uint64_t one)
+    bool AddIf(uint64_t one, bool callerHeld = false)
     {
         uint64_t v = refs_.load(std::memory_order_relaxed);
         do {
-            if (v == 0)
-                return false;  // the last reference went: the object is being destroyed
+            if (v == 0 || (callerHeld && (v >> 32) == 0))
+                return false;  // destroyed once the last reference went, or stale to the caller
         } while (!refs_.compare_exchange_weak(v, v + one, std::memory_order_acq_rel, std::memory_order_relaxed));
         return true;
     }

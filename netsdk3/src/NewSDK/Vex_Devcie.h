@@ -15,11 +15,12 @@
 // function that works on a handle holds a reference of its own while it runs, and a talk or
 // push record holds one on its device, so an object is never destroyed under a running call
 // or a record that uses it: it goes when the last reference goes. A giving-back that the
-// caller does not hold a reference for is refused and logged, and changes nothing.
+// caller does not hold a reference for is refused and changes nothing.
 //
 // Stale handles. Every handle is looked up among the live handles of its kind before it is
-// used: a null handle, a handle whose last reference is gone, or a handle of another kind
-// gives the function's null result (listed with each function) and is never touched.
+// used: a null handle, a handle the caller holds no reference on any more (even while a
+// talk or push record still keeps the object), or a handle of another kind gives the
+// function's null result (listed with each function) and is never touched.
 // Device, search and stream handles are opaque values that are never handed out twice, so
 // a stale one stays refused for the life of the process. Talk and push handles are the
 // records themselves and recording handles the recorder's own; once gone, their values

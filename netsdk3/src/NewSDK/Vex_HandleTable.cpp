@@ -89,8 +89,9 @@ RefBase *AcquireHandle(const void *key, HandleKind kind)
     auto it = shard.entries.find(key);
     if (it == shard.entries.end() || it->second.kind != kind)
         return nullptr;
-    // Still listed but with no reference left: its destruction has begun.
-    return it->second.obj->AddInnerRef() ? it->second.obj : nullptr;
+    // Still listed but without the caller's reference: its destruction has begun, or only
+    // the SDK's own records still hold it.
+    return it->second.obj->AddInnerRefForCaller() ? it->second.obj : nullptr;
 }
 
 RefBase *TakeHandle(const void *key, HandleKind kind)

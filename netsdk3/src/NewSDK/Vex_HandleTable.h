@@ -23,7 +23,8 @@ enum class HandleKind : uint8_t { Device, Search, Stream, Talk, Update, Record }
 // Lists obj with one caller reference under key, or under a new token when key is null.
 // Returns the handle to give the caller.
 const void *ListHandle(RefBase *obj, HandleKind kind, const void *key = nullptr);
-// The object listed under key as kind, with one inner reference taken; null when none is.
+// The object listed under key as kind, with one inner reference taken; null when none is,
+// or when the caller holds no reference on it any more.
 RefBase *AcquireHandle(const void *key, HandleKind kind);
 // Give back a reference; the last one unlists and destroys the object (on this thread).
 void ReleaseInner(RefBase *obj);
