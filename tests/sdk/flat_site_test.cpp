@@ -99,10 +99,12 @@ TEST_F(FlatSite, SearchesOfEveryKindFindTheSite)
     EXPECT_STREQ("192.168.1.20", find(c, 0, "CAM-001")->ipc.sIp);
     EXPECT_EQ(DEV_TYPE_IPC, find(c, 0, "CAM-001")->ipc.nDevKind);
     EXPECT_EQ(DEV_TYPE_IPC_ZFR, find(c, 0, "CAM-ZFR")->ipc.nDevKind);
-    const tSearchResult* nvr = find(nvrs.results(), 1, "NVR-001");
+    auto n = nvrs.results();
+    const tSearchResult* nvr = find(n, 1, "NVR-001");
     EXPECT_STREQ("192.168.1.40", nvr->nvr.sIp);
     EXPECT_EQ(16, nvr->nvr.nChannels);
-    const tSearchResult& dev = onvif.results().front();
+    auto o = onvif.results();
+    const tSearchResult& dev = o.front();
     EXPECT_EQ(SEARCH_TYPE_ONVIF, dev.searchType);
     EXPECT_STREQ("192.168.1.30", dev.onvif.sIp);
     EXPECT_EQ(onvif_->port(), dev.onvif.nPort);
