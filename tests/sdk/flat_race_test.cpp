@@ -21,11 +21,6 @@
 #include "talk_face.h"
 #include "vxp_responder.h"
 
-#if defined(__SANITIZE_THREAD__)
-// Races inside libavcodec's own frame threads are its own to see, not ours.
-extern "C" const char* __tsan_default_options() { return "suppressions=" VS_DECODE_TSAN_SUPPRESSIONS; }
-#endif
-
 namespace vs::test {
 namespace {
 
@@ -85,7 +80,7 @@ TEST(FlatReference, TheLastLogoutWaitsForTheCallInsideBeforeTheObjectGoes)
 class Callers {
 public:
     template <class Fn>
-    Callers(int n, Fn fn)
+    Callers(int n, Fn fn) : n_(n)
     {
         for (int i = 0; i < n; i++)
             threads_.emplace_back([this, fn, i] {
@@ -95,7 +90,7 @@ public:
                         counted_[i] = true;
                         started_++;
                     }
-                    if (!ok && started_ == int(threads_.size()))
+                    if (!ok && started_ == n_)
                         return;
                 }
             });
@@ -106,9 +101,10 @@ public:
             t.join();
     }
     // Waits until every thread got at least one call in.
-    bool all_in() { return eventually([this] { return started_.load() == int(threads_.size()); }); }
+    bool all_in() { return eventually([this] { return started_.load() == n_; }); }
 
 private:
+    const int n_;
     std::atomic<int> started_{0};
     bool counted_[16] = {};
     std::vector<std::thread> threads_;

@@ -23,7 +23,7 @@ void VSearchDev::OnResult(const tSearchResult *result, void *user)
     tls_in_callback = outer;
 }
 
-bool VSearchDev::InOwnCallback() const { return tls_in_callback == this; }
+const VSearchDev *VSearchDev::CurrentCallbackSearch() { return tls_in_callback; }
 
 tSearchCallback VSearchDev::Forwarder(int kind, const tSearchCallback *cb)
 {

@@ -30,8 +30,8 @@ public:
     // made (a null callback record at the first start included) or refuses to start.
     int Start(int kind, const tSearchCallback *cb);
 
-    // True on a thread that is inside one of this object's result callbacks.
-    bool InOwnCallback() const;
+    // The search object whose result callback the calling thread is in (null when none).
+    static const VSearchDev *CurrentCallbackSearch();
 
 private:
     // What a search calls: the caller's record, reached through a forwarder that marks the

@@ -172,8 +172,23 @@ VexSearchHandle Vex_SearchDev_Create(void)
     return static_cast<VexSearchHandle>(const_cast<void *>(vex::ListHandle(search, HandleKind::Search)));
 }
 
+namespace {
+
+// The search object the calling thread is inside a result callback of, when handle names
+// it: that callback keeps it alive (its end waits for the search thread), and a reference
+// taken there could make the search thread the last holder, which cannot end itself.
+vex::VSearchDev *OwnCallbackSearch(VexSearchHandle handle)
+{
+    const vex::VSearchDev *current = vex::VSearchDev::CurrentCallbackSearch();
+    return current && current->HandleKey() == handle ? const_cast<vex::VSearchDev *>(current) : nullptr;
+}
+
+}  // namespace
+
 int Vex_SearchDev_Start(VexSearchHandle handle, int kind, const tSearchCallback *callback)
 {
+    if (vex::VSearchDev *own = OwnCallbackSearch(handle))
+        return own->Start(kind, callback);
     Held<vex::VSearchDev> search(handle, HandleKind::Search);
     if (!search) {
         VS_LOG_ERR("ipc_dev_search_start pHandle error!\n");
@@ -184,14 +199,14 @@ int Vex_SearchDev_Start(VexSearchHandle handle, int kind, const tSearchCallback 
 
 int Vex_SearchDev_Release(VexSearchHandle handle)
 {
-    Held<vex::VSearchDev> search(handle, HandleKind::Search);
-    if (!search)
-        return 0;
-    if (search->InOwnCallback()) {
+    if (OwnCallbackSearch(handle)) {
         // Ending the searches here would make the search thread wait for itself.
         VS_LOG_ERR("Vex_SearchDev_Release from the search's own callback refused\n");
         return 0;
     }
+    Held<vex::VSearchDev> search(handle, HandleKind::Search);
+    if (!search)
+        return 0;
     if (!vex::ReleaseCaller(search.get())) {
         VS_LOG_ERR("Vex_SearchDev_Release: no reference of the caller left on %p\n", static_cast<void *>(handle));
         return 0;

@@ -12,9 +12,10 @@ target_compile_options(vex_netsdk PRIVATE ${VS_WARNINGS})
 target_include_directories(vex_netsdk PUBLIC ${CMAKE_CURRENT_LIST_DIR}
   $<TARGET_PROPERTY:vs_tools,INTERFACE_INCLUDE_DIRECTORIES>
   $<TARGET_PROPERTY:ipc_dev_alarm,INTERFACE_INCLUDE_DIRECTORIES>)
-# The one-shot sender is called by no other part of the SDK: taken whole so it is exported.
+# The one-shot sender and the playback classes are called by no other part of the SDK: taken
+# whole, like the rest of the class tree, so they are in the library.
 target_link_libraries(vex_netsdk
   PUBLIC vex_types
-  PRIVATE vex_base_sdk "$<LINK_LIBRARY:WHOLE_ARCHIVE,vex_vxp_sender>" ipc_dev_sdk ipc_dev_config ipc_dev_alarm
+  PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,vex_base_sdk>" "$<LINK_LIBRARY:WHOLE_ARCHIVE,vex_vxp_sender>" ipc_dev_sdk ipc_dev_config ipc_dev_alarm
           lan_talk nvr_dev_sdk nvr_dev_config nvr_dev_session vs_onvif_dev vs_search vs_p2p ipc_dev_update
           nvr_dev_update vs_record vs_decode vs_scheduler vs_tools)
