@@ -61,6 +61,20 @@ TEST_F(FlatNvr, LogsInAndCarriesTheProgramsCommands)
     EXPECT_TRUE(nvr.wait_disconnected(std::chrono::seconds(10)));
 }
 
+TEST_F(FlatNvr, AReleaseWithoutLogoutStillEndsTheNvrsSession)
+{
+    FakeNvrProtocol nvr;
+    VexDevHandle dev = login_nvr(nvr, "NVR-REL");
+    ASSERT_EQ(0, Vex_Dev_GetState(dev));
+    VexDevHandle chn = Vex_Dev_OpenNvrChannel(dev, 1);
+    ASSERT_NE(nullptr, chn);
+    // Both objects go by their last reference alone; their records are let go with them.
+    Vex_Dev_Release(chn);
+    Vex_Dev_Release(dev);
+    EXPECT_EQ(0, vex::ListedHandles());
+    EXPECT_TRUE(nvr.wait_disconnected(std::chrono::seconds(10)));
+}
+
 TEST_F(FlatNvr, AFailedLoginIsStateTwoAndCommandsFail)
 {
     FakeNvrProtocol::Options o;

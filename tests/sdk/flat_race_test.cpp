@@ -205,16 +205,20 @@ TEST_F(FlatSdk, AStreamClosedWhileCalledFromOtherThreadsAndItsOwnCallback)
         struct Own {
             std::atomic<VexStreamHandle> stream{nullptr};
             std::atomic<int> pictures{0};
+            std::atomic<int> closedInside{-1};
         } own;
         tStreamCallback cb{[](const tStreamVideoFrame*, void* u) {
                                auto* o = static_cast<Own*>(u);
                                o->pictures++;
                                Vex_DevStream_EnableAudio(o->stream.load(), o->pictures % 2);
+                               if (o->stream.load() && o->closedInside < 0)
+                                   o->closedInside = Vex_DevStream_Close(o->stream.load());
                            },
                            nullptr, nullptr, &own};
         VexStreamHandle stream = Vex_DevStream_Open(dev, STREAM_TYPE_SUB, &cb);
         own.stream = stream;
-        ASSERT_TRUE(eventually([&] { return own.pictures >= 3; }));
+        ASSERT_TRUE(eventually([&] { return own.pictures >= 3 && own.closedInside >= 0; }));
+        EXPECT_EQ(0, own.closedInside.load());  // a stream cannot close itself from its callback
         {
             Callers callers(3, [stream, &jpg](int i) {
                 return i == 0 ? Vex_DevStream_CaptureJpg(stream, jpg.c_str()) == 1
