@@ -5,15 +5,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
-#include <map>
-#include <mutex>
-#include <thread>
 
-#include "linkv_stream.h"
-#include "linkv_stream_control.h"
+#include "linkv_stream_internal.h"
 
 static_assert(sizeof(LinkV_DevEntry) == 536, "list entries are 536 bytes");
 static_assert(offsetof(LinkV_DevEntry, status) == 400, "status at 400");
@@ -21,76 +15,7 @@ static_assert(offsetof(LinkV_DevList, entry) == 72, "entries from 72");
 static_assert(offsetof(LinkV_DevList, errorText) == 548872, "error text at 548,872");
 static_assert(sizeof(LinkV_DevList) == 549128, "a list record is 549,128 bytes");
 
-namespace {
-
-using linkv_control::MediaFrame;
-using linkv_control::Pace;
-using Clock = std::chrono::steady_clock;
-using Media = std::shared_ptr<const std::vector<MediaFrame>>;
-
-struct Job {
-    bool event = false;  // else one frame of the media
-    int type = 0;
-    std::string message;
-};
-
-struct Stream {
-    int handle = 0;
-    std::string iotId;
-    bool talk = false;
-    bool talkFormat = false;
-    Media media;
-    Pace pace = Pace::Manual;
-    int loops = 1;
-    size_t cursor = 0;
-    int loopsDone = 0;
-    int32_t loopOffsetMs = 0;
-    Clock::time_point start;
-    std::deque<Job> jobs;
-    bool closed = false;
-    bool busy = false;    // a callback of this handle is running
-    bool exited = false;  // the thread has ended
-    int delivered = 0;
-    std::condition_variable wake;
-    std::thread thread;
-};
-
-struct Device {
-    LinkV_DevEntry entry{};
-    std::string gateway;  // empty for a device of the account
-    linkv_control::ServiceHandler service;
-    std::map<std::string, std::string> properties;
-    int propertyCode = LINKV_CODE_OK;
-    Media media;
-    Pace pace = Pace::Manual;
-    int loops = 1;
-    bool openFails = false;
-    std::vector<uint8_t> talk;
-};
-
-struct State {
-    std::mutex mu;
-    std::condition_variable idle;  // a handle finished a callback or ended
-    bool initialised = false;
-    bool session = false;
-    int sessionCode = LINKV_CODE_OK;
-    bool domainOk = true;
-    LinkV_AuthInfo lastAuth{};
-    LinkV_DataCallback onData = nullptr;
-    LinkV_EventCallback onEvent = nullptr;
-    int eventUser1 = 0, eventUser2 = 0;
-    std::vector<std::string> order;  // iotIds in the order they were added
-    std::map<std::string, Device> devices;
-    bool listCallFails = false;
-    int listCode = LINKV_CODE_OK;
-    std::string listError;
-    std::function<void(const std::string&, LinkV_DevList&)> listHook;
-    bool talkAutoReady = true;
-    bool talkFormatOk = true;
-    std::map<int, std::shared_ptr<Stream>> streams;  // every handle since Init
-    int nextHandle = 1;
-    std::vector<std::string> calls;
-};
+namespace linkv_standin {
 
 State& state() {
     static State s;
@@ -101,7 +26,6 @@ void logCall(State& s, const std::string& line) { s.calls.push_back("LinkV_Strea
 
 std::string text(const char* p) { return p ? p : "(null)"; }
 
-// A text field of a record as the platform may fill it: not always terminated.
 std::string field(const char* p, size_t width) { return std::string(p, strnlen(p, width)); }
 
 void copyText(char* dst, size_t width, const std::string& src) {
@@ -126,11 +50,35 @@ struct Delivery {
     const MediaFrame* frame = nullptr;
 };
 
+// Real-time delivery counts from the frame at the cursor, from now.
+void restartClock(Stream& st) {
+    st.start = Clock::now();
+    st.refTs = st.media && st.cursor < st.media->size() ? (*st.media)[st.cursor].header.timestamp + st.loopOffsetMs : 0;
+}
+
+// Places the handle at the first key frame at or after ms of its media (its end when none).
+void positionAt(Stream& st, int64_t ms) {
+    st.cursor = 0;
+    if (st.media) {
+        while (st.cursor < st.media->size() &&
+               ((*st.media)[st.cursor].header.timestamp < ms ||
+                ((*st.media)[st.cursor].header.kind == LINKV_FRAME_VIDEO && !(*st.media)[st.cursor].header.keyFrame)))
+            ++st.cursor;
+    }
+    st.finished = false;
+    restartClock(st);
+}
+
 // Takes the next frame of an automatically paced handle, or false when there is none (yet).
 bool nextAutoFrame(Stream& st, std::unique_lock<std::mutex>& lk, Delivery* out) {
-    if (st.pace == Pace::Manual || !st.media || st.media->empty()) return false;
+    if (st.pace == Pace::Manual || st.paused || !st.media || st.media->empty()) return false;
     if (st.cursor == st.media->size()) {
-        if (st.loops != 0 && st.loopsDone + 1 >= st.loops) return false;
+        if (st.vod && !st.finished) {  // a recording tells its end once
+            st.finished = true;
+            st.jobs.push_back(Job{true, LINKV_EVENT_STREAM_FINISHED, ""});
+            return false;
+        }
+        if (st.vod || (st.loops != 0 && st.loopsDone + 1 >= st.loops)) return false;
         ++st.loopsDone;
         const auto& m = *st.media;
         int32_t span = m.back().header.timestamp - m.front().header.timestamp;
@@ -141,7 +89,7 @@ bool nextAutoFrame(Stream& st, std::unique_lock<std::mutex>& lk, Delivery* out) 
     out->header = out->frame->header;
     out->header.timestamp += st.loopOffsetMs;
     if (st.pace == Pace::RealTime) {
-        auto due = st.start + std::chrono::milliseconds(out->header.timestamp - st.media->front().header.timestamp);
+        auto due = st.start + std::chrono::milliseconds(out->header.timestamp - st.refTs);
         if (st.wake.wait_until(lk, due, [&] { return st.closed || !st.jobs.empty(); })) return false;
     }
     ++st.cursor;
@@ -155,8 +103,10 @@ void deliverFrame(State& s, Stream& st, Delivery& d, std::unique_lock<std::mutex
     d.header.data = d.frame->bytes.data();
     d.header.length = (int32_t)d.frame->bytes.size();
     if (cb) cb(st.handle, &d.header);
+    int64_t now = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
     lk.lock();
     ++st.delivered;
+    if (st.vod) st.returnedAt.push_back(now);
     st.busy = false;
 }
 
@@ -174,7 +124,7 @@ void runStream(std::shared_ptr<Stream> sp) {
     State& s = state();
     Stream& st = *sp;
     std::unique_lock<std::mutex> lk(s.mu);
-    st.start = Clock::now();
+    restartClock(st);
     while (!st.closed) {
         Delivery frame;
         if (!st.jobs.empty()) {
@@ -208,18 +158,27 @@ void reapEnded(State& s) {
     }
 }
 
-int openStream(State& s, const std::string& iotId, bool talk) {
+enum class Kind { Live, Talk, Vod };
+
+// A new handle of iotId delivering media (a recording's from positionMs).
+int openStream(State& s, const std::string& iotId, Kind kind, Media media = nullptr, Pace pace = Pace::Manual,
+               int64_t positionMs = 0) {
     auto it = s.devices.find(iotId);
     if (!s.session || it == s.devices.end() || it->second.openFails) return -1;
     reapEnded(s);
     auto st = std::make_shared<Stream>();
     st->handle = s.nextHandle++;
     st->iotId = iotId;
-    st->talk = talk;
-    if (!talk) {
+    st->talk = kind == Kind::Talk;
+    if (kind == Kind::Live) {
         st->media = it->second.media;
         st->pace = it->second.pace;
         st->loops = it->second.loops;
+    } else if (kind == Kind::Vod) {
+        st->media = std::move(media);
+        st->pace = pace;
+        st->vod = true;
+        positionAt(*st, positionMs);
     } else if (s.talkAutoReady) {
         st->jobs.push_back(Job{true, LINKV_EVENT_TALK_READY, ""});
     }
@@ -266,7 +225,9 @@ std::string propertyReply(const Device& d) {
     return out;
 }
 
-}  // namespace
+}  // namespace linkv_standin
+
+using namespace linkv_standin;
 
 // ---- the library ----
 
@@ -419,7 +380,7 @@ LinkV_Bool LinkV_Stream_ThingGetProperty(const char* iotId, char* reply, int cap
 int LinkV_Stream_RealPlay(const char* iotId, int streamType, int reserved) {
     State& s = state();
     std::lock_guard<std::mutex> lk(s.mu);
-    int handle = iotId ? openStream(s, iotId, false) : -1;
+    int handle = iotId ? openStream(s, iotId, Kind::Live) : -1;
     logCall(s, "RealPlay(" + text(iotId) + "," + std::to_string(streamType) + "," + std::to_string(reserved) +
                    ")=" + std::to_string(handle));
     return handle;
@@ -428,7 +389,7 @@ int LinkV_Stream_RealPlay(const char* iotId, int streamType, int reserved) {
 int LinkV_Stream_Talk(const char* iotId) {
     State& s = state();
     std::lock_guard<std::mutex> lk(s.mu);
-    int handle = iotId ? openStream(s, iotId, true) : -1;
+    int handle = iotId ? openStream(s, iotId, Kind::Talk) : -1;
     logCall(s, "Talk(" + text(iotId) + ")=" + std::to_string(handle));
     return handle;
 }
@@ -467,210 +428,136 @@ LinkV_Bool LinkV_Stream_SendTalkData(int handle, const uint8_t* data, int length
     return 1;
 }
 
-// ---- the test control ----
+// ---- recordings ----
 
-namespace linkv_control {
-
-void reset() {
+int LinkV_Stream_LocalVod(const char* iotId, int startTime, int endTime, int startOffsetMs, int recordType,
+                          int reserved) {
     State& s = state();
     std::lock_guard<std::mutex> lk(s.mu);
-    s.sessionCode = LINKV_CODE_OK;
-    s.domainOk = true;
-    s.lastAuth = LinkV_AuthInfo{};
-    s.order.clear();
-    s.devices.clear();
-    s.listCallFails = false;
-    s.listCode = LINKV_CODE_OK;
-    s.listError.clear();
-    s.listHook = nullptr;
-    s.talkAutoReady = true;
-    s.talkFormatOk = true;
-    s.calls.clear();
-}
-
-void set_session_code(int code) {
-    std::lock_guard<std::mutex> lk(state().mu);
-    state().sessionCode = code;
-}
-
-void set_domain_ok(bool ok) {
-    std::lock_guard<std::mutex> lk(state().mu);
-    state().domainOk = ok;
-}
-
-LinkV_AuthInfo last_auth() {
-    std::lock_guard<std::mutex> lk(state().mu);
-    return state().lastAuth;
-}
-
-LinkV_DevEntry make_entry(const std::string& iotId, const std::string& name, const std::string& kind, int status,
-                          const std::string& nodeType, const std::string& netType) {
-    LinkV_DevEntry e{};
-    copyText(e.iotId, sizeof e.iotId, iotId);
-    copyText(e.name, sizeof e.name, name);
-    copyText(e.id2, sizeof e.id2, "dn-" + iotId);
-    copyText(e.id3, sizeof e.id3, "pk-" + kind);
-    copyText(e.kind, sizeof e.kind, kind);
-    copyText(e.nodeType, sizeof e.nodeType, nodeType);
-    copyText(e.netType, sizeof e.netType, netType);
-    e.status = status;
-    return e;
-}
-
-static void addDevice(const std::string& gateway, const LinkV_DevEntry& entry) {
-    State& s = state();
-    std::lock_guard<std::mutex> lk(s.mu);
-    std::string id = field(entry.iotId, sizeof entry.iotId);
-    if (!s.devices.count(id)) s.order.push_back(id);
-    Device& d = s.devices[id];
-    d.entry = entry;
-    d.gateway = gateway;
-}
-
-void add_device(const LinkV_DevEntry& entry) { addDevice("", entry); }
-void add_sub_device(const std::string& gatewayIotId, const LinkV_DevEntry& entry) { addDevice(gatewayIotId, entry); }
-
-void remove_device(const std::string& iotId) {
-    State& s = state();
-    std::lock_guard<std::mutex> lk(s.mu);
-    for (auto it = s.devices.begin(); it != s.devices.end();) {
-        if (it->first == iotId || it->second.gateway == iotId)
-            it = s.devices.erase(it);
-        else
-            ++it;
+    int handle = -1;
+    auto it = iotId ? s.devices.find(iotId) : s.devices.end();
+    if (it != s.devices.end()) {
+        // The first recording that overlaps the range, from the range's start.
+        for (const auto& r : it->second.recordings[0]) {
+            if (r.info.start >= endTime || r.info.end <= startTime) continue;
+            int64_t from = (int64_t)(startTime > r.info.start ? startTime - r.info.start : 0) * 1000 + startOffsetMs;
+            handle = openStream(s, iotId, Kind::Vod, r.media, it->second.localPace, from);
+            break;
+        }
     }
-    s.order.erase(std::remove_if(s.order.begin(), s.order.end(), [&](const std::string& id) { return !s.devices.count(id); }),
-                  s.order.end());
+    logCall(s, "LocalVod(" + text(iotId) + "," + std::to_string(startTime) + "," + std::to_string(endTime) + "," +
+                   std::to_string(startOffsetMs) + "," + std::to_string(recordType) + "," + std::to_string(reserved) +
+                   ")=" + std::to_string(handle));
+    return handle;
 }
 
-void set_list_failure(bool callFails, int code, const std::string& errorText) {
-    State& s = state();
-    std::lock_guard<std::mutex> lk(s.mu);
-    s.listCallFails = callFails;
-    s.listCode = code;
-    s.listError = errorText;
-}
-
-void set_list_hook(std::function<void(const std::string&, LinkV_DevList&)> hook) {
-    std::lock_guard<std::mutex> lk(state().mu);
-    state().listHook = std::move(hook);
-}
-
-void set_service(const std::string& iotId, ServiceHandler handler) {
-    std::lock_guard<std::mutex> lk(state().mu);
-    state().devices[iotId].service = std::move(handler);
-}
-
-void set_property(const std::string& iotId, const std::string& name, const std::string& valueJson) {
-    std::lock_guard<std::mutex> lk(state().mu);
-    state().devices[iotId].properties[name] = valueJson;
-}
-
-std::string property(const std::string& iotId, const std::string& name) {
-    State& s = state();
-    std::lock_guard<std::mutex> lk(s.mu);
+static const Device::Stored* cloudFile(State& s, const std::string& iotId, const std::string& name) {
     auto it = s.devices.find(iotId);
-    if (it == s.devices.end() || !it->second.properties.count(name)) return "";
-    return it->second.properties.at(name);
+    if (it == s.devices.end()) return nullptr;
+    for (const auto& r : it->second.recordings[1])
+        if (r.info.fileName == name) return &r;
+    return nullptr;
 }
 
-void set_property_code(const std::string& iotId, int code) {
-    std::lock_guard<std::mutex> lk(state().mu);
-    state().devices[iotId].propertyCode = code;
-}
-
-void set_live_media(const std::string& iotId, std::vector<MediaFrame> frames, Pace pace, int loops) {
-    std::lock_guard<std::mutex> lk(state().mu);
-    Device& d = state().devices[iotId];
-    d.media = std::make_shared<const std::vector<MediaFrame>>(std::move(frames));
-    d.pace = pace;
-    d.loops = loops;
-}
-
-void set_open_fails(const std::string& iotId, bool fails) {
-    std::lock_guard<std::mutex> lk(state().mu);
-    state().devices[iotId].openFails = fails;
-}
-
-void deliver(int handle, int n) {
+LinkV_Bool LinkV_Stream_CloudVod(const char* iotId, const char* fileName, int* outCode, char* url, int urlCapacity) {
     State& s = state();
     std::lock_guard<std::mutex> lk(s.mu);
+    logCall(s, "CloudVod(" + text(iotId) + "," + text(fileName) + ")");
+    if (!iotId || !fileName || !outCode || !url || urlCapacity <= 0 || !s.session) return 0;
+    const Device::Stored* file = cloudFile(s, iotId, fileName);
+    *outCode = file ? s.devices[iotId].vodCode : 404;
+    if (*outCode == LINKV_CODE_OK) putReply(url, urlCapacity, std::string("hls://") + iotId + "/" + fileName);
+    return 1;
+}
+
+int LinkV_Stream_Open_HLS(const char* url, int startMs, int reserved) {
+    State& s = state();
+    std::lock_guard<std::mutex> lk(s.mu);
+    int handle = -1;
+    std::string address = url ? url : "";
+    const std::string scheme = "hls://";
+    size_t slash = address.find('/', scheme.size());
+    if (address.compare(0, scheme.size(), scheme) == 0 && slash != std::string::npos) {
+        std::string iotId = address.substr(scheme.size(), slash - scheme.size());
+        if (const Device::Stored* file = cloudFile(s, iotId, address.substr(slash + 1)))
+            handle = openStream(s, iotId, Kind::Vod, file->media, s.devices[iotId].hlsPace, startMs);
+    }
+    logCall(s, "Open_HLS(" + address + "," + std::to_string(startMs) + "," + std::to_string(reserved) +
+                   ")=" + std::to_string(handle));
+    return handle;
+}
+
+LinkV_Bool LinkV_Stream_Pause(int handle, int pause) {
+    State& s = state();
+    std::lock_guard<std::mutex> lk(s.mu);
+    logCall(s, "Pause(" + std::to_string(handle) + "," + std::to_string(pause) + ")");
     auto st = openHandle(s, handle);
-    if (!st) return;
-    for (int i = 0; i < n; ++i) st->jobs.push_back(Job{});
+    if (!st) return 0;
+    st->paused = pause != 0;
+    if (!st->paused) restartClock(*st);
     st->wake.notify_all();
+    return 1;
 }
 
-void raise_event(int handle, int type, const std::string& message) {
+LinkV_Bool LinkV_Stream_Seek(int handle, int ms) {
     State& s = state();
     std::lock_guard<std::mutex> lk(s.mu);
+    logCall(s, "Seek(" + std::to_string(handle) + "," + std::to_string(ms) + ")");
     auto st = openHandle(s, handle);
-    if (!st) return;
-    st->jobs.push_back(Job{true, type, message});
+    if (!st || !st->vod || ms < 0) return 0;
+    positionAt(*st, ms);
     st->wake.notify_all();
+    return 1;
 }
 
-bool wait_idle(int handle, int timeout_ms) {
-    State& s = state();
-    std::unique_lock<std::mutex> lk(s.mu);
-    auto it = s.streams.find(handle);
-    if (it == s.streams.end()) return true;
-    std::shared_ptr<Stream> st = it->second;
-    return s.idle.wait_for(lk, std::chrono::milliseconds(timeout_ms), [&] {
-        return (st->jobs.empty() && !st->busy) || st->exited;
-    });
-}
-
-int delivered(int handle) {
+LinkV_Bool LinkV_Stream_SetSpeed(int handle, int code) {
     State& s = state();
     std::lock_guard<std::mutex> lk(s.mu);
-    auto it = s.streams.find(handle);
-    return it == s.streams.end() ? 0 : it->second->delivered;
+    logCall(s, "SetSpeed(" + std::to_string(handle) + "," + std::to_string(code) + ")");
+    auto st = openHandle(s, handle);
+    if (!st || code < 0 || code > 8) return 0;
+    st->speedCode = code;
+    return 1;
 }
 
-std::vector<int> open_handles(const std::string& iotId) {
+void LinkV_Play_ClearBuffer(int handle) {
     State& s = state();
     std::lock_guard<std::mutex> lk(s.mu);
-    std::vector<int> out;
-    for (const auto& kv : s.streams)
-        if (kv.first > 0 && !kv.second->closed && kv.second->iotId == iotId) out.push_back(kv.first);
-    return out;
+    logCall(s, "Play_ClearBuffer(" + std::to_string(handle) + ")");
 }
 
-bool is_open(int handle) {
+static LinkV_Bool queryRecords(bool cloud, const char* iotId, const LinkV_RecordQuery* query, LinkV_RecordList* out) {
     State& s = state();
     std::lock_guard<std::mutex> lk(s.mu);
-    return openHandle(s, handle) != nullptr;
+    logCall(s, std::string(cloud ? "QueryCloudRecordList(" : "QueryRecordList(") + text(iotId) +
+                   (query ? "," + std::to_string(query->startTime) + "," + std::to_string(query->endTime) + "," +
+                                std::to_string(query->recordType) + "," + std::to_string(query->capacity)
+                          : std::string(",null")) +
+                   ")");
+    auto it = iotId ? s.devices.find(iotId) : s.devices.end();
+    if (!query || !out || !s.session || it == s.devices.end()) return 0;
+    const Device& d = it->second;
+    memset(out, 0, sizeof *out);
+    out->resultCode = d.queryCode[cloud];
+    const auto& recs = d.recordings[cloud];
+    out->total = d.queryTotal[cloud] >= 0 ? d.queryTotal[cloud] : (int32_t)recs.size();
+    for (size_t i = 0; i < recs.size() && i < LINKV_RECORD_CAPACITY; ++i) {
+        LinkV_RecordEntry& e = out->entry[i];
+        copyText(e.fileName, sizeof e.fileName, recs[i].info.fileName);
+        e.recordType = recs[i].info.type;
+        e.startTime = recs[i].info.start;
+        e.endTime = recs[i].info.end;
+    }
+    return 1;
 }
 
-void set_talk_auto_ready(bool on) {
-    std::lock_guard<std::mutex> lk(state().mu);
-    state().talkAutoReady = on;
+LinkV_Bool LinkV_Stream_QueryRecordList(const char* iotId, const LinkV_RecordQuery* query, LinkV_RecordList* out) {
+    return queryRecords(false, iotId, query, out);
 }
 
-void set_talk_format_ok(bool ok) {
-    std::lock_guard<std::mutex> lk(state().mu);
-    state().talkFormatOk = ok;
+LinkV_Bool LinkV_Stream_QueryCloudRecordList(const char* iotId, const LinkV_RecordQuery* query,
+                                             LinkV_RecordList* out) {
+    return queryRecords(true, iotId, query, out);
 }
 
-std::vector<uint8_t> talk_received(const std::string& iotId) {
-    State& s = state();
-    std::lock_guard<std::mutex> lk(s.mu);
-    auto it = s.devices.find(iotId);
-    return it == s.devices.end() ? std::vector<uint8_t>() : it->second.talk;
-}
-
-std::vector<std::string> calls() {
-    std::lock_guard<std::mutex> lk(state().mu);
-    return state().calls;
-}
-
-int call_count(const std::string& name) {
-    std::string prefix = "LinkV_Stream_" + name + "(";
-    int n = 0;
-    for (const std::string& c : calls())
-        if (c.compare(0, prefix.size(), prefix) == 0) ++n;
-    return n;
-}
-
-}  // namespace linkv_control
+// ---- the test control ----

@@ -67,7 +67,7 @@ typedef struct LinkV_DevList {
 // A frame of a live or recorded stream.
 enum { LINKV_FRAME_VIDEO = 0, LINKV_FRAME_AUDIO = 1 };
 enum { LINKV_VIDEO_H264 = 0, LINKV_VIDEO_H265 = 1 };
-enum { LINKV_AUDIO_PCM16 = 0, LINKV_AUDIO_ALAW = 1 };
+enum { LINKV_AUDIO_PCM16 = 0, LINKV_AUDIO_ALAW = 1, LINKV_AUDIO_ULAW = 3 };
 typedef struct LinkV_Frame {
     uint32_t kind;      // LINKV_FRAME_*
     uint32_t codec;     // LINKV_VIDEO_* or LINKV_AUDIO_*
@@ -104,12 +104,45 @@ LinkV_Bool LinkV_Stream_ThingSetProperty(const char *iotId, const char *json, ch
 LinkV_Bool LinkV_Stream_ThingGetProperty(const char *iotId, char *reply, int capacity);
 
 // Live play and talk: a handle, or 0 / negative on failure. Close ends any handle; frames
-// or events already under way may still arrive while it returns.
+// or events already under way may still arrive while it returns. A recording's handle
+// reports LINKV_EVENT_STREAM_FINISHED after its last frame.
 int LinkV_Stream_RealPlay(const char *iotId, int streamType, int reserved);
 int LinkV_Stream_Talk(const char *iotId);
 LinkV_Bool LinkV_Stream_Close(int handle);
 LinkV_Bool LinkV_Stream_SetTalkFormat(int handle, int format, int bits, int sampleRate, int channels);
 LinkV_Bool LinkV_Stream_SendTalkData(int handle, const uint8_t *data, int length, int64_t seconds);
+
+// Recordings: the device's own (local, by time range) and the platform's cloud storage (by
+// file name, played as an HLS address). Times are seconds; offsets and seeks milliseconds.
+int LinkV_Stream_LocalVod(const char *iotId, int startTime, int endTime, int startOffsetMs, int recordType,
+                          int reserved);
+LinkV_Bool LinkV_Stream_CloudVod(const char *iotId, const char *fileName, int *outCode, char *url, int urlCapacity);
+int LinkV_Stream_Open_HLS(const char *url, int startMs, int reserved);
+LinkV_Bool LinkV_Stream_Pause(int handle, int pause);  // 1 pause, 0 resume
+LinkV_Bool LinkV_Stream_Seek(int handle, int ms);
+LinkV_Bool LinkV_Stream_SetSpeed(int handle, int code);  // 0 slowest to 8 fastest, 4 normal
+// The play library's buffer of a handle, emptied around a seek.
+void LinkV_Play_ClearBuffer(int handle);
+
+#define LINKV_RECORD_CAPACITY 512
+typedef struct LinkV_RecordQuery {
+    int32_t startTime, endTime;
+    int32_t recordType;  // 0, 1, 2, or 99 for every type
+    int32_t capacity;    // entries the caller's list holds
+} LinkV_RecordQuery;
+typedef struct LinkV_RecordEntry {  // 272 bytes
+    char fileName[260];
+    int32_t recordType;
+    int32_t startTime, endTime;
+} LinkV_RecordEntry;
+typedef struct LinkV_RecordList {
+    int32_t resultCode;
+    int32_t total;  // entries listed (at most the capacity are filled)
+    LinkV_RecordEntry entry[LINKV_RECORD_CAPACITY];
+} LinkV_RecordList;
+LinkV_Bool LinkV_Stream_QueryRecordList(const char *iotId, const LinkV_RecordQuery *query, LinkV_RecordList *out);
+LinkV_Bool LinkV_Stream_QueryCloudRecordList(const char *iotId, const LinkV_RecordQuery *query,
+                                             LinkV_RecordList *out);
 
 #ifdef __cplusplus
 }

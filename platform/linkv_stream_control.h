@@ -71,6 +71,26 @@ void raise_event(int handle, int type, const std::string& message);
 bool wait_idle(int handle, int timeout_ms = 10000);
 // Frames the handle's callbacks received so far.
 int delivered(int handle);
+// When each of the handle's frame callbacks returned, in microseconds of the steady clock.
+std::vector<int64_t> returned_at(int handle);
+
+// ---- recordings ----
+struct Recording {
+    std::string fileName;  // a cloud recording's name; local ones are found by time
+    int type = 0;
+    int start = 0, end = 0;  // seconds
+    std::vector<MediaFrame> frames;  // time stamps from 0 at start
+};
+void add_recording(const std::string& iotId, bool cloud, Recording recording);
+// What the device's record queries report: the code, and (when not negative) a total other
+// than the number of its recordings.
+void set_record_query_result(const std::string& iotId, bool cloud, int code, int total = -1);
+// The code CloudVod reports for the device's files (200 by default).
+void set_cloud_vod_code(const std::string& iotId, int code);
+// How recordings are delivered: local ones in real time, HLS ones as fast as they come,
+// unless set here.
+void set_vod_pace(const std::string& iotId, Pace local, Pace hls);
+bool paused(int handle);
 
 // ---- handles ----
 // Live and talk handles of iotId still open, oldest first.

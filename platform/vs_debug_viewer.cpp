@@ -32,11 +32,23 @@ std::atomic<int> g_cached{-1};  // index into kNames of the viewer last found, o
 // lookup and two failed sends; the search is repeated at most once a second instead.
 std::atomic<long long> g_absent_until_ms{0};
 const long long kAbsentRecheckMs = 1000;
+// Counts the viewers this process opened. A send that failed while one was being opened
+// must not mark the viewers absent afterwards, or the new viewer would miss the next
+// second of lines.
+std::atomic<unsigned> g_opened{0};
 
 long long monotonic_ms() {
     struct timespec ts;
     clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
     return (long long)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
+}
+
+// Marks the viewers absent after a send that found none, unless a viewer was opened since
+// opened_before was read (before the send began).
+void mark_absent(unsigned opened_before) {
+    g_absent_until_ms.store(monotonic_ms() + kAbsentRecheckMs);
+    if (g_opened.load() != opened_before)
+        g_absent_until_ms.store(0);
 }
 
 std::string current_scope() {
@@ -99,6 +111,7 @@ extern "C" int vs_debug_viewer_listening(void) {
 extern "C" int vs_debug_viewer_send(const char *text, size_t size) {
     if (text == nullptr || size == 0)
         return -1;
+    const unsigned opened_before = g_opened.load();
     int fd = sender_fd();
     if (fd < 0)
         return -1;
@@ -114,7 +127,7 @@ extern "C" int vs_debug_viewer_send(const char *text, size_t size) {
         }
     }
     g_cached.store(-1, std::memory_order_relaxed);
-    g_absent_until_ms.store(monotonic_ms() + kAbsentRecheckMs, std::memory_order_relaxed);
+    mark_absent(opened_before);
     return -1;
 }
 
@@ -132,7 +145,9 @@ extern "C" int vs_debug_viewer_open(const char *name) {
     }
     int rcvbuf = 1024 * 1024;
     setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof rcvbuf);
-    g_absent_until_ms.store(0);  // a viewer of this process is seen by the very next line
+    // A viewer of this process is seen by the very next line.
+    g_opened.fetch_add(1);
+    g_absent_until_ms.store(0);
     return fd;
 }
 
@@ -141,5 +156,6 @@ extern "C" void vs_debug_viewer_set_scope(const char *scope) {
     g_scope = scope ? scope : kDefaultScope;
     g_scope_set = true;
     g_cached.store(-1);
+    g_opened.fetch_add(1);
     g_absent_until_ms.store(0);
 }

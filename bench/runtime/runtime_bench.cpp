@@ -30,6 +30,8 @@ struct Percentiles {
 };
 
 Percentiles percentiles(std::vector<double> v) {
+    if (v.empty())
+        return {0, 0, 0};
     std::sort(v.begin(), v.end());
     auto at = [&](double q) { return v[std::min(v.size() - 1, (size_t)(q * (double)v.size()))]; };
     return {at(0.50), at(0.99), v.back()};
@@ -230,7 +232,16 @@ void log_call_cost(int lines) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    int timer_seconds = argc > 1 ? atoi(argv[1]) : 5;
+    int timer_seconds = 5;
+    if (argc > 1) {
+        char *end = nullptr;
+        long n = strtol(argv[1], &end, 10);
+        if (end == argv[1] || *end != 0 || n < 1 || n > 3600) {
+            fprintf(stderr, "usage: %s [seconds-per-timer-run, 1 to 3600]\n", argv[0]);
+            return 2;
+        }
+        timer_seconds = (int)n;
+    }
     // The runtime's diagnostics go to stderr; the figures go to stdout.
     for (int p : {1, 4, 16})
         round_trip(p, p == 16 ? 5000 : 20000);

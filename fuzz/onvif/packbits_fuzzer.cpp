@@ -3,21 +3,12 @@
 // survive a re-encode and decode.
 #include <stddef.h>
 #include <stdint.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <vector>
 
 #include "packbits.h"
-
-// The decoder reports overflows on standard output; keep the fuzzer's output readable.
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    if (!freopen("/dev/null", "w", stdout))
-        return 0;
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -201,6 +201,8 @@ TEST(OnvifConfig, UnsendableRecordsSendNothingAndFailuresAreReported)
     fast.speed = 65;
     tPtzCtrl unknown{};
     unknown.cmd = 99;
+    tImageCfg bright{};
+    bright.bright = 256;
     struct Case {
         const char *what;
         int id;
@@ -216,6 +218,7 @@ TEST(OnvifConfig, UnsendableRecordsSendNothingAndFailuresAreReported)
         {"a speed past full", IPC_CONF_SET_PTZ, [&] { return &fast; }},
         {"an unknown PTZ code", IPC_CONF_SET_PTZ, [&] { return &unknown; }},
         {"an id without ONVIF form", IPC_CONF_SET_AUDIO, [&] { return &venc; }},
+        {"a brightness past 255", IPC_CONF_SET_IMAGE, [&] { return &bright; }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);

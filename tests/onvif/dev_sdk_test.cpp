@@ -300,6 +300,30 @@ TEST(OnvifLayer, RecordsStillHeldOutliveTheLayersStop)
     ASSERT_EQ(onvif_dev_sdk_init(), 0);
 }
 
+// A reconnect asks the new address for its services and stream addresses (the profiles
+// are known) and keeps the record's key; the streams' states tell that nothing plays there.
+TEST(OnvifLayer, ReconnectMovesTheRecordToTheNewAddress)
+{
+    FakeOnvifDevice before(two_profiles(true)), after(two_profiles(true));
+    tDevLoginParam p = login_of(before, "moving");
+    tOnvifDev *dev = nullptr;
+    ASSERT_EQ(onvif_dev_login(&p, &dev), 0);
+    tDevLoginParam moved = login_of(after, "another-key");
+    EXPECT_EQ(onvif_dev_stream_reconnect(dev, &moved), 0);
+    EXPECT_TRUE(eventually([&] { return onvif_dev_get_state(dev, 0) == IPC_DEV_STATE_CONNECT_FAILED; }));
+    EXPECT_EQ(operations(after),
+              (std::vector<std::string>{"GetCapabilities", "GetServices", "GetDeviceInformation", "GetHostname",
+                                        "GetStreamUri", "GetStreamUri"}));
+    EXPECT_STREQ(dev->devId, "moving");
+    EXPECT_EQ(dev->port, after.port());
+    EXPECT_EQ(dev->linkCount, 1) << "the reconnect's own link went back";
+    tOnvifDev *again = nullptr;
+    ASSERT_EQ(onvif_dev_login(&p, &again), 0);
+    EXPECT_EQ(again, dev) << "still registered under its key";
+    EXPECT_EQ(onvif_dev_logout(again), 0);
+    EXPECT_EQ(onvif_dev_logout(dev), 0);
+}
+
 TEST(OnvifLayer, BadLoginsAreRefused)
 {
     FakeOnvifDevice fake;

@@ -1,7 +1,7 @@
 // Collects the results a search delivers, for tests and benchmarks.
 #pragma once
 
-#include "Vex_Types.h"
+#include "vs_base_types.h"
 
 #include <chrono>
 #include <condition_variable>

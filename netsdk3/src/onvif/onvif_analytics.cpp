@@ -10,6 +10,7 @@
 
 #include "onvif_call.h"
 #include "onvif_cell_mask.h"
+#include "onvif_xml.h"
 
 using namespace onvif;
 
@@ -74,15 +75,10 @@ bool layout_of(const struct tt__Config &c, int *columns, int *rows)
         const auto &item = c.Parameters->ElementItem[i];
         if (!item.Name || strcmp(item.Name, "Layout") != 0 || !item.__any)
             continue;
-        mxml_node_t *root = mxmlLoadString(NULL, item.__any, MXML_IGNORE_CALLBACK);
-        mxml_node_t *cell = root && mxmlElementGetAttr(root, "Columns")
-                                ? root
-                                : (root ? mxmlFindElement(root, root, NULL, "Columns", NULL, MXML_DESCEND) : NULL);
-        bool known = cell && parse_int(mxmlElementGetAttr(cell, "Columns"), columns) &&
-                     parse_int(mxmlElementGetAttr(cell, "Rows"), rows);
-        if (root)
-            mxmlDelete(root);
-        if (known)
+        XmlFragment xml(item.__any);
+        mxml_node_t *cell = xml.find(nullptr, "Columns");
+        if (cell && parse_int(mxmlElementGetAttr(cell, "Columns"), columns) &&
+            parse_int(mxmlElementGetAttr(cell, "Rows"), rows))
             return true;
     }
     return false;

@@ -4,6 +4,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <initializer_list>
+
 #include "config_manage.h"
 #include "debug_log.h"
 #include "onvif_analytics.h"
@@ -263,6 +265,9 @@ int dispatch_set(tOnvifDev *dev, void *user)
     case IPC_CONF_SET_OSD: return set_osd(dev, static_cast<const tOsdCfg *>(r->record));
     case IPC_CONF_SET_IMAGE: {
         tImageCfg img = *static_cast<const tImageCfg *>(r->record);
+        for (int32_t v : {img.bright, img.contrast, img.saturation, img.sharpness})
+            if (v < 0 || v > 255)
+                return -1;  // no value of the device's range stands for it
         return onvif_set_imaging_settings(dev, &img, 0);
     }
     case IPC_CONF_SET_VENC: return set_venc(dev, static_cast<const tVideoEncCfg *>(r->record));

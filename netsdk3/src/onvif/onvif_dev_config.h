@@ -23,9 +23,9 @@ extern "C" {
 // first failed operation's result.
 int onvif_dev_config_get(tOnvifDev *dev, int confId, void *record);
 // Applies the record of the id. As onvif_dev_config_get; a record that cannot be put into
-// requests (a codec the device's service has no name for, a grid cell other than 0 or 1,
-// a speed outside 0..64, an unknown PTZ code, a preset or tour number not found) fails with
-// -1 before anything is sent.
+// requests (an image value outside 0..255, a codec the device's service has no name for, a
+// grid cell other than 0 or 1, a speed outside 0..64, an unknown PTZ code, a preset number
+// not found) fails with -1 before anything is sent.
 int onvif_dev_config_set(tOnvifDev *dev, int confId, const void *record);
 
 // PTZ command codes of tPtzCtrl.cmd.

@@ -6,7 +6,7 @@
 // between windows.
 #pragma once
 
-#include "Vex_Types.h"
+#include "vs_base_types.h"
 
 typedef struct tOnvifDevSearchMng tOnvifDevSearchMng;
 

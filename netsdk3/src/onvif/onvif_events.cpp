@@ -3,7 +3,6 @@
 #include "onvif_events.h"
 
 #include <arpa/inet.h>
-#include <mxml.h>
 #include <netinet/in.h>
 #include <string.h>
 #include <strings.h>
@@ -12,6 +11,7 @@
 
 #include "onvif_call.h"
 #include "onvif_cell_mask.h"
+#include "onvif_xml.h"
 
 using namespace onvif;
 
@@ -29,33 +29,15 @@ const char *subscription_address(const tOnvifDev *dev)
     return dev->subscribeAddr && dev->subscribeAddr[0] ? dev->subscribeAddr : dev->capa->events;
 }
 
-// Parsed XML fragment, freed on scope exit.
-struct Xml {
-    mxml_node_t *root;
-    explicit Xml(const char *text) : root(text ? mxmlLoadString(NULL, text, MXML_IGNORE_CALLBACK) : NULL) {}
-    ~Xml()
-    {
-        if (root)
-            mxmlDelete(root);
-    }
-    Xml(const Xml &) = delete;
-    Xml &operator=(const Xml &) = delete;
-};
-
-mxml_node_t *find_below(mxml_node_t *from, mxml_node_t *top, const char *name)
-{
-    return from ? mxmlFindElement(from, top, name, NULL, NULL, MXML_DESCEND) : NULL;
-}
-
 // The people-detection topic: enable from the message description's IsProperty-style first
 // attribute, the grid from the mask in the PeopleArea element. false when the fragment is
 // not that topic.
 bool read_people_topic(const char *fragment, tHumanDetectCfg *human)
 {
-    Xml xml(fragment);
-    mxml_node_t *detector = find_below(xml.root, xml.root, "PeopleDetector");
-    mxml_node_t *people = find_below(detector, detector, "People");
-    mxml_node_t *desc = find_below(people, people, "tt:MessageDescription");
+    XmlFragment xml(fragment);
+    mxml_node_t *detector = xml.find("PeopleDetector");
+    mxml_node_t *people = detector ? xml.find("People", nullptr, nullptr, detector) : nullptr;
+    mxml_node_t *desc = people ? xml.find("tt:MessageDescription", nullptr, nullptr, people) : nullptr;
     if (!desc)
         return false;
     const char *attrName = NULL;
@@ -72,14 +54,10 @@ bool read_people_topic(const char *fragment, tHumanDetectCfg *human)
 }
 
 // The value of the message's simple item called name, or null.
-const char *item_value(mxml_node_t *root, const char *name)
+const char *item_value(const XmlFragment &xml, const char *name)
 {
-    for (mxml_node_t *n = mxmlFindElement(root, root, NULL, "Name", name, MXML_DESCEND); n;
-         n = mxmlFindElement(n, root, NULL, "Name", name, MXML_DESCEND)) {
-        if (const char *v = mxmlElementGetAttr(n, "Value"))
-            return v;
-    }
-    return NULL;
+    mxml_node_t *item = xml.find(nullptr, "Name", name);
+    return item ? mxmlElementGetAttr(item, "Value") : NULL;
 }
 
 void read_message(const char *text, tOnvifEventResult *result)
@@ -94,9 +72,9 @@ void read_message(const char *text, tOnvifEventResult *result)
         memcpy(result->utcTime, at, n);
         result->utcTime[n] = '\0';
     }
-    Xml xml(text);
-    const char *motion = xml.root ? item_value(xml.root, "IsMotion") : NULL;
-    const char *people = xml.root ? item_value(xml.root, "IsPeople") : NULL;
+    XmlFragment xml(text);
+    const char *motion = item_value(xml, "IsMotion");
+    const char *people = item_value(xml, "IsPeople");
     if (motion && strcasecmp(motion, "true") == 0)
         result->code = ONVIF_EVENT_MOTION;
     else if (people && strcasecmp(people, "true") == 0)

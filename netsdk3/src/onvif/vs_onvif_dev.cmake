@@ -6,5 +6,5 @@ vs_library(vs_onvif_dev
   PRIVATE_LIBS vs_mng vs_scheduler vs_tools)
 vs_library(vs_onvif_search
   SOURCES onvif_dev_search.cpp
-  PUBLIC_LIBS vex_types
+  PUBLIC_LIBS vs_base_types
   PRIVATE_LIBS vs_onvif vs_scheduler vs_tools)

@@ -18,7 +18,6 @@ struct tP2pDevDecodeMng {
 
 namespace {
 
-// Pictures and the decoder's texts (device texts and stream states) to the caller.
 void onPicture(int kind, const char *text, uint8_t **planes, int *linesizes, void *user, int width, int height) {
     stream_deliver_picture(&static_cast<tP2pDevDecodeMng *>(user)->cb, kind, text, planes, linesizes, width, height);
 }
@@ -146,15 +145,6 @@ int p2p_dev_decode_reset_audio(tP2pDevDecodeMng *mng, int ms) {
     p2p_dev_decode_reset_audio_locked(mng, ms);
     pthread_mutex_unlock(&mng->dev->lock);
     return 1;
-}
-
-int p2p_dev_decode_reset_video(tP2pDevDecodeMng *mng) {
-    if (!mng) return -1;
-    if (mng->video) vs_delete_decoder(mng->video);
-    mng->video = nullptr;
-    p2p_dev_decode_play_video(mng, 1);
-    VS_LOG_INFO("p2p_dev_decode_reset_video\n");
-    return -1;
 }
 
 }  // extern "C"

@@ -33,10 +33,14 @@ int p2p_stream_uninit(void);
 // callback can look for it, so its first frame or event is never lost. The handle (> 0),
 // or what open returned, or -1 for a null argument or no memory.
 int p2p_stream_node_add(int type, void *owner, int (*open)(void *owner));
-// Removes owner's node and releases, by type, what the owner holds for its handle: live,
-// the device's rings (back to the pool).
-// Waits until no callback still uses the owner, so the owner may be freed afterwards; must
-// not be called from a callback for the same owner. 0, or -1 for a null owner.
+// Opens the owner's handle anew (a seek reopening a file) and stores it in the node the
+// owner already has, the same way. The handle, or -1 when the owner has no node.
+int p2p_stream_node_reopen(void *owner, int (*open)(void *owner));
+// Removes owner's node and releases, by type, what the owner holds for its handle: live
+// streams and playbacks their rings (back to the pool), downloads their file.
+// Waits until no callback still uses the owner, so the owner may be freed afterwards (a
+// callback for the owner itself may call it: it waits for the others only, and the owner's
+// callback must touch the owner no more once it returns). 0, or -1 for a null owner.
 int p2p_stream_node_del(int type, void *owner);
 
 // The library's callbacks (registered by p2p_stream_init).

@@ -4,7 +4,7 @@
 // The file is created once the stream carries its size and parameter sets.
 #pragma once
 
-#include "Vex_Types.h"
+#include "vs_base_types.h"
 #include "shm_buf.h"
 
 // One recording; its fields are the recorder's own.

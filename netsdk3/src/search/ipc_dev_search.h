@@ -5,7 +5,7 @@
 // the requests once more. Duplicates are not suppressed (merging by ID is the caller's).
 #pragma once
 
-#include "Vex_Types.h"
+#include "vs_base_types.h"
 
 typedef struct tIPCDevSearchMng tIPCDevSearchMng;
 

@@ -6,7 +6,7 @@
 // NVRs' text commands as one multicast datagram.
 #pragma once
 
-#include "Vex_Types.h"
+#include "vs_base_types.h"
 
 typedef struct tNVRDevSearchMng tNVRDevSearchMng;
 

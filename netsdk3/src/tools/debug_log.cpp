@@ -21,14 +21,20 @@
 
 namespace {
 
-int initial_terminal_levels() {
-    const char *env = getenv("VS_LOG_STDERR");
-    return env != nullptr && strcmp(env, "1") == 0 ? DEBUG_LOG_ALL_LEVELS : 0;
-}
+// The levels copied to stderr; kUnread until the environment was read. Every line reads
+// it, so it is one relaxed load rather than a guarded static.
+const int kUnread = -1;
+std::atomic<int> g_terminal_levels{kUnread};
 
-std::atomic<int> &terminal_levels() {
-    static std::atomic<int> levels{initial_terminal_levels()};
-    return levels;
+int terminal_levels() {
+    int levels = g_terminal_levels.load(std::memory_order_relaxed);
+    if (levels != kUnread)
+        return levels;
+    const char *env = getenv("VS_LOG_STDERR");
+    int from_env = env != nullptr && strcmp(env, "1") == 0 ? DEBUG_LOG_ALL_LEVELS : 0;
+    // A choice the program made meanwhile wins over the environment.
+    g_terminal_levels.compare_exchange_strong(levels, from_env, std::memory_order_relaxed);
+    return g_terminal_levels.load(std::memory_order_relaxed);
 }
 
 bool is_named_level(int level) {
@@ -49,12 +55,10 @@ void write_terminal(const char *text, int len) {
 }  // namespace
 
 extern "C" void debug_log_set_terminal_levels(int levels) {
-    terminal_levels().store(levels & DEBUG_LOG_ALL_LEVELS, std::memory_order_relaxed);
+    g_terminal_levels.store(levels & DEBUG_LOG_ALL_LEVELS, std::memory_order_relaxed);
 }
 
-extern "C" int debug_log_terminal_levels(void) {
-    return terminal_levels().load(std::memory_order_relaxed);
-}
+extern "C" int debug_log_terminal_levels(void) { return terminal_levels(); }
 
 extern "C" int debug_log_timestamp(char *buffer) {
     if (buffer == nullptr)
@@ -117,7 +121,12 @@ extern "C" const char *debug_log_module_path(const char *file) {
     return file;
 }
 
-extern "C" int debug_log_print(const char *file, int line, int level, const char *format, ...) {
+namespace {
+
+// Formats one line and hands it on. Kept apart from the log call so the call itself stays
+// small for the common case of a line that reaches no one.
+__attribute__((noinline)) void send_line(const char *file, int line, int level, const char *format, va_list args,
+                                         bool to_terminal, bool to_viewer) {
     enum { STACK = 1024, PREFIX_ROOM = 512 };
     char stack_message[STACK];
     char stack_line[STACK + PREFIX_ROOM];
@@ -125,18 +134,9 @@ extern "C" int debug_log_print(const char *file, int line, int level, const char
     char *text = stack_line;
     int text_size = (int)sizeof stack_line;
 
-    const bool to_terminal = is_named_level(level) && (debug_log_terminal_levels() & level) != 0;
-    const bool to_viewer = vs_debug_viewer_listening() != 0;
-    if (!to_terminal && !to_viewer)
-        return 0;
-    if (format == nullptr)
-        format = "";
-    va_list args;
-    va_start(args, format);
     va_list again;
     va_copy(again, args);
     int need = vsnprintf(stack_message, sizeof stack_message, format, args);
-    va_end(args);
     if (need < 0) {
         stack_message[0] = 0;
         need = 0;
@@ -175,5 +175,18 @@ extern "C" int debug_log_print(const char *file, int line, int level, const char
         free(text);
     if (message != stack_message)
         free(message);
+}
+
+}  // namespace
+
+extern "C" int debug_log_print(const char *file, int line, int level, const char *format, ...) {
+    const bool to_terminal = (terminal_levels() & level) != 0 && is_named_level(level);
+    const bool to_viewer = vs_debug_viewer_listening() != 0;
+    if (!to_terminal && !to_viewer)
+        return 0;
+    va_list args;
+    va_start(args, format);
+    send_line(file, line, level, format ? format : "", args, to_terminal, to_viewer);
+    va_end(args);
     return 0;
 }

@@ -10,9 +10,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <string.h>
+
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 
 extern char **environ;
@@ -23,6 +27,8 @@ namespace {
 
 constexpr char kGroup[] = "239.255.255.250";
 constexpr int kPort = 3702;
+// wsdd, as devices do, answers after a random delay of up to half a second.
+constexpr int kWsddAnswerMs = 1500;
 constexpr char kProbeAction[] = "http://schemas.xmlsoap.org/ws/2005/04/discovery/Probe<";
 
 using Clock = std::chrono::steady_clock;
@@ -54,6 +60,31 @@ int group_socket(const std::vector<std::string> &joinOn)
 }
 
 bool is_probe(const std::string &text) { return text.find(kProbeAction) != std::string::npos; }
+
+std::vector<std::string> words(const std::string &list)
+{
+    std::vector<std::string> out;
+    std::istringstream in(list);
+    std::string w;
+    while (in >> w)
+        out.push_back(w);
+    return out;
+}
+
+// A probe matches when it names no types, or only types the responder has (compared as
+// written: the tests' probes use the usual prefixes).
+bool probe_matches(const std::string &probe, const std::string &types)
+{
+    size_t open = probe.find("Types>");
+    if (open == std::string::npos)
+        return true;
+    open += strlen("Types>");
+    std::vector<std::string> have = words(types);
+    for (const auto &want : words(probe.substr(open, probe.find('<', open) - open)))
+        if (std::find(have.begin(), have.end(), want) == have.end())
+            return false;
+    return true;
+}
 
 void make_wake_pipe(int wake[2])
 {
@@ -151,7 +182,7 @@ void FakeDiscoveryResponder::run()
             socklen_t flen = sizeof(from);
             ssize_t n = recvfrom(fd_, buf, sizeof(buf), 0, reinterpret_cast<sockaddr *>(&from), &flen);
             std::string text(buf, n > 0 ? (size_t)n : 0);
-            if (n > 0 && is_probe(text)) {
+            if (n > 0 && is_probe(text) && probe_matches(text, match_.types)) {
                 ++probes_;
                 due.emplace(Clock::now() + std::chrono::milliseconds(delay(gen)),
                             Pending{from, discovery_probe_match(match_, discovery_message_id(text))});
@@ -219,14 +250,25 @@ std::string wsdd_probe(const std::string &messageId)
            "</soap:Envelope>";
 }
 
-// Sends one probe to wsdd from fd and waits up to timeoutMs for its answer.
-std::string ask_once(int fd, const std::string &wsddAddress, const std::string &messageId, int timeoutMs)
+// A socket whose probes go to the group through wsdd's interface.
+int asking_socket(const std::string &wsddAddress)
+{
+    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    struct in_addr ifAddr {};
+    ifAddr.s_addr = inet_addr(wsddAddress.c_str());
+    setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &ifAddr, sizeof(ifAddr));
+    return fd;
+}
+
+// Sends one probe for wsdd's kind to the group (wsdd answers nothing else) and waits up to
+// timeoutMs for wsdd's answer.
+std::string ask_once(int fd, const std::string &messageId, int timeoutMs)
 {
     std::string probe = wsdd_probe(messageId);
     struct sockaddr_in to {};
     to.sin_family = AF_INET;
     to.sin_port = htons(kPort);
-    to.sin_addr.s_addr = inet_addr(wsddAddress.c_str());
+    to.sin_addr.s_addr = inet_addr(kGroup);
     if (sendto(fd, probe.data(), probe.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof(to)) < 0)
         return "";
     auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -236,6 +278,7 @@ std::string ask_once(int fd, const std::string &wsddAddress, const std::string &
         struct pollfd p {fd, POLLIN, 0};
         if (left <= 0 || poll(&p, 1, (int)left) <= 0)
             return "";
+        // wsdd answers from whichever of the interface's addresses handled the probe.
         ssize_t n = recv(fd, buf, sizeof(buf), 0);
         std::string text(buf, n > 0 ? (size_t)n : 0);
         if (text.find(messageId) != std::string::npos && text.find("ProbeMatches") != std::string::npos)
@@ -256,12 +299,12 @@ std::string fresh_message_id()
 
 std::string WsddBridge::ask_wsdd(int timeoutMs) const
 {
-    int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    int fd = asking_socket(wsddAddress_);
     auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
     std::string answer;
     // wsdd needs a moment to start; each try waits for its answer, so this is no busy loop.
     while (answer.empty() && Clock::now() < until)
-        answer = ask_once(fd, wsddAddress_, fresh_message_id(), 200);
+        answer = ask_once(fd, fresh_message_id(), kWsddAnswerMs);
     close(fd);
     return answer;
 }
@@ -271,7 +314,7 @@ std::string WsddBridge::ask_wsdd(int timeoutMs) const
 // relating to the prober's probe.
 void WsddBridge::run()
 {
-    int ask = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    int ask = asking_socket(wsddAddress_);
     char buf[65536];
     for (;;) {
         struct pollfd p[2] = {{fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
@@ -286,7 +329,7 @@ void WsddBridge::run()
         if (n <= 0 || !is_probe(text) || text.find("wsdp:Device") != std::string::npos)
             continue;  // not a probe, or wsdd's own kind, which wsdd answers itself
         std::string own = fresh_message_id();
-        std::string answer = ask_once(ask, wsddAddress_, own, 1000);
+        std::string answer = ask_once(ask, own, kWsddAnswerMs);
         size_t at = answer.find(own);
         if (at != std::string::npos)
             answer.replace(at, own.size(), discovery_message_id(text));

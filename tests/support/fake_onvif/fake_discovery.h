@@ -1,13 +1,15 @@
 // WS-Discovery responders for tests, each with a thread of its own in the namespace of the
 // thread that starts it.
 //
-// FakeDiscoveryResponder answers Probes sent to 239.255.255.250:3702 with one ProbeMatch,
-// after a random delay of up to maxDelayMs as devices do, to the address and port the
-// probe came from. Several responders share the port in one namespace.
+// FakeDiscoveryResponder answers Probes sent to 239.255.255.250:3702 for its types (or for
+// no type) with one ProbeMatch, after a random delay of up to maxDelayMs as devices do, to
+// the address and port the probe came from. Several responders share the port in one
+// namespace.
 //
-// WsddBridge makes Debian's wsdd (a responder for computers, which answers only probes for
-// "wsdp:Device") answer every probe: it asks wsdd with a probe of its own and sends wsdd's
-// answer unchanged back to whoever probed, so a search sees a real non-camera responder.
+// WsddBridge makes Debian's wsdd (a responder for computers, which answers only multicast
+// probes for "wsdp:Device") answer every probe: it asks wsdd with a probe of its own and
+// sends wsdd's answer back to whoever probed, relating to the prober's probe, so a search
+// sees a real non-camera responder.
 #pragma once
 
 #include <atomic>
@@ -62,7 +64,7 @@ public:
     WsddBridge(const WsddBridge &) = delete;
     WsddBridge &operator=(const WsddBridge &) = delete;
 
-    // Asks wsdd directly until it answers (up to timeoutMs); its answer text, or empty.
+    // Asks wsdd until it answers (up to timeoutMs); its answer text, or empty.
     std::string ask_wsdd(int timeoutMs) const;
     int answers_relayed() const { return relayed_.load(); }
 

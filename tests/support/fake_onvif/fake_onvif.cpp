@@ -131,6 +131,7 @@ void FakeOnvifDevice::serve_loop()
         SOAP_SOCKET s = soap_accept(soap_);
         if (!soap_valid_socket(s))
             continue;  // time-out: look at the stop flag again
+        ++connections_;
         soap_serve(soap_);
         soap_destroy(soap_);
         soap_end(soap_);
@@ -144,7 +145,9 @@ int FakeOnvifDevice::begin(struct soap *soap, const char *operation, FakeOnvifBe
     std::string user, password;
     bool by401 = false, open = false;
     {
-        std::lock_guard<std::mutex> lk(mu_);
+        std::unique_lock<std::mutex> lk(mu_);
+        if (model_.responseDelayMs > 0)
+            stopCv_.wait_for(lk, std::chrono::milliseconds(model_.responseDelayMs), [this] { return stop_.load(); });
         auto it = behaviours_.find(operation);
         if (it != behaviours_.end())
             b = it->second;

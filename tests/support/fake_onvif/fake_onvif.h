@@ -113,6 +113,8 @@ struct FakeOnvifModel {
     bool authBy401 = false;
     // Operations that answer without credentials even when a user is set.
     std::vector<std::string> openOperations;
+    // Every answer waits this long first, as a slow device's would.
+    int responseDelayMs = 0;
 
     std::string manufacturer = "FakeVendor", model = "FakeCam 100", firmware = "V1.2.3",
                 serial = "SN0001", hardwareId = "HW1";
@@ -191,6 +193,8 @@ public:
     FakeOnvifModel model() const;
 
     std::vector<FakeOnvifRequest> requests() const;
+    // TCP connections accepted so far.
+    int connections() const { return connections_.load(); }
     // Last request of an operation; empty raw text when there was none.
     FakeOnvifRequest last(const std::string &operation) const;
     int count(const std::string &operation) const;
@@ -224,6 +228,7 @@ private:
     struct soap *soap_ = nullptr;
     int port_ = 0;
     std::atomic<bool> stop_{false};
+    std::atomic<int> connections_{0};
     std::thread thread_;
     std::string address_;
     std::unique_ptr<FakeDiscoveryResponder> discovery_;

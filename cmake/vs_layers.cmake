@@ -1,0 +1,137 @@
+# The layers of our libraries. A library may link libraries of its own layer and of the
+# layers below, never one above: the streaming side must run without the device SDK, the
+# runtime without either. Every library of ours has a layer here, so a new module cannot
+# slip past the check; code under tests/, bench/ and fuzz/ may link anything.
+set(VS_LAYER_NAMES platform runtime "streaming and media" "ONVIF client" "device SDK" program)
+set(VS_LAYER_0 vs_platform vs_x11_video linkv_stream)
+set(VS_LAYER_1 vs_tools vs_scheduler vs_event vs_mng vs_base_types)
+set(VS_LAYER_2 vs_media_types vs_param_sets vs_rtsp_proto vs_rtp vs_rtsp_client vs_shm_buf vs_shmbuf_mng
+               vs_libmp4 vs_g711 vs_decode vs_record)
+set(VS_LAYER_3 vs_onvif_codec vs_onvif_soap vs_onvif_soap_server vs_onvif vs_onvif_search vxp_config_records)
+set(VS_LAYER_4 vex_types vex_vxp_sender vxp_config nvr_dev_config nvr_dev_proto nvr_dev_session nvr_dev_sdk
+               vs_search ipc_dev_alarm ipc_dev_session ipc_dev_sdk ipc_dev_config lan_talk vs_onvif_dev vs_p2p
+               vs_stream_delivery ipc_dev_decode vs_playback firmware_push ota_answer ota_query ipc_dev_update
+               nvr_dev_update)
+set(VS_LAYER_5 vexseachtool vex_core vex_sdk_api vex_sdk vex_services vex_resources_data vex_resources vex_ui
+               vs_video_render videosdk)
+
+# Folders (relative to the top) whose targets are exempt: tests, benchmarks and fuzzers
+# reach into any layer.
+set(VS_LAYER_EXEMPT_DIRS tests bench fuzz)
+
+# The layer of target into out_var, or "" when it has none.
+function(vs_layer_of target out_var)
+  foreach(layer RANGE 5)
+    if(target IN_LIST VS_LAYER_${layer})
+      set(${out_var} ${layer} PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  set(${out_var} "" PARENT_SCOPE)
+endfunction()
+
+# Every target defined in dir and the folders below it.
+function(_vs_targets_below dir out_var)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub ${subdirs})
+    _vs_targets_below(${sub} more)
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out_var} ${targets} PARENT_SCOPE)
+endfunction()
+
+# The folder of target relative to the top ("." for the top itself) into rel_var, and
+# into exempt_var whether it lies in one of the exempt folders.
+function(_vs_folder_of target rel_var exempt_var)
+  get_target_property(dir ${target} SOURCE_DIR)
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${dir})
+  if(rel STREQUAL "")
+    set(rel ".")
+  endif()
+  string(FIND "${rel}/" "/" slash)
+  string(SUBSTRING "${rel}" 0 ${slash} top)
+  set(exempt FALSE)
+  if(top IN_LIST VS_LAYER_EXEMPT_DIRS)
+    set(exempt TRUE)
+  endif()
+  set(${rel_var} ${rel} PARENT_SCOPE)
+  set(${exempt_var} ${exempt} PARENT_SCOPE)
+endfunction()
+
+# The target names a link list names: generator expressions such as $<LINK_ONLY:x> and
+# $<LINK_LIBRARY:WHOLE_ARCHIVE,x> are opened, aliases stand for their targets, and the
+# directory marks CMake adds to links made from another folder ("::@(...)") are dropped.
+function(_vs_linked_targets links out_var)
+  set(names "")
+  foreach(item ${links})
+    string(REGEX REPLACE "\\$<LINK_(LIBRARY|GROUP):[A-Za-z0-9_]+," "" item "${item}")
+    string(REPLACE "$<LINK_ONLY:" "" item "${item}")
+    string(REPLACE ">" "" item "${item}")
+    string(REGEX REPLACE "::@\\(.*\\)$" "" item "${item}")
+    string(REPLACE "," ";" parts "${item}")
+    foreach(name ${parts})
+      if(name AND NOT name MATCHES "^::@" AND TARGET ${name})
+        get_target_property(aliased ${name} ALIASED_TARGET)
+        if(aliased)
+          set(name ${aliased})
+        endif()
+        list(APPEND names ${name})
+      endif()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES names)
+  set(${out_var} ${names} PARENT_SCOPE)
+endfunction()
+
+# Fails the configuration when a library of ours has no layer or links one above it.
+# Called once every folder has been added.
+function(vs_check_layers)
+  _vs_targets_below(${CMAKE_SOURCE_DIR} targets)
+  set(problems "")
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "LIBRARY$" AND NOT type STREQUAL "EXECUTABLE")
+      continue()
+    endif()
+    _vs_folder_of(${target} rel exempt)
+    if(exempt)
+      continue()
+    endif()
+    vs_layer_of(${target} layer)
+    if(layer STREQUAL "")
+      string(APPEND problems "  ${target} (${rel}) has no layer: add it to one list of cmake/vs_layers.cmake\n")
+      continue()
+    endif()
+    get_target_property(links ${target} LINK_LIBRARIES)
+    get_target_property(interface_links ${target} INTERFACE_LINK_LIBRARIES)
+    set(all "")
+    foreach(list links interface_links)
+      if(${list})
+        list(APPEND all ${${list}})
+      endif()
+    endforeach()
+    _vs_linked_targets("${all}" linked)
+    foreach(dep ${linked})
+      get_target_property(imported ${dep} IMPORTED)
+      if(imported)
+        continue()
+      endif()
+      vs_layer_of(${dep} dep_layer)
+      if(dep_layer STREQUAL "")
+        _vs_folder_of(${dep} dep_rel dep_exempt)
+        if(dep_exempt)
+          string(APPEND problems "  ${target} (layer ${layer}) links ${dep}, which is test code (${dep_rel})\n")
+        endif()
+      elseif(dep_layer GREATER layer)
+        list(GET VS_LAYER_NAMES ${layer} name)
+        list(GET VS_LAYER_NAMES ${dep_layer} dep_name)
+        string(APPEND problems
+          "  ${target} (layer ${layer}, ${name}) links ${dep} (layer ${dep_layer}, ${dep_name}), a higher layer\n")
+      endif()
+    endforeach()
+  endforeach()
+  if(problems)
+    message(FATAL_ERROR "Layer check: a library may link only its own layer and the ones below.\n${problems}")
+  endif()
+endfunction()

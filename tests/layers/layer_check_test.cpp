@@ -1,0 +1,140 @@
+// The layer check refuses what it must and lets the rest through: each case configures a
+// small project that uses the real layer list with libraries named like ours.
+#include <ctype.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "run_command.h"
+
+namespace {
+
+struct Case {
+    const char *name;
+    const char *body;     // CMake text between the project's set-up and the check
+    const char *refusal;  // a line the check must print, or null when it must accept
+};
+
+const Case kCases[] = {
+    {"links to the own layer and below are accepted",
+     "add_library(vs_platform STATIC a.c)\n"
+     "add_library(vs_tools STATIC a.c)\n"
+     "add_library(vs_scheduler STATIC a.c)\n"
+     "add_library(vs_event STATIC a.c)\n"
+     "add_library(vs_onvif STATIC a.c)\n"
+     "target_link_libraries(vs_tools PRIVATE vs_platform)\n"
+     "target_link_libraries(vs_event PUBLIC vs_scheduler PRIVATE vs_tools)\n"
+     "target_link_libraries(vs_onvif PUBLIC vs_event Threads::Threads m)\n",
+     nullptr},
+    {"a private link upwards is refused",
+     "add_library(vs_tools STATIC a.c)\n"
+     "add_library(vs_onvif STATIC a.c)\n"
+     "target_link_libraries(vs_tools PRIVATE vs_onvif)\n",
+     "vs_tools (layer 1, runtime) links vs_onvif (layer 3, ONVIF client), a higher layer"},
+    {"an interface library's link upwards is refused",
+     "add_library(vs_base_types INTERFACE)\n"
+     "add_library(vs_search STATIC a.c)\n"
+     "target_link_libraries(vs_base_types INTERFACE vs_search)\n",
+     "vs_base_types (layer 1, runtime) links vs_search (layer 4, device SDK), a higher layer"},
+    {"a link inside a generator expression is seen",
+     "add_library(vs_rtp STATIC a.c)\n"
+     "add_library(vs_onvif_soap STATIC a.c)\n"
+     "target_link_libraries(vs_rtp PUBLIC \"$<LINK_LIBRARY:WHOLE_ARCHIVE,vs_onvif_soap>\")\n",
+     "vs_rtp (layer 2, streaming and media) links vs_onvif_soap (layer 3, ONVIF client), a higher layer"},
+    {"a link made from another folder is seen",
+     "add_library(vs_platform STATIC a.c)\n"
+     "add_library(vs_scheduler STATIC a.c)\n"
+     "add_subdirectory(elsewhere)\n",
+     "vs_platform (layer 0, platform) links vs_scheduler (layer 1, runtime), a higher layer"},
+    {"a link through an alias is seen",
+     "add_library(vs_shm_buf STATIC a.c)\n"
+     "add_library(vs_search STATIC a.c)\n"
+     "add_library(vs::search ALIAS vs_search)\n"
+     "target_link_libraries(vs_shm_buf PRIVATE vs::search)\n",
+     "vs_shm_buf (layer 2, streaming and media) links vs_search (layer 4, device SDK), a higher layer"},
+    {"the program is the top layer",
+     "add_library(vs_decode STATIC a.c)\n"
+     "add_executable(vexseachtool a.c)\n"
+     "target_link_libraries(vs_decode PRIVATE vexseachtool)\n",
+     "vs_decode (layer 2, streaming and media) links vexseachtool (layer 5, program), a higher layer"},
+    {"a library without a layer is refused",
+     "add_library(vs_tools STATIC a.c)\n"
+     "add_library(vs_new_module STATIC a.c)\n"
+     "target_link_libraries(vs_new_module PRIVATE vs_tools)\n",
+     "vs_new_module (.) has no layer"},
+    {"tests may link any layer",
+     "add_library(vs_platform STATIC a.c)\n"
+     "add_library(vs_onvif STATIC a.c)\n"
+     "add_subdirectory(tests)\n",
+     nullptr},
+    {"a library linking test code is refused",
+     "add_library(vs_platform STATIC a.c)\n"
+     "add_library(vs_onvif STATIC a.c)\n"
+     "add_subdirectory(tests)\n"
+     "target_link_libraries(vs_platform PRIVATE fake_device)\n",
+     "vs_platform (layer 0) links fake_device, which is test code (tests)"},
+};
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
+
+struct LayerCheck : ::testing::TestWithParam<Case> {
+    std::string dir;
+
+    void SetUp() override {
+        char pattern[] = "/tmp/vs-layer-check-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override {
+        if (!dir.empty())
+            run_command("rm -rf '" + dir + "'");
+    }
+    void write(const std::string &path, const std::string &text) {
+        run_command("mkdir -p \"$(dirname '" + dir + "/" + path + "')\"");
+        std::ofstream(dir + "/" + path) << text;
+    }
+    // Configures the project; returns its output with "exit=<code>" appended.
+    std::string configure() {
+        return run_command(std::string("'") + VS_CMAKE_COMMAND + "' -G '" + VS_CMAKE_GENERATOR + "' -S '" + dir +
+                           "' -B '" + dir + "/build' 2>&1; echo exit=$?");
+    }
+};
+
+TEST_P(LayerCheck, RefusesExactlyTheWrongLinks) {
+    const Case &c = GetParam();
+    write("a.c", "int vs_layer_case;\n");
+    write("CMakeLists.txt", std::string("cmake_minimum_required(VERSION 3.25)\n"
+                                        "project(layer_case LANGUAGES C)\n"
+                                        "find_package(Threads REQUIRED)\n"
+                                        "include(" VS_LAYERS_CMAKE ")\n") +
+                                c.body + "vs_check_layers()\n");
+    write("elsewhere/CMakeLists.txt", "target_link_libraries(vs_platform PRIVATE vs_scheduler)\n");
+    write("tests/CMakeLists.txt",
+          "add_library(fake_device STATIC ../a.c)\n"
+          "add_executable(everything_test ../a.c)\n"
+          "target_link_libraries(everything_test PRIVATE vs_onvif vs_platform fake_device)\n");
+    std::string out = configure();
+    if (c.refusal == nullptr) {
+        EXPECT_NE(out.find("exit=0"), std::string::npos) << out;
+        EXPECT_EQ(out.find("Layer check"), std::string::npos) << out;
+    } else {
+        EXPECT_EQ(out.find("exit=0"), std::string::npos) << out;
+        EXPECT_NE(out.find(c.refusal), std::string::npos) << out;
+    }
+}
+
+std::string case_name(const ::testing::TestParamInfo<Case> &info) {
+    std::string name;
+    for (const char *p = info.param.name; *p; ++p)
+        name += isalnum((unsigned char)*p) ? *p : '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LayerCheck, ::testing::ValuesIn(kCases), case_name);
+
+}  // namespace
