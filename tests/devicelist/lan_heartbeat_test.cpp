@@ -52,7 +52,9 @@ void LanHeartbeatTest::searchStoresEveryDeviceAndBeatsRemoveTheSilentOne() {
     QCOMPARE(CreateAppEventBus(), 0);
     QCOMPARE(DeviceStore_Create(&site.sdk), 0);
     auto events = std::make_unique<DeviceEventRecorder>();
-    auto list = std::make_unique<QDeviceList>(&site.sdk);
+    tDeviceListTiming beatsOnly;  // the detail fetch would ask the cameras too
+    beatsOnly.infoFirstMs = -1;
+    auto list = std::make_unique<QDeviceList>(&site.sdk, nullptr, beatsOnly);
 
     EmitSearch(SEARCH_TYPE_IPC);
     EmitSearch(SEARCH_TYPE_NVR);
