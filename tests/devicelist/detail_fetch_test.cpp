@@ -19,6 +19,7 @@
 #include "device_events.h"
 #include "devicestore.h"
 #include "fake_device_sdk.h"
+#include "stored_devices.h"
 #include "qdevicelist.h"
 
 using namespace vs::test;
@@ -112,18 +113,11 @@ protected:
         for (const auto &[command, text] : replies)
             sdk_.ScriptVxp(id, command, Reply(text));
     }
-    tVBatchInformation Stored(const QString &id) {
-        tDeviceQuery one;
-        one.sDeviceID = id;
-        tDeviceQueryResult found;
-        EXPECT_EQ(DeviceStore_Query(&one, &found), 0);
-        return found.devices.isEmpty() ? tVBatchInformation() : found.devices.first();
-    }
     // Runs one pass and returns the commands it sent to id, in order.
     QStringList Pass(const QString &id) {
         const int before = sdk_.Calls("SendVxpCommand").size();
         VsDeviceInfoCB(list_.get());
-        Stored(id);  // every posted update has been applied
+        StoredDevices();  // every posted update has been applied
         QStringList sent;
         const QVector<FakeSdkCall> calls = sdk_.Calls("SendVxpCommand");
         for (int i = before; i < calls.size(); ++i)
@@ -149,16 +143,16 @@ TEST_F(DetailFetchTest, PassesAreCountedAndAskOnlyForUnsetFields) {
     DeviceStore_Add(Camera("IPC1001"));
 
     EXPECT_EQ(Pass("IPC1001"), kSeries);
-    EXPECT_EQ(Stored("IPC1001").nFetchCount, 1);
+    EXPECT_EQ(StoredDevice("IPC1001").value().nFetchCount, 1);
     EXPECT_EQ(Pass("IPC1001"), QStringList{"wifilist -act status"});
-    EXPECT_EQ(Stored("IPC1001").nFetchCount, 2);
+    EXPECT_EQ(StoredDevice("IPC1001").value().nFetchCount, 2);
     EXPECT_EQ(Pass("IPC1001"), QStringList());
-    EXPECT_EQ(Stored("IPC1001").nFetchCount, 2);
+    EXPECT_EQ(StoredDevice("IPC1001").value().nFetchCount, 2);
 
     tVBatchInformation *reset = Camera("IPC1001", 0);
     DeviceStore_Update(reset);
     EXPECT_EQ(Pass("IPC1001"), kSeries);
-    EXPECT_EQ(Stored("IPC1001").nFetchCount, 1);
+    EXPECT_EQ(StoredDevice("IPC1001").value().nFetchCount, 1);
 }
 
 TEST_F(DetailFetchTest, DevicesAPassLeavesAlone) {
@@ -182,10 +176,10 @@ TEST_F(DetailFetchTest, DevicesAPassLeavesAlone) {
         d->nRebooting = c.rebooting;
         DeviceStore_Add(d);
     }
-    Stored("");
+    StoredDevices();
     DeviceEventRecorder events;
     VsDeviceInfoCB(list_.get());
-    Stored("");
+    StoredDevices();
     EXPECT_TRUE(sdk_.Calls("SendVxpCommand").isEmpty());
     EXPECT_TRUE(sdk_.Calls("Login").isEmpty());
     EXPECT_EQ(events.count(), 0u);
@@ -195,11 +189,11 @@ TEST_F(DetailFetchTest, DevicesAPassLeavesAlone) {
 // keeps its count, so the next pass asks it again.
 TEST_F(DetailFetchTest, SilentCameraIsAbandonedForThePass) {
     DeviceStore_Add(Camera("IPC1001"));
-    Stored("IPC1001");
+    StoredDevices();
     DeviceEventRecorder events;
     for (int pass = 0; pass < 2; ++pass) {
         EXPECT_EQ(Pass("IPC1001"), (QStringList{"version -act list", "sysctrl -act list"}));
-        EXPECT_EQ(Stored("IPC1001").nFetchCount, -1);
+        EXPECT_EQ(StoredDevice("IPC1001").value().nFetchCount, -1);
     }
     EXPECT_EQ(events.count(), 0u);
 }
@@ -252,7 +246,7 @@ TEST_F(DetailFetchTest, MissingAnswersByStep) {
         DeviceStore_Add(camera);
         EXPECT_EQ(Pass(id), c.sent);
         const int before = c.uptimeKnown ? 1 : -1;
-        EXPECT_EQ(Stored(id).nFetchCount, c.posted ? (before == -1 ? 1 : before + 1) : before);
+        EXPECT_EQ(StoredDevice(id).value().nFetchCount, c.posted ? (before == -1 ? 1 : before + 1) : before);
     }
 }
 
@@ -404,7 +398,7 @@ TEST_F(DetailFetchTest, RepliesAndWhatTheyYield) {
             sdk_.ScriptVxp(id, command, reply);
         DeviceStore_Add(Camera(id));
         Pass(id);
-        const tVBatchInformation stored = Stored(id);
+        const tVBatchInformation stored = StoredDevice(id).value();
         ASSERT_EQ(stored.nFetchCount, 1);
         c.check(stored);
     }
@@ -472,7 +466,7 @@ TEST_F(DetailFetchTest, NvrStatusByLogin) {
         EXPECT_EQ(login.port, 8000);
         EXPECT_EQ(login.channel, 16);
         EXPECT_EQ(sdk_.LiveDevices(), 0);  // logged out
-        const tVBatchInformation stored = Stored(id);
+        const tVBatchInformation stored = StoredDevice(id).value();
         EXPECT_EQ(stored.sP2PID, c.p2p);
         EXPECT_EQ(stored.nFetchCount, 1);  // counted whatever the outcome
     }

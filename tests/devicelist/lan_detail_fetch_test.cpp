@@ -15,6 +15,7 @@
 #include "protocol_face.h"
 #include "qdevicelist.h"
 #include "settings_store.h"
+#include "stored_devices.h"
 
 using namespace vs::test;
 
@@ -51,16 +52,10 @@ struct Program {
         DeviceStore_Destroy();
         DeleteAppEventBus();
     }
-    tVBatchInformation Stored(const QString &id) {
-        tDeviceQuery one;
-        one.sDeviceID = id;
-        tDeviceQueryResult found;
-        DeviceStore_Query(&one, &found);
-        return found.devices.isEmpty() ? tVBatchInformation() : found.devices.first();
-    }
+    static tVBatchInformation Stored(const QString &id) { return StoredDevice(id).value_or(tVBatchInformation()); }
     void Pass() {
         VsDeviceInfoCB(list.get());
-        Stored("");  // its updates have been applied
+        StoredDevices();  // its updates have been applied
     }
 
     std::unique_ptr<CredentialsAnswer> credentials;

@@ -13,6 +13,7 @@
 #include "lan_capture.h"
 #include "lan_fixture.h"
 #include "qdevicelist.h"
+#include "stored_devices.h"
 #include "vxp_responder.h"
 
 using namespace vs::test;
@@ -61,11 +62,9 @@ void LanHeartbeatTest::searchStoresEveryDeviceAndBeatsRemoveTheSilentOne() {
     QVERIFY(events->waitFor([](const std::vector<DeviceEvent> &e) {
         return std::count_if(e.begin(), e.end(), [](const DeviceEvent &d) { return d.event == EVENT_DEVICE_ADD; }) == 4;
     }));
-    tDeviceQuery all;
-    tDeviceQueryResult stored;
-    QCOMPARE(DeviceStore_Query(&all, &stored), 0);
-    QCOMPARE(stored.devices.size(), 4);
-    for (const tVBatchInformation &d : stored.devices) {
+    const QList<tVBatchInformation> stored = StoredDevices();
+    QCOMPARE(stored.size(), 4);
+    for (const tVBatchInformation &d : stored) {
         if (d.eDevicetype == DEV_TYPE_NVR) {
             QCOMPARE(d.sDeviceID, QString("NVR2001"));
             QCOMPARE(d.sIP, QString("192.168.1.31"));
