@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "QBaseDev.h"
+#include "QNvrDev.h"
+#include "protocol_face.h"
 #include "VPlayBackDev.h"
 #include "Vex_HandleTable.h"
 #include "cloud_face.h"
@@ -81,6 +83,49 @@ TEST_F(FlatSdk, ACameraRecordingPlaysFromItsStartAndRecordsWhatPlays)
     EXPECT_TRUE(eventually([&] { return probe_video(mp4) == "h264,320,240\n"; }));
     pb.Close();
     EXPECT_EQ(-1, pb.GetPos());
+}
+
+TEST_F(FlatSdk, AnNvrChannelsRecordingPlaysFromTheNvrsRtspService)
+{
+    media_test::TempDir dir;
+    const std::string clip = dir.file("nvr.mp4");
+    run_command("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=320x240:rate=25 -frames:v 250 -c:v libx264 "
+                "-bf 0 -g 25 -pix_fmt yuv420p '" + clip + "'");
+    vs_test::GstRtspServer::Options o;
+    o.port = 554;  // the NVR's RTSP service, free in the test's namespace
+    o.clips = {{"/media=1/channel=2&level=1", clip}};
+    vs_test::GstRtspServer server(o);
+    REQUIRE_GST_SERVER(server);
+    FakeNvrProtocol nvr;
+    tDevLoginInfo info = login_info(0, DEV_TYPE_NVR, "NVR-PB", nvr.ip(), nvr.port());
+    VexDevHandle dev = Vex_Dev_Login(&info);
+    VexDevHandle chn = Vex_Dev_OpenNvrChannel(dev, 2);
+    ASSERT_NE(nullptr, chn);
+    std::unique_ptr<vex::QNvrIpc_PlayBackDev> pb;
+    {
+        vex::Held<vex::QBaseDev> held(chn, vex::HandleKind::Device);
+        pb = std::make_unique<vex::QNvrIpc_PlayBackDev>(dynamic_cast<vex::QNvrIpcDev&>(*held.get()));
+    }
+    // The playback keeps the NVR's record: both objects may go first.
+    EXPECT_EQ(0, Vex_Dev_Logout(chn));
+    EXPECT_EQ(0, Vex_Dev_Logout(dev));
+
+    EXPECT_EQ(-1, pb->GetPos());
+    StreamSink sink;
+    tStreamCallback cb = sink.callbacks();
+    vex::PlayBackRequest rq;
+    rq.media = 1;
+    ASSERT_EQ(0, pb->Open(rq, &cb));
+    ASSERT_TRUE(eventually([&] { return sink.pictures() >= 10; }));
+    EXPECT_EQ(240, sink.height());
+    const std::string mp4 = dir.file("copy.mp4");
+    tRecordMng* rec = pb->StartRecord(mp4.c_str(), nullptr);
+    ASSERT_NE(nullptr, rec);
+    ASSERT_TRUE(eventually([&] { return file_size(mp4) > 10 * 1024; }));
+    EXPECT_EQ(0, vs_stop_record_mp4(rec));
+    EXPECT_TRUE(eventually([&] { return probe_video(mp4) == "h264,320,240\n"; }));
+    pb.reset();
+    EXPECT_TRUE(nvr.wait_disconnected(std::chrono::seconds(10)));
 }
 
 TEST(FlatPlayBack, CloudRecordTypesAreThePlatformsNumbers)

@@ -3,6 +3,9 @@
 // device's login and configuration.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -14,6 +17,9 @@
 #include "fake_discovery.h"
 #include "fake_onvif.h"
 #include "flat_fixture.h"
+#include "gst_rtsp_server.h"
+#include "run_command.h"
+#include "stream_sink.h"
 #include "log_catcher.h"
 #include "search_face.h"
 #include "search_sink.h"
@@ -61,8 +67,33 @@ protected:
         if (started_)
             Vex_Device_UnInit();
         pc_.reset();
+        gst_.reset();
         onvif_.reset();
         lan_.reset();
+    }
+
+    // Serves the ONVIF device's main and sub profile from GStreamer's RTSP server at the
+    // device's own address, port 554, as a camera does.
+    void serve_onvif_streams()
+    {
+        NetNamespace::Scope inLan(lan_->lan);
+        vs_test::GstRtspServer::Options o;
+        o.address = "192.168.1.30";
+        o.port = 554;
+        o.key_interval = 25;
+        gst_ = std::make_unique<vs_test::GstRtspServer>(o);
+        onvif_->with_model([](FakeOnvifModel& m) {
+            m.profiles[0].streamUri = "rtsp://192.168.1.30:554/stream1";
+            FakeOnvifProfile sub = m.profiles[0];
+            sub.token = sub.media2Token = "profile_1";
+            sub.name = "subStream";
+            sub.vecToken = "vec_1";
+            sub.media2EncoderToken = "vec2_1";
+            sub.width = 320;
+            sub.height = 240;
+            sub.streamUri = "rtsp://192.168.1.30:554/stream2";
+            m.profiles.push_back(sub);
+        });
     }
 
     std::unique_ptr<LogCatcher> log_;
@@ -70,6 +101,7 @@ protected:
     CameraSite cameras_;
     NvrSite nvrs_;
     std::unique_ptr<FakeOnvifDevice> onvif_;
+    std::unique_ptr<vs_test::GstRtspServer> gst_;
     std::unique_ptr<NetNamespace::Scope> pc_;
     bool started_ = false;
 };
@@ -175,6 +207,48 @@ TEST_F(FlatSite, AnOnvifDeviceLogsInAndAnswersConfiguration)
     // Nothing serves the stream address the device names (port 554 of its own loopback).
     EXPECT_TRUE(eventually([&] { return Vex_Dev_GetState(dev) == VEX_STATE_CONNECT_FAILED; }));
     EXPECT_EQ(0, Vex_Dev_Logout(dev));
+}
+
+TEST_F(FlatSite, AnOnvifDevicesStreamShowsSnapshotsAndRecords)
+{
+    serve_onvif_streams();
+    ASSERT_GT(gst_->port(), 0) << "GStreamer's RTSP server did not start";
+    tDevLoginInfo info = login_info(0, DEV_TYPE_ONVIF, "ONVIF-S", "192.168.1.30", onvif_->port());
+    VexDevHandle dev = Vex_Dev_Login(&info);
+    ASSERT_TRUE(eventually([&] { return Vex_Dev_GetState(dev) == VEX_STATE_CONNECTED; }));
+
+    StreamSink sink;
+    tStreamCallback cb = sink.callbacks();
+    VexStreamHandle stream = Vex_DevStream_Open(dev, STREAM_TYPE_MAIN, &cb);
+    ASSERT_NE(nullptr, stream);
+    ASSERT_TRUE(eventually([&] { return sink.pictures() >= 10; }));
+    EXPECT_EQ(1280, sink.width());
+    EXPECT_TRUE(sink.has_event(STREAM_EVENT_PLAYING));
+    const std::string jpg = "/tmp/flat-onvif-" + std::to_string(getpid()) + ".jpg";
+    EXPECT_EQ(1, Vex_DevStream_CaptureJpg(stream, jpg.c_str()));
+    ASSERT_TRUE(eventually([&] { return sink.has_event(STREAM_EVENT_SNAPSHOT_WRITTEN); }));
+    EXPECT_EQ("mjpeg,1280,720\n", run_command("ffprobe -v error -show_entries stream=codec_name,width,height -of "
+                                                "csv=p=0 '" + jpg + "'"));
+
+    // The sub stream, recorded while the view of the main stream goes on.
+    const std::string mp4 = "/tmp/flat-onvif-" + std::to_string(getpid()) + ".mp4";
+    tRecordRequest rq{STREAM_TYPE_SUB, {}};
+    snprintf(rq.path, sizeof rq.path, "%s", mp4.c_str());
+    VexRecordHandle rec = nullptr;
+    ASSERT_TRUE(eventually([&] { return (rec = Vex_Dev_StartRecord(dev, &rq, nullptr)) != nullptr; }));
+    ASSERT_TRUE(eventually([&] {
+        struct stat st;
+        return stat(mp4.c_str(), &st) == 0 && st.st_size > 20 * 1024;
+    }));
+    EXPECT_EQ(0, Vex_Dev_StopRecord(rec));
+    EXPECT_TRUE(eventually([&] {
+        return run_command("ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,width,height -of "
+                           "csv=p=0 '" + mp4 + "' 2>/dev/null") == "h264,320,240\n";
+    }));
+    EXPECT_EQ(1, Vex_DevStream_Close(stream));
+    EXPECT_EQ(0, Vex_Dev_Logout(dev));
+    unlink(jpg.c_str());
+    unlink(mp4.c_str());
 }
 
 }  // namespace

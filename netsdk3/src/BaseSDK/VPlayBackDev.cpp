@@ -1,6 +1,8 @@
 #include "VPlayBackDev.h"
 
+#include "QNvrDev.h"
 #include "ipc_dev_playback.h"
+#include "nvr_dev_playback.h"
 #include "p2p_dev_playback.h"
 #include "vs_rec.h"
 
@@ -52,6 +54,50 @@ int QIpc_PlayBackDev::GetPos()
     int played = pb_ ? ipc_dev_playback_get_pos(pb_) : -1;
     return played < 0 ? -1 : start_ + played;
 }
+
+QNvrIpc_PlayBackDev::QNvrIpc_PlayBackDev(const QNvrIpcDev &channel)
+    : VPlayBackDev(channel.Layer()), nvr_(channel.NvrLayer()), channel_(channel.LoginInfo().channel)
+{
+}
+
+int QNvrIpc_PlayBackDev::Open(const PlayBackRequest &request, const tStreamCallback *callbacks)
+{
+    if (pb_)
+        return 0;
+    if (!nvr_)
+        return -1;
+    pb_ = nvr_dev_playback_open(LayerAs<tNVRDev>(nvr_), channel_, callbacks, request.media);
+    if (!pb_)
+        return -1;
+    return nvr_dev_playback_play_video(pb_, 1);
+}
+
+void QNvrIpc_PlayBackDev::Close()
+{
+    if (pb_)
+        nvr_dev_playback_delete(pb_);
+    pb_ = nullptr;
+}
+
+int QNvrIpc_PlayBackDev::Pause(bool on) { return pb_ ? nvr_dev_playback_pause(pb_, on ? 1 : 0) : -1; }
+
+int QNvrIpc_PlayBackDev::SetSpeed(int speed) { return pb_ ? nvr_dev_playback_set_speed(pb_, speed) : -1; }
+
+int QNvrIpc_PlayBackDev::CaptureJpg(const char *path) { return pb_ ? nvr_dev_playback_capture_jpg(pb_, path) : -1; }
+
+tRecordMng *QNvrIpc_PlayBackDev::StartRecord(const char *path, const tRecordCallback *callback)
+{
+    if (!pb_)
+        return nullptr;
+    return vs_start_record_mp4(path, nvr_dev_playback_get_shmbuf(pb_, 0), nvr_dev_playback_get_shmbuf(pb_, 1),
+                               callback);
+}
+
+int QNvrIpc_PlayBackDev::PlayAudio(bool on) { return pb_ ? nvr_dev_playback_play_audio(pb_, on ? 1 : 0) : -1; }
+
+int QNvrIpc_PlayBackDev::Seek(int time) { return pb_ ? nvr_dev_playback_seek(pb_, time) : -1; }
+
+int QNvrIpc_PlayBackDev::GetPos() { return pb_ ? nvr_dev_playback_get_pos(pb_) : -1; }
 
 int QP2p_PlayBackDev::PlatformRecordType(int recordType)
 {

@@ -1,8 +1,8 @@
 // Playback objects: the recordings of a logged-in device played through its playback layer,
 // with pictures, audio and events to the caller's stream callbacks, pause, speed, seek,
 // position, snapshot and an MP4 recording of what plays. One class per source: a camera's
-// memory card (over RTSP), a cloud device's recordings (through the cloud library); the
-// base does nothing, for kinds without playback. A playback keeps its device's layer
+// memory card and an NVR's channel (over RTSP), a cloud device's recordings (through the
+// cloud library); the base does nothing, for kinds without playback. A playback keeps its device's layer
 // record for its whole life. Nothing in the program opens one; they complete the tree.
 #pragma once
 
@@ -13,6 +13,7 @@
 typedef struct tRecordMng tRecordMng;
 typedef struct tIPCPlaybackMng tIPCPlaybackMng;
 typedef struct tP2pPlaybackMng tP2pPlaybackMng;
+typedef struct tNVRPlaybackMng tNVRPlaybackMng;
 
 namespace vex {
 
@@ -24,6 +25,7 @@ struct PlayBackRequest {
     int32_t startTime = 0;   // seconds: positions and seeks are times from here on
     int32_t endTime = 0;
     int32_t startOffset = 0;  // cloud: passed to the platform
+    int32_t media = 0;        // NVR: the media number of the channel's playback address
 };
 
 class VPlayBackDev : public RefBase {
@@ -70,6 +72,31 @@ public:
 private:
     tIPCPlaybackMng *pb_ = nullptr;
     int start_ = 0;
+};
+
+class QNvrIpcDev;
+
+// A recording of an NVR channel, on the NVR's RTSP service; seeks and positions are the
+// NVR's own time values.
+class QNvrIpc_PlayBackDev : public VPlayBackDev {
+public:
+    explicit QNvrIpc_PlayBackDev(const QNvrIpcDev &channel);
+    ~QNvrIpc_PlayBackDev() override { Close(); }
+
+    int Open(const PlayBackRequest &request, const tStreamCallback *callbacks) override;
+    void Close() override;
+    int Pause(bool on) override;
+    int SetSpeed(int speed) override;
+    int CaptureJpg(const char *path) override;
+    tRecordMng *StartRecord(const char *path, const tRecordCallback *callback) override;
+    int PlayAudio(bool on) override;
+    int Seek(int time) override;
+    int GetPos() override;
+
+private:
+    LayerRef nvr_;
+    int channel_;
+    tNVRPlaybackMng *pb_ = nullptr;
 };
 
 // A cloud device's recording. Record types 1, 2 and 3 are the platform's 0, 2 and 1; any

@@ -4,6 +4,7 @@
 
 #include "QBaseDev.h"
 #include "QIpcStreamDev.h"
+#include "QOnvifStreamDev.h"
 #include "QP2pStreamDev.h"
 #include "Vex_HandleTable.h"
 #include "debug_log.h"
@@ -28,6 +29,8 @@ QStreamDev *NewStream(vex::QBaseDev *dev)
     case DEV_TYPE_NVR_IPC:
     case DEV_TYPE_IPC_ZFR:
         return new (std::nothrow) vex::QIpcStreamDev(dev->Layer());
+    case DEV_TYPE_ONVIF:
+        return new (std::nothrow) vex::QOnvifStreamDev(dev->Layer());
     case DEV_TYPE_NVR:
         VS_LOG_ERR("nvr can't play stream\n");
         return nullptr;
