@@ -16,6 +16,8 @@
 #include "dialog_kit.h"
 #include "gui_driver.h"
 #include "qvexchannelsetting.h"
+#include "qvexdialogfactory.h"
+#include "qvextipdialog.h"
 #include "screenshots.h"
 #include "test_resources.h"
 
@@ -119,6 +121,7 @@ private slots:
     void aFailedReadWritesNothing_data();
     void aFailedReadWritesNothing();
     void eachCameraReportsItsOutcome();
+    void theOpenerShowsARefusalAsATip();
     void screenshots();
     void chineseTexts();
 
@@ -450,6 +453,43 @@ void ChannelSettingTest::eachCameraReportsItsOutcome() {
     // No other field of the stored records changed.
     QCOMPARE(StoredDevice("C1").nMaxHeight, -1);
     QVERIFY(GoneAfterDeferredDelete(o.dialog));
+}
+
+// Opened by the main window's opener, a refused box is explained in the program's tip,
+// and the dialog waits for a value it can send.
+void ChannelSettingTest::theOpenerShowsARefusalAsATip() {
+    FakeDeviceSdk sdk;
+    SettingsStore store;
+    Script(sdk, store);
+    DialogRuntime runtime(&sdk, {kFirst});
+    QWidget mainWindow;
+    QString tip;
+    bool openAfterTheTip = false;
+    QPointer<QWidget> seen;
+    WhenModal([&](QWidget *dialog) {
+        seen = dialog;
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, [&] {
+            auto *shown = qobject_cast<QVexTipDialog *>(QApplication::activeModalWidget());
+            if (shown == nullptr)
+                return;
+            poll.stop();
+            tip = shown->findChild<QLabel *>("label_tipmsg")->text();
+            QTest::keyClick(shown, Qt::Key_Escape);
+        });
+        poll.start();
+        dialog->findChild<QLineEdit *>("lineEdit_Slave_BPS")->setText("4096");
+        // Returns once the tip has closed.
+        QTest::mouseClick(dialog->findChild<QPushButton *>("pushButton_OK"), Qt::LeftButton);
+        openAfterTheTip = dialog->isVisible();
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    QVexDialogFactory().OpenChannelSetting({kFirst}, &mainWindow);
+    QVERIFY(tip.startsWith("Slave stream: BPS must be from 32 to 1024\n"));
+    QVERIFY(openAfterTheTip);
+    QVERIFY(SetCommands(sdk).isEmpty());
+    QVERIFY(GoneAfterDeferredDelete(seen));
 }
 
 void ChannelSettingTest::screenshots() {
