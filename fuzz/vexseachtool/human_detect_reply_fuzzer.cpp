@@ -37,7 +37,7 @@ bool GridWritten(const QString &command) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    const QByteArray reply(reinterpret_cast<const char *>(data), static_cast<int>(size));
+    const QString reply = QString::fromUtf8(reinterpret_cast<const char *>(data), static_cast<int>(size));
     tHumanDetectCfg cfg;
     memset(&cfg, 0x5a, sizeof cfg);  // whatever the block held before
     if (!ParseHumanDetectReply(reply, &cfg)) {

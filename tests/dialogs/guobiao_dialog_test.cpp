@@ -79,6 +79,7 @@ private slots:
     void emptyFieldsGoOutEmpty();
     void theSwitchIsWrittenOnlyWhenKnown_data();
     void theSwitchIsWrittenOnlyWhenKnown();
+    void keysAreNotReadOutOfOtherValues();
     void aMissingTextIsHiddenAndLeftOut_data();
     void aMissingTextIsHiddenAndLeftOut();
     void textsThatWouldSplitTheCommandAreRefused_data();
@@ -195,6 +196,25 @@ void GuoBiaoDialogTest::theSwitchIsWrittenOnlyWhenKnown() {
     QCOMPARE(sets.size(), 1);
     QVERIFY2(sets.first().endsWith(ending), qPrintable(sets.first()));
     QCOMPARE(sets.first().count(" -enable "), ending.startsWith(" -enable") ? 1 : 0);
+}
+
+// A value may hold "key=" text after a comma; only a key after a separator is one.
+void GuoBiaoDialogTest::keysAreNotReadOutOfOtherValues() {
+    FakeDeviceSdk sdk;
+    SettingsStore store;
+    store.setHostileOrder(true);  // longer keys first: the values come before the keys they hold
+    store.setValue("guobiaocfg", "civilcode", "44,port=1,enable=0");
+    store.setValue("guobiaocfg", "devtype", "x:devid=9");
+    Script(sdk, store);
+    Opened o(sdk, kCamera);
+    QCOMPARE(o.child<QLineEdit>("lineEdit_administrative")->text(), QString("44,port=1,enable=0"));
+    QCOMPARE(o.child<QLineEdit>("lineEdit_port")->text(), QString("5060"));
+    QCOMPARE(o.child<QLineEdit>("lineEdit_deviceID")->text(), QString("34020000001320000001"));
+    QVERIFY(o.child<QRadioButton>("radioButton_open")->isChecked());
+    o.apply();
+    QCOMPARE(SetCommands(sdk), QStringList({"C1: " + QString(kListed)
+                                                          .replace("-civilcode 440300", "-civilcode 44,port=1,enable=0")
+                                                          .replace("-devtype 132", "-devtype x:devid=9")}));
 }
 
 void GuoBiaoDialogTest::aMissingTextIsHiddenAndLeftOut_data() {

@@ -16,7 +16,7 @@ namespace {
 
 const std::string kWord = "humandetectcfg";
 
-QByteArray Listed(SettingsStore &store) { return QByteArray::fromStdString(store.answer(kWord + " -act list")); }
+QString Listed(SettingsStore &store) { return QString::fromStdString(store.answer(kWord + " -act list")); }
 
 bool IsZeroed(const tHumanDetectCfg &cfg) {
     const tHumanDetectCfg zero{};
@@ -51,7 +51,7 @@ TEST(HumanDetectReply, ACamerasListingIsReadWhole) {
 TEST(HumanDetectReply, WrittenBackTheCameraListsTheSame) {
     SettingsStore store;
     store.setValue(kWord, "timestrategy", "0:4294967295,1:0,2:1,3:2,4:3,5:65535,6:7,");
-    const QByteArray before = Listed(store);
+    const QString before = Listed(store);
     tHumanDetectCfg cfg;
     ASSERT_TRUE(ParseHumanDetectReply(before, &cfg));
     const QString command = HumanDetectSetCommand(cfg);
@@ -135,8 +135,8 @@ TEST(HumanDetectReply, EdgesThatAreRead) {
 TEST(HumanDetectReply, RepliesWithoutTheirFrame) {
     tHumanDetectCfg cfg;
     SettingsStore store;
-    QByteArray listed = Listed(store);
-    EXPECT_FALSE(ParseHumanDetectReply(QByteArray(listed).replace("[Success]", "[Done]"), &cfg));
+    QString listed = Listed(store);
+    EXPECT_FALSE(ParseHumanDetectReply(QString(listed).replace("[Success]", "[Done]"), &cfg));
     // The last value unclosed: the datagram was cut.
     store.setHostileOrder(true);
     listed = Listed(store);
@@ -144,19 +144,18 @@ TEST(HumanDetectReply, RepliesWithoutTheirFrame) {
     listed.chop(1);
     EXPECT_FALSE(ParseHumanDetectReply(listed, &cfg));
     EXPECT_TRUE(IsZeroed(cfg));
-    EXPECT_FALSE(ParseHumanDetectReply(QByteArray(), &cfg));
+    EXPECT_FALSE(ParseHumanDetectReply(QString(), &cfg));
 }
 
 TEST(HumanDetectReply, KeyCutter) {
-    const QByteArray reply = "[Success]screenenable=1;thresh=7;drag=4";
-    QByteArray value;
-    EXPECT_EQ(KEY_VALUE_ABSENT, HumanDetectKeyValue(reply, "enable=", ";", &value));
-    EXPECT_EQ(KEY_VALUE_FOUND, HumanDetectKeyValue(reply, "screenenable=", ";", &value));
+    const QString reply = "[Success]screenenable=1;thresh=7;note=a,drag=9;drag=4";
+    QString value;
+    EXPECT_EQ(KEY_VALUE_ABSENT, HumanDetectKeyValue(reply, "enable", &value));
+    EXPECT_EQ(KEY_VALUE_FOUND, HumanDetectKeyValue(reply, "screenenable", &value));
     EXPECT_EQ("1", value);
-    EXPECT_EQ(KEY_VALUE_UNTERMINATED, HumanDetectKeyValue(reply, "drag=", ";", &value));
-    EXPECT_EQ(KEY_VALUE_OVERLONG,
-              HumanDetectKeyValue("a=" + QByteArray(32, '1') + ";", "a=", ";", &value));
-    EXPECT_EQ(KEY_VALUE_FOUND, HumanDetectKeyValue("a=" + QByteArray(31, '1') + ";", "a=", ";", &value));
+    // Only the key that follows a separator counts: not the "drag=" inside another value.
+    EXPECT_EQ(KEY_VALUE_UNTERMINATED, HumanDetectKeyValue(reply, "drag", &value));
+    EXPECT_EQ(KEY_VALUE_OVERLONG, HumanDetectKeyValue("[Success]a=" + QString(32, '1') + ";", "a", &value));
+    EXPECT_EQ(KEY_VALUE_FOUND, HumanDetectKeyValue("[Success]a=" + QString(31, '1') + ";", "a", &value));
     EXPECT_EQ(31, value.size());
-    EXPECT_EQ(KEY_VALUE_UNTERMINATED, HumanDetectKeyValue(reply, "", ";", &value));
 }

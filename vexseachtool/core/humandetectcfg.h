@@ -9,7 +9,6 @@
 // timestrategy=0:<mask>,1:<mask>,...,6:<mask>,;".
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 
 #include "config_records.h"
@@ -20,20 +19,19 @@ constexpr int kHumanKeyValueMax = 31;
 // Results of HumanDetectKeyValue.
 enum eKeyValueResult {
     KEY_VALUE_FOUND = 0,
-    KEY_VALUE_UNTERMINATED = -1,  // no terminator follows the key, or a missing argument
+    KEY_VALUE_UNTERMINATED = -1,  // no ";" follows the value
     KEY_VALUE_ABSENT = -2,
     KEY_VALUE_OVERLONG = -3,  // longer than kHumanKeyValueMax
 };
 
-// The text between the first whole key of reply (at its start or after a character that
-// is not a letter, digit or underscore) and the first terminator after it, into *out.
-int HumanDetectKeyValue(const QByteArray &reply, const char *key, const char *terminator, QByteArray *out);
+// The value of key (without "=") as a listed value (listedvalue.h) into *out.
+int HumanDetectKeyValue(const QString &reply, const QString &key, QString *out);
 
 // Reads a "humandetectcfg -act list" reply into *cfg, which starts zeroed. True only when
 // the reply holds "[Success]", each of enable, screenenable, thresh, level, outdoor,
 // humandistance and drag as a decimal number, 18 grid rows of 22 digits and the seven day
 // masks; otherwise *cfg is left zeroed.
-bool ParseHumanDetectReply(const QByteArray &reply, tHumanDetectCfg *cfg);
+bool ParseHumanDetectReply(const QString &reply, tHumanDetectCfg *cfg);
 
 // "humandetectcfg -act set -enable E -screenenable S -thresh T -humandistance H -drag D
 // -outdoor O -mbdesc <18 rows, each closed by ","> -timestrategy 0:M,...,6:M,;" (level is

@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "replyvalue.h"
+#include "listedvalue.h"
 #include "vexlog.h"
 #include "vxpparams.h"
 
@@ -31,14 +31,14 @@ const size_t kCommandCapacity = 2048;
 // the camera did not give is not made up as 0 and written back.
 int GroupInt(const QString &group, const char *key, int missing) {
     bool ok = false;
-    const int value = ExtractReplyValue(group, QLatin1String(key) + "=", ";").toInt(&ok, 10);
+    const int value = ListedValue(group, QLatin1String(key)).toInt(&ok, 10);
     return ok ? value : missing;
 }
 
 bool ReadStream(const QString &reply, int stream, tStreamEncodeParam *out) {
     // Each group runs from its marker to its "#"; an open group may be cut off anywhere.
-    const QString group = ExtractReplyValue(reply, QString("id=%1;").arg(stream), "#");
-    if (group.isEmpty())
+    const QString group = ListedGroup(reply, QString("id=%1;").arg(stream));
+    if (group.isNull())
         return false;
     out->fps = GroupInt(group, "fps", VXP_INT_UNSUPPORTED);
     out->gop = GroupInt(group, "gop", VXP_INT_UNSUPPORTED);

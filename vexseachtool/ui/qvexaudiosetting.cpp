@@ -5,7 +5,7 @@
 
 #include "appdevicesdk.h"
 #include "cameraset.h"
-#include "replyvalue.h"
+#include "listedvalue.h"
 #include "ui_qvexaudiosetting.h"
 #include "vexlog.h"
 #include "vxpparams.h"
@@ -21,7 +21,7 @@ const size_t kCommandCapacity = 256;
 // A number the reply lists under key, or VXP_INT_UNSUPPORTED when it lists none there.
 int ReplyInt(const QString &reply, const char *key) {
     bool ok = false;
-    const int value = ExtractReplyValue(reply, QLatin1String(key) + "=", ";").toInt(&ok, 10);
+    const int value = ListedValue(reply, QLatin1String(key)).toInt(&ok, 10);
     return ok ? value : VXP_INT_UNSUPPORTED;
 }
 

@@ -1,11 +1,10 @@
 #include "qvexguobiaocfgdialog.h"
 
 #include <QRegularExpression>
-#include <vector>
 
 #include "appdevicesdk.h"
 #include "cameraset.h"
-#include "common_tool.h"
+#include "listedvalue.h"
 #include "ui_qvexguobiaocfgdialog.h"
 
 namespace {
@@ -14,17 +13,6 @@ namespace {
 // authentication name and again after the password, as the camera expects it.
 const char *const kCommandKeys[] = {"civilcode", "srvip",      "port",       "devtype",  "devid",    "alarmid",
                                     "reginterval", "hbinterval", "authname", "username", "password", "username"};
-
-// The value the reply lists under key, or a null text when it does not list the key (or
-// leaves its value unclosed): an empty but listed value stays empty, not missing.
-QString ListedValue(const QByteArray &reply, const char *key) {
-    const QByteArray marker = QByteArray(key) + '=';
-    std::vector<char> value(static_cast<size_t>(reply.size()) + 1);
-    if (common_tool_get_str(reply.constData(), marker.constData(), ";", value.data(), int(value.size())) !=
-        COMMON_TOOL_OK)
-        return QString();
-    return QString::fromUtf8(value.data());
-}
 
 }  // namespace
 
@@ -63,12 +51,11 @@ void QVexGuoBiaoCfgDialog::GetDeviceChannelMsg() {
         ui->pushButton_apply->setEnabled(false);
         return;
     }
-    const QByteArray reply = text.toUtf8();
-    const QString enable = ListedValue(reply, "enable");
+    const QString enable = ListedValue(text, "enable");
     QMap<QString, QString> values;  // null: not listed
     bool anyListed = !enable.isNull();
     for (auto field = m_fields.cbegin(); field != m_fields.cend(); ++field) {
-        values[field.key()] = ListedValue(reply, qPrintable(field.key()));
+        values[field.key()] = ListedValue(text, field.key());
         anyListed = anyListed || !values[field.key()].isNull();
     }
     if (!anyListed) {

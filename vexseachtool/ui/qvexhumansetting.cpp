@@ -42,7 +42,7 @@ bool QVexHumanSetting::GetDeviceChannelMsg() {
     QString reply;
     if (!ReadDeviceConfig(&m_device, "humandetectcfg", &reply, kReplyCapacity))
         return false;
-    if (!ParseHumanDetectReply(reply.toUtf8(), &m_human)) {
+    if (!ParseHumanDetectReply(reply, &m_human)) {
         VEX_LOG_ERR("incomplete human detection configuration from %s\n", qUtf8Printable(m_device.sIP));
         ShowReadFailure();
         return false;
