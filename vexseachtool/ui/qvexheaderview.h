@@ -9,7 +9,7 @@
 #include <QStringList>
 
 // A header's sort state.
-enum eSortOrder {
+enum eSortOrder : int {  // fixed type: a stored value outside 0..2 is still a value
     SORT_ORDER_NONE = 0,
     SORT_ORDER_DESCENDING = 1,
     SORT_ORDER_ASCENDING = 2,
