@@ -137,6 +137,7 @@ private slots:
     void doubleClickOpensOnlyAnIPv4Address_data();
     void doubleClickOpensOnlyAnIPv4Address();
     void p2pEntryAndButtonOpenTheDialogWithTheStoredRecord();
+    void withoutTheIdColumnNoDeviceIsActedOn();
     void cameraMenuLook();
 };
 
@@ -328,18 +329,64 @@ void DeviceTableActionsTest::p2pEntryAndButtonOpenTheDialogWithTheStoredRecord()
     QVERIFY(rows.requests.requests().isEmpty());
 }
 
+void DeviceTableActionsTest::withoutTheIdColumnNoDeviceIsActedOn() {
+    // A hand-edited setting without the ID column: no row names a device, and an empty ID
+    // must not reach the store, which would read it as "any device".
+    Rows rows(0, {StoredCamera("A", "192.168.1.20")}, {{"TABLE_HEAD", AllColumnsShown({"ID"})}});
+    QVERIFY(rows.ready());
+    QCOMPARE(rows.table.ColumnIndex(BATCH_COLUMN_ID), -1);
+    rows.table.setCurrentCell(0, rows.table.ColumnIndex(BATCH_COLUMN_MAC));
+    QCOMPARE(rows.OpenMenuAt(rows.CellCentre(0, BATCH_COLUMN_MAC)), QStringList{});
+    QTest::mouseClick(rows.table.viewport(), Qt::LeftButton, Qt::NoModifier, rows.CellCentre(0, BATCH_COLUMN_NAME));
+    QTest::mouseClick(rows.Button(0, BATCH_COLUMN_P2P), Qt::LeftButton);
+    SetRowChecked(rows.table, 0, true);
+    for (int code : {TABLE_GET_CHECKED, TABLE_GET_CURRENT, TABLE_GET_ALL}) {
+        BATCHTABLEMANAGE readBack = Command(code);
+        rows.table.RecvGetCommand(readBack);
+        QVERIFY(readBack.devices.isEmpty());
+    }
+    // The Preview button holds the ID the row was made with.
+    QTest::mouseClick(rows.Button(0, BATCH_COLUMN_PREVIEW), Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return !rows.requests.requests().isEmpty(); }));
+    QCoreApplication::processEvents();
+    QCOMPARE(rows.requests.requests().size(), 1);
+    QCOMPARE(rows.requests.requests().first().nCommand, int(TABLE_PREVIEW));
+    QCOMPARE(Ids(rows.requests.requests().first().devices), QStringList{"A"});
+    QVERIFY(rows.dialogs.opened().size() == 1);  // the P2P button, by the same ID
+}
+
 void DeviceTableActionsTest::cameraMenuLook() {
     Rows rows(0, {StoredCamera("A", "192.168.1.20", 2)});
     QVERIFY(rows.ready());
     QImage shot;
     int entries = 0;
+    QList<QRect> lines;
+    QColor ground;
     rows.OpenMenu(0, [&](QMenu *menu) {
         entries = menu->actions().size();
+        for (QAction *action : menu->actions())
+            lines << menu->actionGeometry(action);
+        ground = menu->palette().color(QPalette::Base);
         shot = SaveScreenshot(menu, "tables", "camera_menu");
         QTest::keyClick(menu, Qt::Key_Escape);
     });
     QCOMPARE(entries, 19);
     QVERIFY(!shot.isNull());
+    // Every entry lies inside the menu, below the one before, and shows its text: dark
+    // pixels on the menu's ground.
+    for (int i = 0; i < lines.size(); ++i) {
+        QVERIFY(shot.rect().contains(lines.at(i)));
+        if (i > 0)
+            QVERIFY(lines.at(i).top() >= lines.at(i - 1).bottom());
+        int dark = 0;
+        for (int x = lines.at(i).left(); x < lines.at(i).right(); ++x) {
+            if (qGray(shot.pixel(x, lines.at(i).center().y())) < 100)
+                ++dark;
+        }
+        QVERIFY2(dark > 2, qPrintable(QString("entry %1 shows no text").arg(i)));
+        const QPoint right(lines.at(i).right() - 3, lines.at(i).center().y());
+        VS_VERIFY_PIXEL(shot, right.x(), right.y(), ground.red(), ground.green(), ground.blue());
+    }
 }
 
 QTEST_MAIN(DeviceTableActionsTest)

@@ -41,6 +41,7 @@ private slots:
 
     void clicksOnTheHeader_data();
     void clicksOnTheHeader();
+    void sortingConnectedAgainStillStepsOnce();
     void sortIndexZeroKeepsTheRowOrder();
     void sortOrderOutsideItsRangeIsLoggedAndKept();
     void labelsAndSortableColumns();
@@ -107,6 +108,16 @@ void TableBaseTest::clicksOnTheHeader() {
     for (int i = 0; i < seenChecks.size(); ++i)
         QCOMPARE(seenChecks.at(i), i % 2 == 0);
     QCOMPARE(header->CheckedAll(), checkChanges % 2 == 1);
+}
+
+void TableBaseTest::sortingConnectedAgainStillStepsOnce() {
+    QVexBatchHeaderView *header = table_->HeaderView();
+    header->SetbSorting();
+    header->SetbSorting();
+    QList<int> seenOrders;
+    connect(header, &QVexHeaderView::SendSetSortIndex, this, [&](int, eSortOrder order) { seenOrders << order; });
+    PressAndRelease(header, 3, 3);
+    QCOMPARE(seenOrders, QList<int>{2});
 }
 
 void TableBaseTest::sortIndexZeroKeepsTheRowOrder() {

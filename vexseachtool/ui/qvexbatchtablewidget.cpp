@@ -23,18 +23,17 @@ const char kUncheckedImage[] = ":/VexSeachTool/Resources/Logo/unCheck.png";
 const char kAscendingImage[] = ":/VexSeachTool/Resources/Logo/TreeUp.png";
 const char kDescendingImage[] = ":/VexSeachTool/Resources/Logo/TreeDown.png";
 
-const char kCheckBoxStyle[] =
-    "QCheckBox::indicator{width:20px;height:20px;}"
-    "QCheckBox::indicator:unchecked{image:url(:/VexSeachTool/Resources/Logo/unCheck.png);}"
-    "QCheckBox::indicator:checked{image:url(:/VexSeachTool/Resources/Logo/Check.png);}";
-const char kPreviewStyle[] =
-    "QPushButton{border:none;border-image:url(:/VexSeachTool/Resources/Logo/preview.png);}"
-    "QPushButton:hover{border:none;border-image:url(:/VexSeachTool/Resources/Logo/preview.png);}"
-    "QPushButton:pressed{border:none;border-image:url(:/VexSeachTool/Resources/Logo/preview.png);}";
-const char kP2PStyle[] =
-    "QPushButton{border:none;background-image:url(:/VexSeachTool/Resources/Logo/P2PCode.PNG);}"
-    "QPushButton:hover{border:none;background-image:url(:/VexSeachTool/Resources/Logo/P2PCode.PNG);}"
-    "QPushButton:pressed{border:none;background-image:url(:/VexSeachTool/Resources/Logo/P2PCode.PNG);}";
+// The looks of the row's check box and buttons, given once to the viewport that holds
+// them rather than to each (a style sheet of its own is parsed again for every widget,
+// which made adding a row take three times as long).
+const char kCellWidgetStyle[] =
+    "QCheckBox#Checked::indicator{width:20px;height:20px;}"
+    "QCheckBox#Checked::indicator:unchecked{image:url(:/VexSeachTool/Resources/Logo/unCheck.png);}"
+    "QCheckBox#Checked::indicator:checked{image:url(:/VexSeachTool/Resources/Logo/Check.png);}"
+    "QPushButton#Preview,QPushButton#Preview:hover,QPushButton#Preview:pressed"
+    "{border:none;border-image:url(:/VexSeachTool/Resources/Logo/preview.png);}"
+    "QPushButton#P2PCode,QPushButton#P2PCode:hover,QPushButton#P2PCode:pressed"
+    "{border:none;background-image:url(:/VexSeachTool/Resources/Logo/P2PCode.PNG);}";
 
 // The frozen columns at the left (check box, IP, Preview) that the column slider keeps.
 const int kFrozenColumns = 2;
@@ -115,16 +114,15 @@ QVexBatchTableWidget::QVexBatchTableWidget(QWidget *parent) : QVEXTableWidget(pa
     InitHeaderWidth();
     InitIpcMenu();
     InitNvrMenu();
-    // Rows come and go on the GUI thread while the worker waits; a hand-over that the
-    // table's end cancels lets the worker go on without it.
+    // Rows come and go on the GUI thread, in the order the worker hands them over.
     connect(
         this, &QVexBatchTableWidget::SendAddDevice, this,
-        [this](const tVBatchInformation &device) { worker_.OnGuiThread([this, device] { RecvAddDevice(device); }); },
+        [this](const tVBatchInformation &device) { worker_.HandOver([this, device] { RecvAddDevice(device); }); },
         Qt::DirectConnection);
     connect(
         this, &QVexBatchTableWidget::SendRemoveDevice, this,
         [this](const tVBatchInformation &device) {
-            worker_.OnGuiThread([this, device] { RecvDeleteDevice(device); });
+            worker_.HandOver([this, device] { RecvDeleteDevice(device); });
         },
         Qt::DirectConnection);
 }
@@ -145,6 +143,7 @@ void QVexBatchTableWidget::InitTable() {
     m_pHeaderView = new QVexBatchHeaderView(Qt::Horizontal, this);
     m_pHeaderView->SetCheckBoxImages(kCheckedImage, kUncheckedImage);
     m_pHeaderView->SetSortImages(kAscendingImage, kDescendingImage);
+    viewport()->setStyleSheet(kCellWidgetStyle);
     connect(m_pHeaderView, &QVexHeaderView::checkStausChange, this, &QVexBatchTableWidget::OnButtonHeaderCheckBox);
     connect(m_pHeaderView, &QVexHeaderView::SendSetSortIndex, this, &QVexBatchTableWidget::RecvSetSortIndex);
     connect(this, &QVEXTableWidget::SendSetCheckedAll, m_pHeaderView, &QVexHeaderView::RecvSetCheckedAll);
@@ -266,7 +265,7 @@ void QVexBatchTableWidget::RecvAloneCommand(const BATCHTABLEMANAGE &command, int
         break;
     case TABLE_UPDATE_DEVICES:
         for (const tVBatchInformation &device : command.devices) {
-            if (!worker_.OnGuiThread([this, device] { RecvModifyDevice(device); }))
+            if (!worker_.HandOver([this, device] { RecvModifyDevice(device); }))
                 break;
         }
         break;
@@ -278,14 +277,14 @@ void QVexBatchTableWidget::RecvAloneCommand(const BATCHTABLEMANAGE &command, int
         }
         break;
     case TABLE_REMOVE_ALL:
-        worker_.OnGuiThread([this] { RecvClearDevice(); });
+        worker_.HandOver([this] { RecvClearDevice(); });
         break;
     case TABLE_SET_HEADER_STYLE:
         if (sync == 1) {
             VEX_LOG_ERR("RecvAloneCommand error command = %d\n", command.nCommand);
             break;
         }
-        worker_.OnGuiThread([this, style = command.headerStyle] {
+        worker_.HandOver([this, style = command.headerStyle] {
             RecvClearDevice();
             RecvSetHeaderStyle(style);
         });
@@ -295,19 +294,24 @@ void QVexBatchTableWidget::RecvAloneCommand(const BATCHTABLEMANAGE &command, int
             VEX_LOG_ERR("RecvAloneCommand error command = %d\n", command.nCommand);
             break;
         }
-        worker_.OnGuiThread([this] { RecvSelRev(); });
+        worker_.HandOver([this] { RecvSelRev(); });
         break;
     default:
         VEX_LOG_ERR("RecvAloneCommand error command = %d\n", command.nCommand);
         break;
     }
-    ReportRowCount();
+    ReportRowCount(sync);
 }
 
-void QVexBatchTableWidget::ReportRowCount() {
-    // Queued behind the command's own hand-overs and ahead of the next command's, so the
-    // count is that of the rows after this command.
-    worker_.PostToGuiThread([this] { emit SendCommand(RowCountMessage()); });
+void QVexBatchTableWidget::ReportRowCount(int sync) {
+    // Handed over behind the command's own steps and ahead of the next command's, so the
+    // count is that of the rows after this command. A waiting caller returns once it is
+    // out, and with it every step before it.
+    const auto report = [this] { emit SendCommand(RowCountMessage()); };
+    if (sync == 1)
+        worker_.HandOverAndWait(report);
+    else
+        worker_.HandOver(report);
 }
 
 BATCHTABLEMANAGE QVexBatchTableWidget::RowCountMessage() const {
@@ -510,6 +514,13 @@ void QVexBatchTableWidget::UpdateDeviceRow(int row, const tVBatchInformation &de
     }
 }
 
+void QVexBatchTableWidget::rowsInserted(const QModelIndex &, int, int) {
+    // The base places every row's widgets again after each new row, so adding n rows
+    // would move n * n / 2 widgets. A new row goes below the others, which stay where they
+    // are; its own widgets are placed as they are set, the rest with the next layout.
+    scheduleDelayedItemsLayout();
+}
+
 QWidget *QVexBatchTableWidget::NewCellWidget(QWidget *control) {
     auto *container = new QWidget(this);
     container->setMinimumSize(40, 27);
@@ -525,7 +536,6 @@ QWidget *QVexBatchTableWidget::NewCheckBox() {
     box->setObjectName("Checked");
     box->setFixedSize(20, 20);
     box->setMouseTracking(true);
-    box->setStyleSheet(kCheckBoxStyle);
     bool checkedAll = false;
     emit SendGetCheckedAll(checkedAll);
     box->setChecked(checkedAll);
@@ -535,16 +545,16 @@ QWidget *QVexBatchTableWidget::NewCheckBox() {
 
 QWidget *QVexBatchTableWidget::NewPreviewButton(const QString &deviceId) {
     auto *button = new QPushButton;
+    button->setObjectName("Preview");
     button->setFixedSize(33, 27);
-    button->setStyleSheet(kPreviewStyle);
     connect(button, &QPushButton::clicked, this, [this, deviceId] { SendPreview(deviceId); });
     return NewCellWidget(button);
 }
 
 QWidget *QVexBatchTableWidget::NewP2PButton(const QString &deviceId) {
     auto *button = new QPushButton;
+    button->setObjectName("P2PCode");
     button->setFixedSize(20, 20);
-    button->setStyleSheet(kP2PStyle);
     connect(button, &QPushButton::clicked, this, [this, deviceId] { OpenP2PCode(deviceId); });
     return NewCellWidget(button);
 }

@@ -3,7 +3,7 @@
 // TABLE_HEAD setting.
 //
 // Commands (BATCHTABLEMANAGE) arrive from any thread and run one at a time, in order, on
-// the table's worker, which hands every widget change to the GUI thread and waits for it;
+// the table's worker, which hands every widget change to the GUI thread in that order;
 // after each command of codes 0 to 5 the table reports its row count (code 10) on the GUI
 // thread. Read-backs (codes 6 to 8) run on the GUI thread and return the devices' stored
 // records. The user's gestures on a row (menus, clicks, the Preview and P2P buttons) end
@@ -72,6 +72,7 @@ public slots:
     void OnButtonHeaderCheckBox(bool checked);
 
 protected slots:
+    void rowsInserted(const QModelIndex &parent, int start, int end) override;
     void RecvCurrentitemRightClicked(QPoint pos) override;
     void RecvCurrentitemClicked(int row, int column) override;
     void RecvCurrentitemDoubleClicked(int row, int column) override;
@@ -94,8 +95,9 @@ private:
 
     // The worker's part of one command.
     void RecvAloneCommand(const BATCHTABLEMANAGE &command, int sync);
-    // Queues the count report (code 10) for the GUI thread, behind the command's changes.
-    void ReportRowCount();
+    // Hands the count report (code 10) to the GUI thread, behind the command's changes;
+    // with sync 1 it waits until the report is out.
+    void ReportRowCount(int sync);
     BATCHTABLEMANAGE RowCountMessage() const;
 
     void AddDeviceRow(const tVBatchInformation &device);

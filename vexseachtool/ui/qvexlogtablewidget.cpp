@@ -17,11 +17,10 @@ QVexLogTableWidget::QVexLogTableWidget(QWidget *parent) : QVEXTableWidget(parent
     InitTable();
     InitTableStyle();
     InitHeaderWidth();
-    // Lines come onto the GUI thread while the worker waits; a hand-over that the table's
-    // end cancels lets the worker go on without it.
+    // Lines come onto the GUI thread in the order the worker hands them over.
     connect(
         this, &QVexLogTableWidget::SendAddDevice, this,
-        [this](const tVLogInformation &entry) { worker_.OnGuiThread([this, entry] { RecvAddDevice(entry); }); },
+        [this](const tVLogInformation &entry) { worker_.HandOver([this, entry] { RecvAddDevice(entry); }); },
         Qt::DirectConnection);
 }
 
@@ -55,7 +54,7 @@ void QVexLogTableWidget::RecvCommand(const tLogTableManage &command, int) {
             }
             break;
         case 1:
-            worker_.OnGuiThread([this] { RecvClearDevice(); });
+            worker_.HandOver([this] { RecvClearDevice(); });
             break;
         default:
             VEX_LOG_ERR("RecvAloneCommand error command = %d\n", command.nCommand);

@@ -7,6 +7,10 @@
 
 namespace {
 
+// Steps queued on the GUI thread before the worker waits: about what the GUI thread does
+// in a few milliseconds between two paints.
+const int kHandOverWindow = 32;
+
 void RunTask(void *user) {
     auto *task = static_cast<std::function<void()> *>(user);
     (*task)();
@@ -63,52 +67,53 @@ bool TableWorker::Run(std::function<void()> task) {
     return true;
 }
 
-bool TableWorker::OnGuiThread(std::function<void()> step) {
+bool TableWorker::HandOver(std::function<void()> step) {
+    if (QThread::currentThread() == gui_->thread()) {
+        step();
+        return true;
+    }
+    std::shared_ptr<Shared> shared = shared_;
+    // Posted under the lock, which the GUI thread takes before it runs the step: what
+    // this thread wrote before is then visible there (also to a race checker).
+    std::unique_lock<std::mutex> hold(shared->lock);
+    shared->changed.wait(hold, [&] { return shared->stopping || shared->queuedSteps < kHandOverWindow; });
+    if (shared->stopping)
+        return false;
+    ++shared->queuedSteps;
+    QMetaObject::invokeMethod(
+        gui_,
+        [shared, step = std::move(step)] {
+            {
+                std::lock_guard<std::mutex> take(shared->lock);
+                --shared->queuedSteps;
+                shared->changed.notify_all();
+                if (shared->stopping)
+                    return;
+            }
+            step();
+        },
+        Qt::QueuedConnection);
+    return true;
+}
+
+bool TableWorker::HandOverAndWait(std::function<void()> step) {
     if (QThread::currentThread() == gui_->thread()) {
         step();
         return true;
     }
     std::shared_ptr<Shared> shared = shared_;
     auto done = std::make_shared<bool>(false);  // guarded by shared->lock
-    // Posted under the lock, which the GUI thread takes before it runs the step: what
-    // this thread wrote before is then visible there (also to a race checker).
-    std::unique_lock<std::mutex> hold(shared->lock);
-    if (shared->stopping)
+    const bool queued = HandOver([shared, done, step = std::move(step)] {
+        step();
+        std::lock_guard<std::mutex> finish(shared->lock);
+        *done = true;
+        shared->changed.notify_all();
+    });
+    if (!queued)
         return false;
-    QMetaObject::invokeMethod(
-        gui_,
-        [shared, done, step = std::move(step)] {
-            {
-                std::lock_guard<std::mutex> check(shared->lock);
-                if (shared->stopping)
-                    return;
-            }
-            step();
-            std::lock_guard<std::mutex> finish(shared->lock);
-            *done = true;
-            shared->changed.notify_all();
-        },
-        Qt::QueuedConnection);
+    std::unique_lock<std::mutex> hold(shared->lock);
     shared->changed.wait(hold, [&] { return *done || shared->stopping; });
     return *done;
-}
-
-void TableWorker::PostToGuiThread(std::function<void()> step) {
-    std::shared_ptr<Shared> shared = shared_;
-    std::lock_guard<std::mutex> hold(shared->lock);
-    if (shared->stopping)
-        return;
-    QMetaObject::invokeMethod(
-        gui_,
-        [shared, step = std::move(step)] {
-            {
-                std::lock_guard<std::mutex> check(shared->lock);
-                if (shared->stopping)
-                    return;
-            }
-            step();
-        },
-        Qt::QueuedConnection);
 }
 
 bool TableWorker::Stopping() const {

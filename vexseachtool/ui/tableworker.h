@@ -1,6 +1,11 @@
 // The worker of a table: its own scheduler ("AlarmServeRecord") that runs the table's
-// commands one at a time in the order they came, handing every widget change to the GUI
-// thread and waiting until it is done.
+// commands one at a time in the order they came and hands every widget change to the GUI
+// thread, in the same order.
+//
+// Hand-overs do not wait for the GUI thread, up to a window of steps still queued there:
+// while the GUI thread is busy, the steps that arrive meanwhile are taken together before
+// it paints again, so a burst of 1,000 new rows is not 1,000 repaints of every row's
+// widgets; the window keeps each such batch short, so the GUI thread stays responsive.
 //
 // Stopping is what makes this more than a scheduler. The scheduler runs every function
 // queued before its stop, so a command queued at shutdown would wait for a GUI thread
@@ -36,12 +41,12 @@ public:
     // GUI thread: the task waits for it.
     bool Run(std::function<void()> task);
 
-    // On the worker: runs step on the GUI thread and waits for it. False, with step not
-    // run, once stopping. On the GUI thread itself step runs at once.
-    bool OnGuiThread(std::function<void()> step);
-    // Queues step for the GUI thread without waiting; it is dropped once stopping. Steps
-    // and hand-overs reach the GUI thread in the order they were made.
-    void PostToGuiThread(std::function<void()> step);
+    // On the worker: queues step for the GUI thread, waiting only while the window of
+    // steps queued there is full. False, with step dropped, once stopping; a queued step
+    // is dropped when the worker stops before it ran. On the GUI thread step runs at once.
+    bool HandOver(std::function<void()> step);
+    // The same, and waits until step has run (after every step handed over before it).
+    bool HandOverAndWait(std::function<void()> step);
 
     bool Stopping() const;
     // Marks the worker as stopping, cancels the hand-over in progress, and deletes the
@@ -54,6 +59,7 @@ private:
         std::mutex lock;
         std::condition_variable changed;
         bool stopping = false;
+        int queuedSteps = 0;  // handed over, not yet taken by the GUI thread
     };
 
     QObject *gui_;
