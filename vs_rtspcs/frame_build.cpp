@@ -5,7 +5,7 @@
 #include <string.h>
 
 #include "frame_build_internal.h"
-#include "rtsp_log.h"
+#include "debug_log.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ int frame_build_grow(frame_build_t* b) {
     if (!grown) return -1;
     b->buf = grown;
     b->buf_size = size;
-    RTSP_LOG("[%p] inc bufsize to %d!", static_cast<void*>(b), size);
+    VS_LOG_DBG("[%p] inc bufsize to %d!", static_cast<void*>(b), size);
     return 0;
 }
 
@@ -51,11 +51,11 @@ void frame_build_append(frame_build_t* b, const rtp_packet_t* packet) {
             return;
         }
         if (r != FRAME_BUILD_NO_ROOM) {
-            RTSP_LOG("[%p] pitch rtp data error!", static_cast<void*>(b));
+            VS_LOG_ERR("[%p] pitch rtp data error!", static_cast<void*>(b));
             return;
         }
         if (frame_build_grow(b) != 0) {
-            RTSP_LOG("[%p]frame_buf_size :%d, builded_bytes:%d, inPacket len:%d, frame too big > %d!",
+            VS_LOG_ERR("[%p]frame_buf_size :%d, builded_bytes:%d, inPacket len:%d, frame too big > %d!",
                      static_cast<void*>(b), b->buf_size, b->built, packet->length, FRAME_BUILD_MAX_BUFFER);
             return;
         }
@@ -179,7 +179,7 @@ double frame_build_timestamp(frame_build_t* b, uint32_t rtptime, int frame_type)
         return b->frame_time;
     }
     if (now <= b->last_wall - 1.0 || now >= b->last_wall + 30.0) {
-        RTSP_LOG("[%p]set need_sync_to_curtime_at_key_frame, last_curtime:%f curtime:%f", static_cast<void*>(b),
+        VS_LOG_DBG("[%p]set need_sync_to_curtime_at_key_frame, last_curtime:%f curtime:%f", static_cast<void*>(b),
                  b->last_wall, now);
         b->resync_at_key = 1;
     }
@@ -190,13 +190,13 @@ double frame_build_timestamp(frame_build_t* b, uint32_t rtptime, int frame_type)
     b->last_rtptime = rtptime;
     double interval = static_cast<double>(diff) / b->clock_rate;
     if (interval > kMaxInterval) {
-        RTSP_LOG("[%p]set ts_rtptime_interv :%f to const. rtptime:%u, last_rtptime:%u", static_cast<void*>(b),
+        VS_LOG_DBG("[%p]set ts_rtptime_interv :%f to const. rtptime:%u, last_rtptime:%u", static_cast<void*>(b),
                  interval, rtptime, last);
         interval = kFallbackInterval;
     } else if (interval == 0 && frame_type == RTSP_FRAME_VIDEO) {
         interval = b->real_fps > 0 ? 1.0 / b->real_fps : kFallbackInterval;
         if (b->expect_seq % 20 == 0)
-            RTSP_LOG("[%p]ts_rtptime_interv == 0! set ts_rtptime_interv :%f to const.rtptime:%u, "
+            VS_LOG_DBG("[%p]ts_rtptime_interv == 0! set ts_rtptime_interv :%f to const.rtptime:%u, "
                      "last_rtptime:%u, real_fps:%d, ts_rtptime_interv:%lf",
                      static_cast<void*>(b), interval, rtptime, last, b->real_fps, interval);
     }
@@ -210,7 +210,7 @@ double frame_build_timestamp(frame_build_t* b, uint32_t rtptime, int frame_type)
             b->frames_since_key = 0;
         }
         if (now - b->anchor_wall >= kReanchorSeconds || b->resync_at_key) {
-            RTSP_LOG("[%p] ### set checktime :%f, lasttime:%f . rtptime:%u", static_cast<void*>(b), now,
+            VS_LOG_DBG("[%p] ### set checktime :%f, lasttime:%f . rtptime:%u", static_cast<void*>(b), now,
                      b->anchor_wall, rtptime);
             b->resync_at_key = 0;
             b->anchor_wall = b->frame_time = now;
@@ -314,7 +314,7 @@ void frame_build_drop_unfinished_jpeg(frame_build_t* b, const rtp_packet_t* pack
     int n;
     if (!packet->data || frame_build_rtp_payload(packet->data, packet->length, &pl, &n) != 0 || n < 8) return;
     if (pl[1] == 0 && pl[2] == 0 && pl[3] == 0) {
-        RTSP_LOG("[%p] jpeg image without its last packet dropped, %d bytes", static_cast<void*>(b), b->built);
+        VS_LOG_ERR("[%p] jpeg image without its last packet dropped, %d bytes", static_cast<void*>(b), b->built);
         b->built = 0;
         b->jpeg_open = 0;
     }
@@ -332,7 +332,7 @@ int frame_build_rtp_payload(const uint8_t* p, int len, const uint8_t** payload, 
         if (off + 4 > len) return -1;
         off += 4 + 4 * ((p[off + 2] << 8) | p[off + 3]);
         if (off > len) {
-            RTSP_LOG("maybe something is wrong! dataoffset:%d inPacket->data_len:%d!", off, len);
+            VS_LOG_ERR("maybe something is wrong! dataoffset:%d inPacket->data_len:%d!", off, len);
             return -1;
         }
     }

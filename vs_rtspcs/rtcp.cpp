@@ -8,7 +8,7 @@
 
 #include <random>
 
-#include "rtsp_log.h"
+#include "debug_log.h"
 
 namespace {
 
@@ -84,16 +84,16 @@ void decode_blocks(rtcp_stats_t* s, const uint8_t* p, int len, int first, bool f
         if (at + kBlockBytes > len) break;
         const Block b = read_block(p + at);
         keep_block(s, b, from_sr);
-        RTSP_LOG("fract lost %d, packet lost %d, highest seqno %d, jitter %d, last %s %d, delay %d ",
+        VS_LOG_DBG("fract lost %d, packet lost %d, highest seqno %d, jitter %d, last %s %d, delay %d ",
                  static_cast<int>(b.fraction), static_cast<int>(b.lost), static_cast<int>(b.highest),
                  static_cast<int>(b.jitter), from_sr ? "SR" : "RR", static_cast<int>(b.lsr), static_cast<int>(b.dlsr));
     }
 }
 
 void decode_sr(rtcp_stats_t* s, const uint8_t* p, int len) {
-    RTSP_LOG("[%p]decoding record: SR!", static_cast<void*>(s));
+    VS_LOG_DBG("[%p]decoding record: SR!", static_cast<void*>(s));
     if (len < 28) {
-        RTSP_LOG("[%p]Incomplete RTCP packet!", static_cast<void*>(s));
+        VS_LOG_ERR("[%p]Incomplete RTCP packet!", static_cast<void*>(s));
         return;
     }
     ++s->sr_received;
@@ -104,27 +104,27 @@ void decode_sr(rtcp_stats_t* s, const uint8_t* p, int len) {
     s->sr_last_sr = be32(p + 16);
     s->sender_packets = be32(p + 20);
     s->sender_octets = be32(p + 24);
-    RTSP_LOG("SR received %d,  ssrc:%x lastSR:%x packet count %d, octect count %d, SSRC count %d ",
+    VS_LOG_DBG("SR received %d,  ssrc:%x lastSR:%x packet count %d, octect count %d, SSRC count %d ",
              static_cast<int>(s->sr_received), s->sender_ssrc, s->sr_last_sr, static_cast<int>(s->sender_packets),
              static_cast<int>(s->sender_octets), static_cast<int>(s->report_count));
     decode_blocks(s, p, len, 28, true);
 }
 
 void decode_rr(rtcp_stats_t* s, const uint8_t* p, int len) {
-    RTSP_LOG("[%p]decoding record: RR!", static_cast<void*>(s));
+    VS_LOG_DBG("[%p]decoding record: RR!", static_cast<void*>(s));
     if (len < 8) {
-        RTSP_LOG("[%p]Incomplete RTCP packet!", static_cast<void*>(s));
+        VS_LOG_ERR("[%p]Incomplete RTCP packet!", static_cast<void*>(s));
         return;
     }
     ++s->rr_received;
-    RTSP_LOG("RR received %d, SSRC count %d ", static_cast<int>(s->rr_received), static_cast<int>(s->report_count));
+    VS_LOG_DBG("RR received %d, SSRC count %d ", static_cast<int>(s->rr_received), static_cast<int>(s->report_count));
     decode_blocks(s, p, len, 8, false);
 }
 
 // Walks every chunk and item within the part; the CNAME of the first chunk
 // names the sender.
 void decode_sdes(rtcp_stats_t* s, const uint8_t* p, int len) {
-    RTSP_LOG("[%p]decoding record: SDES!", static_cast<void*>(s));
+    VS_LOG_DBG("[%p]decoding record: SDES!", static_cast<void*>(s));
     int pos = 4;
     for (uint32_t chunk = 0; chunk < s->report_count; ++chunk) {
         if (pos + 4 > len) return;
@@ -215,7 +215,7 @@ int rtcp_decode(rtcp_stats_t* s, const uint8_t* bytes, int length) {
         s->length_words = (static_cast<uint32_t>(p[2]) << 8) | p[3];
         const int part = 4 + 4 * static_cast<int>(s->length_words);
         if (off + part > length) {
-            RTSP_LOG("[%p]Incomplete RTCP packet!", static_cast<void*>(s));
+            VS_LOG_ERR("[%p]Incomplete RTCP packet!", static_cast<void*>(s));
             return 0;
         }
         if ((p[0] >> 6) != 2) return -1;
@@ -223,8 +223,8 @@ int rtcp_decode(rtcp_stats_t* s, const uint8_t* bytes, int length) {
             case RTCP_PT_SR: decode_sr(s, p, part); break;
             case RTCP_PT_RR: decode_rr(s, p, part); break;
             case RTCP_PT_SDES: decode_sdes(s, p, part); break;
-            case RTCP_PT_BYE: RTSP_LOG("[%p]decoding record: BYE!", static_cast<void*>(s)); break;
-            case RTCP_PT_APP: RTSP_LOG("[%p]decoding record: APP!", static_cast<void*>(s)); break;
+            case RTCP_PT_BYE: VS_LOG_DBG("[%p]decoding record: BYE!", static_cast<void*>(s)); break;
+            case RTCP_PT_APP: VS_LOG_DBG("[%p]decoding record: APP!", static_cast<void*>(s)); break;
             default: return -1;
         }
         off += part;

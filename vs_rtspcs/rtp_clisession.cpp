@@ -1,22 +1,22 @@
 // RTP track of an RTSP session: UDP port pair, reception, RTCP answers.
 #include "rtp_clisession.h"
 
-#include <arpa/inet.h>
-#include <errno.h>
 #include <netinet/in.h>
 #include <stdlib.h>
 #include <sys/socket.h>
-#include <unistd.h>
+
+#include <atomic>
 
 #include "rtsp_io.h"
-#include "rtsp_log.h"
+#include "debug_log.h"
+#include "socket_base.h"
 
 namespace {
 
 constexpr int kDatagramMax = RTP_PACKET_DATA_SIZE;
 
 void close_sock(int& s) {
-    if (s >= 0) close(s);
+    if (s >= 0) socket_base_close(s);
     s = -1;
 }
 
@@ -24,13 +24,8 @@ void close_sock(int& s) {
 // length is the datagram's own (MSG_TRUNC), so a datagram larger than buf is
 // recognised instead of being taken cut as a whole packet.
 int receive(int sock, uint8_t* buf, int size, sockaddr_in* from) {
-    socklen_t len = sizeof *from;
-    for (;;) {
-        const ssize_t n =
-            recvfrom(sock, buf, static_cast<size_t>(size), MSG_TRUNC, reinterpret_cast<sockaddr*>(from), &len);
-        if (n >= 0) return static_cast<int>(n);
-        if (errno != EINTR) return -1;
-    }
+    const long n = socket_base_recvfrom(sock, buf, static_cast<size_t>(size), MSG_TRUNC, from);
+    return n < 0 ? -1 : static_cast<int>(n);
 }
 
 // A datagram the packet storage could not hold whole: its cut bytes would end
@@ -38,8 +33,34 @@ int receive(int sock, uint8_t* buf, int size, sockaddr_in* from) {
 bool too_long(vs_rtp_clisession_t* t, int n) {
     if (n <= kDatagramMax) return false;
     ++t->oversized_datagrams;
-    RTSP_LOG("[%p] datagram of %d bytes dropped, packets hold %d", static_cast<void*>(t), n, kDatagramMax);
+    VS_LOG_ERR("[%p] datagram of %d bytes dropped, packets hold %d", static_cast<void*>(t), n, kDatagramMax);
     return true;
+}
+
+constexpr int kPairs = (VS_RTP_PORT_LAST - VS_RTP_PORT_FIRST + 1) / 2;
+constexpr int kNoSockets = -2;
+
+std::atomic<int> g_next_pair{VS_RTP_PORT_FIRST};
+
+int pair_after(int p) { return p + 2 > VS_RTP_PORT_LAST - 1 ? VS_RTP_PORT_FIRST : p + 2; }
+
+bool out_of_sockets(int code) { return code == -RTSP_SOCK_TOO_MANY || code == -23; }
+
+// Binds the pair (p, p + 1) without a word when it is taken: 0, -1 when either
+// port is in use, kNoSockets when no socket can be had at all.
+int bind_pair_at(vs_rtp_clisession_t* t, int p) {
+    const int rtp = rtsp_sock_try_bind(nullptr, p, RTSP_SOCK_UDP);
+    if (rtp < 0) return out_of_sockets(rtp) ? kNoSockets : -1;
+    const int rtcp = rtsp_sock_try_bind(nullptr, p + 1, RTSP_SOCK_UDP);
+    if (rtcp < 0) {
+        socket_base_close(rtp);
+        return out_of_sockets(rtcp) ? kNoSockets : -1;
+    }
+    t->rtp_port = p;
+    t->rtp_sock = rtp;
+    t->rtcp_port = p + 1;
+    t->rtcp_sock = rtcp;
+    return 0;
 }
 
 bool from_server(vs_rtp_clisession_t* t, const sockaddr_in& from) {
@@ -54,26 +75,25 @@ extern "C" {
 
 int vs_rtp_clisession_bind_pair(vs_rtp_clisession_t* t, int port) {
     if (!t) return -1;
-    const int first = port ? port : VS_RTP_PORT_FIRST;
-    const int last = port ? port : VS_RTP_PORT_LAST - 1;
-    for (int p = first; p <= last; p += 2) {
-        const int rtp = rtsp_sock_create_bind(nullptr, p, RTSP_SOCK_UDP);
-        if (rtp == -RTSP_SOCK_TOO_MANY || rtp == -23) return -1;  // no more sockets to be had
-        if (rtp < 0) continue;
-        const int rtcp = rtsp_sock_create_bind(nullptr, p + 1, RTSP_SOCK_UDP);
-        if (rtcp < 0) {
-            close(rtp);
-            if (rtcp == -RTSP_SOCK_TOO_MANY || rtcp == -23) return -1;
-            continue;
+    int found = -1;
+    if (port) {
+        if (bind_pair_at(t, port) == 0) found = port;
+    } else {
+        // Each search starts past the last pair found (by any session, on any
+        // thread): a new session finds its pair at once instead of trying every
+        // pair the open sessions hold.
+        int p = g_next_pair.load();
+        for (int tried = 0; tried < kPairs && found < 0; ++tried, p = pair_after(p)) {
+            const int r = bind_pair_at(t, p);
+            if (r == kNoSockets) break;
+            if (r == 0) found = p;
         }
-        t->rtp_port = p;
-        t->rtp_sock = rtp;
-        t->rtcp_port = p + 1;
-        t->rtcp_sock = rtcp;
-        RTSP_LOG("rtp port:%d sock:%d rtcp port:%d sock:%d", p, rtp, p + 1, rtcp);
-        return 0;
+        if (found >= 0) g_next_pair = pair_after(found);
+        else VS_LOG_ERR("no UDP port pair free between %d and %d", VS_RTP_PORT_FIRST, VS_RTP_PORT_LAST);
     }
-    return -1;
+    if (found < 0) return -1;
+    VS_LOG_DBG("rtp port:%d sock:%d rtcp port:%d sock:%d", found, t->rtp_sock, found + 1, t->rtcp_sock);
+    return 0;
 }
 
 vs_rtp_clisession_t* vs_rtp_clisession_new(const vs_rtp_session_link_t* link, int track_index, int media_type) {
@@ -89,7 +109,7 @@ vs_rtp_clisession_t* vs_rtp_clisession_new(const vs_rtp_session_link_t* link, in
         t->rtp_port = 2 * track_index;
         t->rtcp_port = 2 * track_index + 1;
     } else if (vs_rtp_clisession_bind_pair(t, 0) != 0) {
-        RTSP_LOG("[%p]Init RTP sock failed, err:%d", link->owner, rtsp_sock_last_error());
+        VS_LOG_ERR("[%p]Init RTP sock failed, err:%d", link->owner, rtsp_sock_last_error());
         free(t);
         return nullptr;
     }
@@ -113,7 +133,7 @@ vs_rtp_clisession_t* vs_rtp_clisession_new(const vs_rtp_session_link_t* link, in
             return nullptr;
         }
     }
-    RTSP_LOG("rtsp [%p] new rtp sess:%p interleaved:%d mediatype:%d rtpsess->frame_build:%p", link->owner,
+    VS_LOG_DBG("rtsp [%p] new rtp sess:%p interleaved:%d mediatype:%d rtpsess->frame_build:%p", link->owner,
              static_cast<void*>(t), t->interleaved, media_type, static_cast<void*>(t->frame_build));
     return t;
 }
@@ -126,7 +146,7 @@ void vs_rtp_clisession_free(vs_rtp_clisession_t* t) {
     close_sock(t->rtp_sock);
     close_sock(t->rtcp_sock);
     frame_build_free(t->frame_build);
-    RTSP_LOG("rtsp [%p] del rtp sess:%p", t->session, static_cast<void*>(t));
+    VS_LOG_DBG("rtsp [%p] del rtp sess:%p", t->session, static_cast<void*>(t));
     free(t);
 }
 
@@ -174,7 +194,7 @@ void vs_rtp_clisession_on_rtcp(int sock, int events, void* user) {
         if (!from_server(t, from) || too_long(t, n)) continue;
         const int len = vs_rtp_clisession_input_rtcp(t, buf, n, report);
         if (len > 0)
-            sendto(sock, report, static_cast<size_t>(len), 0, reinterpret_cast<const sockaddr*>(&from), sizeof from);
+            socket_base_sendto(sock, report, static_cast<size_t>(len), &from);
     }
 }
 

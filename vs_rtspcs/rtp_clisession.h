@@ -57,8 +57,10 @@ vs_rtp_clisession_t* vs_rtp_clisession_new(const vs_rtp_session_link_t* session,
                                            int media_type);
 void vs_rtp_clisession_free(vs_rtp_clisession_t* track);
 
-// Binds the UDP pair (port, port + 1); with port 0 searches from 20000 up
-// to the pair that ends at 39999. 0, or -1 when none can be bound.
+// Binds the UDP pair (port, port + 1); with port 0 searches the pairs from
+// 20000 to the one that ends at 39999, starting after the last pair found and
+// going round once, silently past the pairs in use. 0, or -1 when none can be
+// bound.
 int vs_rtp_clisession_bind_pair(vs_rtp_clisession_t* track, int port);
 
 // One RTP packet of this track (from UDP or the interleaved reader): counts

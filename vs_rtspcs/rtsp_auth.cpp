@@ -10,7 +10,7 @@
 #include <string>
 
 #include "common_tool.h"
-#include "rtsp_log.h"
+#include "debug_log.h"
 #include "rtsp_md5.h"
 
 // ---- Credentials object ---------------------------------------------------------------
@@ -323,7 +323,7 @@ int rtsp_auth_parse_challenge(rtsp_auth_t *auth, const rtsp_msg_t *reply)
         }
     }
     if (best_kind == UNUSABLE) {
-        RTSP_LOG("bad WWW-Authenticate header:%s", first);
+        VS_LOG_ERR("bad WWW-Authenticate header:%s", first);
         return -1;
     }
     apply(auth, best, best_kind);

@@ -1,80 +1,38 @@
 // Socket calls, send buffer, stream framing and text helpers of the RTSP client.
 #include "rtsp_io.h"
 
-#include <arpa/inet.h>
 #include <errno.h>
-#include <stdarg.h>
-#include <fcntl.h>
-#include <netinet/in.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
 #include <sys/socket.h>
-#include <sys/uio.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <climits>
 #include <mutex>
 #include <new>
 
-#include "rtsp_log.h"
+#include "common_tool.h"
+#include "debug_log.h"
 
-// ---- Diagnostics ---------------------------------------------------------------
+// ---- Socket calls: the library's front door to socket_base.h ------------------
 
-void rtsp_log_print(const char *file, int line, const char *format, ...)
+// The code of a call's negated errno; a failure always has a code.
+static int failure_code(long negated_err)
 {
-    char text[2048];
-    int n = snprintf(text, sizeof(text), "<vs_rtsp_log> [%s:%d]:", file, line);
-    if (n < 0 || (size_t)n >= sizeof(text) - 2)
-        n = 0;
-    va_list ap;
-    va_start(ap, format);
-    int m = vsnprintf(text + n, sizeof(text) - (size_t)n - 1, format, ap);
-    va_end(ap);
-    size_t len = (size_t)n + (m < 0 ? 0 : (size_t)m);
-    if (len > sizeof(text) - 2)
-        len = sizeof(text) - 2;
-    text[len++] = '\n';
-    text[len] = 0;
-    fputs(text, stderr);
+    int code = socket_base_code((int)-negated_err);
+    return code ? code : RTSP_SOCK_OTHER;
 }
 
-// ---- Socket calls -------------------------------------------------------------
-
-static int map_errno(int e)
-{
-    switch (e) {
-    case 0: return RTSP_SOCK_OK;
-    case ENOENT: return RTSP_SOCK_NOT_FOUND;
-    case EINTR: return RTSP_SOCK_INTERRUPTED;
-    case EMFILE:
-    case ENFILE: return RTSP_SOCK_TOO_MANY;
-#if EAGAIN != EWOULDBLOCK
-    case EWOULDBLOCK:
-#endif
-    case EAGAIN: return RTSP_SOCK_WOULD_BLOCK;
-    case EINPROGRESS:
-    case EALREADY: return RTSP_SOCK_IN_PROGRESS;
-    case EADDRINUSE: return RTSP_SOCK_ADDR_IN_USE;
-    case EADDRNOTAVAIL: return RTSP_SOCK_ADDR_NOT_AVAIL;
-    case ENETRESET:
-    case ECONNABORTED:
-    case ECONNRESET:
-    case EPIPE: return RTSP_SOCK_RESET;
-    default: return RTSP_SOCK_OTHER;
-    }
-}
-
-int rtsp_sock_last_error(void) { return map_errno(errno); }
+int rtsp_sock_last_error(void) { return socket_base_code(errno); }
 
 int getBufferSize(int option, int sock)
 {
     int value = 0;
-    socklen_t len = sizeof(value);
-    if (getsockopt(sock, SOL_SOCKET, option, &value, &len) < 0) {
-        printf("getBufferSize() error: %d\n", rtsp_sock_last_error());
+    int r = socket_base_get_int(sock, SOL_SOCKET, option, &value);
+    if (r < 0) {
+        VS_LOG_ERR("getBufferSize() error: %d\n", failure_code(r));
         return 0;
     }
     return value;
@@ -82,73 +40,49 @@ int getBufferSize(int option, int sock)
 
 int rtsp_sock_get_recv_buffer(int sock) { return getBufferSize(SO_RCVBUF, sock); }
 
-int rtsp_sock_increase_buffer(int option, int sock, int size)
-{
-    int current = getBufferSize(option, sock);
-    int request = size;
-    while (request > current) {
-        if (setsockopt(sock, SOL_SOCKET, option, &request, sizeof(request)) == 0)
-            return request;
-        request = (int)(((long long)request + current) / 2);
-    }
-    return getBufferSize(option, sock);
-}
+int rtsp_sock_increase_buffer(int option, int sock, int size) { return socket_base_raise_buffer(sock, option, size); }
 
 int rtsp_sock_increase_recv_buffer(int sock, int size) { return rtsp_sock_increase_buffer(SO_RCVBUF, sock, size); }
 int rtsp_sock_increase_send_buffer(int sock, int size) { return rtsp_sock_increase_buffer(SO_SNDBUF, sock, size); }
 
-int rtsp_sock_set_nonblocking(int sock)
+int rtsp_sock_set_nonblocking(int sock) { return socket_base_set_nonblocking(sock) < 0 ? -1 : 0; }
+
+// A socket of the kind bound to address:port, or the negated error code.
+static int open_bound(const char *address, int port, int kind, bool quiet)
 {
-    int flags = fcntl(sock, F_GETFL, 0);
-    if (flags < 0)
-        return -1;
-    return fcntl(sock, F_SETFL, flags | O_NONBLOCK) < 0 ? -1 : 0;
+    bool tcp = kind == RTSP_SOCK_TCP || kind == RTSP_SOCK_TCP_REUSE;
+    int sock = socket_base_create(AF_INET, tcp ? SOCK_STREAM : SOCK_DGRAM, 0);
+    if (sock < 0)
+        return -failure_code(sock);
+    if (kind == RTSP_SOCK_TCP_REUSE)
+        socket_base_set_int(sock, SOL_SOCKET, SO_REUSEADDR, 1);
+    struct sockaddr_in sa;
+    int code = RTSP_SOCK_ADDR_NOT_AVAIL;
+    if (socket_base_address(address, port, &sa) == 0) {
+        int r = socket_base_bind(sock, &sa);
+        if (r == 0)
+            return sock;
+        code = failure_code(r);
+    }
+    if (!quiet)
+        VS_LOG_ERR("Bind socket failed on port '%d'.\n", port);
+    socket_base_close(sock);
+    return -code;
 }
 
-int rtsp_sock_create_bind(const char *address, int port, int kind)
-{
-    int tcp = kind == RTSP_SOCK_TCP || kind == RTSP_SOCK_TCP_REUSE;
-    int sock = socket(AF_INET, (tcp ? SOCK_STREAM : SOCK_DGRAM) | SOCK_CLOEXEC, 0);
-    if (sock < 0)
-        return -rtsp_sock_last_error();
-    if (kind == RTSP_SOCK_TCP_REUSE) {
-        int one = 1;
-        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
-    }
-    struct sockaddr_in sa;
-    memset(&sa, 0, sizeof(sa));
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons((uint16_t)port);
-    sa.sin_addr.s_addr = htonl(INADDR_ANY);
-    if (address && inet_pton(AF_INET, address, &sa.sin_addr) != 1) {
-        printf("Bind socket failed on port '%d'.\n", port);
-        close(sock);
-        return -RTSP_SOCK_ADDR_NOT_AVAIL;
-    }
-    if (bind(sock, (struct sockaddr *)&sa, sizeof(sa)) < 0) {
-        int code = rtsp_sock_last_error();
-        printf("Bind socket failed on port '%d'.\n", port);
-        close(sock);
-        return -(code ? code : RTSP_SOCK_OTHER);
-    }
-    return sock;
-}
+int rtsp_sock_create_bind(const char *address, int port, int kind) { return open_bound(address, port, kind, false); }
+
+int rtsp_sock_try_bind(const char *address, int port, int kind) { return open_bound(address, port, kind, true); }
 
 int rtsp_sock_connect(int sock, const char *address, int port)
 {
+    struct sockaddr_in sa;
     if (sock < 0 || !address)
         return -RTSP_SOCK_OTHER;
-    struct sockaddr_in sa;
-    memset(&sa, 0, sizeof(sa));
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons((uint16_t)port);
-    if (inet_pton(AF_INET, address, &sa.sin_addr) != 1)
+    if (socket_base_address(address, port, &sa) < 0)
         return -RTSP_SOCK_ADDR_NOT_AVAIL;
-    if (connect(sock, (struct sockaddr *)&sa, sizeof(sa)) < 0) {
-        int code = rtsp_sock_last_error();
-        return -(code ? code : RTSP_SOCK_OTHER);
-    }
-    return 0;
+    int r = socket_base_connect(sock, &sa);
+    return r < 0 ? -failure_code(r) : 0;
 }
 
 int rtsp_sock_send(int sock, const void *bytes, int count, int *written)
@@ -171,22 +105,12 @@ int rtsp_sock_send_vec(int sock, const rtsp_iovec_t *pieces, int piece_count, in
         iov[i].iov_base = const_cast<void *>(pieces[i].base);
         iov[i].iov_len = pieces[i].len;
     }
-    struct msghdr mh;
-    memset(&mh, 0, sizeof(mh));
-    mh.msg_iov = iov;
-    mh.msg_iovlen = (size_t)n;
-    for (;;) {
-        ssize_t r = sendmsg(sock, &mh, MSG_NOSIGNAL);
-        if (r >= 0) {
-            if (written)
-                *written = (int)r;
-            return 0;
-        }
-        int code = rtsp_sock_last_error();
-        if (code == RTSP_SOCK_INTERRUPTED)
-            continue;
-        return code ? code : RTSP_SOCK_OTHER;
-    }
+    long sent = socket_base_send(sock, iov, n, 0);
+    if (sent < 0)
+        return failure_code(sent);
+    if (written)
+        *written = (int)sent;
+    return 0;
 }
 
 // ---- Send buffer ----------------------------------------------------------------
@@ -202,6 +126,7 @@ public:
 
     int GetTotalBufferSize() const { return (int)(fEnd - fStart); }
     int Used() const { return (int)(fWrite - fStart); }
+    int Room() const { return (int)(fEnd - fWrite); }
     uint8_t *Start() { return fStart; }
     void Empty() { fWrite = fStart; }
 
@@ -213,50 +138,38 @@ public:
         fWrite = fStart + rest;
     }
 
-    void Append(const uint8_t *bytes, int count)
+    // Doubles the block until it holds bytes in all; false when no larger block
+    // can be had (the buffer stays as it was).
+    bool Reserve(int bytes)
     {
-        while ((int)(fEnd - fWrite) < count || fEnd == fWrite) {
-            int room = (int)(fEnd - fWrite);
-            memcpy(fWrite, bytes, (size_t)room);
-            fWrite += room;
-            bytes += room;
-            count -= room;
-            if (count == 0)
-                return;
-            if (!Grow()) {
-                printf("[%p] BufferIsFull GetTotalBufferSize:%d ======too small!", (void *)this,
-                       GetTotalBufferSize());
-                return;
-            }
-        }
-        memcpy(fWrite, bytes, (size_t)count);
-        fWrite += count;
-    }
-
-private:
-    bool Grow()
-    {
-        int cap = GetTotalBufferSize();
-        long long next = cap == 0 ? 64 : (long long)cap * 2;
-        if (next > INT_MAX / 2) {
-            printf("[%p] new theNewBufferSize %lld failed!", (void *)this, next);
-            return false;
-        }
-        uint8_t *block = (uint8_t *)malloc((size_t)next);
+        long long cap = GetTotalBufferSize();
+        while (cap < bytes)
+            cap = cap == 0 ? 64 : cap * 2;
+        if (cap == GetTotalBufferSize())
+            return true;
+        uint8_t *block = (uint8_t *)malloc((size_t)cap);
         if (!block) {
-            printf("[%p] new theNewBufferSize %lld failed!", (void *)this, next);
+            VS_LOG_ERR("[%p] new theNewBufferSize %lld failed!", (void *)this, cap);
             return false;
         }
-        printf("[%p] inc bufsize to %lld!", (void *)this, next);
+        VS_LOG_DBG("[%p] inc bufsize to %lld!", (void *)this, cap);
         int used = Used();
         memcpy(block, fStart, (size_t)used);
         release();
         fStart = block;
         fWrite = block + used;
-        fEnd = block + next;
+        fEnd = block + cap;
         return true;
     }
 
+    // Room has been reserved before: appending never drops a byte.
+    void Append(const uint8_t *bytes, int count)
+    {
+        memcpy(fWrite, bytes, (size_t)count);
+        fWrite += count;
+    }
+
+private:
     void release()
     {
         if (fStart != fOwn)
@@ -269,6 +182,9 @@ private:
     uint8_t *fEnd;
 };
 
+// Outcome of CSocketSender::Send besides a written or kept message.
+enum { kSendError = -1, kSendFull = -2 };
+
 class CSocketSender {
 public:
     explicit CSocketSender(int sock) : fSocket(sock), fBytesSentInBuffer(0) {}
@@ -278,24 +194,30 @@ public:
 
     // Writes what is pending and then the pieces. keep=false drops a frame of
     // which nothing went out; a frame that went out in part is always kept whole,
-    // or the peer would read the next unit out of step.
+    // or the peer would read the next unit out of step. Room for the whole
+    // message is made before anything is written, so a message is either all on
+    // its way or not begun: kSendFull when keeping it would queue more than
+    // RTSP_SENDBUF_MAX_PENDING bytes for a peer that does not read.
     int Send(const rtsp_iovec_t *pieces, int count, bool keep, int *write_code)
     {
+        size_t total = 0;
+        for (int i = 0; i < count; i++)
+            total += pieces[i].len;
+        *write_code = 0;
+        if (!MakeRoom(total))
+            return kSendFull;
         int pending = Pending();
         rtsp_iovec_t iov[4];
         int n = 0;
         if (pending > 0)
             iov[n++] = {fBuffer.Start() + fBytesSentInBuffer, (size_t)pending};
-        size_t total = 0;
-        for (int i = 0; i < count; i++) {
+        for (int i = 0; i < count; i++)
             iov[n++] = pieces[i];
-            total += pieces[i].len;
-        }
         int written = 0;
         int code = rtsp_sock_send_vec(fSocket, iov, n, &written);
         *write_code = code;
         if (code != 0 && code != RTSP_SOCK_WOULD_BLOCK)
-            return -1;
+            return kSendError;
         size_t msg_sent = 0;
         if (written < pending) {
             fBytesSentInBuffer += written;
@@ -314,10 +236,9 @@ public:
         }
         int cap = fBuffer.GetTotalBufferSize();
         if (fBytesSentInBuffer >= cap * 2 / 3 && Pending() > 0) {
-            printf("[%p] cmd amtInBuffer:%d fBytesSentInBuffer:%d total size:%d!", (void *)this, Pending(),
+            VS_LOG_DBG("[%p] cmd amtInBuffer:%d fBytesSentInBuffer:%d total size:%d!", (void *)this, Pending(),
                    fBytesSentInBuffer, cap);
-            fBuffer.Discard(fBytesSentInBuffer);
-            fBytesSentInBuffer = 0;
+            Compact();
         }
         size_t skip = msg_sent;
         for (int i = 0; i < count; i++) {
@@ -351,6 +272,32 @@ public:
     }
 
 private:
+    void Compact()
+    {
+        fBuffer.Discard(fBytesSentInBuffer);
+        fBytesSentInBuffer = 0;
+    }
+
+    // Ensures the buffer could keep all of a message of total bytes should the
+    // socket take none of it. A peer that has left that much unread gets one
+    // more chance to take what waits before the message is refused.
+    bool MakeRoom(size_t total)
+    {
+        if ((size_t)Pending() + total > RTSP_SENDBUF_MAX_PENDING) {
+            Flush();
+            if ((size_t)Pending() + total > RTSP_SENDBUF_MAX_PENDING) {
+                VS_LOG_ERR("[%p] send queue full: %d bytes wait for the peer, %zu more refused", (void *)this,
+                         Pending(), total);
+                return false;
+            }
+        }
+        if ((size_t)fBuffer.Room() >= total)
+            return true;
+        if (fBytesSentInBuffer > 0)
+            Compact();
+        return (size_t)fBuffer.Room() >= total || fBuffer.Reserve(fBuffer.Used() + (int)total);
+    }
+
     int fSocket;
     int fBytesSentInBuffer;
     CSendBuffer fBuffer;
@@ -375,7 +322,7 @@ int rtsp_sendbuf_send(rtsp_sendbuf_t *handle, const void *bytes, int count)
     std::lock_guard<std::mutex> g(handle->lock);
     rtsp_iovec_t piece = {bytes, (size_t)count};
     int code = 0;
-    return handle->sender.Send(&piece, 1, true, &code);
+    return handle->sender.Send(&piece, 1, true, &code) < 0 ? -1 : 0;
 }
 
 int rtsp_sendbuf_send_interleaved(rtsp_sendbuf_t *handle, const void *bytes, int count, int channel, int keep)
@@ -387,6 +334,8 @@ int rtsp_sendbuf_send_interleaved(rtsp_sendbuf_t *handle, const void *bytes, int
     std::lock_guard<std::mutex> g(handle->lock);
     int code = 0;
     int r = handle->sender.Send(pieces, 2, keep != 0, &code);
+    if (r == kSendFull && !keep)
+        return RTSP_SOCK_WOULD_BLOCK;  // dropped whole, as when the socket takes none of it
     if (r < 0)
         return -1;
     return keep ? 0 : code;
@@ -561,9 +510,10 @@ int rtsp_find_cseq(const char *text)
         return 0;
     while (*v == ' ' || *v == '\t')
         v++;
-    if (*v != ':')
+    int cseq = 0;
+    if (*v != ':' || common_tool_read_int(v + 1, &cseq) < 0)
         return 0;
-    return atoi(v + 1);
+    return cseq;
 }
 
 const char *rtsp_find_body(const char *text)

@@ -8,24 +8,28 @@
 #include <stdint.h>
 #include <sys/time.h>
 
+#include "socket_base.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-// ---- Socket calls (IPv4, plain descriptors) -------------------------------
+// ---- Socket calls (IPv4, plain descriptors): the library's front door to the
+// SDK's socket calls (socket_base.h) --------------------------------------------
 
-// Error codes every socket call reports (the last error of the calling thread).
+// Error codes every socket call reports (the last error of the calling thread):
+// the codes of the SDK's socket calls.
 enum rtsp_sock_error {
-    RTSP_SOCK_OK = 0,
-    RTSP_SOCK_NOT_FOUND = 2,
-    RTSP_SOCK_INTERRUPTED = 4,
-    RTSP_SOCK_WOULD_BLOCK = 11,
-    RTSP_SOCK_TOO_MANY = 24,
-    RTSP_SOCK_RESET = 32,
-    RTSP_SOCK_ADDR_IN_USE = 100,
-    RTSP_SOCK_ADDR_NOT_AVAIL = 101,
-    RTSP_SOCK_IN_PROGRESS = 112,
-    RTSP_SOCK_OTHER = 126,
+    RTSP_SOCK_OK = SOCKET_CODE_OK,
+    RTSP_SOCK_NOT_FOUND = SOCKET_CODE_NOT_FOUND,
+    RTSP_SOCK_INTERRUPTED = SOCKET_CODE_INTERRUPTED,
+    RTSP_SOCK_WOULD_BLOCK = SOCKET_CODE_WOULD_BLOCK,
+    RTSP_SOCK_TOO_MANY = SOCKET_CODE_TOO_MANY,
+    RTSP_SOCK_RESET = SOCKET_CODE_RESET,
+    RTSP_SOCK_ADDR_IN_USE = SOCKET_CODE_ADDR_IN_USE,
+    RTSP_SOCK_ADDR_NOT_AVAIL = SOCKET_CODE_ADDR_NOT_AVAIL,
+    RTSP_SOCK_IN_PROGRESS = SOCKET_CODE_IN_PROGRESS,
+    RTSP_SOCK_OTHER = SOCKET_CODE_OTHER,
 };
 
 // Kinds of rtsp_sock_create_bind.
@@ -45,6 +49,9 @@ int rtsp_sock_increase_recv_buffer(int sock, int size);
 int rtsp_sock_increase_send_buffer(int sock, int size);
 int rtsp_sock_set_nonblocking(int sock);
 int rtsp_sock_create_bind(const char *address, int port, int kind);
+// The same without a word on a failed bind: for searches that expect most ports
+// to be taken.
+int rtsp_sock_try_bind(const char *address, int port, int kind);
 int rtsp_sock_connect(int sock, const char *address, int port);
 int rtsp_sock_send(int sock, const void *bytes, int count, int *written);
 int rtsp_sock_send_vec(int sock, const rtsp_iovec_t *pieces, int piece_count, int *written);
@@ -53,9 +60,19 @@ int rtsp_sock_send_vec(int sock, const rtsp_iovec_t *pieces, int piece_count, in
 
 typedef struct rtsp_sendbuf rtsp_sendbuf_t;
 
+// Most bytes a send buffer keeps for a peer that does not read. An RTSP control
+// channel never needs more; a peer that sends requests without reading the
+// answers would otherwise make the client queue without end.
+#define RTSP_SENDBUF_MAX_PENDING (256 * 1024)
+
 rtsp_sendbuf_t *rtsp_sendbuf_new(int sock);
 void rtsp_sendbuf_free(rtsp_sendbuf_t *handle);
+// 0 when the message went out or waits whole in the buffer; -1 on a hard write
+// error, or when keeping the message would queue more than RTSP_SENDBUF_MAX_PENDING
+// bytes. A refused message is not begun on the wire: nothing of it is written.
 int rtsp_sendbuf_send(rtsp_sendbuf_t *handle, const void *bytes, int count);
+// keep=1: as rtsp_sendbuf_send. keep=0: the frame goes out whole or is dropped
+// whole (11 when the socket took none of it or the queue is full).
 int rtsp_sendbuf_send_interleaved(rtsp_sendbuf_t *handle, const void *bytes, int count,
                                   int channel, int keep);
 int rtsp_sendbuf_flush(rtsp_sendbuf_t *handle);

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <new>
 
+#include "debug_log.h"
 #include "rtsp_io.h"
 
 // ---- Packet objects -------------------------------------------------------------
@@ -100,12 +101,12 @@ static const size_t kElemHeader = (sizeof(buf_elem) + alignof(max_align_t) - 1) 
 
 static int __buf_fill(buf_pool_t *pool, int count)
 {
-    printf("__buf_fill start, pool:%p, alloc_objs:%d free_objs:%d buf_size:%d, num:%d\n", (void *)pool,
+    VS_LOG_DBG("__buf_fill start, pool:%p, alloc_objs:%d free_objs:%d buf_size:%d, num:%d\n", (void *)pool,
            pool->alloc_objs, pool->free_objs, pool->buf_size, count);
     for (int i = 0; i < count; i++) {
         buf_elem *e = (buf_elem *)malloc((size_t)pool->buf_size);
         if (!e) {
-            printf("buf oom!\n");
+            VS_LOG_ERR("buf oom!\n");
             break;
         }
         e->owner = pool;
@@ -114,14 +115,14 @@ static int __buf_fill(buf_pool_t *pool, int count)
         pool->free_objs++;
         pool->alloc_objs++;
     }
-    printf("__buf_fill end, pool:%p, alloc_objs:%d free_objs:%d buf_size:%d, grow_num:%d\n", (void *)pool,
+    VS_LOG_DBG("__buf_fill end, pool:%p, alloc_objs:%d free_objs:%d buf_size:%d, grow_num:%d\n", (void *)pool,
            pool->alloc_objs, pool->free_objs, pool->buf_size, pool->grow_num);
     return 0;
 }
 
 static void __buf_clear(buf_pool_t *pool)
 {
-    printf("__buf_clear start, pool:%p, alloc_objs:%d free_objs:%d buf_size:%d\n", (void *)pool, pool->alloc_objs,
+    VS_LOG_DBG("__buf_clear start, pool:%p, alloc_objs:%d free_objs:%d buf_size:%d\n", (void *)pool, pool->alloc_objs,
            pool->free_objs, pool->buf_size);
     while (pool->free_list) {
         buf_elem *e = pool->free_list;
@@ -130,7 +131,7 @@ static void __buf_clear(buf_pool_t *pool)
         pool->free_objs--;
         pool->alloc_objs--;
     }
-    printf("__buf_clear end, pool:%p, alloc_objs:%d free_objs:%d buf_size:%d\n", (void *)pool, pool->alloc_objs,
+    VS_LOG_DBG("__buf_clear end, pool:%p, alloc_objs:%d free_objs:%d buf_size:%d\n", (void *)pool, pool->alloc_objs,
            pool->free_objs, pool->buf_size);
 }
 
@@ -170,7 +171,7 @@ void buf_pool_put(buf_pool_t *pool, void *area)
         return;
     buf_elem *e = (buf_elem *)((uint8_t *)area - kElemHeader);
     if (e->owner != pool) {
-        printf("buf pool elem:%p ower not eqal buf pool:%p\n", area, (void *)pool);
+        VS_LOG_ERR("buf pool elem:%p ower not eqal buf pool:%p\n", area, (void *)pool);
         return;
     }
     std::lock_guard<std::mutex> g(pool->lock);
@@ -192,7 +193,7 @@ void buf_pool_destroy(buf_pool_t *pool)
         std::lock_guard<std::mutex> g(pool->lock);
         __buf_clear(pool);
         if (pool->alloc_objs > 0)
-            printf("buf pool:%p destroyed with %d elements still in use\n", (void *)pool, pool->alloc_objs);
+            VS_LOG_ERR("buf pool:%p destroyed with %d elements still in use\n", (void *)pool, pool->alloc_objs);
     }
     delete pool;
 }

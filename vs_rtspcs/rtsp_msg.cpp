@@ -9,8 +9,9 @@
 #include <string.h>
 #include <strings.h>
 
+#include "common_tool.h"
 #include "rtsp_io.h"
-#include "rtsp_log.h"
+#include "rtsp_check.h"
 #include "rtsp_text_out.h"
 
 // ---- Tables ----------------------------------------------------------------------
@@ -243,7 +244,7 @@ static bool list_make_room(key_values_t *kv, int code)
         return false;
     for (uint32_t i = kv->key_value_sum; i-- > 0;) {
         if (!header_is_essential(kv->entries[i].code)) {
-            RTSP_LOG("header list full: %s replaces %s", rtsp_header_name(code),
+            VS_LOG_ERR("header list full: %s replaces %s", rtsp_header_name(code),
                      rtsp_header_name(kv->entries[i].code) ? rtsp_header_name(kv->entries[i].code) : "?");
             list_remove_at(kv, i);
             return true;
@@ -281,9 +282,9 @@ int rtsp_msg_add_header_len(rtsp_msg_t *msg, int code, const void *value, int le
         msg->key_values = kv;
     }
     if (kv->key_value_sum >= KEY_VALUE_MAX_NUMS) {
-        RTSP_LOG("key_values->key_value_sum = KEY_VALUE_MAX_NUMS");
+        VS_LOG_ERR("key_values->key_value_sum = KEY_VALUE_MAX_NUMS");
         if (!list_make_room(kv, code)) {
-            RTSP_LOG("*** return_val_if_reached ***");
+            VS_LOG_ERR("*** return_val_if_reached ***");
             return RTSP_MSG_EFAIL;
         }
     }
@@ -364,7 +365,7 @@ int rtsp_msg_release_contents(rtsp_msg_t *msg)
 {
     rtsp_return_val_if_fail(msg != nullptr, RTSP_MSG_EINVAL);
     if (msg->type < 0 || msg->type > RTSP_MSG_DATA) {
-        RTSP_LOG("*** return_val_if_reached ***");
+        VS_LOG_ERR("*** return_val_if_reached ***");
         return RTSP_MSG_EINVAL;
     }
     if (msg->type == RTSP_MSG_REQUEST || msg->type == RTSP_MSG_RESPONSE)
@@ -607,13 +608,15 @@ int rtsp_msg_parse_status_line(rtsp_msg_t *msg, char *line)
     int result = LINE_OK;
     if (rtsp_next_token(version, sizeof(version), &cursor) < 0)
         result = LINE_MALFORMED;
-    if (rtsp_next_token(code_text, sizeof(code_text), &cursor) < 0)
-        result = LINE_MALFORMED;
+    bool whole = rtsp_next_token(code_text, sizeof(code_text), &cursor) == 0;
     while (*cursor == ' ' || *cursor == '\t')
         cursor++;
-    int code = atoi(code_text);
-    if (code_text[0] == 0 || code < 0 || code > 599)
+    // The whole token is the code: "2x0" is no status 2, nor "2000" status 200.
+    int code = 0;
+    if (!whole || common_tool_read_int(code_text, &code) != (int)strlen(code_text) || code < 0 || code > 599) {
+        code = 0;
         result = LINE_MALFORMED;
+    }
     rtsp_msg_set_response(msg, code, cursor, nullptr);
     int v = rtsp_msg_parse_version(msg, version);
     if (v != LINE_OK && result == LINE_OK)
@@ -775,7 +778,7 @@ int rtsp_msg_to_string(rtsp_msg_t *msg, char *buffer, size_t size)
 {
     rtsp_return_val_if_fail(msg != nullptr && buffer != nullptr, RTSP_MSG_EINVAL);
     if (size < MIN_TO_STRING_LEN) {
-        RTSP_LOG("str_size(%u) < MIN_TO_STRING_LEN(%u)", (unsigned)size, (unsigned)MIN_TO_STRING_LEN);
+        VS_LOG_ERR("str_size(%u) < MIN_TO_STRING_LEN(%u)", (unsigned)size, (unsigned)MIN_TO_STRING_LEN);
         return RTSP_MSG_EFAIL;
     }
     rtsp_text_out o(buffer, size);
@@ -790,7 +793,7 @@ int rtsp_msg_to_string(rtsp_msg_t *msg, char *buffer, size_t size)
     case RTSP_MSG_DATA: {
         int len = msg->text_len;
         if (len < 0 || len > 0xFFFF || (len > 0 && !msg->text) || size <= (size_t)len + 4) {
-            RTSP_LOG("memory is not enough");
+            VS_LOG_ERR("memory is not enough");
             buffer[size - 1] = 0;
             return RTSP_MSG_EFAIL;
         }
@@ -804,7 +807,7 @@ int rtsp_msg_to_string(rtsp_msg_t *msg, char *buffer, size_t size)
         return len + 4;
     }
     default:
-        RTSP_LOG("*** return_val_if_reached ***");
+        VS_LOG_ERR("*** return_val_if_reached ***");
         return RTSP_MSG_EFAIL;
     }
     char date[64];
@@ -832,7 +835,7 @@ int rtsp_msg_headers_to_string(const rtsp_msg_t *msg, char *buffer, size_t size)
 {
     rtsp_return_val_if_fail(msg != nullptr && buffer != nullptr, RTSP_MSG_EINVAL);
     if (size < MIN_TO_STRING_LEN) {
-        RTSP_LOG("str_size(%u) < MIN_TO_STRING_LEN(%u)", (unsigned)size, (unsigned)MIN_TO_STRING_LEN);
+        VS_LOG_ERR("str_size(%u) < MIN_TO_STRING_LEN(%u)", (unsigned)size, (unsigned)MIN_TO_STRING_LEN);
         return RTSP_MSG_EFAIL;
     }
     rtsp_text_out o(buffer, size);
@@ -855,7 +858,7 @@ void rtsp_msg_dump_headers(const rtsp_msg_t *msg)
     for (uint32_t i = 0; i < kv->key_value_sum; i++) {
         const char *name = rtsp_header_name(kv->entries[i].code);
         int vlen = (int)strnlen(kv->entries[i].value, kv->entries[i].len);
-        printf("key:'%s', value:'%.*s'\n", name ? name : "", vlen, kv->entries[i].value);
+        VS_LOG_DBG("key:'%s', value:'%.*s'\n", name ? name : "", vlen, kv->entries[i].value);
     }
 }
 
@@ -871,7 +874,7 @@ void rtsp_msg_hexdump(const uint8_t *bytes, int length)
             snprintf(hex + 3 * i, sizeof(hex) - 3 * (size_t)i, "%02x ", c);
             chars[i] = isprint(c) ? (char)c : '.';
         }
-        printf("%08x (%p): %-48.48s %-16.16s\n", off, (const void *)(bytes + off), hex, chars);
+        VS_LOG_DBG("%08x (%p): %-48.48s %-16.16s\n", off, (const void *)(bytes + off), hex, chars);
     }
 }
 
@@ -880,32 +883,32 @@ int rtsp_msg_dump(const rtsp_msg_t *msg)
     rtsp_return_val_if_fail(msg != nullptr, RTSP_MSG_EINVAL);
     switch (msg->type) {
     case RTSP_MSG_REQUEST:
-        printf("RTSP request message %p\n", (const void *)msg);
-        printf(" request line:\n");
-        printf("   method: '%s'\n", rtsp_method_name(msg->code) ? rtsp_method_name(msg->code) : "");
-        printf("   uri:    '%s'\n", msg->text ? msg->text : "");
-        printf("   version: '%s'\n", rtsp_version_name(msg->version));
+        VS_LOG_DBG("RTSP request message %p\n", (const void *)msg);
+        VS_LOG_DBG(" request line:\n");
+        VS_LOG_DBG("   method: '%s'\n", rtsp_method_name(msg->code) ? rtsp_method_name(msg->code) : "");
+        VS_LOG_DBG("   uri:    '%s'\n", msg->text ? msg->text : "");
+        VS_LOG_DBG("   version: '%s'\n", rtsp_version_name(msg->version));
         break;
     case RTSP_MSG_RESPONSE:
-        printf("RTSP response message %p\n", (const void *)msg);
-        printf(" status line:\n");
-        printf("   code:   '%d'\n", msg->code);
-        printf("   reason: '%s'\n", msg->text ? msg->text : "");
-        printf("   version: '%s'\n", rtsp_version_name(msg->version));
+        VS_LOG_DBG("RTSP response message %p\n", (const void *)msg);
+        VS_LOG_DBG(" status line:\n");
+        VS_LOG_DBG("   code:   '%d'\n", msg->code);
+        VS_LOG_DBG("   reason: '%s'\n", msg->text ? msg->text : "");
+        VS_LOG_DBG("   version: '%s'\n", rtsp_version_name(msg->version));
         break;
     case RTSP_MSG_DATA:
-        printf("RTSP data message %p\n", (const void *)msg);
-        printf(" channel: '%d'\n", msg->code);
-        printf(" size:    '%d'\n", msg->text_len);
+        VS_LOG_DBG("RTSP data message %p\n", (const void *)msg);
+        VS_LOG_DBG(" channel: '%d'\n", msg->code);
+        VS_LOG_DBG(" size:    '%d'\n", msg->text_len);
         rtsp_msg_hexdump((const uint8_t *)msg->text, msg->text_len);
         return RTSP_MSG_OK;
     default:
-        printf("unsupported message type %d\n", msg->type);
+        VS_LOG_DBG("unsupported message type %d\n", msg->type);
         return RTSP_MSG_EINVAL;
     }
-    printf(" headers:\n");
+    VS_LOG_DBG(" headers:\n");
     rtsp_msg_dump_headers(msg);
-    printf("body length %d\n", msg->body_len);
-    printf("body:%s\n", msg->body ? msg->body : "");
+    VS_LOG_DBG("body length %d\n", msg->body_len);
+    VS_LOG_DBG("body:%s\n", msg->body ? msg->body : "");
     return RTSP_MSG_OK;
 }

@@ -8,7 +8,7 @@
 #include <string.h>
 #include <sys/socket.h>
 
-#include "rtsp_log.h"
+#include "rtsp_check.h"
 #include "rtsp_sdp_internal.h"
 #include "rtsp_text_out.h"
 
@@ -41,7 +41,7 @@ static int sdp_str_set_n(sdp_string *s, const char *text, size_t n)
 static int sdp_str_set(sdp_string *s, const char *text)
 {
     if (!text) {
-        RTSP_LOG("val = NULL");
+        VS_LOG_ERR("val = NULL");
         return -1;
     }
     return sdp_str_set_n(s, text, strlen(text));
@@ -163,7 +163,7 @@ static void *array_item(const sdp_array *a, uint32_t idx) { return (char *)a->it
 static int array_grow(sdp_array *a, uint32_t larger_size)
 {
     if (larger_size <= a->size) {
-        RTSP_LOG("larger_size(%u) <= sdp_array->size(%u)", larger_size, a->size);
+        VS_LOG_ERR("larger_size(%u) <= sdp_array->size(%u)", larger_size, a->size);
         return -1;
     }
     void *block = calloc(larger_size, a->item_size);
@@ -187,11 +187,11 @@ static int array_grow(sdp_array *a, uint32_t larger_size)
 static void *array_slot(sdp_array *a, uint32_t limit, const char *kind)
 {
     if (a->item_size == 0) {
-        RTSP_LOG("%s is not set up (record not initialised)", kind);
+        VS_LOG_ERR("%s is not set up (record not initialised)", kind);
         return nullptr;
     }
     if (a->array_len >= limit) {
-        RTSP_LOG("%s->array_len(%u) >= TOP_SDP_ARRAY_SIZE(%u)", kind, a->array_len, (unsigned)TOP_SDP_ARRAY_SIZE);
+        VS_LOG_ERR("%s->array_len(%u) >= TOP_SDP_ARRAY_SIZE(%u)", kind, a->array_len, (unsigned)TOP_SDP_ARRAY_SIZE);
         return nullptr;
     }
     if (a->array_len == a->size && array_grow(a, a->size == 0 ? 2 : a->size * 2) < 0)
@@ -214,7 +214,7 @@ static void init_text_array(sdp_array *a) { array_init(a, sizeof(sdp_string), te
 static int add_text(sdp_array *a, const char *text)
 {
     if (!text) {
-        RTSP_LOG("val = NULL");
+        VS_LOG_ERR("val = NULL");
         return -1;
     }
     sdp_string *s = (sdp_string *)array_add(a, "string_array");
@@ -226,7 +226,7 @@ static int add_text(sdp_array *a, const char *text)
 static int add_bandwidth(sdp_array *a, const char *type, uint32_t value)
 {
     if (!type) {
-        RTSP_LOG("val = NULL");
+        VS_LOG_ERR("val = NULL");
         return -1;
     }
     sdp_bandwidth *b = (sdp_bandwidth *)array_add(a, "bandwidth_array");
@@ -239,7 +239,7 @@ static int add_bandwidth(sdp_array *a, const char *type, uint32_t value)
 static int add_attribute(sdp_array *a, const char *key, const char *value)
 {
     if (!key) {
-        RTSP_LOG("val = NULL");
+        VS_LOG_ERR("val = NULL");
         return -1;
     }
     sdp_attribute *at = (sdp_attribute *)array_add(a, "attribute_array");
@@ -318,7 +318,7 @@ static const void *indexed(const sdp_array *a, uint32_t idx, const char *owner, 
 {
     if (idx >= a->array_len) {
         if (owner)
-            RTSP_LOG("idx(%u) >= %s->%s.array_len(%u)", idx, owner, field, a->array_len);
+            VS_LOG_ERR("idx(%u) >= %s->%s.array_len(%u)", idx, owner, field, a->array_len);
         return nullptr;
     }
     return array_item(a, idx);
@@ -619,7 +619,7 @@ int rtsp_sdp_message_add_media(rtsp_sdp_message_t *msg, rtsp_sdp_media_t *media)
 {
     rtsp_return_val_if_fail(msg != nullptr && media != nullptr, -1);
     if (msg->medias.array_len > TOP_SDP_ARRAY_SIZE) {
-        RTSP_LOG("media_array->array_len(%u) > TOP_SDP_ARRAY_SIZE(%u)", msg->medias.array_len,
+        VS_LOG_ERR("media_array->array_len(%u) > TOP_SDP_ARRAY_SIZE(%u)", msg->medias.array_len,
                  (unsigned)TOP_SDP_ARRAY_SIZE);
         return -1;
     }
@@ -752,7 +752,7 @@ static void parse_media(parse_ctx &c, const char *value)
 {
     rtsp_sdp_media_t *m = rtsp_sdp_message_next_media(c.msg);
     if (!m) {
-        RTSP_LOG("nmedia == NULL");
+        VS_LOG_ERR("nmedia == NULL");
         return;
     }
     c.msg->medias.array_len++;
@@ -787,7 +787,7 @@ static int rtsp_sdp_parse_line(parse_ctx &c, char type, const char *value)
     switch (type) {
     case 'v':
         if (value[0] != '0')
-            RTSP_LOG("wrong SDP version");
+            VS_LOG_ERR("wrong SDP version");
         sdp_str_set(&msg->version, value);
         break;
     case 'o': {
@@ -824,7 +824,7 @@ static int rtsp_sdp_parse_line(parse_ctx &c, char type, const char *value)
     case 'm': parse_media(c, value); break;
     case 't':
     case 'k': break;
-    default: RTSP_LOG("type = %c", type); break;
+    default: VS_LOG_DBG("type = %c", type); break;
     }
     return 0;
 }
@@ -971,7 +971,7 @@ int rtsp_sdp_media_as_text(const rtsp_sdp_media_t *media, char *buffer, size_t s
 {
     rtsp_return_val_if_fail(media != nullptr && buffer != nullptr, -1);
     if (size < MIN_AS_TEXT_LEN) {
-        RTSP_LOG("str_size(%u) < MIN_AS_TEXT_LEN(%u)", (unsigned)size, (unsigned)MIN_AS_TEXT_LEN);
+        VS_LOG_ERR("str_size(%u) < MIN_AS_TEXT_LEN(%u)", (unsigned)size, (unsigned)MIN_AS_TEXT_LEN);
         return -1;
     }
     rtsp_text_out o(buffer, size);
@@ -983,7 +983,7 @@ int rtsp_sdp_message_as_text(const rtsp_sdp_message_t *msg, char *buffer, size_t
 {
     rtsp_return_val_if_fail(msg != nullptr && buffer != nullptr, -1);
     if (size < MIN_AS_TEXT_LEN) {
-        RTSP_LOG("str_size(%u) < MIN_AS_TEXT_LEN(%u)", (unsigned)size, (unsigned)MIN_AS_TEXT_LEN);
+        VS_LOG_ERR("str_size(%u) < MIN_AS_TEXT_LEN(%u)", (unsigned)size, (unsigned)MIN_AS_TEXT_LEN);
         return -1;
     }
     rtsp_text_out o(buffer, size);
@@ -1039,43 +1039,43 @@ int rtsp_sdp_message_as_text(const rtsp_sdp_message_t *msg, char *buffer, size_t
 int rtsp_sdp_media_dump(const rtsp_sdp_media_t *m)
 {
     rtsp_return_val_if_fail(m != nullptr, -1);
-    printf("   media:       '%s'\n", show(m->media));
-    printf("   port:        '%u'\n", (unsigned)m->port);
-    printf("   num_ports:   '%u'\n", (unsigned)m->num_ports);
-    printf("   proto:       '%s'\n", show(m->proto));
+    VS_LOG_DBG("   media:       '%s'\n", show(m->media));
+    VS_LOG_DBG("   port:        '%u'\n", (unsigned)m->port);
+    VS_LOG_DBG("   num_ports:   '%u'\n", (unsigned)m->num_ports);
+    VS_LOG_DBG("   proto:       '%s'\n", show(m->proto));
     if (m->fmts.array_len) {
-        printf("   formats:\n");
+        VS_LOG_DBG("   formats:\n");
         for (uint32_t i = 0; i < m->fmts.array_len; i++)
-            printf("    format  '%s'\n", show(*(const sdp_string *)array_item(&m->fmts, i)));
+            VS_LOG_DBG("    format  '%s'\n", show(*(const sdp_string *)array_item(&m->fmts, i)));
     }
-    printf("   information: '%s'\n", show(m->information));
+    VS_LOG_DBG("   information: '%s'\n", show(m->information));
     if (m->connections.array_len) {
-        printf("   connections:\n");
+        VS_LOG_DBG("   connections:\n");
         for (uint32_t i = 0; i < m->connections.array_len; i++) {
             const sdp_connection *c = (const sdp_connection *)array_item(&m->connections, i);
-            printf("    nettype:      '%s'\n", show(c->nettype));
-            printf("    addrtype:     '%s'\n", show(c->addrtype));
-            printf("    address:      '%s'\n", show(c->address));
-            printf("    ttl:          '%u'\n", c->ttl);
-            printf("    addr_number:  '%u'\n", c->addr_number);
+            VS_LOG_DBG("    nettype:      '%s'\n", show(c->nettype));
+            VS_LOG_DBG("    addrtype:     '%s'\n", show(c->addrtype));
+            VS_LOG_DBG("    address:      '%s'\n", show(c->address));
+            VS_LOG_DBG("    ttl:          '%u'\n", c->ttl);
+            VS_LOG_DBG("    addr_number:  '%u'\n", c->addr_number);
         }
     }
     if (m->bandwidths.array_len) {
-        printf("   bandwidths:\n");
+        VS_LOG_DBG("   bandwidths:\n");
         for (uint32_t i = 0; i < m->bandwidths.array_len; i++) {
             const sdp_bandwidth *b = (const sdp_bandwidth *)array_item(&m->bandwidths, i);
-            printf("    type:         '%s'\n", show(b->type));
-            printf("    bandwidth:    '%u'\n", b->bandwidth);
+            VS_LOG_DBG("    type:         '%s'\n", show(b->type));
+            VS_LOG_DBG("    bandwidth:    '%u'\n", b->bandwidth);
         }
     }
-    printf("   key:\n");
-    printf("    type:       '%s'\n", show(m->key.type));
-    printf("    data:       '%s'\n", show(m->key.data));
+    VS_LOG_DBG("   key:\n");
+    VS_LOG_DBG("    type:       '%s'\n", show(m->key.type));
+    VS_LOG_DBG("    data:       '%s'\n", show(m->key.data));
     if (m->attributes.array_len) {
-        printf("   attributes:\n");
+        VS_LOG_DBG("   attributes:\n");
         for (uint32_t i = 0; i < m->attributes.array_len; i++) {
             const sdp_attribute *a = (const sdp_attribute *)array_item(&m->attributes, i);
-            printf("    attribute '%s' : '%s'\n", show(a->key), show(a->value));
+            VS_LOG_DBG("    attribute '%s' : '%s'\n", show(a->key), show(a->value));
         }
     }
     return 0;
@@ -1084,56 +1084,56 @@ int rtsp_sdp_media_dump(const rtsp_sdp_media_t *m)
 int rtsp_sdp_message_dump(const rtsp_sdp_message_t *msg)
 {
     rtsp_return_val_if_fail(msg != nullptr, -1);
-    printf("sdp packet %p:\n", (const void *)msg);
-    printf(" version:       '%s'\n", show(msg->version));
-    printf(" origin:\n");
-    printf("  username:     '%s'\n", show(msg->origin.username));
-    printf("  sess_id:      '%s'\n", show(msg->origin.sess_id));
-    printf("  sess_version: '%s'\n", show(msg->origin.sess_version));
-    printf("  nettype:      '%s'\n", show(msg->origin.nettype));
-    printf("  addrtype:     '%s'\n", show(msg->origin.addrtype));
-    printf("  addr:         '%s'\n", show(msg->origin.addr));
-    printf(" session_name:  '%s'\n", show(msg->session_name));
-    printf(" information:   '%s'\n", show(msg->information));
-    printf(" uri:           '%s'\n", show(msg->uri));
+    VS_LOG_DBG("sdp packet %p:\n", (const void *)msg);
+    VS_LOG_DBG(" version:       '%s'\n", show(msg->version));
+    VS_LOG_DBG(" origin:\n");
+    VS_LOG_DBG("  username:     '%s'\n", show(msg->origin.username));
+    VS_LOG_DBG("  sess_id:      '%s'\n", show(msg->origin.sess_id));
+    VS_LOG_DBG("  sess_version: '%s'\n", show(msg->origin.sess_version));
+    VS_LOG_DBG("  nettype:      '%s'\n", show(msg->origin.nettype));
+    VS_LOG_DBG("  addrtype:     '%s'\n", show(msg->origin.addrtype));
+    VS_LOG_DBG("  addr:         '%s'\n", show(msg->origin.addr));
+    VS_LOG_DBG(" session_name:  '%s'\n", show(msg->session_name));
+    VS_LOG_DBG(" information:   '%s'\n", show(msg->information));
+    VS_LOG_DBG(" uri:           '%s'\n", show(msg->uri));
     if (msg->emails.array_len) {
-        printf(" emails:\n");
+        VS_LOG_DBG(" emails:\n");
         for (uint32_t i = 0; i < msg->emails.array_len; i++)
-            printf("  email '%s'\n", show(*(const sdp_string *)array_item(&msg->emails, i)));
+            VS_LOG_DBG("  email '%s'\n", show(*(const sdp_string *)array_item(&msg->emails, i)));
     }
     if (msg->phones.array_len) {
-        printf(" phones:\n");
+        VS_LOG_DBG(" phones:\n");
         for (uint32_t i = 0; i < msg->phones.array_len; i++)
-            printf("  phone '%s'\n", show(*(const sdp_string *)array_item(&msg->phones, i)));
+            VS_LOG_DBG("  phone '%s'\n", show(*(const sdp_string *)array_item(&msg->phones, i)));
     }
-    printf(" connection:\n");
-    printf("  nettype:      '%s'\n", show(msg->connection.nettype));
-    printf("  addrtype:     '%s'\n", show(msg->connection.addrtype));
-    printf("  address:      '%s'\n", show(msg->connection.address));
-    printf("  ttl:          '%u'\n", msg->connection.ttl);
-    printf("  addr_number:  '%u'\n", msg->connection.addr_number);
+    VS_LOG_DBG(" connection:\n");
+    VS_LOG_DBG("  nettype:      '%s'\n", show(msg->connection.nettype));
+    VS_LOG_DBG("  addrtype:     '%s'\n", show(msg->connection.addrtype));
+    VS_LOG_DBG("  address:      '%s'\n", show(msg->connection.address));
+    VS_LOG_DBG("  ttl:          '%u'\n", msg->connection.ttl);
+    VS_LOG_DBG("  addr_number:  '%u'\n", msg->connection.addr_number);
     if (msg->bandwidths.array_len) {
-        printf(" bandwidths:\n");
+        VS_LOG_DBG(" bandwidths:\n");
         for (uint32_t i = 0; i < msg->bandwidths.array_len; i++) {
             const sdp_bandwidth *b = (const sdp_bandwidth *)array_item(&msg->bandwidths, i);
-            printf("  type:         '%s'\n", show(b->type));
-            printf("  bandwidth:    '%u'\n", b->bandwidth);
+            VS_LOG_DBG("  type:         '%s'\n", show(b->type));
+            VS_LOG_DBG("  bandwidth:    '%u'\n", b->bandwidth);
         }
     }
-    printf(" key:\n");
-    printf("  type:         '%s'\n", show(msg->key.type));
-    printf("  data:         '%s'\n", show(msg->key.data));
+    VS_LOG_DBG(" key:\n");
+    VS_LOG_DBG("  type:         '%s'\n", show(msg->key.type));
+    VS_LOG_DBG("  data:         '%s'\n", show(msg->key.data));
     if (msg->attributes.array_len) {
-        printf(" attributes:\n");
+        VS_LOG_DBG(" attributes:\n");
         for (uint32_t i = 0; i < msg->attributes.array_len; i++) {
             const sdp_attribute *a = (const sdp_attribute *)array_item(&msg->attributes, i);
-            printf("  attribute '%s' : '%s'\n", show(a->key), show(a->value));
+            VS_LOG_DBG("  attribute '%s' : '%s'\n", show(a->key), show(a->value));
         }
     }
     if (msg->medias.array_len) {
-        printf(" medias:\n");
+        VS_LOG_DBG(" medias:\n");
         for (uint32_t i = 0; i < msg->medias.array_len; i++) {
-            printf("  media %u:\n", i);
+            VS_LOG_DBG("  media %u:\n", i);
             rtsp_sdp_media_dump((const rtsp_sdp_media_t *)array_item(&msg->medias, i));
         }
     }

@@ -10,7 +10,7 @@
 
 #include "common_tool.h"
 #include "media_types.h"
-#include "rtsp_log.h"
+#include "debug_log.h"
 #include "rtsp_sdp.h"
 #include "rtsp_sdp_internal.h"
 
@@ -32,7 +32,7 @@ static bool sprop_text(const char *sdp, const char *key, const char *stops, std:
     p += strlen(key);
     size_t n = strcspn(p, stops);
     if (n == 0 || n > kSpropTextMax) {
-        RTSP_LOG("%s text of %u characters ignored", key, (unsigned)n);
+        VS_LOG_ERR("%s text of %u characters ignored", key, (unsigned)n);
         return false;
     }
     out.assign(p, n);
@@ -60,7 +60,7 @@ static bool decode_set(const std::string &text, std::vector<uint8_t> &out)
 static bool store_set(uint8_t *store, int &len, const std::vector<uint8_t> &set, const char *what)
 {
     if ((size_t)len + 4 + set.size() > RTSP_PARAM_SET_STORE) {
-        RTSP_LOG("%s of %u bytes does not fit its store (%d bytes used)", what, (unsigned)set.size(), len);
+        VS_LOG_ERR("%s of %u bytes does not fit its store (%d bytes used)", what, (unsigned)set.size(), len);
         return false;
     }
     static const uint8_t start[4] = {0, 0, 0, 1};
@@ -77,7 +77,7 @@ static void picture_size(rtsp_sdp_stream_info_t *info, int video_type, const std
         return;
     int w = 0, h = 0;
     if (sps_size(video_type, sps.data() + 1, (int)sps.size() - 1, &w, &h) == 0 && w > 0 && h > 0) {
-        RTSP_LOG("pic_width:%d pic_width:%d", w, h);
+        VS_LOG_DBG("pic_width:%d pic_width:%d", w, h);
         info->width = w;
         info->height = h;
     }
@@ -87,14 +87,14 @@ static void h264_sets(const char *sdp, rtsp_sdp_stream_info_t *info, rtsp_sdp_sp
 {
     const char *key = strstr(sdp, "sprop-parameter-sets=");
     if (!key) {
-        RTSP_LOG("[%p] not find sprop-parameter-sets in sdp!", self);
+        VS_LOG_DBG("[%p] not find sprop-parameter-sets in sdp!", self);
         return;
     }
     // "sps,pps[,pps...]" up to ";" or the end of the line.
     std::string all;
     if (!sprop_text(key, "sprop-parameter-sets=", "; \t\r\n", all))
         return;
-    RTSP_LOG("sprop_parameter_sets_str:%s", all.c_str());
+    VS_LOG_DBG("sprop_parameter_sets_str:%s", all.c_str());
     std::vector<std::string> texts;
     size_t start = 0;
     for (;;) {
@@ -105,14 +105,14 @@ static void h264_sets(const char *sdp, rtsp_sdp_stream_info_t *info, rtsp_sdp_sp
         start = comma + 1;
     }
     if (texts.size() < 2 || texts[0].empty() || texts[1].empty()) {
-        RTSP_LOG("sps:%s pps:%s", texts[0].c_str(), texts.size() > 1 ? texts[1].c_str() : "");
+        VS_LOG_DBG("sps:%s pps:%s", texts[0].c_str(), texts.size() > 1 ? texts[1].c_str() : "");
         return;
     }
-    RTSP_LOG("sps:%s pps:%s", texts[0].c_str(), texts[1].c_str());
+    VS_LOG_DBG("sps:%s pps:%s", texts[0].c_str(), texts[1].c_str());
     std::vector<uint8_t> sps, pps;
     bool ok_sps = decode_set(texts[0], sps);
     bool ok_pps = decode_set(texts[1], pps);
-    RTSP_LOG("spsdata_size:%d ppsdata_size:%d", (int)sps.size(), (int)pps.size());
+    VS_LOG_DBG("spsdata_size:%d ppsdata_size:%d", (int)sps.size(), (int)pps.size());
     if (!ok_sps || !ok_pps)
         return;
     store_set(info->sps, info->sps_len, sps, "SPS");
@@ -133,13 +133,13 @@ static void h265_sets(const char *sdp, rtsp_sdp_stream_info_t *info, rtsp_sdp_sp
     std::string texts[3];
     for (int i = 0; i < 3; i++) {
         if (!strstr(sdp, keys[i])) {
-            RTSP_LOG(missing[i], self);
+            VS_LOG_DBG(missing[i], self);
             return;
         }
         if (!sprop_text(sdp, keys[i], "; \t\r\n", texts[i]))
             return;
     }
-    RTSP_LOG("vps:%s sps:%s pps:%s", texts[0].c_str(), texts[1].c_str(), texts[2].c_str());
+    VS_LOG_DBG("vps:%s sps:%s pps:%s", texts[0].c_str(), texts[1].c_str(), texts[2].c_str());
     std::vector<uint8_t> sets[3];
     bool ok = true;
     for (int i = 0; i < 3; i++) {
@@ -147,7 +147,7 @@ static void h265_sets(const char *sdp, rtsp_sdp_stream_info_t *info, rtsp_sdp_sp
         std::string first = texts[i].substr(0, texts[i].find(','));
         ok = decode_set(first, sets[i]) && ok;
     }
-    RTSP_LOG("vpsdata_size:%d spsdata_size:%d ppsdata_size:%d", (int)sets[0].size(), (int)sets[1].size(),
+    VS_LOG_DBG("vpsdata_size:%d spsdata_size:%d ppsdata_size:%d", (int)sets[0].size(), (int)sets[1].size(),
              (int)sets[2].size());
     if (!ok)
         return;
@@ -192,6 +192,104 @@ static int rtpmap_type(const char *rtpmap)
     return MEDIA_TYPE_NONE;
 }
 
+// How a media description's format reads: the codec is recorded in info.
+enum MediaKind {
+    kStop,   // a format the client cannot take: the walk over the descriptions ends
+    kAudio,
+    kVideo,  // also a dynamic payload type without rtpmap, which cameras send for video
+};
+
+static MediaKind read_format(const rtsp_sdp_media_t *media, uint32_t index, rtsp_sdp_stream_info_t *info,
+                             const void *self)
+{
+    const char *fmt = rtsp_sdp_media_get_format(media, 0);
+    if (!fmt)
+        fmt = "";
+    VS_LOG_DBG("format[%d]:%s", (int)index, fmt);
+    int pt = read_int(fmt);
+    if (pt == 0 || pt == 8) {
+        if (!info->audio_type) {
+            info->audio_type = pt == 0 ? MEDIA_TYPE_G711U : MEDIA_TYPE_G711A;
+            info->audio_clock_rate = 8000;
+            info->audio_channels = 1;
+        }
+        return kAudio;
+    }
+    if (pt == 26) {
+        info->video_type = MEDIA_TYPE_MJPEG;
+        return kVideo;
+    }
+    if (pt < 96) {
+        VS_LOG_ERR("format[%d]:%s, failed!", (int)index, fmt);
+        return kStop;
+    }
+    const char *rtpmap = rtsp_sdp_media_get_attribute_val(media, "rtpmap");
+    if (!rtpmap)
+        return kVideo;
+    VS_LOG_DBG("[%p] ntrack:%d rtpmap:%s!", self, (int)index, rtpmap);
+    int type = rtpmap_type(rtpmap);
+    if (type == MEDIA_TYPE_NONE) {
+        VS_LOG_ERR("format[%d]:%s, failed!", (int)index, fmt);
+        return kStop;
+    }
+    if (media_type_is_audio(type)) {
+        info->audio_type = type;
+        audio_clock(rtpmap, info);
+        return kAudio;
+    }
+    info->video_type = type;
+    return kVideo;
+}
+
+// "w-h" of framesize (after the payload type) or "w,h" of x-dimensions.
+static void read_picture_size(const rtsp_sdp_media_t *media, rtsp_sdp_stream_info_t *info)
+{
+    const char *v;
+    const char *end = nullptr;
+    int w = 0, h = 0;
+    if ((v = rtsp_sdp_media_get_attribute_val(media, "framesize"))) {
+        read_int(v, &end);
+        w = read_int(end, &end);
+        h = *end == '-' ? read_int(end + 1) : 0;
+        if (w > 0 && h > 0) {
+            info->width = w;
+            info->height = h;
+        }
+    }
+    if ((v = rtsp_sdp_media_get_attribute_val(media, "x-dimensions"))) {
+        w = read_int(v, &end);
+        h = *end == ',' ? read_int(end + 1) : 0;
+        if (w > 0 && h > 0) {
+            info->width = w;
+            info->height = h;
+        }
+    }
+}
+
+// Frame rates, recording figures, parameter sets and picture size of a video media.
+static void read_video(const rtsp_sdp_media_t *media, const std::string &sdp, rtsp_sdp_stream_info_t *info,
+                       rtsp_sdp_sps_size_fn sps_size, const void *self)
+{
+    const char *v;
+    if ((v = rtsp_sdp_media_get_attribute_val(media, "framerate")))
+        info->fps = read_int(v);
+    if ((v = rtsp_sdp_media_get_attribute_val(media, "x-framerate")))
+        info->fps = read_int(v);
+    if ((v = rtsp_sdp_media_get_attribute_val(media, "videoframerate")))
+        info->rec_fps = strtod(v, nullptr);
+    if ((v = rtsp_sdp_media_get_attribute_val(media, "videoframes")))
+        info->video_frames = read_int(v);
+    if ((v = rtsp_sdp_media_get_attribute_val(media, "audioframes")))
+        info->audio_frames = read_int(v);
+    if (info->width == 0 && info->video_type == MEDIA_TYPE_H264)
+        h264_sets(sdp.c_str(), info, sps_size, self);
+    if (info->width == 0 && info->video_type == MEDIA_TYPE_H265)
+        h265_sets(sdp.c_str(), info, sps_size, self);
+    if (info->video_type == MEDIA_TYPE_MJPEG)
+        VS_LOG_DBG("[%p] mjpg you can decode w/h in frame!", self);
+    read_picture_size(media, info);
+}
+
 int rtsp_sdp_interpret(rtsp_sdp_message_t *msg, const char *text, size_t length, rtsp_sdp_stream_info_t *info,
                        rtsp_sdp_sps_size_fn sps_size)
 {
@@ -199,12 +297,12 @@ int rtsp_sdp_interpret(rtsp_sdp_message_t *msg, const char *text, size_t length,
         return -1;
     rtsp_sdp_message_init(msg);
     if (!text || rtsp_sdp_message_parse(text, length, msg) != 0) {
-        RTSP_LOG("Device DESCRIBE response, invalid SDP info.");
+        VS_LOG_ERR("Device DESCRIBE response, invalid SDP info.");
         return -1;
     }
     uint32_t count = rtsp_sdp_message_medias_len(msg);
     if (count == 0) {
-        RTSP_LOG("Media dosn't have stream!");
+        VS_LOG_ERR("Media dosn't have stream!");
         return -2;
     }
     // Searches below stay inside the description even when it holds zero bytes.
@@ -212,95 +310,19 @@ int rtsp_sdp_interpret(rtsp_sdp_message_t *msg, const char *text, size_t length,
     int walked = 0;
     for (uint32_t i = 0; i < count; i++) {
         const rtsp_sdp_media_t *media = rtsp_sdp_message_get_media(msg, i);
-        const char *fmt = rtsp_sdp_media_get_format(media, 0);
-        if (!fmt)
-            fmt = "";
-        RTSP_LOG("format[%d]:%s", (int)i, fmt);
-        int pt = read_int(fmt);
-        bool audio = false;
-        if (pt == 0 || pt == 8) {
-            if (!info->audio_type) {
-                info->audio_type = pt == 0 ? MEDIA_TYPE_G711U : MEDIA_TYPE_G711A;
-                info->audio_clock_rate = 8000;
-                info->audio_channels = 1;
-            }
-            audio = true;
-        } else if (pt == 26) {
-            info->video_type = MEDIA_TYPE_MJPEG;
-        } else if (pt < 96) {
-            RTSP_LOG("format[%d]:%s, failed!", (int)i, fmt);
+        MediaKind kind = read_format(media, i, info, msg);
+        if (kind == kStop)
             break;
-        } else {
-            const char *rtpmap = rtsp_sdp_media_get_attribute_val(media, "rtpmap");
-            if (rtpmap) {
-                RTSP_LOG("[%p] ntrack:%d rtpmap:%s!", (const void *)msg, (int)i, rtpmap);
-                int type = rtpmap_type(rtpmap);
-                if (type == MEDIA_TYPE_NONE) {
-                    RTSP_LOG("format[%d]:%s, failed!", (int)i, fmt);
-                    break;
-                }
-                if (media_type_is_audio(type)) {
-                    info->audio_type = type;
-                    audio_clock(rtpmap, info);
-                    audio = true;
-                } else {
-                    info->video_type = type;
-                }
-            }
-        }
         walked++;
         if (rtsp_sdp_media_bandwidths_len(media) > 0) {
             int bps = (int)rtsp_sdp_media_get_bandwidth(media, 0)->bandwidth;
-            if (audio)
-                info->audio_bps = bps;
-            else
-                info->video_bps = bps;
+            (kind == kAudio ? info->audio_bps : info->video_bps) = bps;
         }
-        if (audio)
-            continue;
-        const char *v;
-        if ((v = rtsp_sdp_media_get_attribute_val(media, "framerate")))
-            info->fps = read_int(v);
-        if ((v = rtsp_sdp_media_get_attribute_val(media, "x-framerate")))
-            info->fps = read_int(v);
-        if ((v = rtsp_sdp_media_get_attribute_val(media, "videoframerate")))
-            info->rec_fps = strtod(v, nullptr);
-        if ((v = rtsp_sdp_media_get_attribute_val(media, "videoframes")))
-            info->video_frames = read_int(v);
-        if ((v = rtsp_sdp_media_get_attribute_val(media, "audioframes")))
-            info->audio_frames = read_int(v);
-        if (info->width == 0 && info->video_type == MEDIA_TYPE_H264)
-            h264_sets(sdp.c_str(), info, sps_size, msg);
-        if (info->width == 0 && info->video_type == MEDIA_TYPE_H265)
-            h265_sets(sdp.c_str(), info, sps_size, msg);
-        if (info->video_type == MEDIA_TYPE_MJPEG)
-            RTSP_LOG("[%p] mjpg you can decode w/h in frame!", (const void *)msg);
-        if ((v = rtsp_sdp_media_get_attribute_val(media, "framesize"))) {
-            const char *end = nullptr;
-            read_int(v, &end);
-            int w = read_int(end, &end);
-            if (*end == '-') {
-                int h = read_int(end + 1);
-                if (w > 0 && h > 0) {
-                    info->width = w;
-                    info->height = h;
-                }
-            }
-        }
-        if ((v = rtsp_sdp_media_get_attribute_val(media, "x-dimensions"))) {
-            const char *end = nullptr;
-            int w = read_int(v, &end);
-            if (*end == ',') {
-                int h = read_int(end + 1);
-                if (w > 0 && h > 0) {
-                    info->width = w;
-                    info->height = h;
-                }
-            }
-        }
+        if (kind == kVideo)
+            read_video(media, sdp, info, sps_size, msg);
     }
     info->track_nums = walked;
-    RTSP_LOG("[%p]fTrackNums:%d videotype:%d bps:%d fps:%d w:%d h:%d audiotype:%d bps:%d", (const void *)msg, walked,
+    VS_LOG_DBG("[%p]fTrackNums:%d videotype:%d bps:%d fps:%d w:%d h:%d audiotype:%d bps:%d", (const void *)msg, walked,
              info->video_type, info->video_bps, info->fps, info->width, info->height, info->audio_type,
              info->audio_bps);
     if (info->track_nums > 2)

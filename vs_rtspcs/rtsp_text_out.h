@@ -6,7 +6,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "rtsp_log.h"
+#include "debug_log.h"
 
 struct rtsp_text_out {
     char *buf;
@@ -29,7 +29,7 @@ struct rtsp_text_out {
         int n = vsnprintf(buf + len, size - len, fmt, ap);
         va_end(ap);
         if (n < 0 || (size_t)n >= size - len) {
-            RTSP_LOG("memory is not enough");
+            VS_LOG_ERR("memory is not enough");
             failed = true;
             buf[size - 1] = 0;
             return;

@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "debug_log.h"
-#include "rtsp_log.h"
+#include "vs_ptr_array.h"
 #include "vs_rtsp_clisession.h"
 
 namespace {
@@ -24,36 +24,26 @@ bool g_initialised = false;
 // Unsigned, so it wraps instead of overflowing after 2^32 sessions.
 unsigned g_round_robin = 0;
 
+// Every created and not yet closed session, in creation order.
 std::mutex g_list_lock;
-VRTSPCliSession *g_list_head = nullptr;
-VRTSPCliSession *g_list_tail = nullptr;
+ptr_array_t g_sessions = {0, nullptr};
 
 void rtsp_client_session_list_add(VRTSPCliSession *s)
 {
     std::lock_guard<std::mutex> g(g_list_lock);
-    s->list_prev = g_list_tail;
-    s->list_next = nullptr;
-    if (g_list_tail)
-        g_list_tail->list_next = s;
-    else
-        g_list_head = s;
-    g_list_tail = s;
+    ptr_array_append(&g_sessions, s);
 }
 
 bool rtsp_client_session_list_remove(VRTSPCliSession *s)
 {
     std::lock_guard<std::mutex> g(g_list_lock);
-    VRTSPCliSession *it = g_list_head;
-    while (it && it != s)
-        it = it->list_next;
-    if (!it) {
+    int at = ptr_array_find(&g_sessions, s);
+    if (at < 0) {
         VS_LOG_ERR("find clisess:%p faild!", (void *)s);
         return false;
     }
     VS_LOG_DBG("find clisess:%p ok!", (void *)s);
-    (s->list_prev ? s->list_prev->list_next : g_list_head) = s->list_next;
-    (s->list_next ? s->list_next->list_prev : g_list_tail) = s->list_prev;
-    s->list_prev = s->list_next = nullptr;
+    ptr_array_remove(&g_sessions, at);
     return true;
 }
 
@@ -166,7 +156,7 @@ int rtsp_client_lib_init(int count)
     if (count > kMaxThreads)
         count = kMaxThreads;
     thread_num = count;
-    RTSP_LOG("thread_num:%d!", thread_num);
+    VS_LOG_DBG("thread_num:%d!", thread_num);
     for (int i = 0; i < thread_num; i++) {
         char name[32];
         snprintf(name, sizeof(name), "rtspclient%02d", i);
@@ -174,7 +164,7 @@ int rtsp_client_lib_init(int count)
     }
     {
         std::lock_guard<std::mutex> l(g_list_lock);
-        g_list_head = g_list_tail = nullptr;
+        ptr_array_clear(&g_sessions);
     }
     rtp_packet_pool_init(thread_num * kPacketsPerThread);
     g_initialised = true;
@@ -221,7 +211,7 @@ VRTSPCliSession *rtsp_client_create_session(rtsp_client_frame_cb frame_cb, rtsp_
         int idx = (int)(g_round_robin++ % (unsigned)thread_num);
         scheduler = g_rtspcli_scherdulers[idx];
         if (!scheduler) {
-            RTSP_LOG("g_rtspcli_scherdulers idx:%d is empty!", idx);
+            VS_LOG_ERR("g_rtspcli_scherdulers idx:%d is empty!", idx);
             return nullptr;
         }
     }
@@ -278,7 +268,7 @@ int rtsp_client_close_session(VRTSPCliSession *s)
         s->closing = 1;
         s->close_timer = vs_create_timer(s->scheduler, 0, 0, deferred_close, s);
         if (!s->close_timer)  // out of memory: the session stays inert rather than freed under its caller
-            RTSP_LOG("clisess:%p close cannot be carried out!", (void *)s);
+            VS_LOG_ERR("clisess:%p close cannot be carried out!", (void *)s);
         return 0;
     }
     run_waiting(s, on_stop, s);

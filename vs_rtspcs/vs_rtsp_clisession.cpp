@@ -7,14 +7,14 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <uv.h>
 
 #include <new>
 
+#include "common_tool.h"
 #include "param_sets.h"
-#include "rtsp_log.h"
+#include "debug_log.h"
+#include "socket_base.h"
 
 namespace {
 
@@ -51,25 +51,27 @@ void parse_url(VRTSPCliSession *s)
     s->port = 554;
     if (colon && (!slash || colon < slash)) {
         s->host = rtsp_strndup(host, (size_t)(colon - host));
-        s->port = atoi(colon + 1);
+        // A port that is no number within 1-65535 leaves 0, which no connect reaches.
+        if (common_tool_read_int(colon + 1, &s->port) < 0 || s->port < 1 || s->port > 65535)
+            s->port = 0;
     } else {
         s->host = slash ? rtsp_strndup(host, (size_t)(slash - host)) : rtsp_strdup(host);
     }
-    RTSP_LOG("clisess:%p host:%s port:%d path:%s", (void *)s, s->host, s->port, slash ? slash : "(null)");
+    VS_LOG_DBG("clisess:%p host:%s port:%d path:%s", (void *)s, s->host, s->port, slash ? slash : "(null)");
 }
 
 void free_session(VRTSPCliSession *s)
 {
     if (s->refcount.load() != 0)
-        RTSP_LOG("error free VRTSPCliSession:%p when refcount:%d", (void *)s, s->refcount.load());
+        VS_LOG_ERR("error free VRTSPCliSession:%p when refcount:%d", (void *)s, s->refcount.load());
     if (s->sock >= 0)
-        close(s->sock);
+        socket_base_close(s->sock);
     for (char **text : {&s->url, &s->alt_url, &s->username, &s->password, &s->host, &s->session_id})
         free_text(*text);
     rtsp_auth_free(s->auth);
     rtsp_trans_free(s->fCurTrans);
     auto drop = [](rtsp_trans *t) {
-        RTSP_LOG("free rtsp_trans:%p!", (void *)t);
+        VS_LOG_DBG("free rtsp_trans:%p!", (void *)t);
         rtsp_trans_free(t);
     };
     for (rtsp_trans *t : s->pending)
@@ -79,7 +81,7 @@ void free_session(VRTSPCliSession *s)
     rtsp_sendbuf_free(s->sendbuf);
     rtsp_msg_free(s->recv_msg);
     rtsp_sdp_message_uninit(&s->sdp);
-    RTSP_LOG("free VRTSPCliSession:%p!", (void *)s);
+    VS_LOG_DBG("free VRTSPCliSession:%p!", (void *)s);
     delete s;
 }
 
@@ -88,32 +90,28 @@ int conn_writeable(VRTSPCliSession *s, bool first_tick)
 {
     if (s->state != RTSP_CLIENT_STATE_CONNECTING)
         return 0;
-    int err = s->connect_error;
-    socklen_t len = sizeof(err);
-    if (!err && getsockopt(s->sock, SOL_SOCKET, SO_ERROR, &err, &len) != 0) {
-        RTSP_LOG("[clisess:%p] getsockopt()", (void *)s);
+    int err = s->connect_error ? s->connect_error : socket_base_pending_error(s->sock);
+    if (err < 0) {
+        VS_LOG_ERR("[clisess:%p] getsockopt()", (void *)s);
         return vs_rtspc_session_fail(s, RTSP_CLIENT_ERR_CONNECT);
     }
-    if (!err && first_tick) {
-        // Still in progress after the whole first interval: the address does not answer.
-        struct pollfd pfd = {s->sock, POLLOUT, 0};
-        if (poll(&pfd, 1, 0) != 1)
-            err = ETIMEDOUT;
-    }
+    // Still in progress after the whole first interval: the address does not answer.
+    if (!err && first_tick && socket_base_wait(s->sock, POLLOUT, 0) <= 0)
+        err = ETIMEDOUT;
     if (err) {
-        RTSP_LOG("[clisess:%p] connect err:%d", (void *)s, err);
+        VS_LOG_ERR("[clisess:%p] connect err:%d", (void *)s, err);
         return vs_rtspc_session_fail(s, RTSP_CLIENT_ERR_CONNECT);
     }
     s->state = RTSP_CLIENT_STATE_CONNECTED;
     vs_modify_reader_event(s->reader, VS_EV_READ | VS_EV_WRITE);
-    RTSP_LOG("%p connect become ok!", (void *)s);
+    VS_LOG_DBG("%p connect become ok!", (void *)s);
     return vs_rtspc_session_send_describe(s) < 0 ? vs_rtspc_session_fail(s, RTSP_CLIENT_ERR_SEND) : 0;
 }
 
 void deliver_alarm(VRTSPCliSession *s, const uint8_t *data, int length)
 {
     if (length + 4 > VS_RTSPC_ALARM_MAX) {
-        RTSP_LOG("[%p] skip ch:%d bytes:%d, alarm too big!", (void *)s, VS_RTSPC_ALARM_CHANNEL, length + 4);
+        VS_LOG_ERR("[%p] skip ch:%d bytes:%d, alarm too big!", (void *)s, VS_RTSPC_ALARM_CHANNEL, length + 4);
         return;
     }
     uint8_t text[VS_RTSPC_ALARM_MAX + 1] = {};
@@ -121,53 +119,57 @@ void deliver_alarm(VRTSPCliSession *s, const uint8_t *data, int length)
     vs_rtspc_session_on_frame(s, text, length, RTSP_FRAME_ALARM_TEXT, 0);
 }
 
-void handle_interleaved(VRTSPCliSession *s, uint8_t *frame, int size)
+// 0, or -1 with the error recorded when the receiver report cannot be written.
+int handle_interleaved(VRTSPCliSession *s, uint8_t *frame, int size)
 {
     int channel = frame[1];
     uint8_t *data = frame + 4;
     int length = size - 4;
     if (channel == VS_RTSPC_ALARM_CHANNEL) {
         deliver_alarm(s, data, length);
-        return;
+        return 0;
     }
     vs_rtp_clisession_t *track = channel < 2 * VS_RTSPC_MAX_TRACKS ? s->tracks[channel / 2] : nullptr;
     if (channel % 2 == 0 && channel < 2 * VS_RTSPC_MAX_TRACKS) {
         if (!track)
-            return;
+            return 0;
         rtp_packet_t *packet = rtp_packet_pool_take();
         if (!packet)
-            return;
+            return 0;
         rtp_packet_set(packet, data, length, RTP_PACKET_RTP);
         vs_rtp_clisession_input_rtp(track, packet);
-        return;
+        return 0;
     }
-    RTSP_LOG("[%p]read ch:%d rtcp bytes:%d", (void *)s, channel, length);
+    VS_LOG_DBG("[%p]read ch:%d rtcp bytes:%d", (void *)s, channel, length);
     if (!track)
-        return;
+        return 0;
     uint8_t report[RTCP_REPORT_MAX_BYTES];
     int n = vs_rtp_clisession_input_rtcp(track, data, length, report);
-    if (n > 0)
-        rtsp_sendbuf_send_interleaved(s->sendbuf, report, n, channel, 1);
+    // A server that sends reports and never reads the answers fills the send
+    // queue: that ends the session like any write the peer refuses.
+    if (n > 0 && rtsp_sendbuf_send_interleaved(s->sendbuf, report, n, channel, 1) < 0)
+        return vs_rtspc_session_fail(s, RTSP_CLIENT_ERR_SEND);
+    return 0;
 }
 
 // One RTSP message of size bytes at text (not terminated): cut, parse, handle.
 int handle_message_unit(VRTSPCliSession *s, const uint8_t *text, int size)
 {
     if (size >= RTSP_MESSAGE_BUFFER_SIZE) {
-        RTSP_LOG("[%p] skip message of %d bytes", (void *)s, size);
+        VS_LOG_ERR("[%p] skip message of %d bytes", (void *)s, size);
         return 0;
     }
     memcpy(s->msg_buf, text, (size_t)size);
     s->msg_buf[size] = 0;
     rtsp_msg_clear(s->recv_msg);
     if (rtsp_msg_parse(s->recv_msg, s->msg_buf, size) != RTSP_MSG_OK) {
-        RTSP_LOG("[%p] cannot parse message:%s", (void *)s, s->msg_buf);
+        VS_LOG_ERR("[%p] cannot parse message:%s", (void *)s, s->msg_buf);
         return vs_rtspc_session_fail(s, RTSP_CLIENT_ERR_PROTOCOL);
     }
     int r = vs_rtspc_session_handle_message(s);
     rtsp_msg_clear(s->recv_msg);
     if (r < 0)
-        RTSP_LOG("[%p] vs_rtspc_session_handle_message error!", (void *)s);
+        VS_LOG_ERR("[%p] vs_rtspc_session_handle_message error!", (void *)s);
     return r;
 }
 
@@ -190,7 +192,8 @@ int parse_incoming(VRTSPCliSession *s)
             size = rtsp_interleaved_size(p, (size_t)left);
             if (size == 0 || size > left)
                 break;
-            handle_interleaved(s, p, size);
+            if (handle_interleaved(s, p, size) < 0)
+                return -1;
         } else {
             size = rtsp_extract_message(p, (size_t)left, nullptr, 0);
             if (size == 0) {
@@ -203,7 +206,7 @@ int parse_incoming(VRTSPCliSession *s)
                 int64_t total = (int64_t)head + rtsp_content_length((const char *)p, (size_t)head);
                 if (total < RTSP_MESSAGE_BUFFER_SIZE)
                     break;
-                RTSP_LOG("[%p] skip message of %lld bytes", (void *)s, (long long)total);
+                VS_LOG_ERR("[%p] skip message of %lld bytes", (void *)s, (long long)total);
                 s->skip_bytes = total - left;
                 return 0;
             }
@@ -236,7 +239,7 @@ int consume_received(VRTSPCliSession *s, int count)
     // Only an interleaved frame may be longer than a message buffer.
     bool frame = s->recv_buf[s->read_point] == '$';
     if (!frame && s->unparsed >= RTSP_MESSAGE_BUFFER_SIZE - 1) {
-        RTSP_LOG("[%p]sockrecv :%d not parse, readpoint:%d!", (void *)s, s->unparsed, s->read_point);
+        VS_LOG_ERR("[%p]sockrecv :%d not parse, readpoint:%d!", (void *)s, s->unparsed, s->read_point);
         return RTSP_CLIENT_ERR_PROTOCOL;
     }
     return 0;
@@ -248,15 +251,11 @@ int receive_room(const VRTSPCliSession *s) { return VS_RTSPC_RECV_BUFFER - 1 - s
 int handle_incoming(VRTSPCliSession *s)
 {
     for (int reads = 0; reads < VS_RTSPC_READS_PER_EVENT && !s->closing; reads++) {
-        ssize_t n = recv(s->sock, s->recv_buf + s->read_point + s->unparsed, (size_t)receive_room(s), 0);
-        if (n < 0 && errno == EINTR) {
-            reads--;
-            continue;
-        }
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        long n = socket_base_recv(s->sock, s->recv_buf + s->read_point + s->unparsed, (size_t)receive_room(s), 0);
+        if (n == -EAGAIN || n == -EWOULDBLOCK)
             return 0;
         if (n <= 0) {
-            RTSP_LOG("VRTSPCliSession:%p readBytes:%d errno:%d!", (void *)s, (int)n, n < 0 ? errno : 0);
+            VS_LOG_ERR("VRTSPCliSession:%p readBytes:%d errno:%d!", (void *)s, n < 0 ? -1 : 0, (int)-n);
             return RTSP_CLIENT_ERR_RECV;
         }
         int code = consume_received(s, (int)n);
@@ -273,7 +272,7 @@ int heartbeat(VRTSPCliSession *s)
     if (++s->ticks % s->fHeartBeatTime != 0)
         return 0;
     if (s->alive_recv + 2 < s->alive_sent) {
-        RTSP_LOG("VRTSPCliSession:%p heartbeat recv:%d send:%d timeout!", (void *)s, s->alive_recv, s->alive_sent);
+        VS_LOG_ERR("VRTSPCliSession:%p heartbeat recv:%d send:%d timeout!", (void *)s, s->alive_recv, s->alive_sent);
         return vs_rtspc_session_fail(s, RTSP_CLIENT_ERR_ALIVE);
     }
     s->alive_sent++;
@@ -291,7 +290,7 @@ int check_frames(VRTSPCliSession *s)
     }
     int timeout = s->avdata_timeout;
     if (++s->stalled_ticks > timeout / VS_RTSPC_TICK_MS) {
-        RTSP_LOG("VRTSPCliSession:%p del [%d]ms not inc frames, call exceptcb!", (void *)s, timeout);
+        VS_LOG_ERR("VRTSPCliSession:%p del [%d]ms not inc frames, call exceptcb!", (void *)s, timeout);
         return vs_rtspc_session_fail(s, RTSP_CLIENT_ERR_ALIVE);
     }
     return 0;
@@ -300,11 +299,11 @@ int check_frames(VRTSPCliSession *s)
 int on_tick(VRTSPCliSession *s)
 {
     if (s->state == RTSP_CLIENT_STATE_CONNECTING && conn_writeable(s, true) < 0) {
-        RTSP_LOG("VRTSPCliSession:%p vs_rtspc_session_conn_writeable err:%d!", (void *)s, -1);
+        VS_LOG_ERR("VRTSPCliSession:%p vs_rtspc_session_conn_writeable err:%d!", (void *)s, -1);
         return -1;
     }
     if (vs_rtspc_session_check_timeouts(s) < 0) {
-        RTSP_LOG("VRTSPCliSession:%p trans timeout!", (void *)s);
+        VS_LOG_ERR("VRTSPCliSession:%p trans timeout!", (void *)s);
         return -1;
     }
     int state = s->state;
@@ -322,7 +321,7 @@ bool ignore_event(VRTSPCliSession *s)
     if (s->closing)
         return true;
     if (s->fLastError) {
-        RTSP_LOG("VRTSPCliSession:%p fLastError:%d, no need handle!", (void *)s, s->fLastError.load());
+        VS_LOG_DBG("VRTSPCliSession:%p fLastError:%d, no need handle!", (void *)s, s->fLastError.load());
         return true;
     }
     return false;
@@ -342,7 +341,7 @@ int vs_rtspc_session_fail(VRTSPCliSession *session, int code)
 VRTSPCliSession *vs_rtspc_session_new(vs_scheduler_t *scheduler, rtsp_client_frame_cb frame_cb,
                                       rtsp_client_except_cb except_cb, void *user)
 {
-    RTSP_LOG("vs_rtspc_session_new");
+    VS_LOG_DBG("vs_rtspc_session_new");
     VRTSPCliSession *s = new (std::nothrow) VRTSPCliSession();
     if (!s)
         return nullptr;
@@ -362,7 +361,7 @@ VRTSPCliSession *vs_rtspc_session_new(vs_scheduler_t *scheduler, rtsp_client_fra
     s->state = RTSP_CLIENT_STATE_CREATED;
     s->real_fps = 30;
     rtsp_sdp_message_init(&s->sdp);
-    RTSP_LOG("init VRTSPCliSession:%p", (void *)s);
+    VS_LOG_DBG("init VRTSPCliSession:%p", (void *)s);
     return s;
 }
 
@@ -387,7 +386,7 @@ int vs_rtspc_session_connect(VRTSPCliSession *s)
 
 void vs_rtspc_session_stop(VRTSPCliSession *s)
 {
-    RTSP_LOG("[%p]call stop session!", (void *)s);
+    VS_LOG_DBG("[%p]call stop session!", (void *)s);
     s->closing = 1;
     for (auto &track : s->tracks) {
         vs_rtp_clisession_free(track);
@@ -398,7 +397,7 @@ void vs_rtspc_session_stop(VRTSPCliSession *s)
         s->reader = nullptr;
     }
     if (s->sock >= 0) {
-        close(s->sock);
+        socket_base_close(s->sock);
         s->sock = -1;
     }
     if (s->timer) {
@@ -423,7 +422,7 @@ void vs_rtspc_session_release(VRTSPCliSession *session)
 
 void vs_rtspc_session_raise_error(VRTSPCliSession *s, int code)
 {
-    RTSP_LOG("clisess:%p clisess->fExpCBFunc:%p err:%d fLastError:%d", (void *)s, (void *)s->fExpCBFunc, code,
+    VS_LOG_ERR("clisess:%p clisess->fExpCBFunc:%p err:%d fLastError:%d", (void *)s, (void *)s->fExpCBFunc, code,
              s->fLastError.load());
     vs_rtspc_session_fail(s, code);
     s->state = RTSP_CLIENT_STATE_CLOSED;
@@ -457,12 +456,12 @@ void vs_rtspc_session_on_socket(int sock, int events, void *user)
     // A refused connect may show as readable or as a failed watch: the connect is
     // settled before anything else.
     if (conn_writeable(s, false) < 0 || (events == 0 && s->state == RTSP_CLIENT_STATE_CONNECTING)) {
-        RTSP_LOG("VRTSPCliSession:%p vs_rtspc_session_conn_writeable err:%d!", (void *)s, -1);
+        VS_LOG_ERR("VRTSPCliSession:%p vs_rtspc_session_conn_writeable err:%d!", (void *)s, -1);
         vs_rtspc_session_raise_error(s, RTSP_CLIENT_ERR_CONNECT);
         return;
     }
     if (events == 0) {
-        RTSP_LOG("VRTSPCliSession:%p socket watch failed", (void *)s);
+        VS_LOG_ERR("VRTSPCliSession:%p socket watch failed", (void *)s);
         vs_rtspc_session_raise_error(s, RTSP_CLIENT_ERR_RECV);
         return;
     }
@@ -477,7 +476,7 @@ void vs_rtspc_session_on_socket(int sock, int events, void *user)
     if (events & (VS_EV_READ | VS_EV_DISCONNECT)) {
         int code = handle_incoming(s);
         if (code && !s->closing) {
-            RTSP_LOG("VRTSPCliSession:%p vs_rtspc_session_handle_incoming error!", (void *)s);
+            VS_LOG_ERR("VRTSPCliSession:%p vs_rtspc_session_handle_incoming error!", (void *)s);
             vs_rtspc_session_raise_error(s, code);
         }
     }
@@ -502,7 +501,7 @@ void vs_rtspc_session_on_frame(void *user, const uint8_t *data, int length, int 
                 h265_parse_sps(data + 5, length - 5, &sps);
             else
                 h264_parse_sps(data + 5, length - 5, &sps);
-            RTSP_LOG("VRTSPCliSession:%p w:%d h:%d!", (void *)s, sps.width, sps.height);
+            VS_LOG_DBG("VRTSPCliSession:%p w:%d h:%d!", (void *)s, sps.width, sps.height);
             info.width = sps.width;
             info.height = sps.height;
         }

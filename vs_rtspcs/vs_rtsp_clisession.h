@@ -51,7 +51,6 @@ struct rtsp_trans {
 
 struct VRTSPCliSession {
     vs_scheduler_t *scheduler;
-    VRTSPCliSession *list_prev, *list_next;  // the library's session list
     std::atomic<int32_t> refcount;
     rtsp_client_frame_cb frame_cb;
     rtsp_client_except_cb fExpCBFunc;

@@ -10,7 +10,8 @@
 #include <algorithm>
 #include <string>
 
-#include "rtsp_log.h"
+#include "common_tool.h"
+#include "debug_log.h"
 #include "vs_rtsp_clisession.h"
 
 namespace {
@@ -118,7 +119,7 @@ int send_trans(VRTSPCliSession *s, rtsp_trans *t)
     if (s->sendbuf && compose(s, t) == 0)
         len = rtsp_msg_to_string(t->msg, s->req_buf, sizeof(s->req_buf));
     if (len < 0) {
-        RTSP_LOG("[%p] request method:%d cannot be written", (void *)s, t->method);
+        VS_LOG_ERR("[%p] request method:%d cannot be written", (void *)s, t->method);
         bool needed = (t->method & kStreamMethods) != 0;
         drop_trans(s, t);
         return needed ? -2 : 0;
@@ -160,7 +161,7 @@ bool expired_in_queue(const rtsp_trans *t, uint64_t now) { return is_caller(t) &
 // else tells the caller and frees it. -1 (error 3 recorded) or 1.
 int expire(VRTSPCliSession *s, rtsp_trans *t, uint64_t now)
 {
-    RTSP_LOG("[%p] method :%d curtime:%lld starttime:%lld timeout:%d timeout!", (void *)s, t->method,
+    VS_LOG_ERR("[%p] method :%d curtime:%lld starttime:%lld timeout:%d timeout!", (void *)s, t->method,
              (long long)now, (long long)t->build_ms, t->timeout_ms);
     if (t->method & (RTSP_PLAY | RTSP_PAUSE))
         s->after_reply = 0;
@@ -168,7 +169,7 @@ int expire(VRTSPCliSession *s, rtsp_trans *t, uint64_t now)
         time_t wall = time(nullptr);
         struct tm tm_now;
         localtime_r(&wall, &tm_now);
-        RTSP_LOG("[%p][%04d-%02d-%02d %02d:%02d:%02d] method :%d timeout!", (void *)s, tm_now.tm_year + 1900,
+        VS_LOG_ERR("[%p][%04d-%02d-%02d %02d:%02d:%02d] method :%d timeout!", (void *)s, tm_now.tm_year + 1900,
                  tm_now.tm_mon + 1, tm_now.tm_mday, tm_now.tm_hour, tm_now.tm_min, tm_now.tm_sec, t->method);
         rtsp_trans_free(t);
         return vs_rtspc_session_fail(s, RTSP_CLIENT_ERR_TIMEOUT);
@@ -187,7 +188,7 @@ int dequeue(VRTSPCliSession *s)
         s->pending.pop_front();
         uint64_t now = vs_rtspc_now_ms();
         if (expired_in_queue(t, now)) {
-            RTSP_LOG("VRTSPCliSession:%p trans timeout!", (void *)s);
+            VS_LOG_ERR("VRTSPCliSession:%p trans timeout!", (void *)s);
             if (expire(s, t, now) < 0)
                 return -1;
             continue;
@@ -227,13 +228,13 @@ void learn_session(VRTSPCliSession *s, const char *value)
     if (half > VS_RTSPC_HEARTBEAT_MAX_SECONDS)
         half = VS_RTSPC_HEARTBEAT_MAX_SECONDS;
     s->fHeartBeatTime = (int32_t)(half * 1000 / VS_RTSPC_TICK_MS);
-    RTSP_LOG("[%p]clisess->fHeartBeatTime:%d", (void *)s, s->fHeartBeatTime);
+    VS_LOG_DBG("[%p]clisess->fHeartBeatTime:%d", (void *)s, s->fHeartBeatTime);
 }
 
 int finish_setup(VRTSPCliSession *s)
 {
     if (!s->tracks[0] && !s->tracks[1]) {
-        RTSP_LOG("clisess:%p no track could be set up!", (void *)s);
+        VS_LOG_ERR("clisess:%p no track could be set up!", (void *)s);
         return -2;
     }
     s->state = RTSP_CLIENT_STATE_READY;
@@ -249,7 +250,7 @@ int on_describe(VRTSPCliSession *s, const std::string &body)
     {
         std::lock_guard<std::mutex> g(s->info_lock);
         const rtsp_sdp_stream_info_t &i = s->info;
-        RTSP_LOG("[%p]fTrackNums:%d videotype:%d bps:%d fps:%d w:%d h:%d audiotype:%d bps:%d", (void *)s,
+        VS_LOG_DBG("[%p]fTrackNums:%d videotype:%d bps:%d fps:%d w:%d h:%d audiotype:%d bps:%d", (void *)s,
                  s->fTrackNums, i.video_type, i.video_bps, i.fps, i.width, i.height, i.audio_type, i.audio_bps);
     }
     if (s->fTrackNums > VS_RTSPC_MAX_TRACKS)
@@ -262,7 +263,7 @@ int on_setup(VRTSPCliSession *s)
 {
     const char *value = nullptr;
     if (rtsp_msg_get_header(s->recv_msg, RTSP_HDR_SESSION, 0, &value) != RTSP_MSG_OK || !value) {
-        RTSP_LOG("[%p] Server SETUP response, No 'Session:' field.", (void *)s);
+        VS_LOG_ERR("[%p] Server SETUP response, No 'Session:' field.", (void *)s);
         return vs_rtspc_session_fail(s, RTSP_CLIENT_ERR_PROTOCOL);
     }
     if (!s->session_id)
@@ -321,7 +322,7 @@ int answer_request(VRTSPCliSession *s)
 {
     int method = 0;
     rtsp_msg_get_request(s->recv_msg, &method, nullptr, nullptr, nullptr);
-    RTSP_LOG("[%p] server request method:%d", (void *)s, method);
+    VS_LOG_DBG("[%p] server request method:%d", (void *)s, method);
     int code = (method == RTSP_OPTIONS || method == RTSP_GET_PARAMETER) ? 200 : 501;
     rtsp_msg_t *reply = nullptr;
     if (rtsp_msg_new_response(&reply, code, nullptr, s->recv_msg) != RTSP_MSG_OK)
@@ -338,10 +339,10 @@ int on_unauthorized(VRTSPCliSession *s)
 {
     int understood = rtsp_auth_parse_challenge(s->auth, s->recv_msg);
     if (s->fRresend != 0 || understood != 0) {
-        RTSP_LOG("[%p]RTSP response code == 401 && bad auth.", (void *)s);
+        VS_LOG_ERR("[%p]RTSP response code == 401 && bad auth.", (void *)s);
         return fail_current(s, RTSP_CLIENT_ERR_AUTH);
     }
-    RTSP_LOG("[%p]clisess->fRresend == 0.", (void *)s);
+    VS_LOG_DBG("[%p]clisess->fRresend == 0.", (void *)s);
     rtsp_trans *t = s->fCurTrans;
     s->fCurTrans = nullptr;
     int r = send_trans(s, t);
@@ -355,7 +356,7 @@ int on_unauthorized(VRTSPCliSession *s)
 int on_refused(VRTSPCliSession *s, int status)
 {
     rtsp_trans *t = s->fCurTrans;
-    RTSP_LOG("[%p] RTSP response code != 200 OK. status:%d method:%d", (void *)s, status, t->method);
+    VS_LOG_ERR("[%p] RTSP response code != 200 OK. status:%d method:%d", (void *)s, status, t->method);
     if (is_caller(t) || t->method == RTSP_OPTIONS) {
         s->fCurTrans = nullptr;
         if (t->method == RTSP_OPTIONS)
@@ -376,17 +377,18 @@ int handle_response(VRTSPCliSession *s)
     rtsp_msg_get_body(s->recv_msg, &body, &body_len);
     std::string text(body ? body : "", body ? (size_t)body_len : 0);
     if (!s->fCurTrans) {
-        RTSP_LOG("[%p] [body:%s] response maybe timeout,fCurTrans is null!", (void *)s, text.c_str());
+        VS_LOG_ERR("[%p] [body:%s] response maybe timeout,fCurTrans is null!", (void *)s, text.c_str());
         return 0;
     }
-    RTSP_LOG("[%p]reqmethod:%d message body:%s", (void *)s, s->fCurTrans->method, text.c_str());
+    VS_LOG_DBG("[%p]reqmethod:%d message body:%s", (void *)s, s->fCurTrans->method, text.c_str());
     if (rtsp_msg_get_header(s->recv_msg, RTSP_HDR_CSEQ, 0, &cseq_text) != RTSP_MSG_OK || !cseq_text) {
-        RTSP_LOG("[%p] Server RTSP response, No 'CSeq:' field.", (void *)s);
+        VS_LOG_ERR("[%p] Server RTSP response, No 'CSeq:' field.", (void *)s);
         return fail_current(s, RTSP_CLIENT_ERR_NO_CSEQ);
     }
-    int cseq = atoi(cseq_text);
-    if (cseq != s->fCurTrans->cseq) {
-        RTSP_LOG("[%p]Unexpected RTSP response[wait's seq:%d,method:%d  cur's cseq:%d method:%d].", (void *)s,
+    // A CSeq that is no number, or too large for one, answers nothing of ours.
+    int cseq = -1;
+    if (common_tool_read_int(cseq_text, &cseq) < 0 || cseq != s->fCurTrans->cseq) {
+        VS_LOG_ERR("[%p]Unexpected RTSP response[wait's seq:%d,method:%d  cur's cseq:%d method:%d].", (void *)s,
                  s->fCurTrans->cseq, s->fCurTrans->method, cseq, s->fCurTrans->method);
         return 0;
     }
@@ -458,7 +460,7 @@ int vs_rtspc_session_send_describe(VRTSPCliSession *s)
     if (!s)
         return -2;
     if (s->state != RTSP_CLIENT_STATE_CONNECTED) {
-        RTSP_LOG("clisess:%p, error state %d to describe ===!", (void *)s, s->state.load());
+        VS_LOG_ERR("clisess:%p, error state %d to describe ===!", (void *)s, s->state.load());
         return -2;
     }
     return submit(s, new_request(RTSP_DESCRIBE, s->url, nullptr, VS_RTSPC_REQUEST_TIMEOUT_MS));
@@ -472,7 +474,7 @@ int vs_rtspc_session_send_setup(VRTSPCliSession *s)
         int idx = s->fReqTrack;
         const rtsp_sdp_media_t *media = rtsp_sdp_message_get_media(&s->sdp, (uint32_t)idx);
         if (!media) {
-            RTSP_LOG("clisess:%p fReqTrack:%d, media is null!", (void *)s, idx);
+            VS_LOG_ERR("clisess:%p fReqTrack:%d, media is null!", (void *)s, idx);
             return -2;
         }
         const char *kind = rtsp_sdp_media_get_media(media);
@@ -483,7 +485,7 @@ int vs_rtspc_session_send_setup(VRTSPCliSession *s)
             if (kind && strcmp(kind, "video") == 0) {
                 type = s->info.video_type;
                 s->fVideoIndex = idx;
-                RTSP_LOG("[%p] fVideoIndex:%d", (void *)s, idx);
+                VS_LOG_DBG("[%p] fVideoIndex:%d", (void *)s, idx);
                 link.width = s->info.width;
                 link.height = s->info.height;
             } else if (kind && strcmp(kind, "audio") == 0) {
@@ -491,7 +493,7 @@ int vs_rtspc_session_send_setup(VRTSPCliSession *s)
                 link.clock_rate = s->info.audio_clock_rate;
             } else {
                 // Nothing to play in it (application data and the like): go on without it.
-                RTSP_LOG("clisess:%p fReqTrack:%d, skip media %s", (void *)s, idx, kind ? kind : "(null)");
+                VS_LOG_DBG("clisess:%p fReqTrack:%d, skip media %s", (void *)s, idx, kind ? kind : "(null)");
                 s->fReqTrack++;
                 continue;
             }
@@ -504,7 +506,7 @@ int vs_rtspc_session_send_setup(VRTSPCliSession *s)
             inet_pton(AF_INET, s->host, &link.server_addr);
             s->tracks[idx] = vs_rtp_clisession_new(&link, idx, type);
             if (!s->tracks[idx]) {
-                RTSP_LOG("clisess:%p fReqTrack:%d, rtpsess is null!", (void *)s, idx);
+                VS_LOG_ERR("clisess:%p fReqTrack:%d, rtpsess is null!", (void *)s, idx);
                 return -2;
             }
         }
@@ -512,7 +514,7 @@ int vs_rtspc_session_send_setup(VRTSPCliSession *s)
         char uri[kUriMax];
         if (rtsp_sdp_control_url(media, s->alt_url, uri, sizeof(uri)) < 0)
             snprintf(uri, sizeof(uri), "%s", s->alt_url);  // no control: the stream's own address
-        RTSP_LOG("[%p] track:%s", (void *)s, uri);
+        VS_LOG_DBG("[%p] track:%s", (void *)s, uri);
         char transport[kTransportMax];
         vs_rtp_clisession_t *track = s->tracks[idx];
         if (s->transport)
@@ -586,7 +588,7 @@ int vs_rtspc_session_handle_message(VRTSPCliSession *s)
     else if (type == RTSP_MSG_RESPONSE)
         r = handle_response(s);
     else {
-        RTSP_LOG("[%p] cannot support request type!", (void *)s);
+        VS_LOG_ERR("[%p] cannot support request type!", (void *)s);
         r = vs_rtspc_session_fail(s, RTSP_CLIENT_ERR_PROTOCOL);
     }
     return r < 0 ? r : dequeue(s);

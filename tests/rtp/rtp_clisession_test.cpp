@@ -49,6 +49,20 @@ int udp_socket(const char* addr) {
     return s;
 }
 
+// A UDP socket on a loopback port; -1 when it is taken.
+int udp_socket_on(int port) {
+    int s = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        close(s);
+        return -1;
+    }
+    return s;
+}
+
 void send_to(int s, int port, const Bytes& b) {
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -183,6 +197,33 @@ TEST_F(RtpTrack, PortPairsAreNotShared) {
     vs_rtp_clisession_t probe{};
     probe.rtp_sock = probe.rtcp_sock = -1;
     EXPECT_EQ(-1, vs_rtp_clisession_bind_pair(&probe, a->rtp_port));
+}
+
+// The search for a free pair goes on after the last pair found, so a new
+// session does not walk every pair the open ones hold, and passes pairs in use
+// without a word.
+TEST_F(RtpTrack, PairSearchGoesOnAfterTheLastPairFoundSilently) {
+    vs_rtp_clisession_t* a = make(0);
+    ASSERT_NE(nullptr, a);
+    const int freed = a->rtp_port;
+    on_thread([a] { vs_rtp_clisession_free(a); });
+    tracks_.clear();
+    // The pair after it is in use by someone else.
+    const int taken = udp_socket_on(freed + 2);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    vs_rtp_clisession_t* b = make(0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_NE(nullptr, b);
+    EXPECT_GT(b->rtp_port, freed);
+    if (taken >= 0) {
+        EXPECT_GT(b->rtp_port, freed + 2);
+    }
+    EXPECT_EQ(0, b->rtp_port % 2);
+    EXPECT_EQ("", out);
+    EXPECT_EQ(std::string::npos, err.find("failed")) << err;
+    if (taken >= 0) close(taken);
 }
 
 TEST_F(RtpTrack, InterleavedChannelsAndReports) {

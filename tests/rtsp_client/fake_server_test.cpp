@@ -483,6 +483,35 @@ TEST_F(FakeServerTest, RequestsOfTheServerAreAnswered)
     close_and_check(s, probe);
 }
 
+// A server that floods the session with requests and never reads the answers:
+// the client keeps a bounded queue of answers for it, and ends the session with
+// its send error once the queue is full, instead of growing without end.
+TEST_F(FakeServerTest, ServerThatFloodsRequestsAndNeverReadsEndsTheSession)
+{
+    FakeRtspServer srv(streaming_camera);
+    ClientProbe probe;
+    VRTSPCliSession *s = open(srv, probe);
+    rtsp_client_play_session(s, 0, 0);
+    ASSERT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_PLAYING, 3000));
+    srv.stop_reading();
+    std::string batch;
+    for (int i = 0; i < 500; i++) {
+        std::string cseq = "CSeq: " + std::to_string(100 + i) + "\r\n";
+        batch += i % 2 ? "OPTIONS * RTSP/1.0\r\n" + cseq + "\r\n"
+                       : "GET_PARAMETER " + srv.url() + " RTSP/1.0\r\n" + cseq + "Session: 1234ABCD\r\n\r\n";
+    }
+    // Bounded: far more answers than both sockets' buffers and the queue hold.
+    for (int i = 0; i < 2000 && probe.except_calls == 0; i++)
+        srv.send(batch);
+    EXPECT_TRUE(probe.wait_error(5000));
+    EXPECT_EQ(RTSP_CLIENT_ERR_SEND, probe.error.load());
+    EXPECT_EQ(1, probe.except_calls.load());
+    EXPECT_EQ(RTSP_CLIENT_STATE_CLOSED, rtsp_client_get_state(s));
+    EXPECT_LE(rtsp_sendbuf_pending(s->sendbuf), RTSP_SENDBUF_MAX_PENDING);
+    EXPECT_LE(rtsp_sendbuf_capacity(s->sendbuf), RTSP_SENDBUF_MAX_PENDING);
+    close_and_check(s, probe, 0);
+}
+
 TEST_F(FakeServerTest, RefusedCallerRequestFailsAloneAndTheStreamStays)
 {
     FakeRtspServer srv([](FakeRtspServer &peer, const RtspRequest &req) {
@@ -776,6 +805,40 @@ TEST_F(FakeServerTest, RefusedConnectionIsAConnectError)
     ASSERT_TRUE(probe.wait_error(3000));
     EXPECT_EQ(RTSP_CLIENT_ERR_CONNECT, probe.error.load());
     close_and_check(s, probe, 0);
+}
+
+// A URL port past 65535 is refused, not cut to 16 bits: cut, this one would reach
+// the server.
+TEST_F(FakeServerTest, PortPastTheRangeIsAConnectError)
+{
+    FakeRtspServer srv(streaming_camera);
+    ClientProbe probe;
+    VRTSPCliSession *s = create(probe);
+    std::string url = "rtsp://127.0.0.1:" + std::to_string(srv.port() + 65536) + "/live";
+    ASSERT_EQ(0, rtsp_client_open_session(s, url.c_str(), nullptr, nullptr, 1));
+    ASSERT_TRUE(probe.wait_error(3000));
+    EXPECT_EQ(RTSP_CLIENT_ERR_CONNECT, probe.error.load());
+    EXPECT_EQ(0u, srv.requests().size());
+    close_and_check(s, probe, 0);
+}
+
+// A reply whose CSeq is not the current request's is passed over, however it is
+// written: one too large for an int is not taken for the number it wraps to (1).
+TEST_F(FakeServerTest, RepliesWithAForeignCSeqArePassedOver)
+{
+    for (const char *cseq : {"4294967297", "x", "-1"}) {
+        FakeRtspServer srv([cseq](FakeRtspServer &peer, const RtspRequest &req) {
+            if (req.method == "DESCRIBE")
+                peer.send(std::string("RTSP/1.0 404 Not Found\r\nCSeq: ") + cseq + "\r\n\r\n");
+            streaming_camera(peer, req);
+        });
+        ClientProbe probe;
+        VRTSPCliSession *s = open(srv, probe);
+        rtsp_client_play_session(s, 0, 0);
+        EXPECT_TRUE(probe.wait([&] { return probe.count(RTSP_FRAME_VIDEO) == 1; }, 3000)) << cseq;
+        EXPECT_EQ(0, probe.except_calls.load()) << cseq;
+        close_and_check(s, probe);
+    }
 }
 
 TEST_F(FakeServerTest, AlarmTextsAreDeliveredTerminatedOrSkippedWhenTooBig)

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
+#include <set>
 #include <thread>
 
 #include "client_probe.h"
@@ -123,6 +125,35 @@ INSTANTIATE_TEST_SUITE_P(
                       StreamCase{"/mjpeg", 1, "open", MEDIA_TYPE_MJPEG, false},
                       StreamCase{"/h264_pcma", 0, "digest", MEDIA_TYPE_H264, true},
                       StreamCase{"/h264_pcmu", 1, "basic", MEDIA_TYPE_H264, true}));
+
+// Many UDP sessions opened at once on one shared stream: each finds a port pair
+// of its own and plays.
+TEST_F(RtspClientTest, GstSixteenUdpSessionsAllPlay)
+{
+    constexpr int kSessions = 16;
+    GstRtspServer server("open");
+    REQUIRE_GST_SERVER(server);
+    std::vector<std::unique_ptr<ClientProbe>> probes;
+    std::vector<VRTSPCliSession *> sessions;
+    for (int i = 0; i < kSessions; i++) {
+        probes.push_back(std::make_unique<ClientProbe>());
+        sessions.push_back(create(*probes.back()));
+        ASSERT_EQ(0, rtsp_client_open_session(sessions.back(), server.url("/stream2").c_str(), nullptr, nullptr, 0));
+        rtsp_client_play_session(sessions.back(), 0, 0);
+    }
+    std::set<int> ports;
+    for (int i = 0; i < kSessions; i++) {
+        ClientProbe &p = *probes[(size_t)i];
+        EXPECT_TRUE(p.wait([&] { return p.count(RTSP_FRAME_VIDEO) >= 5 || p.except_calls > 0; }, 10000)) << i;
+        EXPECT_EQ(0, p.except_calls.load()) << "session " << i << " error " << p.error;
+        vs_rtp_clisession_t *track = sessions[(size_t)i]->tracks[0];
+        if (track)
+            ports.insert(track->rtp_port);
+    }
+    EXPECT_EQ((size_t)kSessions, ports.size());
+    for (int i = 0; i < kSessions; i++)
+        close_and_check(sessions[(size_t)i], *probes[(size_t)i], 0);
+}
 
 TEST_F(RtspClientTest, GstWrongPasswordIsAnAuthenticationError)
 {

@@ -93,6 +93,8 @@ TEST(HeaderValue, SeparatorsAndLineEnds)
     EXPECT_EQ(rtsp_header_value_n(head, 12, "Session"), nullptr);
     EXPECT_EQ(rtsp_find_cseq("RTSP/1.0 200 OK\r\ncseq: 42\r\n\r\n"), 42);
     EXPECT_EQ(rtsp_find_cseq("RTSP/1.0 200 OK\r\n\r\n"), 0);
+    EXPECT_EQ(rtsp_find_cseq("RTSP/1.0 200 OK\r\nCSeq: 4294967297\r\n\r\n"), 0);  // never wrapped to 1
+    EXPECT_EQ(rtsp_find_cseq("RTSP/1.0 200 OK\r\nCSeq: x\r\n\r\n"), 0);
     EXPECT_STREQ(rtsp_find_body("R\r\nContent-Length: 2\r\n\r\nok"), "ok");
     EXPECT_EQ(rtsp_find_body("R\r\n\r\nok"), nullptr);
     char url[64];
@@ -322,6 +324,40 @@ TEST(SendBuffer, InterleavedFramesAreNeverCutWithoutKeep)
         frames++;
     }
     EXPECT_EQ(frames + dropped, 200);
+    rtsp_sendbuf_free(sb);
+}
+
+// A peer that never reads: the buffer keeps at most RTSP_SENDBUF_MAX_PENDING
+// bytes, refuses what would go past it, and what reaches the peer is exactly the
+// accepted messages, each whole; a refused one is not begun.
+TEST(SendBuffer, PeerThatNeverReadsGetsABoundedQueueOfWholeMessages)
+{
+    Pair p;
+    rtsp_sendbuf_t *sb = rtsp_sendbuf_new(p.w);
+    std::string accepted;
+    int refused = 0;
+    for (int i = 0; i < 100000 && refused == 0; i++) {
+        // Sizes that do not divide the cap, so the last one overlaps it.
+        std::string msg = "MSG " + std::to_string(i) + " " + std::string(700 + (size_t)(i % 13) * 97, 'a' + i % 26) + "\n";
+        if (rtsp_sendbuf_send(sb, msg.data(), (int)msg.size()) == 0)
+            accepted += msg;
+        else
+            refused++;
+    }
+    ASSERT_EQ(1, refused);
+    EXPECT_LE(rtsp_sendbuf_pending(sb), RTSP_SENDBUF_MAX_PENDING);
+    EXPECT_GT(rtsp_sendbuf_pending(sb), RTSP_SENDBUF_MAX_PENDING - 2000);
+    EXPECT_LE(rtsp_sendbuf_capacity(sb), RTSP_SENDBUF_MAX_PENDING);
+    // Reports that could only be kept are refused too; frames that may be dropped are.
+    std::vector<uint8_t> frame(3000, 'f');
+    EXPECT_EQ(-1, rtsp_sendbuf_send_interleaved(sb, frame.data(), (int)frame.size(), 1, 1));
+    EXPECT_EQ(11, rtsp_sendbuf_send_interleaved(sb, frame.data(), (int)frame.size(), 2, 0));
+    std::string got = drain_all(p, sb);
+    EXPECT_EQ(accepted.size(), got.size());
+    EXPECT_TRUE(got == accepted);
+    // Once the peer has read, the buffer takes messages again.
+    EXPECT_EQ(0, rtsp_sendbuf_send(sb, "again", 5));
+    EXPECT_EQ("again", drain_all(p, sb));
     rtsp_sendbuf_free(sb);
 }
 

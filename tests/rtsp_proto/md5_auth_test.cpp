@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "debug_log.h"
 #include "rtsp_auth.h"
 #include "rtsp_md5.h"
 #include "rtsp_msg.h"
@@ -241,11 +242,14 @@ TEST(Challenge, BadChallengeIsLoggedAsOneLibraryLine)
 {
     Reply reply("RTSP/1.0 401 Unauthorized\r\nWWW-Authenticate: Negotiate\r\n\r\n");
     AuthPtr auth(rtsp_auth_new("u", "p", 0));
+    int levels = debug_log_terminal_levels();
+    debug_log_set_terminal_levels(DEBUG_LOG_ERROR);
     testing::internal::CaptureStderr();
     EXPECT_EQ(-1, rtsp_auth_parse_challenge(auth.get(), &reply.msg));
     std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err.rfind("<vs_rtsp_log> [", 0), 0u) << err;
-    EXPECT_NE(err.find("]:bad WWW-Authenticate header:Negotiate\n"), std::string::npos) << err;
+    debug_log_set_terminal_levels(levels);
+    EXPECT_EQ(err.rfind("$$@@vs_rtspcs/rtsp_auth.cpp(", 0), 0u) << err;
+    EXPECT_NE(err.find("[*ERR*]bad WWW-Authenticate header:Negotiate\n"), std::string::npos) << err;
     EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
 }
 

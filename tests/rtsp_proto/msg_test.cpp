@@ -87,6 +87,11 @@ TEST(MsgParse, StatusAndRequestLines)
         {"RTSP/1.1 200 OK\r\n\r\n", RTSP_MSG_RESPONSE, 200, 0, "OK"},
         {"RTSP/1.0 404\r\n\r\n", RTSP_MSG_RESPONSE, 404, RTSP_VERSION_1_0, ""},
         {"RTSP/1.0   454   Session   Not Found\r\n\r\n", RTSP_MSG_RESPONSE, 454, RTSP_VERSION_1_0, "Session Not Found"},
+        // A code is its whole token or nothing: never the digits before a stray
+        // character, nor the first three of a longer number.
+        {"RTSP/1.0 2x0 OK\r\n\r\n", RTSP_MSG_RESPONSE, 0, RTSP_VERSION_1_0, "OK"},
+        {"RTSP/1.0 2000 OK\r\n\r\n", RTSP_MSG_RESPONSE, 0, RTSP_VERSION_1_0, "OK"},
+        {"RTSP/1.0 600 OK\r\n\r\n", RTSP_MSG_RESPONSE, 0, RTSP_VERSION_1_0, "OK"},
         {"rtsp/1.0 200 OK\r\n\r\n", RTSP_MSG_REQUEST, 0, RTSP_VERSION_1_0, "200"},
         {"GET / HTTP/1.1\r\n\r\n", RTSP_MSG_REQUEST, 0, RTSP_VERSION_1_0, "/"},
         {"OPTIONS * RTSP/1.0\r\n\r\n", RTSP_MSG_REQUEST, RTSP_OPTIONS, RTSP_VERSION_1_0, "*"},

@@ -100,6 +100,38 @@ TEST(CommonToolGetInt, Table) {
     }
 }
 
+TEST(CommonToolReadInt, RefusesWhatIsNoNumberOrDoesNotFit) {
+    struct ReadCase {
+        const char *text;
+        int read;  // characters read, -1 refused
+        int value;
+    } cases[] = {
+        {"200 OK", 3, 200},
+        {"  \t17\r\n", 5, 17},
+        {"+8x", 2, 8},
+        {"-2147483648", 11, -2147483647 - 1},
+        {"2147483647", 10, 2147483647},
+        {"0000000000000000000042", 22, 42},
+        // Past the int range: refused, never wrapped (atoi gives 1 for the first).
+        {"4294967297", -1, 0},
+        {"2147483648", -1, 0},
+        {"-2147483649", -1, 0},
+        {"99999999999999999999999", -1, 0},
+        {"", -1, 0},
+        {"-", -1, 0},
+        {" + 5", -1, 0},
+        {"x12", -1, 0},
+    };
+    for (const auto &c : cases) {
+        int out = 12345;
+        EXPECT_EQ(common_tool_read_int(c.text, &out), c.read) << c.text;
+        EXPECT_EQ(out, c.read < 0 ? 12345 : c.value) << c.text;
+    }
+    int out = 0;
+    EXPECT_EQ(common_tool_read_int(nullptr, &out), -1);
+    EXPECT_EQ(common_tool_read_int("5", nullptr), -1);
+}
+
 TEST(CommonToolTime, WallClockHelpersAgree) {
     common_tool_timeval_t tv;
     ASSERT_EQ(common_tool_gettimeofday(&tv), 0);

@@ -73,6 +73,7 @@ def layered(layers):
 
 WHITE = (255, 255, 255)
 GREEN = (54, 171, 76)
+GREY = (180, 180, 180)
 
 
 def close_icon():
@@ -101,7 +102,24 @@ def restart_icon():
     return layered([(GREEN, disc), (WHITE, arc), (WHITE, head)])
 
 
-GREY = (190, 190, 190)
+def radio_unchecked_icon():
+    """24 x 24: the empty choice of an Open/Close pair, a grey ring on a white disc."""
+    c = 12.0
+    disc = lambda x, y: math.hypot(x - c, y - c) <= 8.5
+    ring = lambda x, y: abs(math.hypot(x - c, y - c) - 8.0) <= 0.8
+    return layered([(WHITE, disc), (GREY, ring)])
+
+
+def radio_checked_icon():
+    """24 x 24: the chosen one, a green ring around a green dot on a white disc."""
+    c = 12.0
+    disc = lambda x, y: math.hypot(x - c, y - c) <= 8.5
+    ring = lambda x, y: abs(math.hypot(x - c, y - c) - 8.0) <= 0.9
+    dot = lambda x, y: math.hypot(x - c, y - c) <= 4.0
+    return layered([(WHITE, disc), (GREEN, ring), (GREEN, dot)])
+
+
+BORDER_GREY = (190, 190, 190)  # the tables' header borders
 DARK = (88, 102, 126)
 
 
@@ -128,7 +146,7 @@ def uncheck_icon():
     """20 x 20: a white box with a grey border (an unchecked row)."""
     outer = rounded_rect(2, 2, 18, 18, 3)
     inner = rounded_rect(3.2, 3.2, 16.8, 16.8, 2)
-    return layered([(GREY, outer), (WHITE, inner)])
+    return layered([(BORDER_GREY, outer), (WHITE, inner)])
 
 
 def sort_arrow_icon(up):
@@ -166,6 +184,10 @@ def main():
     os.makedirs(out, exist_ok=True)
     png(os.path.join(out, "Close.png"), 24, 24, close_icon())
     png(os.path.join(out, "restart.png"), 54, 61, restart_icon())
+    png(os.path.join(out, "Unchecked_Close.png"), 24, 24, radio_unchecked_icon())
+    png(os.path.join(out, "Checked_Open.png"), 24, 24, radio_checked_icon())
+
+
     png(os.path.join(out, "Check.png"), 20, 20, check_icon())
     png(os.path.join(out, "unCheck.png"), 20, 20, uncheck_icon())
     png(os.path.join(out, "TreeUp.png"), 20, 20, sort_arrow_icon(True))

@@ -1,5 +1,9 @@
 #include "qvexdialogfactory.h"
 
+#include "dialogframe.h"
+#include "qvexdhcpdialog.h"
+#include "qvexipadaptivedialog.h"
+#include "qvexptzdialog.h"
 #include "vexlog.h"
 
 namespace {
@@ -12,12 +16,12 @@ void QVexDialogFactory::OpenIPSetDialog(const QList<tVBatchInformation> &, QWidg
     NotBuilt("QVexIPSetDialog");
 }
 
-void QVexDialogFactory::OpenDHCPDialog(const QList<tVBatchInformation> &, QWidget *) {
-    NotBuilt("QVexDHCPDialog");
+void QVexDialogFactory::OpenDHCPDialog(const QList<tVBatchInformation> &devices, QWidget *parent) {
+    RunDialog(new QVexDHCPDialog(devices, parent));
 }
 
-void QVexDialogFactory::OpenIPAdaptiveDialog(const QList<tVBatchInformation> &, QWidget *) {
-    NotBuilt("QVexIPAdaptiveDialog");
+void QVexDialogFactory::OpenIPAdaptiveDialog(const QList<tVBatchInformation> &devices, QWidget *parent) {
+    RunDialog(new QVexIPAdaptiveDialog(devices, parent));
 }
 
 void QVexDialogFactory::OpenMaintainDialog(const QList<tVBatchInformation> &, QWidget *) {
@@ -55,7 +59,9 @@ void QVexDialogFactory::OpenChannelSetting(const QList<tVBatchInformation> &, QW
     NotBuilt("QVexChannelSetting");
 }
 
-void QVexDialogFactory::OpenPTZDialog(const QList<tVBatchInformation> &, QWidget *) { NotBuilt("QVexPTZDialog"); }
+void QVexDialogFactory::OpenPTZDialog(const QList<tVBatchInformation> &devices, QWidget *parent) {
+    RunDialog(new QVexPTZDialog(devices, parent));
+}
 
 void QVexDialogFactory::OpenSoundLightDialog(const QList<tVBatchInformation> &, QWidget *) {
     NotBuilt("QVexSoundLightDialog");

@@ -1,13 +1,13 @@
 #include "lan_talk.h"
 
-#include <unistd.h>
+#include <sys/socket.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "debug_log.h"
-#include "rtsp_io.h"
+#include "socket_base.h"
 #include "socket_tool.h"
 
 namespace {
@@ -16,12 +16,14 @@ namespace {
 // drops the SYN would hold the caller's (GUI) thread for minutes.
 bool connect_within(int sock, const char *address, int port, int timeout_ms)
 {
-    if (rtsp_sock_set_nonblocking(sock) != 0)
+    struct sockaddr_in addr;
+    if (socket_base_address(address, port, &addr) != 0 || socket_base_set_nonblocking(sock) != 0)
         return false;
-    int rc = rtsp_sock_connect(sock, address, port);
+    int rc = socket_base_connect(sock, &addr);
     if (rc == 0)
         return true;
-    if (rc != -RTSP_SOCK_IN_PROGRESS && rc != -RTSP_SOCK_WOULD_BLOCK)
+    int code = socket_base_code(-rc);
+    if (code != SOCKET_CODE_IN_PROGRESS && code != SOCKET_CODE_WOULD_BLOCK)
         return false;
     int writable = 1;
     return socket_select(sock, nullptr, &writable, timeout_ms / 1000, (timeout_ms % 1000) * 1000) > 0 &&
@@ -31,8 +33,14 @@ bool connect_within(int sock, const char *address, int port, int timeout_ms)
 // Writes what the socket takes of bytes; *written tells how much. 0 or a socket error code.
 int write_some(int sock, const uint8_t *bytes, int count, int *written)
 {
-    int code = rtsp_sock_send(sock, bytes, count, written);
-    return code == 0 && *written < count ? RTSP_SOCK_WOULD_BLOCK : code;
+    struct iovec piece = {const_cast<uint8_t *>(bytes), (size_t)count};
+    long n = socket_base_send(sock, &piece, 1, 0);
+    *written = n > 0 ? (int)n : 0;
+    if (n < 0) {
+        int code = socket_base_code((int)-n);
+        return code ? code : SOCKET_CODE_OTHER;
+    }
+    return n < count ? SOCKET_CODE_WOULD_BLOCK : 0;
 }
 
 // Finishes a sample the socket took only in part. 0 when nothing is left over.
@@ -60,19 +68,19 @@ tLanTalk *lan_talk_open(const char *address, int port)
         return nullptr;
     snprintf(talk->address, sizeof(talk->address), "%s", address);
     talk->port = port;
-    talk->socket = rtsp_sock_create_bind(nullptr, 0, RTSP_SOCK_TCP);
+    talk->socket = socket_base_create(AF_INET, SOCK_STREAM, 0);
     if (talk->socket < 0) {
-        VS_LOG_ERR("lan talk socket error:%d\n", -talk->socket);
+        VS_LOG_ERR("lan talk socket error:%d\n", socket_base_code(-talk->socket));
         free(talk);
         return nullptr;
     }
     if (!connect_within(talk->socket, address, port, LAN_TALK_CONNECT_TIMEOUT_MS)) {
         VS_LOG_ERR("lan talk connect %s:%d failed!\n", address, port);
-        close(talk->socket);
+        socket_base_close(talk->socket);
         free(talk);
         return nullptr;
     }
-    rtsp_sock_increase_send_buffer(talk->socket, LAN_TALK_SEND_BUFFER);
+    socket_base_raise_buffer(talk->socket, SO_SNDBUF, LAN_TALK_SEND_BUFFER);
     return talk;
 }
 
@@ -103,7 +111,7 @@ int lan_talk_close(tLanTalk *talk)
     if (!talk)
         return 0;
     if (talk->socket >= 0)
-        close(talk->socket);
+        socket_base_close(talk->socket);
     free(talk);
     return 0;
 }

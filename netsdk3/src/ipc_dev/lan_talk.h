@@ -30,7 +30,7 @@ typedef struct tLanTalk {
 tLanTalk *lan_talk_open(const char *address, int port);
 
 // Writes one block of whole samples. 0 when the whole block went out. Otherwise a socket
-// error code of the RTSP library's socket calls: 11 (would block) when the socket took the
+// error code (socket_code of socket_base.h): 11 (would block) when the socket took the
 // block only in part or not at all (the rest is dropped, never half a sample), 32 when the
 // camera closed the connection. -1 for a null handle, a handle without socket, null data
 // or a negative length.

@@ -71,6 +71,30 @@ extern "C" int common_tool_get_int(const char *text, const char *key, const char
     return rc;
 }
 
+extern "C" int common_tool_read_int(const char *text, int *out) {
+    if (text == nullptr || out == nullptr)
+        return -1;
+    const char *p = text;
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
+    if (*p < '0' || *p > '9')
+        return -1;
+    // Accumulated as a negative number, whose range holds INT_MIN as well.
+    long long value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        value = value * 10 - (*p - '0');
+        if (value < (long long)INT_MIN)
+            return -1;
+    }
+    if (!negative && value < -(long long)INT_MAX)
+        return -1;
+    *out = (int)(negative ? value : -value);
+    return (int)(p - text);
+}
+
 extern "C" double common_tool_now_seconds(void) {
     struct timeval tv;
     gettimeofday(&tv, nullptr);

@@ -27,6 +27,12 @@ int common_tool_get_str(const char *text, const char *key, const char *terminato
 // the key or terminator is missing.
 int common_tool_get_int(const char *text, const char *key, const char *terminator, int *out);
 
+// Reads the decimal number at the start of text (blanks and tabs, an optional sign, then
+// at least one digit) into *out. Returns how many characters it read, or -1 when there is
+// no number or it does not fit an int (*out is then left alone): a device's "4294967297"
+// is refused, never taken for 1. What follows the digits is the caller's to judge.
+int common_tool_read_int(const char *text, int *out);
+
 typedef struct common_tool_timeval_s {
     int64_t tv_sec;
     int32_t tv_usec;  // milliseconds x 1000

@@ -1,9 +1,9 @@
-// BSD socket helpers with the SDK's uniform failure log and bounded retry loops.
+// The SDK's socket tools: the calls of socket_base.h with the uniform failure log and
+// bounded retry loops.
 #include "socket_tool.h"
 
 #include <arpa/inet.h>
 #include <errno.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <stdio.h>
@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "debug_log.h"
+#include "socket_base.h"
 #include "vs_adapters.h"
 
 namespace {
@@ -27,16 +28,9 @@ void sleep_ms(int ms) {
     }
 }
 
-// Parses a dotted IPv4 text; a null text means address 0.
+// Parses a dotted IPv4 text; a null or empty text means address 0.
 bool make_addr(const char *ip, int port, struct sockaddr_in *addr) {
-    memset(addr, 0, sizeof *addr);
-    addr->sin_family = AF_INET;
-    addr->sin_port = htons((uint16_t)port);
-    if (ip == nullptr || ip[0] == 0) {
-        addr->sin_addr.s_addr = htonl(INADDR_ANY);
-        return true;
-    }
-    return inet_pton(AF_INET, ip, &addr->sin_addr) == 1;
+    return socket_base_address(ip && ip[0] ? ip : nullptr, port, addr) == 0;
 }
 
 // The system's description of err after the failed operation's name, as perror words it.
@@ -52,9 +46,9 @@ void log_error(int err, const char *log_text, const char *perror_text) {
     log_system_error(perror_text, err);
 }
 
-// The same for the error the last call left in errno. Returns -1.
-int fail_with_errno(const char *log_text, const char *perror_text) {
-    log_error(errno, log_text, perror_text);
+// The same for the negated error a call of socket_base.h returned. Returns -1.
+int fail_with(int negated_err, const char *log_text, const char *perror_text) {
+    log_error(-negated_err, log_text, perror_text);
     return -1;
 }
 
@@ -64,10 +58,10 @@ int fail_with_errno(const char *log_text, const char *perror_text) {
 template <class Receive>
 int receive_retrying(Receive receive, const char *log_text, const char *perror_text) {
     for (int tries = 1;; ++tries) {
-        ssize_t n = receive();
+        long n = receive();
         if (n >= 0)
             return (int)n;
-        int err = errno;
+        int err = (int)-n;
         if (!retryable(err)) {
             if (perror_text)
                 log_error(err, log_text, perror_text);
@@ -83,17 +77,14 @@ int receive_retrying(Receive receive, const char *log_text, const char *perror_t
 }
 
 int set_int_option(int sock, int level, int name, int value, const char *log_text, const char *perror_text) {
-    if (setsockopt(sock, level, name, &value, sizeof value) != 0)
-        return fail_with_errno(log_text, perror_text);
-    return 0;
+    int r = socket_base_set_int(sock, level, name, value);
+    return r < 0 ? fail_with(r, log_text, perror_text) : 0;
 }
 
 int get_int_option(int sock, int name, const char *log_text, const char *perror_text) {
     int value = 0;
-    socklen_t len = sizeof value;
-    if (getsockopt(sock, SOL_SOCKET, name, &value, &len) != 0)
-        return fail_with_errno(log_text, perror_text);
-    return value;
+    int r = socket_base_get_int(sock, SOL_SOCKET, name, &value);
+    return r < 0 ? fail_with(r, log_text, perror_text) : value;
 }
 
 void format_ip(uint32_t addr, char *out) {
@@ -143,36 +134,34 @@ void call_back(const vs_adapter_t &a, uint32_t addr, uint32_t mask, socket_adapt
 extern "C" {
 
 int socket_create(int family, int type, int protocol) {
-    int sock = socket(family, type | SOCK_CLOEXEC, protocol);
-    if (sock < 0)
-        return fail_with_errno("socket error:%d\n", "socket()");
-    return sock;
+    int sock = socket_base_create(family, type, protocol);
+    return sock < 0 ? fail_with(sock, "socket error:%d\n", "socket()") : sock;
 }
 
-int socket_close(int sock) { return close(sock); }
+int socket_close(int sock) { return socket_base_close(sock) == 0 ? 0 : -1; }
 
 int socket_connect(int sock, const char *ip, int port) {
     struct sockaddr_in addr;
-    if (!make_addr(ip, port, &addr)) {
-        errno = EINVAL;
+    int r = make_addr(ip, port, &addr) ? socket_base_connect(sock, &addr) : -EINVAL;
+    if (r < 0) {
+        errno = -r;
         return -1;
     }
-    return connect(sock, reinterpret_cast<struct sockaddr *>(&addr), sizeof addr);
+    return 0;
 }
 
 int socket_bind(int sock, int port) {
     struct sockaddr_in addr;
     make_addr(nullptr, port, &addr);
-    if (bind(sock, reinterpret_cast<struct sockaddr *>(&addr), sizeof addr) != 0)
-        return fail_with_errno("bind error:%d\n", "bind()");
-    return 0;
+    int r = socket_base_bind(sock, &addr);
+    return r < 0 ? fail_with(r, "bind error:%d\n", "bind()") : 0;
 }
 
 int socket_bind_ip(int sock, int port, const char *ip) {
     struct sockaddr_in addr;
-    bool parsed = make_addr(ip, port, &addr);
-    if (!parsed || bind(sock, reinterpret_cast<struct sockaddr *>(&addr), sizeof addr) != 0) {
-        int err = parsed ? errno : EINVAL;
+    int r = make_addr(ip, port, &addr) ? socket_base_bind(sock, &addr) : -EINVAL;
+    if (r < 0) {
+        int err = -r;
         VS_LOG_ERR("bind %s error:%d\n", ip ? ip : "", err);
         log_system_error("bind()", err);
         return -1;
@@ -182,7 +171,7 @@ int socket_bind_ip(int sock, int port, const char *ip) {
 
 int socket_listen(int sock, int backlog) {
     if (listen(sock, backlog) != 0)
-        return fail_with_errno("listen error:%d\n", "listen()");
+        return fail_with(-errno, "listen error:%d\n", "listen()");
     return 0;
 }
 
@@ -192,15 +181,13 @@ int socket_accept(int sock) {
         fd = accept4(sock, nullptr, nullptr, SOCK_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
-        return fail_with_errno("accept error:%d\n", "accept()");
+        return fail_with(-errno, "accept error:%d\n", "accept()");
     return fd;
 }
 
 int socket_set_no_block(int sock) {
-    int flags = fcntl(sock, F_GETFL, 0);
-    if (flags < 0 || fcntl(sock, F_SETFL, flags | O_NONBLOCK) != 0)
-        return fail_with_errno("ioctlsocket error:%d\n", "ioctlsocket()");
-    return 0;
+    int r = socket_base_set_nonblocking(sock);
+    return r < 0 ? fail_with(r, "ioctlsocket error:%d\n", "ioctlsocket()") : 0;
 }
 
 int socket_set_reuse_addr(int sock, int on) {
@@ -214,8 +201,9 @@ int socket_set_broadcast(int sock, int on) {
 }
 
 int socket_set_recvbuf_size(int sock, int bytes) {
-    if (setsockopt(sock, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes) != 0) {
-        int err = errno;
+    int r = socket_base_set_int(sock, SOL_SOCKET, SO_RCVBUF, bytes);
+    if (r < 0) {
+        int err = -r;
         VS_LOG_ERR("setsockopt sockFd:%d SO_RCVBUF error:%d\n", sock, err);
         log_system_error("setsockopt(SO_RCVBUF)", err);
         return -1;
@@ -224,9 +212,8 @@ int socket_set_recvbuf_size(int sock, int bytes) {
     // burst of answers a fraction of the room it asked for; a privileged process may go
     // past the cap, and an unprivileged one keeps what it got.
     int got = 0;
-    socklen_t len = sizeof got;
-    if (getsockopt(sock, SOL_SOCKET, SO_RCVBUF, &got, &len) == 0 && got < bytes)
-        setsockopt(sock, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof bytes);
+    if (socket_base_get_int(sock, SOL_SOCKET, SO_RCVBUF, &got) == 0 && got < bytes)
+        socket_base_set_int(sock, SOL_SOCKET, SO_RCVBUFFORCE, bytes);
     return 0;
 }
 
@@ -248,7 +235,7 @@ int socket_set_linger(int sock, int onoff, int seconds) {
     lg.l_onoff = onoff;
     lg.l_linger = seconds;
     if (setsockopt(sock, SOL_SOCKET, SO_LINGER, &lg, sizeof lg) != 0)
-        return fail_with_errno("setsockopt SO_LINGER error:%d\n", "setsockopt(SO_LINGER)");
+        return fail_with(-errno, "setsockopt SO_LINGER error:%d\n", "setsockopt(SO_LINGER)");
     return 0;
 }
 
@@ -310,12 +297,13 @@ int socket_send(int sock, const void *data, int len, int flags) {
     int sent = 0;
     int waits = 0;
     while (sent < len) {
-        ssize_t n = send(sock, p + sent, (size_t)(len - sent), flags | MSG_NOSIGNAL);
+        struct iovec rest = {const_cast<char *>(p + sent), (size_t)(len - sent)};
+        long n = socket_base_send(sock, &rest, 1, flags);
         if (n > 0) {
             sent += (int)n;
             continue;
         }
-        int err = n == 0 ? EAGAIN : errno;
+        int err = n == 0 ? EAGAIN : (int)-n;
         if (!retryable(err)) {
             VS_LOG_ERR("send sockFd:%d, error:%d\n", sock, err);
             return -1;
@@ -339,11 +327,10 @@ int socket_sendto(int sock, const void *data, int len, const char *ip, int port)
         return -1;
     }
     for (int waits = 0;;) {
-        ssize_t n = sendto(sock, data, (size_t)len, MSG_NOSIGNAL, reinterpret_cast<struct sockaddr *>(&addr),
-                           sizeof addr);
+        long n = socket_base_sendto(sock, data, (size_t)len, &addr);
         if (n >= 0)
             return (int)n == len ? len : -1;
-        int err = errno;
+        int err = (int)-n;
         if (!retryable(err)) {
             log_error(err, "sendto error:%d\n", "send()");
             return -1;
@@ -363,11 +350,10 @@ int socket_sendto_once(int sock, const void *data, int len, const char *ip, int 
         VS_LOG_ERR("send sockFd:%d, error:%d\n", sock, EINVAL);
         return -EINVAL;
     }
-    ssize_t n = sendto(sock, data, (size_t)len, MSG_NOSIGNAL, reinterpret_cast<struct sockaddr *>(&addr),
-                       sizeof addr);
-    if (n == (ssize_t)len)
+    long n = socket_base_sendto(sock, data, (size_t)len, &addr);
+    if (n == (long)len)
         return 1;
-    int err = n < 0 ? errno : EMSGSIZE;
+    int err = n < 0 ? (int)-n : EMSGSIZE;
     VS_LOG_ERR("send sockFd:%d, error:%d\n", sock, err);
     return -err;
 }
@@ -375,7 +361,8 @@ int socket_sendto_once(int sock, const void *data, int len, const char *ip, int 
 int socket_recv(int sock, void *buffer, int size, int flags) {
     if (buffer == nullptr || size < 0)
         return -1;
-    return receive_retrying([&] { return recv(sock, buffer, (size_t)size, flags); }, "recv error:%d\n", nullptr);
+    return receive_retrying([&] { return socket_base_recv(sock, buffer, (size_t)size, flags); }, "recv error:%d\n",
+                            nullptr);
 }
 
 int socket_recvfrom(int sock, void *buffer, int size, char *ip, int port) {
@@ -386,7 +373,7 @@ int socket_recvfrom(int sock, void *buffer, int size, char *ip, int port) {
     return receive_retrying(
         [&] {
             VS_LOG_DBG("recvfrom fd : %d\n", sock);
-            return recvfrom(sock, buffer, (size_t)size, 0, nullptr, nullptr);
+            return socket_base_recvfrom(sock, buffer, (size_t)size, 0, nullptr);
         },
         "recvfrom error:%d\n", "recvfrom()");
 }
@@ -414,14 +401,13 @@ int socket_select(int sock, int *readable, int *writable, int seconds, int micro
         long long left = deadline_ms - ((long long)now.tv_sec * 1000 + now.tv_nsec / 1000000);
         if (left < 0)
             left = 0;
-        struct pollfd pfd = {sock, want, 0};
-        int rc = poll(&pfd, 1, left > 0x7fffffff ? 0x7fffffff : (int)left);
-        if (rc == 0) {
+        int ready = socket_base_wait(sock, want, left > 0x7fffffff ? 0x7fffffff : (int)left);
+        if (ready == 0) {
             VS_LOG_ERR("select timeout!\n");
             return 0;
         }
-        if (rc < 0) {
-            int err = errno;
+        if (ready < 0) {
+            int err = -ready;
             if (retryable(err) && ++retries <= SOCKET_SELECT_RETRIES) {
                 log_error(err, "select error:%d\n", "select()");
                 continue;  // again, with what is left of the time-out
@@ -429,19 +415,12 @@ int socket_select(int sock, int *readable, int *writable, int seconds, int micro
             VS_LOG_ERR("select failed!\n");
             return -1;
         }
-        if (pfd.revents & POLLNVAL) {
-            VS_LOG_ERR("select failed!\n");
-            return -1;
-        }
-        int pending = 0;
-        socklen_t len = sizeof pending;
-        if (getsockopt(sock, SOL_SOCKET, SO_ERROR, &pending, &len) != 0 || pending != 0) {
+        if ((ready & POLLNVAL) || socket_base_pending_error(sock) != 0) {
             VS_LOG_ERR("select failed!\n");
             return -1;
         }
         int count = 0;
         // An error or hang-up makes both directions "ready", as select would report them.
-        short ready = pfd.revents;
         if ((want & POLLIN) && (ready & (POLLIN | POLLHUP | POLLERR))) {
             *readable = 1;
             ++count;

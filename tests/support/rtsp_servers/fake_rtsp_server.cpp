@@ -216,6 +216,10 @@ void FakeRtspServer::serve()
     std::string pending;
     while (!stop_) {
         int fd = client_fd_;
+        if (fd >= 0 && !reading_) {
+            poll(nullptr, 0, 20);
+            continue;
+        }
         pollfd pfd = {fd >= 0 ? fd : listen_fd_, POLLIN, 0};
         if (poll(&pfd, 1, 20) <= 0)
             continue;

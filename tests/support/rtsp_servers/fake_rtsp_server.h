@@ -48,6 +48,9 @@ public:
     // Content-Length and the body.
     void reply(const RtspRequest &req, int status, const std::string &headers = "", const std::string &body = "");
     void drop_client();
+    // From now on nothing the client sends is read (nor given to the script): a
+    // peer that talks and never listens.
+    void stop_reading() { reading_ = false; }
     // Every later reply() goes out in pieces of chunk bytes with pause_ms between them.
     void set_reply_chunks(size_t chunk, int pause_ms)
     {
@@ -70,6 +73,7 @@ private:
     std::string address_ = "127.0.0.1";
     std::atomic<int> client_fd_{-1};
     std::atomic<bool> stop_{false};
+    std::atomic<bool> reading_{true};
     mutable std::mutex lock_;  // the request log and writes to the client
     std::vector<RtspRequest> requests_;
     std::atomic<size_t> reply_chunk_{0};

@@ -2,7 +2,7 @@
 """GStreamer RTSP server on a free loopback port, for the RTSP protocol tests.
 
 Usage: gst_rtsp_server.py [open|digest|basic|both] [session timeout in seconds]
-                          [--address A] [--port P] [--clip MOUNT=FILE]...
+                          [--address A] [--port P] [--clip MOUNT FILE]...
 Prints "PORT <n>" once it listens, then serves until its standard input closes.
 The credentials of the protected modes are admin / "pass word". A clip is an MP4 file of
 H.264 video served from its start to each client, seekable, as recorded files are.
@@ -53,14 +53,35 @@ def set_methods(auth, methods):
     lib.gst_rtsp_auth_set_supported_methods(ptr, methods)
 
 
+def refuse_seeking(_factory, media):
+    """A live mount is shared, yet GStreamer 1.22 takes it as seekable: a
+    PLAY whose Range lies behind the stream (any "npt=0.000-" once it has run a
+    moment) flushes the pipeline every client shares, and when the next segment has
+    not arrived by the time the reply is built, an assertion in
+    gst_rtsp_media_get_rates aborts the server. A live camera does not seek for a
+    PLAY's Range: every payloader here answers that its stream cannot seek."""
+
+    def answer(_pad, info):
+        # Answered as it was made: a new seeking query reads "not seekable" (the
+        # binding's reference leaves the query read-only here anyway).
+        if info.get_query().type != Gst.QueryType.SEEKING:
+            return Gst.PadProbeReturn.OK
+        return Gst.PadProbeReturn.HANDLED
+
+    bin_ = media.get_element()
+    for i in range(media.n_streams()):
+        pay = bin_.get_by_name("pay%d" % i)
+        if pay:
+            pay.get_static_pad("src").add_probe(Gst.PadProbeType.QUERY_UPSTREAM, answer)
+
+
 def parse_args(argv):
     positional, options, clips = [], {"--address": "127.0.0.1", "--port": "0"}, {}
     i = 1
     while i < len(argv):
-        if argv[i] == "--clip":
-            mount, path = argv[i + 1].split("=", 1)
-            clips[mount] = path
-            i += 2
+        if argv[i] == "--clip":  # mounts of NVRs hold "=" and "&": two arguments, no separator
+            clips[argv[i + 1]] = argv[i + 2]
+            i += 3
         elif argv[i] in options:
             options[argv[i]] = argv[i + 1]
             i += 2
@@ -83,6 +104,9 @@ def main():
     server = GstRtspServer.RTSPServer()
     server.set_address(address)
     server.set_service(port)
+    # GStreamer's backlog of 5 drops the connects of many clients that open at
+    # once, and they wait a second for the retry.
+    server.set_backlog(128)
     mounts = server.get_mount_points()
     launches = dict(MOUNTS)
     for mount, path in clips.items():
@@ -90,8 +114,12 @@ def main():
     for path, launch in launches.items():
         factory = GstRtspServer.RTSPMediaFactory()
         factory.set_launch("( " + launch + " )")
-        # A recording plays from its start for every client; live mounts are shared.
-        factory.set_shared(path not in clips)
+        # A recording plays from its start for every client; live mounts are shared
+        # and, as a camera's, do not seek.
+        live = path not in clips
+        factory.set_shared(live)
+        if live:
+            factory.connect("media-configure", refuse_seeking)
         if mode != "open":
             factory.add_role_from_structure(Gst.Structure.from_string(
                 "user, media.factory.access=(boolean)true, media.factory.construct=(boolean)true")[0])
