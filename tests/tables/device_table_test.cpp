@@ -69,6 +69,7 @@ private slots:
     void rowsAreFoundWithoutTheLeadingColumns_data();
     void rowsAreFoundWithoutTheLeadingColumns();
     void readBacksReturnTheStoredRecords();
+    void chineseTableFindsItsRowsByTranslatedColumns();
     void cameraTableLook();
 };
 
@@ -467,6 +468,21 @@ void DeviceTableTest::readBacksReturnTheStoredRecords() {
     table.setCurrentCell(0, 1);
     QCOMPARE(readBack(TABLE_GET_CURRENT), QStringList{"A:renamed"});
     QCOMPARE(readBack(TABLE_REMOVE_ALL), QStringList{});  // not a read-back
+}
+
+void DeviceTableTest::chineseTableFindsItsRowsByTranslatedColumns() {
+    TableFixture fixture;
+    QVERIFY(fixture.InstallTranslation("zh"));
+    QVexBatchTableWidget table;
+    TableRequests requests(&table);
+    QVERIFY(table.HeaderView()->GetLabels().contains(QString::fromUtf8("预览")));
+    table.RecvCommand(Command(TABLE_ADD_DEVICES, {With(Camera("A"), [](auto &d) { d.nDHCP = 1; })}), 0);
+    table.RecvCommand(Command(TABLE_UPDATE_DEVICES, {Update("A", [](auto &d) { d.sName = "door"; })}), 0);
+    table.RecvCommand(Command(TABLE_ADD_DEVICES, {Camera("A")}), 0);
+    QVERIFY(requests.waitCounts(3));
+    QCOMPARE(RowIds(table), QStringList{"A"});
+    QCOMPARE(CellText(table, 0, BATCH_COLUMN_NAME), QString("door"));
+    QCOMPARE(CellText(table, 0, BATCH_COLUMN_DHCP), QString::fromUtf8("开启"));
 }
 
 // Pixels of image inside rect (in the table's coordinates) close to colour.

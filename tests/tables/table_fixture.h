@@ -28,6 +28,8 @@ public:
     TableFixture &operator=(const TableFixture &) = delete;
 
     QString iniPath() const { return resources_.iniPath(); }
+    // Installs the program's translation ("zh" or "en") until the fixture ends.
+    bool InstallTranslation(const QString &language) { return resources_.InstallTranslation(language); }
     // Adds the record to the store (or merges it into the stored one), and returns once
     // the store holds it.
     void Store(const tVBatchInformation &device);
