@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QtTest>
 
+#include "batchcolumns.h"
 #include "log_catcher.h"
 #include "qvexbatchheaderview.h"
 #include "qvexbatchtablewidget.h"
@@ -46,6 +47,8 @@ private slots:
     void sortOrderOutsideItsRangeIsLoggedAndKept();
     void labelsAndSortableColumns();
     void headerWidthModes();
+    void deviceColumnWidths_data();
+    void deviceColumnWidths();
     void rowsAndLook();
 
 private:
@@ -197,6 +200,38 @@ void TableBaseTest::headerWidthModes() {
     QCOMPARE(table_->AddTableContent(-1), -1);
     QVERIFY(log.wait_contains("AddTableContent error"));
     QCOMPARE(table_->rowCount(), 0);
+}
+
+void TableBaseTest::deviceColumnWidths_data() {
+    QTest::addColumn<int>("id");
+    QTest::addColumn<int>("width");  // -1: stretched to what is left
+    QTest::addColumn<int>("mode");
+    const struct {
+        eBatchTableType id;
+        int width;
+        QHeaderView::ResizeMode mode;
+    } columns[] = {{BATCH_COLUMN_CHECK, 50, QHeaderView::Fixed},        {BATCH_COLUMN_IP, 150, QHeaderView::Fixed},
+                   {BATCH_COLUMN_PREVIEW, 50, QHeaderView::Fixed},      {BATCH_COLUMN_ID, 100, QHeaderView::Interactive},
+                   {BATCH_COLUMN_MAC, 140, QHeaderView::Interactive},   {BATCH_COLUMN_PLATFORM, 300, QHeaderView::Interactive},
+                   {BATCH_COLUMN_STATUS, 280, QHeaderView::Interactive}, {BATCH_COLUMN_P2P, 50, QHeaderView::Fixed},
+                   {BATCH_COLUMN_P2PID, 400, QHeaderView::Interactive}, {BATCH_COLUMN_NAME, 200, QHeaderView::Interactive},
+                   {BATCH_COLUMN_CHANNEL, 100, QHeaderView::Interactive}, {BATCH_COLUMN_ONLINE, 140, QHeaderView::Interactive},
+                   {BATCH_COLUMN_HUMAN, 80, QHeaderView::Interactive},  {BATCH_COLUMN_IPADAPTIVE, 80, QHeaderView::Interactive},
+                   {BATCH_COLUMN_DHCP, -1, QHeaderView::Stretch}};
+    for (const auto &column : columns)
+        QTest::newRow(BatchColumnName(column.id)[0] ? BatchColumnName(column.id) : "check box")
+            << int(column.id) << column.width << int(column.mode);
+}
+
+void TableBaseTest::deviceColumnWidths() {
+    QFETCH(int, id);
+    QFETCH(int, width);
+    QFETCH(int, mode);
+    const int column = table_->ColumnIndex(static_cast<eBatchTableType>(id));
+    QVERIFY(column >= 0);
+    QCOMPARE(int(table_->horizontalHeader()->sectionResizeMode(column)), mode);
+    if (width >= 0)
+        QCOMPARE(table_->columnWidth(column), width);
 }
 
 void TableBaseTest::rowsAndLook() {
