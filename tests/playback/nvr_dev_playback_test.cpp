@@ -59,7 +59,7 @@ class NvrPlayback : public ::testing::Test {
 protected:
     void SetUp() override {
         FakeNvrProtocol::Options opt;
-        opt.address = vs_test::private_loopback_address();
+        opt.listen_ip = vs_test::private_loopback_address();
         fake_ = std::make_unique<FakeNvrProtocol>(opt);
         tDevLoginParam p{};
         p.channel = -1;

@@ -17,6 +17,17 @@
     </message>
 </context>
 <context>
+    <name>QDeviceList</name>
+    <message>
+        <source>Device Online</source>
+        <translation>Device Online</translation>
+    </message>
+    <message>
+        <source>Device Offline</source>
+        <translation>Device Offline</translation>
+    </message>
+</context>
+<context>
     <name>QVexAbout</name>
     <message>
         <source>QVexAbout</source>

@@ -17,6 +17,17 @@
     </message>
 </context>
 <context>
+    <name>QDeviceList</name>
+    <message>
+        <source>Device Online</source>
+        <translation>设备在线</translation>
+    </message>
+    <message>
+        <source>Device Offline</source>
+        <translation>设备离线</translation>
+    </message>
+</context>
+<context>
     <name>QVexAbout</name>
     <message>
         <source>QVexAbout</source>
