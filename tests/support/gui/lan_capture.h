@@ -18,6 +18,9 @@ struct CapturedDatagram {
     double time = 0;   // seconds since the epoch, as tshark stamped the frame
     QString dst;       // destination address
     QByteArray payload;
+    QString src;       // source address
+    int srcPort = 0;
+    int dstPort = 0;
 };
 
 class LanCapture {
