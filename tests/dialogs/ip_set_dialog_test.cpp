@@ -555,8 +555,14 @@ void IPSetDialogTest::screenshots() {
             QVERIFY(label->y() > previous->y());
         previous = label;
     }
+    // The longest address shows whole: the frame and the text margins take about 8 pixels.
+    for (const char *field : {"lineEdit_IP", "lineEdit_Mask", "lineEdit_Gate"}) {
+        auto *edit = dialog->findChild<QLineEdit *>(field);
+        QVERIFY2(edit->width() >= edit->fontMetrics().horizontalAdvance("255.255.255.255") + 8, field);
+    }
     auto *title = dialog->findChild<QLabel *>("label_tip");
     QCOMPARE(title->pos(), QPoint(10, 10));
+    QVERIFY(title->height() >= title->fontMetrics().height());
 }
 
 void IPSetDialogTest::chineseTexts() {
