@@ -75,7 +75,6 @@ WHITE = (255, 255, 255)
 GREEN = (54, 171, 76)
 GREY = (180, 180, 180)
 DARK_GREEN = (48, 153, 67)
-DARK_GREY = (102, 102, 102)
 
 
 def close_icon_layers():
@@ -97,13 +96,6 @@ def close_pressed_icon():
     c = 12.0
     disc = lambda x, y: math.hypot(x - c, y - c) <= 10.5
     return layered([(DARK_GREEN, disc)] + close_icon_layers())
-
-
-def pull_down_icon():
-    """15 x 15: a grey chevron pointing down, the arrow of a drop-down list."""
-    chevron = lambda x, y: (segment_distance(x, y, 3, 5.5, 7.5, 10) <= 1.0 or
-                            segment_distance(x, y, 7.5, 10, 12, 5.5) <= 1.0)
-    return layered([(DARK_GREY, chevron)])
 
 
 def restart_icon():
@@ -146,7 +138,6 @@ def main():
     png(os.path.join(out, "Close.png"), 24, 24, close_icon())
     png(os.path.join(out, "close_normal.png"), 24, 24, close_icon())
     png(os.path.join(out, "close_press.png"), 24, 24, close_pressed_icon())
-    png(os.path.join(out, "Pull-down_big.png"), 15, 15, pull_down_icon())
     png(os.path.join(out, "restart.png"), 54, 61, restart_icon())
     png(os.path.join(out, "Unchecked_Close.png"), 24, 24, radio_unchecked_icon())
     png(os.path.join(out, "Checked_Open.png"), 24, 24, radio_checked_icon())

@@ -125,7 +125,8 @@ SettingsStore::SettingsStore() {
     // configuration writer "passwd"; the camera takes either.
     load("userpasswd", "gnum=1;id=0;user=admin;group=0;", "id", {"gnum", "id"}, {"passwd", "password"}, "#");
     load("authmode", "mode=2;rtspmode=0;");
-    load("sysctrl", "arben=0;arbtm=2;arbweek=7;", "", {}, {"cmd"});
+    // The reboot schedule; "-cmd N" reboots or resets and is never listed.
+    load("sysctrl", "arben=0;arbtm=3;arbweek=7;", "", {}, {"cmd"});
     load("devrecordcfg",
          "diskstrategy=1;rcrdchn=0;schedule=" + sched(1000) +
              ";id=0;recordtime=1;filetime=10;prerecorden=1;prerecordtime=5;schedule0=" +
@@ -194,6 +195,8 @@ SettingsStore::SettingsStore() {
     load("aliconfcfg",
          "product_key=a1B2c3;device_name=cam01;device_secret=s3cr3t;connect_status=1;"
          "bmp_path=/tmp/qr.bmp;");
+    load("wifilist", "status=5;ssid=Shop floor;ip_address=192.168.2.88;signal=78;", "",
+         {"status", "ssid", "ip_address", "signal"});
     load("searchfilecfg",
          "complete=1;itemnum=2;mp4dir=/mnt/sd/record;resultlist=20250101/a.mp4,20250101/b.mp4;");
 }
@@ -364,7 +367,11 @@ std::string SettingsStore::answer(const std::string& cmd) {
     if (tokens.size() < 3 || tokens[1] != "-act") return "[Error]bad command";
     auto it = configs_.find(word);
     if (it == configs_.end()) return "[Error]unknown command " + word;
-    if (tokens[2] == "list") return list(it->second);
+    // The running time follows the scheduled-reboot keys, in a form of its own.
+    if (word == "sysctrl" && tokens[2] == "list")
+        return list(it->second) + "System_Uptime#" + uptime_ + ",load#0.08;";
+    // The Wi-Fi connection's state is read with the action "status".
+    if (tokens[2] == "list" || (word == "wifilist" && tokens[2] == "status")) return list(it->second);
     if (tokens[2] == "set") {
         Config backup = it->second;
         std::string r = set(word, it->second, tokens);
@@ -372,6 +379,11 @@ std::string SettingsStore::answer(const std::string& cmd) {
         return r;
     }
     return "[Error]bad action";
+}
+
+std::string SettingsStore::uptime() const {
+    std::lock_guard<std::mutex> lk(mu_);
+    return uptime_;
 }
 
 int responder_transport(void* ctx, const char* cmd, char* reply, size_t replySize) {

@@ -143,8 +143,10 @@ FakeNvrProtocol::FakeNvrProtocol(Options options) : opt_(std::move(options))
     }
     sockaddr_in a{};
     a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = 0;
+    a.sin_port = htons(static_cast<uint16_t>(opt_.listen_port));
+    if (::inet_pton(AF_INET, opt_.listen_ip.c_str(), &a.sin_addr) != 1) {
+        throw std::runtime_error("fake nvr: listen address");
+    }
     socklen_t alen = sizeof(a);
     if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 || ::listen(listen_fd_, 16) != 0 ||
         ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&a), &alen) != 0) {
@@ -282,12 +284,42 @@ int FakeNvrProtocol::reply_size(int cmd, const std::vector<uint8_t>& request) co
     return 0;
 }
 
+void FakeNvrProtocol::set_record_search(int items, int claimed)
+{
+    std::lock_guard<std::mutex> lk(lock_);
+    record_items_ = items;
+    record_claimed_ = claimed;
+}
+
+std::vector<uint8_t> FakeNvrProtocol::record_item(int index)
+{
+    std::vector<uint8_t> item(12);
+    for (size_t i = 0; i < item.size(); ++i) {
+        item[i] = static_cast<uint8_t>(index * 31 + i * 7 + 1);
+    }
+    wr32(item.data(), static_cast<uint32_t>(index));
+    return item;
+}
+
 std::vector<uint8_t> FakeNvrProtocol::reply_body(int cmd, uint16_t sequence, const std::vector<uint8_t>& request) const
 {
     int size;
+    int items, claimed;
     {
         std::lock_guard<std::mutex> lk(lock_);
         size = reply_size(cmd, request);
+        items = record_items_;
+        claimed = record_claimed_;
+    }
+    if (cmd == 225 && items >= 0) {
+        std::vector<uint8_t> b(8);
+        wr32(b.data(), 1);
+        wr32(b.data() + 4, static_cast<uint32_t>(claimed == -1 ? items : claimed));
+        for (int i = 0; i < items; ++i) {
+            std::vector<uint8_t> item = record_item(i);
+            b.insert(b.end(), item.begin(), item.end());
+        }
+        return b;
     }
     std::vector<uint8_t> b(static_cast<size_t>(size));
     for (size_t i = 0; i < b.size(); ++i) {
@@ -302,6 +334,10 @@ std::vector<uint8_t> FakeNvrProtocol::reply_body(int cmd, uint16_t sequence, con
     }
     if (cmd == 97 && b.size() >= 8) {
         wr32(b.data() + 4, opt_.online);
+        if (!opt_.p2p_id.empty()) {
+            std::fill(b.begin() + 8, b.end(), 0);
+            std::copy_n(opt_.p2p_id.begin(), std::min(opt_.p2p_id.size(), b.size() - 8), b.begin() + 8);
+        }
     }
     if (cmd == 281 && b.size() >= 484) {
         const NvrOtaInfo& o = opt_.ota;

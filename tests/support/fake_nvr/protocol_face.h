@@ -67,6 +67,13 @@ public:
         bool keep_requests = true;       // off for long runs (benchmarks): requests() stays empty
         bool echo_sequence = true;       // false: every reply carries sequence 0, as some NVRs do
         NvrOtaInfo ota;                  // the reply to 281
+        // Where it listens: loopback on an ephemeral port unless told an address (of the
+        // namespace it is made in) and a port.
+        std::string listen_ip = "127.0.0.1";
+        int listen_port = 0;
+        // Bytes 8..135 of the reply to 97 (the P2P identifier), zero-padded; 128 bytes leave
+        // no terminating zero. Empty: the command's pattern bytes.
+        std::string p2p_id;
     };
 
     // How replies to a command are sent.
@@ -90,7 +97,7 @@ public:
     FakeNvrProtocol& operator=(const FakeNvrProtocol&) = delete;
 
     int port() const { return port_; }
-    const char* ip() const { return "127.0.0.1"; }
+    const char* ip() const { return opt_.listen_ip.c_str(); }
 
     // Replies to cmd (-1: every command, the heartbeat and the login included) are sent
     // as how says, for the next `times` replies (-1: from now on). A rule for a command
@@ -100,6 +107,11 @@ public:
     void set_result(int cmd, int result);
     // Body size of the replies to cmd, in place of the table's.
     void set_reply_size(int cmd, int size);
+    // From now on the record search (225) finds `items` recordings: its reply holds
+    // is_over 1, the item count `claimed` (-1: items) and the items, 12 bytes each, as
+    // record_item makes them; only the items found are sent, as NVRs do.
+    void set_record_search(int items, int claimed = -1);
+    static std::vector<uint8_t> record_item(int index);
     // Holds replies until n are waiting and sends them in one write (0 or 1: off).
     void set_coalesce(int n);
     // datalen of a HugeLen reply.
@@ -169,6 +181,8 @@ private:
     std::map<int, int> results_;
     std::map<int, int> sizes_;
     int coalesce_ = 0;
+    int record_items_ = -1;  // -1: the table's reply
+    int record_claimed_ = -1;
     std::vector<NvrRequest> requests_;
     std::vector<std::shared_ptr<Conn>> conns_;
     std::vector<std::thread> servers_;
