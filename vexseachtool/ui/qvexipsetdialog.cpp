@@ -12,13 +12,14 @@ namespace {
 
 enum eSwitchId { SWITCH_OPEN = 0, SWITCH_CLOSE = 1 };
 
-QButtonGroup *ExclusivePair(QWidget *owner, QRadioButton *open, QRadioButton *close, int field) {
+// The form's radio buttons are not auto-exclusive: a button group makes each pair an
+// either-or. Open shows a field of 1; 0 and the unset -1 show Close.
+void ExclusivePair(QWidget *owner, QRadioButton *open, QRadioButton *close, int field) {
     auto *group = new QButtonGroup(owner);
     group->setExclusive(true);
     group->addButton(open, SWITCH_OPEN);
     group->addButton(close, SWITCH_CLOSE);
     (field == 1 ? open : close)->setChecked(true);
-    return group;
 }
 
 }  // namespace
@@ -36,10 +37,8 @@ void QVexIPSetDialog::InitConnect() {
     ui->pushButton_OK->setFocusPolicy(Qt::NoFocus);
     ui->pushButton_Cancel->setFocusPolicy(Qt::NoFocus);
     const tVBatchInformation *first = FirstDevice(m_listDevice);
-    m_pDHCPGroup = ExclusivePair(this, ui->radioButton_DHCP_Open, ui->radioButton_DHCP_Close,
-                                 first != nullptr ? first->nDHCP : -1);
-    m_pAdaptiveGroup = ExclusivePair(this, ui->radioButton_IP_Open, ui->radioButton_IP_Close,
-                                     first != nullptr ? first->nIPAdaptive : -1);
+    ExclusivePair(this, ui->radioButton_DHCP_Open, ui->radioButton_DHCP_Close, first != nullptr ? first->nDHCP : -1);
+    ExclusivePair(this, ui->radioButton_IP_Open, ui->radioButton_IP_Close, first != nullptr ? first->nIPAdaptive : -1);
     if (first == nullptr)
         return;
     m_bSwitchesShown = IsLanCamera(*first);

@@ -15,8 +15,6 @@
 #include "ipv4numbering.h"
 #include "qvexsettingdialog.h"
 
-class QButtonGroup;
-
 namespace Ui {
 class QVexIPSetDialog;
 }
@@ -37,15 +35,13 @@ protected:
 
 private:
     void InitConnect();
-    // Emits the tip that tells the user why refusal happened; false for ADDRESS_ACCEPTED.
+    // Emits the tip that tells the user why the input was refused; false for ADDRESS_ACCEPTED.
     bool Refused(eAddressRefusal refusal);
     void SetCameraAddress(const tVBatchInformation &device, quint32 address);
     void SetNvrAddress(const tVBatchInformation &device, quint32 address);
 
     Ui::QVexIPSetDialog *ui;
     QList<tVBatchInformation> m_listDevice;
-    QButtonGroup *m_pDHCPGroup;
-    QButtonGroup *m_pAdaptiveGroup;
     // The DHCP and IP adaptation rows are shown only when the first device is a camera;
     // hidden rows are not applied, so cameras keep their own switches.
     bool m_bSwitchesShown = false;
