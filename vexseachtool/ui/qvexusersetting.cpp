@@ -32,8 +32,9 @@ QString AccountName(const QString &listing, int id) {
     return QString();
 }
 
-// The command line is split at blanks and its parameters at ";" and "#", and quotes would
-// open a quoted text: a value holding one of these would not arrive as typed.
+// The datagram ends the command at "#", the camera splits it at blanks and ends values at
+// ";", and a quote opens a quoted text: a value holding one of these would not arrive as
+// typed, and its rest could pass as further parameters.
 bool FitsOneParameter(const QString &value) {
     for (const QChar c : value)
         if (c.isSpace() || c == ';' || c == '#' || c == '\'' || c == '"')
