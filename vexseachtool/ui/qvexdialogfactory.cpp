@@ -7,8 +7,11 @@
 #include "qvexguobiaocfgdialog.h"
 #include "qvexhumansetting.h"
 #include "qvexipadaptivedialog.h"
+#include "qvexipsetdialog.h"
+#include "qvexmaintaindialog.h"
 #include "qvexptzdialog.h"
 #include "qvextipdialog.h"
+#include "qvexusersetting.h"
 #include "vexlog.h"
 
 namespace {
@@ -26,8 +29,10 @@ void ShowTips(QVexSettingDialog *dialog) {
 
 }  // namespace
 
-void QVexDialogFactory::OpenIPSetDialog(const QList<tVBatchInformation> &, QWidget *) {
-    NotBuilt("QVexIPSetDialog");
+void QVexDialogFactory::OpenIPSetDialog(const QList<tVBatchInformation> &devices, QWidget *parent) {
+    auto *dialog = new QVexIPSetDialog(devices, parent);
+    ShowTips(dialog);
+    RunDialog(dialog);
 }
 
 void QVexDialogFactory::OpenDHCPDialog(const QList<tVBatchInformation> &devices, QWidget *parent) {
@@ -38,12 +43,14 @@ void QVexDialogFactory::OpenIPAdaptiveDialog(const QList<tVBatchInformation> &de
     RunDialog(new QVexIPAdaptiveDialog(devices, parent));
 }
 
-void QVexDialogFactory::OpenMaintainDialog(const QList<tVBatchInformation> &, QWidget *) {
-    NotBuilt("QVexMaintainDialog");
+void QVexDialogFactory::OpenMaintainDialog(const QList<tVBatchInformation> &devices, QWidget *parent) {
+    RunAndDeleteDialog(new QVexMaintainDialog(devices, parent));
 }
 
-void QVexDialogFactory::OpenUserSetting(const QList<tVBatchInformation> &, QWidget *) {
-    NotBuilt("QVexUserSetting");
+void QVexDialogFactory::OpenUserSetting(const QList<tVBatchInformation> &devices, QWidget *parent) {
+    auto *dialog = new QVexUserSetting(devices, parent);
+    ShowTips(dialog);
+    RunDialog(dialog);
 }
 
 void QVexDialogFactory::OpenDebugDialog(const tVBatchInformation &, QWidget *) { NotBuilt("QVexDebugDialog"); }

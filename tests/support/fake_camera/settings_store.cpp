@@ -127,7 +127,12 @@ SettingsStore::SettingsStore() {
     load("ntpcfg", "ntpen=1;ntphost=pool.ntp.org;ntpport=123;interval=60;");
     load("emailcfg",
          "smtpserver=smtp.example.com;toaddr=ops@example.com;smtpuser=cam;smtppasswd=mailpw;");
-    load("userpasswd", "gnum=1;id=0;user=admin;group=0;", "", {"gnum", "id"}, {"passwd"});
+    // The account command of the settings dialogs names the password "password", the SDK's
+    // configuration writer "passwd"; the camera takes either.
+    load("userpasswd", "gnum=1;id=0;user=admin;group=0;", "id", {"gnum", "id"}, {"passwd", "password"}, "#");
+    load("authmode", "mode=2;rtspmode=0;");
+    // The reboot schedule; "-cmd N" reboots or resets and is never listed.
+    load("sysctrl", "arben=0;arbtm=3;arbweek=7;", "", {}, {"cmd"});
     load("devrecordcfg",
          "diskstrategy=1;rcrdchn=0;schedule=" + sched(1000) +
              ";id=0;recordtime=1;filetime=10;prerecorden=1;prerecordtime=5;schedule0=" +
@@ -201,7 +206,6 @@ SettingsStore::SettingsStore() {
     load("aliconfcfg",
          "product_key=a1B2c3;device_name=cam01;device_secret=s3cr3t;connect_status=1;"
          "bmp_path=/tmp/qr.bmp;");
-    load("sysctrl", "arben=0;arbtm=3;arbweek=7;");
     load("wifilist", "status=5;ssid=Shop floor;ip_address=192.168.2.88;signal=78;", "",
          {"status", "ssid", "ip_address", "signal"});
     load("searchfilecfg",
@@ -378,7 +382,6 @@ std::string SettingsStore::answer(const std::string& cmd) {
     if (word == "pelcod20ctrl") return "[Success]";
     if (tokens.size() < 3 || tokens[1].text != "-act") return "[Error]bad command";
     const std::string& action = tokens[2].text;
-    if (word == "sysctrl" && action == "set") return "[Success]";
     auto it = configs_.find(word);
     if (it == configs_.end()) return "[Error]unknown command " + word;
     // The running time follows the scheduled-reboot keys, in a form of its own.

@@ -1,10 +1,11 @@
 // The fake camera's settings: answers "<word> -act list" with the stored values the way a camera
 // lists them ("[Success]key=value;key=value;...", grouped channels starting "id=N;" or items
-// starting "index=N;", video streams each ended by "#"), and applies "<word> -act set -key value
-// -key 'text' ..." to the store, so a test can write, list again and compare; a name followed
-// directly by the next name ("-port  -devid 7") sets an empty value. Switches make it misbehave like real cameras do:
-// "[Error]" replies, keys left out, keys listed in a hostile order, blanks or line ends after
-// the separators, overlong values.
+// starting "index=N;", video streams and login accounts each ended by "#"), and applies
+// "<word> -act set -key value -key 'text' ..." to the store, so a test can write, list again and
+// compare; a name followed directly by the next name ("-port  -devid 7") sets an empty value.
+// "sysctrl" lists the reboot schedule and takes the reboot and reset commands ("-cmd N").
+// Switches make it misbehave like real cameras do: "[Error]" replies, keys left out, keys
+// listed in a hostile order, blanks or line ends after the separators, overlong values.
 #pragma once
 
 #include <cstddef>
@@ -32,7 +33,8 @@ public:
     // List word without key (in every group).
     void dropKey(const std::string& word, const std::string& key);
     // List groups last first and, inside each group, longer keys first: a key that ends
-    // another key ("enable" / "screenenable", "fps" / "fixfps", "x0" / "dx0") comes after it.
+    // another key ("enable" / "screenenable", "fps" / "fixfps", "x0" / "dx0", "mode" /
+    // "rtspmode") comes after it. Account lists keep their count ahead of the accounts.
     void setHostileOrder(bool on);
     // Put text (blanks, tabs, line ends) after every ";" of a listing, as some firmware does.
     void setSeparatorTail(const std::string& text);
@@ -60,7 +62,7 @@ private:
     };
     struct Config {
         std::string markerKey;  // "id", "index" or empty
-        std::string groupEnd;   // listed after each group's keys ("#" for the video streams)
+        std::string groupEnd;   // listed after each group's keys ("#" for streams and accounts)
         std::vector<Group> groups;  // groups[0] is the header
         std::set<std::string> readOnly, writeOnly, dropped;
         std::map<std::string, std::string> written;  // write-only keys as last set
