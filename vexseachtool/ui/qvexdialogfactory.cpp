@@ -1,7 +1,11 @@
 #include "qvexdialogfactory.h"
 
 #include "dialogframe.h"
+#include "qvexaudiosetting.h"
+#include "qvexchannelsetting.h"
 #include "qvexdhcpdialog.h"
+#include "qvexguobiaocfgdialog.h"
+#include "qvexhumansetting.h"
 #include "qvexipadaptivedialog.h"
 #include "qvexipsetdialog.h"
 #include "qvexmaintaindialog.h"
@@ -62,18 +66,24 @@ void QVexDialogFactory::OpenAlarmTestDialog(const tVBatchInformation &, QWidget 
     NotBuilt("QVexAlarmTestDialog");
 }
 
-void QVexDialogFactory::OpenGuoBiaoCfgDialog(const tVBatchInformation &, QWidget *) {
-    NotBuilt("QVexGuoBiaoCfgDialog");
+void QVexDialogFactory::OpenGuoBiaoCfgDialog(const tVBatchInformation &device, QWidget *parent) {
+    auto *dialog = new QVexGuoBiaoCfgDialog(device, parent);
+    ShowTips(dialog);
+    RunDialog(dialog);
 }
 
-void QVexDialogFactory::OpenHumanSetting(const tVBatchInformation &, QWidget *) { NotBuilt("QVexHumanSetting"); }
-
-void QVexDialogFactory::OpenAudioSetting(const QList<tVBatchInformation> &, QWidget *) {
-    NotBuilt("QVexAudioSetting");
+void QVexDialogFactory::OpenHumanSetting(const tVBatchInformation &device, QWidget *parent) {
+    RunDialog(new QVexHumanSetting(device, parent));
 }
 
-void QVexDialogFactory::OpenChannelSetting(const QList<tVBatchInformation> &, QWidget *) {
-    NotBuilt("QVexChannelSetting");
+void QVexDialogFactory::OpenAudioSetting(const QList<tVBatchInformation> &devices, QWidget *parent) {
+    RunDialog(new QVexAudioSetting(devices, parent));
+}
+
+void QVexDialogFactory::OpenChannelSetting(const QList<tVBatchInformation> &devices, QWidget *parent) {
+    auto *dialog = new QVexChannelSetting(devices, parent);
+    ShowTips(dialog);
+    RunDialog(dialog);
 }
 
 void QVexDialogFactory::OpenPTZDialog(const QList<tVBatchInformation> &devices, QWidget *parent) {
