@@ -131,7 +131,8 @@ TEST_F(DeviceStoreTest, RemoveAnnouncesTheStoredRecordWhileItIsStillThere) {
     tVBatchInformation *gone = new tVBatchInformation;  // only the ID counts
     gone->sDeviceID = "IPC1001";
     DeviceStore_Remove(gone);
-    ASSERT_TRUE(events_->waitCount(2));
+    Settle();  // the removal and every subscriber of its announcement have run
+    ASSERT_EQ(events_->count(), 2u);
     const DeviceEvent removed = events_->events().at(1);
     EXPECT_EQ(removed.event, EVENT_DEVICE_DEL);
     EXPECT_EQ(removed.record.sName, QString("gate"));

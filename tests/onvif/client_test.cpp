@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <limits.h>
 #include <math.h>
 #include <netinet/in.h>
 #include <stdlib.h>
@@ -655,6 +656,47 @@ TEST(OnvifImaging, NoOptionsMeansValuesPassThrough)
     tImageCfg img{};
     ASSERT_EQ(onvif_get_imaging_settings(dev.get(), &img, 0), 0);
     EXPECT_EQ(img.bright, 80);
+}
+
+/* ------------------------------------------------------------------ numbers */
+
+// Numbers a device sends that no int can hold (not finite, or past 32 bits) are not taken:
+// the record keeps what it held, and nothing is converted out of range.
+TEST(OnvifNumbers, ValuesNoIntCanHoldAreNotTaken)
+{
+    FakeOnvifModel m;
+    m.brightness = {0, NAN};
+    m.contrast = {-1e30f, 100};
+    m.curContrast = NAN;
+    m.curSharpness = 1e30f;
+    m.osds = {{"osd_0", "Plain", "Custom", true, 1e30f, 0, "Gate", 0}};
+    m.profiles[0].fps = INT_MAX;  // a float rate of 2^31 in media2
+    FakeOnvifDevice fake(m);
+    Dev dev(fake);
+    connect(dev);
+    ASSERT_EQ(onvif_get_media2_profile(dev.get()), 0);
+
+    ASSERT_EQ(onvif_get_Img_options(dev.get(), 0), 0);
+    EXPECT_EQ(dev->imgOptions[0], 255) << "a range without a number stays the fixed one";
+    EXPECT_EQ(dev->imgOptions[2], 255);
+    tImageCfg img{};
+    img.contrast = -7;
+    ASSERT_EQ(onvif_get_imaging_settings(dev.get(), &img, 0), 0);
+    EXPECT_EQ(img.contrast, -7);
+    EXPECT_EQ(img.sharpness, 255) << "a huge number is past the top of the range";
+
+    tOsdCfg osd{};
+    osd.nameleft = osd.nametop = -7;
+    ASSERT_EQ(onvif_media2_get_osds(dev.get(), &osd, 0), 0);
+    EXPECT_EQ(osd.nameleft, -7);
+    EXPECT_EQ(osd.nametop, -7);
+    EXPECT_STREQ(osd.name, "Gate");
+
+    tVideoEncStream venc{};
+    venc.fps = -7;
+    ASSERT_EQ(onvif_media2_get_video_encoder_configs(dev.get(), &venc, 0), 0);
+    EXPECT_EQ(venc.fps, -7);
+    EXPECT_EQ(venc.width, 1920);
 }
 
 /* ------------------------------------------------------------------ media profiles */

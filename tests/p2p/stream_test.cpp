@@ -197,11 +197,19 @@ TEST_F(CloudStream, NewPictureSizeGetsANewRingAndTheDecoderFollows) {
 TEST_F(CloudStream, StreamErrorThenAFrameAreEvents1And0) {
     Clip clip = makeClip(dir_, "e.h264", kH264, 10, 320, 240);
     open("cam-err", vs::test::cloud_video_frames(clip.aus, false, 25));
+    EXPECT_EQ(-1, p2p_dev_decode_capture_jpg(mng_, dir_.file("early.jpg").c_str())) << "no decoder yet";
     ASSERT_EQ(0, p2p_dev_decode_play_video(mng_, 1));
     deliver(10);
     ASSERT_TRUE(sink_.wait([&] { return !sink_.md5s.empty() && !sink_.events.empty(); }));
     EXPECT_EQ(STREAM_EVENT_PLAYING, sink_.events.front());
     EXPECT_EQ(0, p2p_dev_get_state(dev_));
+    // A snapshot is of the next picture decoded.
+    std::string jpg = dir_.file("shot.jpg");
+    auto shot = std::async(std::launch::async, [&] { return p2p_dev_decode_capture_jpg(mng_, jpg.c_str()); });
+    // Frames keep coming until the decoder took it (the request waits at most a few seconds).
+    while (shot.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) deliver(1);
+    ASSERT_EQ(0, shot.get());
+    EXPECT_EQ("320,240\n", media_test::run("ffprobe -v error -show_entries stream=width,height -of csv=p=0 '" + jpg + "'"));
 
     linkv_control::raise_event(handle_, LINKV_EVENT_STREAM_ERROR, "peer lost");
     ASSERT_TRUE(linkv_control::wait_idle(handle_));

@@ -1,6 +1,9 @@
 #include "onvif_call.h"
 
+#include <stdint.h>
 #include <string.h>
+
+#include <cmath>
 
 #include <sys/socket.h>
 
@@ -147,6 +150,14 @@ int invalid(const tOnvifDev *dev)
 {
     VS_LOG_ERR("Error: Invalid parameter!dev->profile_tn: %p\n", dev ? (void *)dev->profile_tn : NULL);
     return -1;
+}
+
+bool to_int(double v, int32_t *out)
+{
+    if (!std::isfinite(v) || v < (double)INT32_MIN || v >= (double)INT32_MAX + 1.0)
+        return false;
+    *out = (int32_t)v;
+    return true;
 }
 
 bool load_profile(tOnvifDev *dev, int index, tOnvifProfile *p)

@@ -114,6 +114,10 @@ T *value(struct soap *s, T v)
 // A failed precondition: logged, -1.
 int invalid(const tOnvifDev *dev);
 
+// A number from a device as an int: false (and *out untouched) for one that is not finite
+// or outside the int32 range, which no conversion may take.
+bool to_int(double v, int32_t *out);
+
 // Copy of a profile for the duration of a call (GetProfiles may swap the array).
 bool load_profile(tOnvifDev *dev, int index, tOnvifProfile *p);
 int profile_count(tOnvifDev *dev);

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <shared_mutex>
 
 #include "debug_log.h"
 #include "ipc_dev_session.h"
@@ -22,6 +23,9 @@ enum ConnectResult { CONNECT_OK = 0, CONNECT_FAILED = -1, CONNECT_REFUSED = -2 }
 
 std::atomic<bool> g_inited{false};
 vs_scheduler_t *g_scheduler = nullptr;
+// Shared by every call that runs on the scheduler, for the length of the call; exclusive
+// while the scheduler is made or deleted. Never taken together with the layer lock.
+std::shared_mutex g_scheduler_lock;
 vs_mng_t *g_registry = nullptr;
 std::atomic<int> g_renewMs{ONVIF_RENEW_PERIOD_MS};
 // Guards the registry together with the link count's moves to and from zero: a login's
@@ -287,10 +291,14 @@ int onvif_dev_sdk_init(void)
     if (g_inited.load())
         return 0;
     VS_LOG_DBG("onvif_dev_sdk_init.\n");
-    g_scheduler = vs_create_scheduler("onvifMsgScher");
-    if (!g_scheduler) {
+    vs_scheduler_t *scheduler = vs_create_scheduler("onvifMsgScher");
+    if (!scheduler) {
         VS_LOG_ERR("vs_create_scheduler [onvifMsgScher] error!\n");
         return -1;
+    }
+    {
+        std::unique_lock<std::shared_mutex> sl(g_scheduler_lock);
+        g_scheduler = scheduler;
     }
     g_registry = vs_create_mng();
     g_inited = true;
@@ -316,13 +324,11 @@ int onvif_dev_sdk_uninit(void)
     }
     for (int i = 0; i < n; i++)
         quiesce(static_cast<tOnvifDev *>(records[i]));
-    vs_scheduler_t *scheduler;
     {
-        std::lock_guard<std::mutex> lk(g_layer_lock);
-        scheduler = g_scheduler;
+        std::unique_lock<std::shared_mutex> sl(g_scheduler_lock);
+        vs_delete_scheduler(g_scheduler);
         g_scheduler = nullptr;
     }
-    vs_delete_scheduler(scheduler);
     for (int i = 0; i < n; i++)
         release(static_cast<tOnvifDev *>(records[i]));
     std::lock_guard<std::mutex> lk(g_layer_lock);
@@ -479,15 +485,13 @@ struct SchedulerCall {
 
 int onvif_dev_run_on_scheduler(tOnvifDev *dev, int (*fn)(tOnvifDev *, void *), void *user)
 {
-    vs_scheduler_t *scheduler;
-    {
-        std::lock_guard<std::mutex> lk(g_layer_lock);
-        scheduler = g_scheduler;
-    }
-    if (!scheduler || !fn)
+    if (!fn)
         return -1;
     SchedulerCall call{dev, fn, user, -1};
-    if (vs_scheduler_is_self(scheduler)) {
+    std::shared_lock<std::shared_mutex> sl(g_scheduler_lock);
+    if (!g_scheduler)
+        return -1;
+    if (vs_scheduler_is_self(g_scheduler)) {
         call.result = fn(dev, user);
         return call.result;
     }
@@ -495,7 +499,7 @@ int onvif_dev_run_on_scheduler(tOnvifDev *dev, int (*fn)(tOnvifDev *, void *), v
         auto *c = static_cast<SchedulerCall *>(p);
         c->result = c->fn(c->dev, c->user);
     };
-    if (vs_run_function(scheduler, run, &call, 1) != 0)
+    if (vs_run_function(g_scheduler, run, &call, 1) != 0)
         return -1;
     return call.result;
 }

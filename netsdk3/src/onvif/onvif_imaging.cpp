@@ -1,25 +1,30 @@
 // Imaging service: option ranges, and brightness, contrast, saturation and sharpness
 // scaled between the device's ranges and 0..255.
+#include <cmath>
+
 #include "onvif_call.h"
 
 using namespace onvif;
 
 namespace {
 
-// Device value -> 0..255 by its option range; a range that is empty passes values through.
-int to_255(float v, int32_t *range)
+// Device value -> 0..255 by its option range into *out; a range that is empty passes
+// values through. A value that is no number leaves *out as it was.
+void to_255(float v, int32_t *range, int32_t *out)
 {
     if (range[0] <= range[1]) {
         range[0] = 255;
         range[1] = 0;
     }
+    if (!std::isfinite(v))
+        return;
     // The width in double: a device's range may span all of 32 bits.
     double r = (v - range[1]) / ((double)range[0] - range[1]) * 255.0;
     if (r < 0)
         r = 0;
     if (r > 255)
         r = 255;
-    return (int)r;
+    *out = (int32_t)r;
 }
 
 float from_255(int v, int32_t *range)
@@ -69,10 +74,12 @@ int onvif_get_Img_options(tOnvifDev *dev, int index)
         return rc;
     int32_t *o = dev->imgOptions;
     const struct tt__ImagingOptions20 *io = resp.ImagingOptions;
+    // A range whose ends are no int32 numbers is not taken.
     auto range = [](const struct tt__FloatRange *r, int32_t *pair) {
-        if (r) {
-            pair[0] = (int32_t)r->Max;
-            pair[1] = (int32_t)r->Min;
+        int32_t max, min;
+        if (r && to_int(r->Max, &max) && to_int(r->Min, &min)) {
+            pair[0] = max;
+            pair[1] = min;
         }
     };
     if (io) {
@@ -108,13 +115,13 @@ int onvif_get_imaging_settings(tOnvifDev *dev, tImageCfg *img, int index)
     int32_t *o = dev->imgOptions;
     if (is) {
         if (is->Brightness)
-            img->bright = to_255(*is->Brightness, o + 0);
+            to_255(*is->Brightness, o + 0, &img->bright);
         if (is->Contrast)
-            img->contrast = to_255(*is->Contrast, o + 2);
+            to_255(*is->Contrast, o + 2, &img->contrast);
         if (is->ColorSaturation)
-            img->saturation = to_255(*is->ColorSaturation, o + 4);
+            to_255(*is->ColorSaturation, o + 4, &img->saturation);
         if (is->Sharpness)
-            img->sharpness = to_255(*is->Sharpness, o + 8);
+            to_255(*is->Sharpness, o + 8, &img->sharpness);
     }
     img->hue = 0;
     return 0;

@@ -139,7 +139,7 @@ int onvif_media2_get_video_encoder_configs(tOnvifDev *dev, tVideoEncStream *venc
         return rc;
     venc->codec = onvif_parse_ext_encoding(ONVIF_ENC_FORM_PLAIN, c->Encoding);
     if (c->RateControl) {
-        venc->fps = (int)c->RateControl->FrameRateLimit;
+        to_int(c->RateControl->FrameRateLimit, &venc->fps);  // a rate that is no number is not taken
         venc->bps = c->RateControl->BitrateLimit;
         venc->fixbps = (c->RateControl->ConstantBitRate &&
                         *c->RateControl->ConstantBitRate == xsd__boolean__true_) ? 1 : 0;

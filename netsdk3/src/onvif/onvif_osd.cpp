@@ -33,8 +33,12 @@ void read_osds(const struct tt__OSDConfiguration *osds, int count, tOsdCfg *osd)
         // Positions map onto a 1920 x 1080 frame.
         const struct tt__OSDPosConfiguration *pos = o.Position;
         if (pos->Pos && pos->Pos->x && pos->Pos->y) {
-            *left = (int32_t)(*pos->Pos->x * 960 + 960);
-            *top = (int32_t)(540 - *pos->Pos->y * 540);
+            // A position that is no number keeps the fields as they were.
+            int32_t x, y;
+            if (to_int(*pos->Pos->x * 960.0 + 960, &x) && to_int(540 - *pos->Pos->y * 540.0, &y)) {
+                *left = x;
+                *top = y;
+            }
         } else if (pos->Type) {
             if (strcmp(pos->Type, "UpperLeft") == 0) {
                 *left = 0;

@@ -3,8 +3,8 @@
 #include <new>
 
 #include "debug_log.h"
-#include "ipc_dev_alarm.h"
 #include "p2p_dev_decode_internal.h"
+#include "stream_delivery.h"
 #include "vs_adecoder.h"
 #include "vs_vdecoder.h"
 
@@ -18,31 +18,12 @@ struct tP2pDevDecodeMng {
 
 namespace {
 
-// Pictures and the decoder's texts (device texts and stream states) to the caller.
 void onPicture(int kind, const char *text, uint8_t **planes, int *linesizes, void *user, int width, int height) {
-    auto *m = static_cast<tP2pDevDecodeMng *>(user);
-    if (kind == 0) {
-        if (!m->cb.fnVideo) return;
-        tStreamVideoFrame frame{};
-        frame.width = width;
-        frame.height = height;
-        for (int i = 0; i < 4; ++i) {
-            frame.data[i] = planes[i];
-            frame.linesize[i] = linesizes[i];
-        }
-        m->cb.fnVideo(&frame, m->cb.user);
-    } else if (m->cb.fnEvent) {
-        int code = STREAM_EVENT_UNPARSED;
-        _alarm_parse_type(text, &code);
-        m->cb.fnEvent(code, m->cb.user);
-    }
+    stream_deliver_picture(&static_cast<tP2pDevDecodeMng *>(user)->cb, kind, text, planes, linesizes, width, height);
 }
 
 void onPcm(void *user, const int16_t *samples, int bytes, int rate, uint8_t bits) {
-    auto *m = static_cast<tP2pDevDecodeMng *>(user);
-    if (!m->cb.fnAudio) return;
-    tStreamAudioFrame frame{const_cast<int16_t *>(samples), bytes, rate, bits};
-    m->cb.fnAudio(&frame, m->cb.user);
+    stream_deliver_pcm(&static_cast<tP2pDevDecodeMng *>(user)->cb, samples, bytes, rate, bits);
 }
 
 // The video decoder asks for its ring (at its start and after the ring was replaced).
@@ -164,15 +145,6 @@ int p2p_dev_decode_reset_audio(tP2pDevDecodeMng *mng, int ms) {
     p2p_dev_decode_reset_audio_locked(mng, ms);
     pthread_mutex_unlock(&mng->dev->lock);
     return 1;
-}
-
-int p2p_dev_decode_reset_video(tP2pDevDecodeMng *mng) {
-    if (!mng) return -1;
-    if (mng->video) vs_delete_decoder(mng->video);
-    mng->video = nullptr;
-    p2p_dev_decode_play_video(mng, 1);
-    VS_LOG_INFO("p2p_dev_decode_reset_video\n");
-    return -1;
 }
 
 }  // extern "C"

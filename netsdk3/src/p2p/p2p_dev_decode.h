@@ -31,8 +31,6 @@ int p2p_dev_decode_capture_jpg(tP2pDevDecodeMng *mng, const char *path);
 // New audio period (ms) for the running audio decoder and any made later; attaches the
 // device's current audio ring. 1, or -1 for null.
 int p2p_dev_decode_reset_audio(tP2pDevDecodeMng *mng, int ms);
-// Replaces the video decoder by a new running one. -1 always (nothing relies on it).
-int p2p_dev_decode_reset_video(tP2pDevDecodeMng *mng);
 
 #ifdef __cplusplus
 }

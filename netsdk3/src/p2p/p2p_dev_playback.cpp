@@ -15,6 +15,7 @@
 #include "p2p_dev_stream.h"
 #include "p2p_playback_internal.h"
 #include "p2p_stream_write.h"
+#include "stream_delivery.h"
 #include "vs_adecoder.h"
 #include "vs_vdecoder.h"
 
@@ -113,24 +114,13 @@ void forgetFormats(tP2pPlaybackMng *p) {
 
 // ---- decoders ----
 
-void onPicture(int kind, const char *, uint8_t **planes, int *linesizes, void *user, int width, int height) {
-    auto *p = static_cast<tP2pPlaybackMng *>(user);
-    if (kind != 0 || !p->cb.fnVideo) return;  // texts are not shown during playback
-    tStreamVideoFrame frame{};
-    frame.width = width;
-    frame.height = height;
-    for (int i = 0; i < 4; ++i) {
-        frame.data[i] = planes[i];
-        frame.linesize[i] = linesizes[i];
-    }
-    p->cb.fnVideo(&frame, p->cb.user);
+void onPicture(int kind, const char *text, uint8_t **planes, int *linesizes, void *user, int width, int height) {
+    if (kind != 0) return;  // texts are not shown during playback
+    stream_deliver_picture(&static_cast<tP2pPlaybackMng *>(user)->cb, kind, text, planes, linesizes, width, height);
 }
 
 void onPcm(void *user, const int16_t *samples, int bytes, int rate, uint8_t bits) {
-    auto *p = static_cast<tP2pPlaybackMng *>(user);
-    if (!p->cb.fnAudio) return;
-    tStreamAudioFrame frame{const_cast<int16_t *>(samples), bytes, rate, bits};
-    p->cb.fnAudio(&frame, p->cb.user);
+    stream_deliver_pcm(&static_cast<tP2pPlaybackMng *>(user)->cb, samples, bytes, rate, bits);
 }
 
 // The video decoder asks for its ring: at its start (also when the first key frame came

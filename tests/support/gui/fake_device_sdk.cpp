@@ -73,6 +73,19 @@ void FakeDeviceSdk::ScriptNvrConfig(const QString &deviceId, int command, const 
     nvrAnswers_[qMakePair(deviceId, command)] = answer;
 }
 
+void FakeDeviceSdk::SetVxpHook(std::function<void(const QString &, const QString &)> hook) {
+    std::lock_guard<std::mutex> hold(lock_);
+    vxpHook_ = std::move(hook);
+}
+
+bool FakeDeviceSdk::WaitForCalls(const QString &operation, int n, int timeoutMs) const {
+    std::unique_lock<std::mutex> hold(lock_);
+    return called_.wait_for(hold, std::chrono::milliseconds(timeoutMs), [&] {
+        return std::count_if(calls_.begin(), calls_.end(),
+                             [&](const FakeSdkCall &call) { return call.operation == operation; }) >= n;
+    });
+}
+
 QVector<FakeSdkCall> FakeDeviceSdk::Calls() const {
     std::lock_guard<std::mutex> hold(lock_);
     return calls_;
@@ -98,8 +111,11 @@ int FakeDeviceSdk::LiveSearches() const {
 }
 
 void FakeDeviceSdk::Log(const QString &operation, const QString &deviceId, const QString &detail) {
-    std::lock_guard<std::mutex> hold(lock_);
-    calls_.push_back({operation, deviceId, detail, std::this_thread::get_id()});
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        calls_.push_back({operation, deviceId, detail, std::this_thread::get_id()});
+    }
+    called_.notify_all();
 }
 
 FakeVxpReply FakeDeviceSdk::VxpReply(const QString &deviceId, const QString &command) const {
@@ -190,6 +206,13 @@ int FakeDeviceSdk::SearchStart(SdkSearch *handle, int kind, const tSearchCallbac
 int FakeDeviceSdk::SendVxpCommand(const QString &deviceId, const QString &, const QString &command, QString *reply,
                                   int replyCapacity) {
     Log("SendVxpCommand", deviceId, command);
+    std::function<void(const QString &, const QString &)> hook;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        hook = vxpHook_;
+    }
+    if (hook)
+        hook(deviceId, command);
     const FakeVxpReply answer = VxpReply(deviceId, command);
     if (answer.delayMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(answer.delayMs));

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QVector>
 
+#include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -60,8 +62,15 @@ public:
     // NVR configuration answers per device and command id (unscripted: -1).
     void ScriptNvrConfig(const QString &deviceId, int command, const FakeNvrAnswer &answer);
 
+    // Runs inside every SendVxpCommand, on the caller's thread, before the reply is given:
+    // lets a test act at the exact moment a command is in flight.
+    void SetVxpHook(std::function<void(const QString &deviceId, const QString &command)> hook);
+
     QVector<FakeSdkCall> Calls() const;
     QVector<FakeSdkCall> Calls(const QString &operation) const;
+    // Waits until at least n calls of operation were made; false after timeoutMs (a
+    // watchdog for a hang, not a measure of speed).
+    bool WaitForCalls(const QString &operation, int n, int timeoutMs = 20000) const;
     // Devices logged in and not yet logged out; searches not yet released.
     int LiveDevices() const;
     int LiveSearches() const;
@@ -112,7 +121,9 @@ private:
     QString DeviceId(SdkDevice *device) const;
 
     mutable std::mutex lock_;
+    mutable std::condition_variable called_;
     QVector<FakeSdkCall> calls_;
+    std::function<void(const QString &, const QString &)> vxpHook_;
     QMap<QString, QMap<QString, FakeVxpReply>> vxp_;
     FakeVxpReply defaultVxp_;
     QMap<int, QVector<tSearchResult>> searchResults_;

@@ -1,0 +1,73 @@
+#include "lan_capture.h"
+
+#include <QDeadlineTimer>
+
+#include <signal.h>
+
+#include "netns.h"
+
+namespace vs::test {
+
+LanCapture::LanCapture(const NetNamespace &ns, const QString &ifname, const QString &filter) {
+    tshark_.start("ip", {"netns", "exec", QString::fromStdString(ns.name()), "tshark", "-i", ifname, "-l", "-n",
+                         "-f", filter, "-T", "fields", "-E", "separator=/t", "-e", "frame.time_epoch", "-e", "ip.dst",
+                         "-e", "udp.payload"});
+    if (!tshark_.waitForStarted(10000)) {
+        error_ = "tshark did not start: " + tshark_.errorString();
+        return;
+    }
+    // tshark says on its error stream when it captures; until then packets would be lost.
+    tshark_.setReadChannel(QProcess::StandardError);
+    QByteArray said;
+    QDeadlineTimer deadline(30000);
+    while (!deadline.hasExpired() && tshark_.state() == QProcess::Running) {
+        tshark_.waitForReadyRead(static_cast<int>(deadline.remainingTime()));
+        said += tshark_.readAllStandardError();
+        if (said.contains("Capturing on")) {
+            tshark_.setReadChannel(QProcess::StandardOutput);
+            capturing_ = true;
+            return;
+        }
+    }
+    error_ = "tshark does not capture: " + QString::fromUtf8(said + tshark_.readAllStandardError());
+}
+
+LanCapture::~LanCapture() { stop(); }
+
+void LanCapture::readLines() {
+    pending_ += tshark_.readAllStandardOutput();
+    int end;
+    while ((end = pending_.indexOf('\n')) >= 0) {
+        const QList<QByteArray> fields = pending_.left(end).split('\t');
+        pending_.remove(0, end + 1);
+        if (fields.size() >= 3)
+            seen_.push_back({fields[0].toDouble(), QString::fromLatin1(fields[1]), QByteArray::fromHex(fields[2])});
+    }
+}
+
+bool LanCapture::waitFor(const std::function<bool(const QVector<CapturedDatagram> &)> &seen, int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        readLines();
+        if (seen(seen_))
+            return true;
+        if (deadline.hasExpired() || tshark_.state() != QProcess::Running)
+            return false;
+        tshark_.waitForReadyRead(static_cast<int>(deadline.remainingTime()));
+    }
+}
+
+QVector<CapturedDatagram> LanCapture::stop() {
+    if (tshark_.state() != QProcess::NotRunning) {
+        // SIGINT lets tshark print what it has captured so far.
+        ::kill(static_cast<pid_t>(tshark_.processId()), SIGINT);
+        if (!tshark_.waitForFinished(20000)) {
+            tshark_.kill();
+            tshark_.waitForFinished(5000);
+        }
+    }
+    readLines();
+    return seen_;
+}
+
+}  // namespace vs::test

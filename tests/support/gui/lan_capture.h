@@ -1,0 +1,52 @@
+// A packet capture by the real tshark inside a test namespace, for tests that check what
+// went over the wire and when: the UDP datagrams that match a capture filter, with the
+// capture's own timestamps.
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QVector>
+
+#include <functional>
+
+namespace vs::test {
+
+class NetNamespace;
+
+struct CapturedDatagram {
+    double time = 0;   // seconds since the epoch, as tshark stamped the frame
+    QString dst;       // destination address
+    QByteArray payload;
+};
+
+class LanCapture {
+public:
+    // Starts tshark on ifname inside ns with a BPF filter such as "udp dst port 8002" and
+    // waits until it captures.
+    LanCapture(const NetNamespace &ns, const QString &ifname, const QString &filter);
+    ~LanCapture();
+    LanCapture(const LanCapture &) = delete;
+    LanCapture &operator=(const LanCapture &) = delete;
+
+    // True once tshark reported that it captures; otherwise error() says why not.
+    bool capturing() const { return capturing_; }
+    QString error() const { return error_; }
+    // Waits until what was captured so far satisfies seen (tshark reports packets with a
+    // lag, so a test waits for the last one it expects before it stops the capture);
+    // false after timeoutMs.
+    bool waitFor(const std::function<bool(const QVector<CapturedDatagram> &)> &seen, int timeoutMs = 20000);
+    // Stops the capture and returns every datagram it saw, in order.
+    QVector<CapturedDatagram> stop();
+
+private:
+    void readLines();
+
+    QProcess tshark_;
+    QByteArray pending_;
+    QVector<CapturedDatagram> seen_;
+    bool capturing_ = false;
+    QString error_;
+};
+
+}  // namespace vs::test
