@@ -1,5 +1,7 @@
 #include "qvexdialogfactory.h"
 
+#include "dialogframe.h"
+#include "qvexp2pcodedialog.h"
 #include "vexlog.h"
 
 namespace {
@@ -35,7 +37,9 @@ void QVexDialogFactory::OpenBatchUpdateDialog(const QList<tVBatchInformation> &,
     NotBuilt("QVexBatchUpdateDialog");
 }
 
-void QVexDialogFactory::OpenP2PCodeDialog(const tVBatchInformation &, QWidget *) { NotBuilt("QVexP2PCodeDialog"); }
+void QVexDialogFactory::OpenP2PCodeDialog(const tVBatchInformation &device, QWidget *parent) {
+    RunDialog(new QVexP2PCodeDialog(device, parent));
+}
 
 void QVexDialogFactory::OpenAlarmTestDialog(const tVBatchInformation &, QWidget *) {
     NotBuilt("QVexAlarmTestDialog");
