@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "devicerecord.h"
+#include "device_records.h"
 #include "gui_driver.h"
 #include "qvexdialogfactory.h"
 #include "qvexp2pcodedialog.h"
@@ -23,14 +23,7 @@ enum class Way { CloseButton, Escape, Return, Enter };
 // as the quiet zone a reader needs.
 const QRect kCodeArea(90, 80, 200, 200);
 
-tVBatchInformation Camera(const QString &p2pId) {
-    tVBatchInformation device;
-    device.eDevicetype = 0;
-    device.sDeviceID = "IPC1001";
-    device.sIP = "192.168.1.21";
-    device.sP2PID = p2pId;
-    return device;
-}
+tVBatchInformation Camera(const QString &p2pId) { return DeviceRecord("IPC1001", "192.168.1.21", 0, p2pId); }
 
 // What a reader gets from the code area of a grab (modules are about 7 pixels, so the cut
 // is read at twice its size).
@@ -66,6 +59,7 @@ private slots:
     void everyWayOfClosingDeletesIt_data();
     void everyWayOfClosingDeletesIt();
     void look();
+    void lookInChinese();
 
 private:
     std::unique_ptr<TestResources> resources_;
@@ -201,6 +195,13 @@ void P2PCodeDialogTest::look() {
     VS_VERIFY_PIXEL(shot, 284, 200, 255, 250, 250);    // right of the code: client area
     QVexP2PCodeDialog empty(Camera(""));
     QVERIFY(CodeAreaIsBlank(SaveScreenshot(&empty, "p3", "p2p_code_dialog_empty")));
+}
+
+void P2PCodeDialogTest::lookInChinese() {
+    QVERIFY(resources_->InstallTranslation("zh"));
+    QVexP2PCodeDialog dialog(Camera("Device Online(ABC123)"));
+    QCOMPARE(dialog.findChild<QLabel *>("label_QR")->text(), QString::fromUtf8("二维码:"));
+    QCOMPARE(ReadCode(SaveScreenshot(&dialog, "p3", "p2p_code_dialog_zh")), QString("ABC123"));
 }
 
 QTEST_MAIN(P2PCodeDialogTest)

@@ -101,11 +101,37 @@ def restart_icon():
     return layered([(GREEN, disc), (WHITE, arc), (WHITE, head)])
 
 
+GREY = (187, 187, 187)
+
+
+def unchecked_radio_icon():
+    """24 x 24: an empty grey ring, a choice that is off."""
+    ring = lambda x, y: abs(math.hypot(x - 12.0, y - 12.0) - 8.0) <= 0.9
+    return layered([(GREY, ring)])
+
+
+def checked_radio_icon():
+    """24 x 24: a green ring around a green dot, the choice that is on."""
+    ring = lambda x, y: abs(math.hypot(x - 12.0, y - 12.0) - 8.0) <= 0.9
+    dot = lambda x, y: math.hypot(x - 12.0, y - 12.0) <= 4.5
+    return layered([(GREEN, ring), (GREEN, dot)])
+
+
+def pull_down_icon():
+    """15 x 15: a dark grey chevron pointing down, the arrow of a drop-down box."""
+    chevron = lambda x, y: (segment_distance(x, y, 3.0, 5.5, 7.5, 10.0) <= 1.0 or
+                            segment_distance(x, y, 7.5, 10.0, 12.0, 5.5) <= 1.0)
+    return layered([((102, 102, 102), chevron)])
+
+
 def main():
     out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "Logo")
     os.makedirs(out, exist_ok=True)
     png(os.path.join(out, "Close.png"), 24, 24, close_icon())
     png(os.path.join(out, "restart.png"), 54, 61, restart_icon())
+    png(os.path.join(out, "Unchecked_Close.png"), 24, 24, unchecked_radio_icon())
+    png(os.path.join(out, "Checked_Open.png"), 24, 24, checked_radio_icon())
+    png(os.path.join(out, "Pull-down_big.png"), 15, 15, pull_down_icon())
 
 
 if __name__ == "__main__":

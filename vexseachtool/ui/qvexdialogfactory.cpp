@@ -1,6 +1,8 @@
 #include "qvexdialogfactory.h"
 
 #include "dialogframe.h"
+#include "qvexalarmtestdialog.h"
+#include "qvexdebugdialog.h"
 #include "qvexp2pcodedialog.h"
 #include "vexlog.h"
 
@@ -9,6 +11,12 @@ namespace {
 void NotBuilt(const char *dialog) { VEX_LOG_ERR("%s: this dialog is not built yet\n", dialog); }
 
 }  // namespace
+
+DeviceSdk *QVexDialogFactory::Sdk(const char *dialog) const {
+    if (m_pSdk == nullptr)
+        VEX_LOG_ERR("%s: no device SDK to talk to the device\n", dialog);
+    return m_pSdk;
+}
 
 void QVexDialogFactory::OpenIPSetDialog(const QList<tVBatchInformation> &, QWidget *) {
     NotBuilt("QVexIPSetDialog");
@@ -30,7 +38,10 @@ void QVexDialogFactory::OpenUserSetting(const QList<tVBatchInformation> &, QWidg
     NotBuilt("QVexUserSetting");
 }
 
-void QVexDialogFactory::OpenDebugDialog(const tVBatchInformation &, QWidget *) { NotBuilt("QVexDebugDialog"); }
+void QVexDialogFactory::OpenDebugDialog(const tVBatchInformation &device, QWidget *parent) {
+    if (DeviceSdk *sdk = Sdk("QVexDebugDialog"))
+        RunDialog(new QVexDebugDialog(device, sdk, parent));
+}
 
 void QVexDialogFactory::OpenBatchUpdateDialog(const QList<tVBatchInformation> &, const QString &, const QString &,
                                               const QString &, QWidget *) {
@@ -41,8 +52,9 @@ void QVexDialogFactory::OpenP2PCodeDialog(const tVBatchInformation &device, QWid
     RunDialog(new QVexP2PCodeDialog(device, parent));
 }
 
-void QVexDialogFactory::OpenAlarmTestDialog(const tVBatchInformation &, QWidget *) {
-    NotBuilt("QVexAlarmTestDialog");
+void QVexDialogFactory::OpenAlarmTestDialog(const tVBatchInformation &device, QWidget *parent) {
+    if (DeviceSdk *sdk = Sdk("QVexAlarmTestDialog"))
+        RunDialog(new QVexAlarmTestDialog(device, sdk, parent));
 }
 
 void QVexDialogFactory::OpenGuoBiaoCfgDialog(const tVBatchInformation &, QWidget *) {

@@ -193,6 +193,11 @@ SettingsStore::SettingsStore() {
          "complete=1;itemnum=2;mp4dir=/mnt/sd/record;resultlist=20250101/a.mp4,20250101/b.mp4;");
 }
 
+void SettingsStore::setShellReply(const std::string& reply) {
+    std::lock_guard<std::mutex> lk(mu_);
+    shellReply_ = reply;
+}
+
 void SettingsStore::refuse(const std::string& word, bool on) {
     std::lock_guard<std::mutex> lk(mu_);
     if (on)
@@ -349,6 +354,11 @@ std::string SettingsStore::set(const std::string& word, Config& c,
 std::string SettingsStore::answer(const std::string& cmd) {
     std::lock_guard<std::mutex> lk(mu_);
     commands_.push_back(cmd);
+    // A shell command line rides on VXP behind this prefix; the camera runs it as typed,
+    // quotes and all, so it is not read as a configuration command.
+    static const std::string kShellPrefix = "KVT=2.0 sh ";
+    if (cmd.compare(0, kShellPrefix.size(), kShellPrefix) == 0)
+        return refused_.count("*") || refused_.count("sh") ? "[Error]" : shellReply_;
     bool ok = true;
     std::vector<std::string> tokens = tokenize(cmd, ok);
     if (!ok || tokens.empty()) return "[Error]bad command";
@@ -357,6 +367,7 @@ std::string SettingsStore::answer(const std::string& cmd) {
     if (word == "pelcod20ctrl") return "[Success]";
     if (tokens.size() < 3 || tokens[1] != "-act") return "[Error]bad command";
     if (word == "sysctrl") return tokens[2] == "set" ? "[Success]" : "[Error]";
+    if (word == "alarmtest") return tokens[2] == "set" ? "[Success]" : "[Error]";
     auto it = configs_.find(word);
     if (it == configs_.end()) return "[Error]unknown command " + word;
     if (tokens[2] == "list") return list(it->second);

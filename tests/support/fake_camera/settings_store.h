@@ -1,7 +1,8 @@
 // The fake camera's settings: answers "<word> -act list" with the stored values the way a camera
 // lists them ("[Success]key=value;key=value;...", grouped channels starting "id=N;" or items
 // starting "index=N;"), and applies "<word> -act set -key value -key 'text' ..." to the store,
-// so a test can write, list again and compare. Switches make it misbehave like real cameras do:
+// so a test can write, list again and compare; alarm tests ("alarmtest -act set ...") and
+// shell command lines are taken as well. Switches make it misbehave like real cameras do:
 // "[Error]" replies, keys left out, keys listed in a hostile order, blanks or line ends after
 // the separators, overlong values.
 #pragma once
@@ -26,7 +27,10 @@ public:
     std::string answer(const std::string& cmd) override;
 
     // ---- switches ----
-    // Answer "[Error]" to every command of word ("*": every command).
+    // What every shell command ("KVT=2.0 sh " and a command line) is answered with;
+    // "[Success]" unless told otherwise.
+    void setShellReply(const std::string& reply);
+    // Answer "[Error]" to every command of word ("sh": shell commands; "*": every command).
     void refuse(const std::string& word, bool on = true);
     // List word without key (in every group).
     void dropKey(const std::string& word, const std::string& key);
@@ -74,6 +78,7 @@ private:
     std::set<std::string> refused_;
     bool hostile_ = false;
     std::string separatorTail_;
+    std::string shellReply_ = "[Success]";
     std::vector<std::string> commands_;
 };
 
