@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "device_records.h"
+#include "dialog_kit.h"
 #include "fake_device_sdk.h"
 #include "gui_driver.h"
 #include "qvexalarmtestdialog.h"
@@ -33,8 +33,8 @@ QStringList SentCommands(const FakeDeviceSdk &sdk) {
 
 // The dialog shown (not modal: the test presses between checks), with its widgets.
 struct AlarmTest {
-    explicit AlarmTest(DeviceSdk *sdk, const tVBatchInformation &device = DeviceRecord(kId, "192.168.1.21"))
-        : dialog(new QVexAlarmTestDialog(device, sdk)) {
+    explicit AlarmTest(const tVBatchInformation &device = DeviceRecord(kId, "192.168.1.21", 0))
+        : dialog(new QVexAlarmTestDialog(device)) {
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
     }
@@ -56,8 +56,10 @@ private slots:
     void init() {
         resources_ = std::make_unique<TestResources>();
         sdk_ = std::make_unique<FakeDeviceSdk>();
+        appSdk_ = std::make_unique<AppSdkScope>(sdk_.get());
     }
     void cleanup() {
+        appSdk_.reset();
         sdk_.reset();
         resources_.reset();
     }
@@ -77,6 +79,7 @@ private slots:
 private:
     std::unique_ptr<TestResources> resources_;
     std::unique_ptr<FakeDeviceSdk> sdk_;
+    std::unique_ptr<AppSdkScope> appSdk_;
 };
 
 void AlarmTestDialogTest::eachItemSendsTheCamerasNumber_data() {
@@ -98,7 +101,7 @@ void AlarmTestDialogTest::eachItemSendsTheCamerasNumber() {
     QFETCH(int, index);
     QFETCH(QString, item);
     QFETCH(int, type);
-    AlarmTest test(sdk_.get());
+    AlarmTest test;
     QCOMPARE(test.box()->count(), 9);
     QCOMPARE(test.box()->itemText(index), item);
     test.box()->setCurrentIndex(index);
@@ -109,7 +112,7 @@ void AlarmTestDialogTest::eachItemSendsTheCamerasNumber() {
 
 // "Simulate" never closes the dialog; the first item is selected when it opens.
 void AlarmTestDialogTest::threePressesThreeCommands() {
-    AlarmTest test(sdk_.get());
+    AlarmTest test;
     QCOMPARE(test.box()->currentText(), QString("Motion"));
     for (int press = 0; press < 3; ++press)
         test.Simulate();
@@ -131,7 +134,7 @@ void AlarmTestDialogTest::onlyCamerasAreAsked_data() {
 void AlarmTestDialogTest::onlyCamerasAreAsked() {
     QFETCH(int, kind);
     QFETCH(bool, asked);
-    AlarmTest test(sdk_.get(), DeviceRecord("DEV7", "192.168.1.77", kind));
+    AlarmTest test(DeviceRecord("DEV7", "192.168.1.77", kind));
     test.Simulate();
     QCOMPARE(SentCommands(*sdk_).size(), asked ? 1 : 0);
     QCOMPARE(test.result().isEmpty(), !asked);
@@ -156,7 +159,7 @@ void AlarmTestDialogTest::outcomeShownInTheDialog() {
     QFETCH(QString, shown);
     sdk_->ScriptVxp(kId, AlarmCommand(1), {reply, result});
     sdk_->ScriptVxp(kId, AlarmCommand(8), {"[Success]", 1});
-    AlarmTest test(sdk_.get());
+    AlarmTest test;
     QVERIFY(test.result().isEmpty());
     test.Simulate();
     QCOMPARE(test.result(), shown);
@@ -167,7 +170,7 @@ void AlarmTestDialogTest::outcomeShownInTheDialog() {
 
 // Return and Enter reach the base's empty accept action; Escape closes and deletes.
 void AlarmTestDialogTest::keys() {
-    AlarmTest test(sdk_.get());
+    AlarmTest test;
     QTest::keyClick(test.dialog, Qt::Key_Return);
     QTest::keyClick(test.dialog, Qt::Key_Enter);
     QVERIFY(SentCommands(*sdk_).isEmpty());
@@ -187,9 +190,9 @@ void AlarmTestDialogTest::factoryRunsIt() {
         QTest::mouseClick(dialog->findChild<QPushButton *>("pushButton_Cancel"), Qt::LeftButton);
     });
     sdk_->SetDefaultVxp({"[Success]", 1});
-    QVexDialogFactory factory(sdk_.get());
+    QVexDialogFactory factory;
     QWidget parent;
-    factory.OpenAlarmTestDialog(DeviceRecord(kId, "192.168.1.21"), &parent);
+    factory.OpenAlarmTestDialog(DeviceRecord(kId, "192.168.1.21", 0), &parent);
     QVERIFY(seen != nullptr);
     QCOMPARE(seen->metaObject()->className(), "QVexAlarmTestDialog");
     QCOMPARE(shown, QString("Alarm simulation sent"));
@@ -199,36 +202,37 @@ void AlarmTestDialogTest::factoryRunsIt() {
 
 void AlarmTestDialogTest::look() {
     sdk_->SetDefaultVxp({"[Error]", 255});
-    AlarmTest test(sdk_.get());
+    AlarmTest test;
     QCOMPARE(test.dialog->size(), QSize(489, 261));
     QCOMPARE(test.dialog->findChild<QPushButton *>("Close")->geometry(), QRect(460, 5, 24, 24));
     QCOMPARE(test.box()->geometry(), QRect(230, 120, 100, 30));
     QCOMPARE(test.dialog->findChild<QLabel *>("label_tip")->text(), QString("Alarm test"));
     QCOMPARE(test.dialog->findChild<QPushButton *>("pushButton_OK")->text(), QString("Simulate"));
-    const QImage shot = SaveScreenshot(test.dialog, "p3", "alarm_test_dialog");
-    VS_VERIFY_PIXEL(shot, 5, 5, 54, 171, 76);        // title band
+    const QImage shot = SaveDialogScreenshot(test.dialog, "alarm_test_dialog");
+    const QString frame = FrameMismatch(shot);
+    QVERIFY2(frame.isEmpty(), qPrintable(frame));
     VS_VERIFY_PIXEL(shot, 5, 200, 54, 171, 76);      // left border
     VS_VERIFY_PIXEL(shot, 40, 60, 255, 250, 250);    // client area
     VS_VERIFY_PIXEL(shot, 85, 205, 54, 171, 76);     // Simulate
     VS_VERIFY_PIXEL(shot, 285, 205, 54, 171, 76);    // Cancel
     VS_VERIFY_PIXEL(shot, 233, 135, 245, 245, 245);  // the alarm-type box
     test.Simulate();
-    SaveScreenshot(test.dialog, "p3", "alarm_test_dialog_failed");
+    SaveDialogScreenshot(test.dialog, "alarm_test_dialog_failed");
     test.box()->showPopup();
     QTRY_VERIFY(test.box()->view()->isVisible());
-    SaveScreenshot(test.box()->view()->window(), "p3", "alarm_test_dialog_types");
+    SaveDialogScreenshot(test.box()->view()->window(), "alarm_test_dialog_types");
     test.box()->hidePopup();
 }
 
 void AlarmTestDialogTest::lookInChinese() {
     QVERIFY(resources_->InstallTranslation("zh"));
     sdk_->SetDefaultVxp({"[Success]", 1});
-    AlarmTest test(sdk_.get());
+    AlarmTest test;
     QCOMPARE(test.dialog->findChild<QLabel *>("label_tip_2")->text(), QString::fromUtf8("报警类型:"));
     QCOMPARE(test.box()->itemText(8), QString::fromUtf8("IP冲突"));
     test.Simulate();
     QCOMPARE(test.result(), QString::fromUtf8("报警模拟已发送"));
-    SaveScreenshot(test.dialog, "p3", "alarm_test_dialog_zh");
+    SaveDialogScreenshot(test.dialog, "alarm_test_dialog_zh");
 }
 
 QTEST_MAIN(AlarmTestDialogTest)

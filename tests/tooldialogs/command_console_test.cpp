@@ -10,7 +10,7 @@
 #include <QTextEdit>
 #include <QtTest>
 
-#include "device_records.h"
+#include "dialog_kit.h"
 #include "fake_device_sdk.h"
 #include "gui_driver.h"
 #include "log_catcher.h"
@@ -36,8 +36,8 @@ QStringList SentCommands(const FakeDeviceSdk &sdk) {
 
 // The dialog shown (not modal: the test drives it between sends), with its widgets.
 struct Console {
-    explicit Console(DeviceSdk *sdk, const tVBatchInformation &device = DeviceRecord(kId, "192.168.1.21"))
-        : dialog(new QVexDebugDialog(device, sdk)) {
+    explicit Console(const tVBatchInformation &device = DeviceRecord(kId, "192.168.1.21", 0))
+        : dialog(new QVexDebugDialog(device)) {
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
     }
@@ -71,8 +71,10 @@ private slots:
     void init() {
         resources_ = std::make_unique<TestResources>();
         sdk_ = std::make_unique<FakeDeviceSdk>();
+        appSdk_ = std::make_unique<AppSdkScope>(sdk_.get());
     }
     void cleanup() {
+        appSdk_.reset();
         sdk_.reset();
         resources_.reset();
     }
@@ -89,13 +91,14 @@ private slots:
     void everyKindOfDeviceIsAsked_data();
     void everyKindOfDeviceIsAsked();
     void factoryRunsItAndEscapeDeletesIt();
-    void factoryWithoutSdkOpensNothing();
+    void withoutSdkNothingAnswers();
     void look();
     void lookInChinese();
 
 private:
     std::unique_ptr<TestResources> resources_;
     std::unique_ptr<FakeDeviceSdk> sdk_;
+    std::unique_ptr<AppSdkScope> appSdk_;
 };
 
 void CommandConsoleTest::sendsWhatWasTyped_data() {
@@ -119,7 +122,7 @@ void CommandConsoleTest::sendsWhatWasTyped() {
     QFETCH(QString, typed);
     QFETCH(Send, way);
     QFETCH(QStringList, sent);
-    Console console(sdk_.get());
+    Console console;
     console.Type(typed, shell);
     console.SendBy(way);
     QCOMPARE(SentCommands(*sdk_), sent);
@@ -134,7 +137,7 @@ void CommandConsoleTest::sendsWhatWasTyped() {
 
 // Return reaches the dialog's own (empty) accept action outside the command line.
 void CommandConsoleTest::returnOutsideTheLineSendsNothing() {
-    Console console(sdk_.get());
+    Console console;
     console.Type("sysctrl -act list", false);
     QTest::keyClick(console.dialog, Qt::Key_Return);
     QTest::keyClick(console.dialog, Qt::Key_Enter);
@@ -158,7 +161,7 @@ void CommandConsoleTest::replyShownAsItCame() {
     QFETCH(int, result);
     sdk_->ScriptVxp(kId, "first", {"[Success]an earlier reply", 1});
     sdk_->ScriptVxp(kId, "second", {reply, result});
-    Console console(sdk_.get());
+    Console console;
     console.Type("first", false);
     console.SendBy(Send::Apply);
     console.Type("second", false);
@@ -172,7 +175,7 @@ void CommandConsoleTest::replyShownAsItCame() {
 void CommandConsoleTest::replyBoundedByTheBuffer() {
     const QString listing = QString("0123456789abcdef").repeated(400);  // 6400 bytes
     sdk_->ScriptVxp(kId, "", {listing, 0});
-    Console console(sdk_.get());
+    Console console;
     console.Type("ls -R /", true);
     console.SendBy(Send::Apply);
     QCOMPARE(console.reply()->toPlainText(), listing.left(QVexDebugDialog::kReplyCapacity - 1));
@@ -180,7 +183,7 @@ void CommandConsoleTest::replyBoundedByTheBuffer() {
 
 void CommandConsoleTest::emptyLineLeavesTheReply() {
     sdk_->ScriptVxp(kId, "", {"[Success]kept", 1});
-    Console console(sdk_.get());
+    Console console;
     console.Type("sysctrl -act list", false);
     console.SendBy(Send::Apply);
     console.Type("", false);
@@ -205,7 +208,7 @@ void CommandConsoleTest::logsTheResult() {
     LogCatcher log("console");
     QVERIFY(log.ok());
     sdk_->ScriptVxp(kId, "", {"[Success]", result});
-    Console console(sdk_.get());
+    Console console;
     console.Type("sysctrl -act list", false);
     console.SendBy(Send::Apply);
     const std::string line = "ret = " + std::to_string(result);
@@ -224,7 +227,7 @@ void CommandConsoleTest::everyKindOfDeviceIsAsked_data() {
 
 void CommandConsoleTest::everyKindOfDeviceIsAsked() {
     QFETCH(int, kind);
-    Console console(sdk_.get(), DeviceRecord("DEV7", "192.168.1.77", kind));
+    Console console(DeviceRecord("DEV7", "192.168.1.77", kind));
     console.Type("sysctrl -act list", false);
     console.SendBy(Send::Apply);
     const QVector<FakeSdkCall> calls = sdk_->Calls("SendVxpCommand");
@@ -243,9 +246,9 @@ void CommandConsoleTest::factoryRunsItAndEscapeDeletesIt() {
         stayedOpen = dialog->isVisible();
         QTest::keyClick(dialog, Qt::Key_Escape);
     });
-    QVexDialogFactory factory(sdk_.get());
+    QVexDialogFactory factory;
     QWidget parent;
-    factory.OpenDebugDialog(DeviceRecord(kId, "192.168.1.21"), &parent);
+    factory.OpenDebugDialog(DeviceRecord(kId, "192.168.1.21", 0), &parent);
     QVERIFY(seen != nullptr);
     QCOMPARE(seen->metaObject()->className(), "QVexDebugDialog");
     QVERIFY(stayedOpen);
@@ -253,17 +256,23 @@ void CommandConsoleTest::factoryRunsItAndEscapeDeletesIt() {
     QVERIFY(GoneAfterDeferredDelete(seen));
 }
 
-// Returns at once (a dialog run modally would hold the test until its watchdog).
-void CommandConsoleTest::factoryWithoutSdkOpensNothing() {
+// Before the SDK has started the console still opens; a command goes nowhere, as to a
+// device that does not answer.
+void CommandConsoleTest::withoutSdkNothingAnswers() {
+    appSdk_.reset();
+    AppSdkScope none(nullptr);
     LogCatcher log("console");
-    QVexDialogFactory factory;
-    factory.OpenDebugDialog(DeviceRecord(kId, "192.168.1.21"), nullptr);
-    QVERIFY(log.wait_contains("QVexDebugDialog: no device SDK"));
+    Console console;
+    console.Type("sysctrl -act list", false);
+    console.SendBy(Send::Apply);
+    QVERIFY(log.wait_contains("ret = 0"));
+    QVERIFY(console.reply()->toPlainText().isEmpty());
+    QVERIFY(sdk_->Calls("SendVxpCommand").isEmpty());
 }
 
 void CommandConsoleTest::look() {
     sdk_->ScriptVxp(kId, "", {QString::fromUtf8("[Success]name=前门摄像机;ethip=192.168.1.21;<tag>"), 1});
-    Console console(sdk_.get());
+    Console console;
     QCOMPARE(console.dialog->size(), QSize(788, 475));
     QCOMPARE(console.dialog->findChild<QPushButton *>("Close")->geometry(), QRect(760, 10, 24, 24));
     QCOMPARE(console.dialog->findChild<QPushButton *>("pushButton_apply")->geometry(), QRect(610, 420, 128, 31));
@@ -275,21 +284,22 @@ void CommandConsoleTest::look() {
     QCOMPARE(console.reply()->font().pointSize(), 9);
     console.Type("sysctrl -act list", false);
     console.SendBy(Send::Apply);
-    const QImage shot = SaveScreenshot(console.dialog, "p3", "command_console");
-    VS_VERIFY_PIXEL(shot, 5, 5, 54, 171, 76);        // title band
+    const QImage shot = SaveDialogScreenshot(console.dialog, "command_console");
+    const QString frame = FrameMismatch(shot);
+    QVERIFY2(frame.isEmpty(), qPrintable(frame));
     VS_VERIFY_PIXEL(shot, 780, 300, 54, 171, 76);    // right border
     VS_VERIFY_PIXEL(shot, 20, 400, 255, 250, 250);   // client area
     VS_VERIFY_PIXEL(shot, 615, 425, 54, 171, 76);    // Apply
     console.Type("", true);
-    SaveScreenshot(console.dialog, "p3", "command_console_shell");
+    SaveDialogScreenshot(console.dialog, "command_console_shell");
 }
 
 void CommandConsoleTest::lookInChinese() {
     QVERIFY(resources_->InstallTranslation("zh"));
-    Console console(sdk_.get());
+    Console console;
     QCOMPARE(console.dialog->findChild<QLabel *>("label_returnKey")->text(), QString::fromUtf8("返回值:"));
     QCOMPARE(console.dialog->findChild<QPushButton *>("pushButton_apply")->text(), QString::fromUtf8("应用"));
-    SaveScreenshot(console.dialog, "p3", "command_console_zh");
+    SaveDialogScreenshot(console.dialog, "command_console_zh");
 }
 
 QTEST_MAIN(CommandConsoleTest)

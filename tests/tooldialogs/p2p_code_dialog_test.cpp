@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "device_records.h"
+#include "dialog_kit.h"
 #include "gui_driver.h"
 #include "qvexdialogfactory.h"
 #include "qvexp2pcodedialog.h"
@@ -23,7 +23,11 @@ enum class Way { CloseButton, Escape, Return, Enter };
 // as the quiet zone a reader needs.
 const QRect kCodeArea(90, 80, 200, 200);
 
-tVBatchInformation Camera(const QString &p2pId) { return DeviceRecord("IPC1001", "192.168.1.21", 0, p2pId); }
+tVBatchInformation Camera(const QString &p2pId) {
+    tVBatchInformation device = DeviceRecord("IPC1001", "192.168.1.21", 0);
+    device.sP2PID = p2pId;
+    return device;
+}
 
 // What a reader gets from the code area of a grab (modules are about 7 pixels, so the cut
 // is read at twice its size).
@@ -183,8 +187,9 @@ void P2PCodeDialogTest::look() {
     QCOMPARE(dialog.findChild<QPushButton *>("Close")->geometry(), QRect(495, 0, 24, 24));
     QCOMPARE(dialog.findChild<QLabel *>("label_tip")->text(), QString("P2P"));
     QCOMPARE(dialog.findChild<QLabel *>("label_QR")->text(), QString("QR Code:"));
-    const QImage shot = SaveScreenshot(&dialog, "p3", "p2p_code_dialog");
-    VS_VERIFY_PIXEL(shot, 5, 5, 54, 171, 76);         // title band
+    const QImage shot = SaveDialogScreenshot(&dialog, "p2p_code_dialog");
+    const QString frame = FrameMismatch(shot);
+    QVERIFY2(frame.isEmpty(), qPrintable(frame));
     VS_VERIFY_PIXEL(shot, 5, 200, 54, 171, 76);       // left border
     VS_VERIFY_PIXEL(shot, 400, 300, 255, 250, 250);   // client area
     // 25 modules in 180 pixels: module (m, n) covers about (100 + 7.2 m, 90 + 7.2 n).
@@ -194,14 +199,14 @@ void P2PCodeDialogTest::look() {
     VS_VERIFY_PIXEL(shot, 279, 90, 0, 0, 0);           // the top-right finder pattern
     VS_VERIFY_PIXEL(shot, 284, 200, 255, 250, 250);    // right of the code: client area
     QVexP2PCodeDialog empty(Camera(""));
-    QVERIFY(CodeAreaIsBlank(SaveScreenshot(&empty, "p3", "p2p_code_dialog_empty")));
+    QVERIFY(CodeAreaIsBlank(SaveDialogScreenshot(&empty, "p2p_code_dialog_empty")));
 }
 
 void P2PCodeDialogTest::lookInChinese() {
     QVERIFY(resources_->InstallTranslation("zh"));
     QVexP2PCodeDialog dialog(Camera("Device Online(ABC123)"));
     QCOMPARE(dialog.findChild<QLabel *>("label_QR")->text(), QString::fromUtf8("二维码:"));
-    QCOMPARE(ReadCode(SaveScreenshot(&dialog, "p3", "p2p_code_dialog_zh")), QString("ABC123"));
+    QCOMPARE(ReadCode(SaveDialogScreenshot(&dialog, "p2p_code_dialog_zh")), QString("ABC123"));
 }
 
 QTEST_MAIN(P2PCodeDialogTest)

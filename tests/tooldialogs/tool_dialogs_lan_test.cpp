@@ -1,6 +1,6 @@
-// The console and the alarm test over the real SDK on the fake LAN: the exact command
-// texts each camera's settings store receives, its replies shown as they came, and a
-// refusing camera's result in the log and in the dialog.
+// The console and the alarm test over the real SDK on the fake LAN, with the records a real
+// search produced: the exact command texts each camera's settings store receives, its
+// replies shown as they came, and a refusing camera's result in the log and in the dialog.
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,12 +9,10 @@
 #include <QTextEdit>
 #include <QtTest>
 
-#include "device_records.h"
-#include "lan_fixture.h"
+#include "dialog_lan.h"
 #include "log_catcher.h"
 #include "qvexalarmtestdialog.h"
 #include "qvexdebugdialog.h"
-#include "settings_store.h"
 #include "test_resources.h"
 #include "vexlog.h"
 
@@ -23,6 +21,7 @@ using namespace vs::test;
 namespace {
 
 const char kShellListing[] = "[Success]bin\netc\n<dir> proc";
+const std::vector<DialogLanCamera> kCameras = {{"IPC1001", "192.168.1.21", 0}, {"IPC1002", "192.168.1.22", 4}};
 
 QStringList Received(const SettingsStore &store) {
     QStringList out;
@@ -31,7 +30,7 @@ QStringList Received(const SettingsStore &store) {
     return out;
 }
 
-// Sends one line from a console, as the installer would: type, pick the kind, Return.
+// Sends one line from a console, as the installer would: pick the kind, type, Return.
 QString SendFromConsole(QVexDebugDialog &console, const QString &line, bool shell) {
     console.findChild<QRadioButton *>(shell ? "radioButton_shell" : "radioButton_vxp")->click();
     auto *edit = console.findChild<QLineEdit *>("lineEdit_command");
@@ -55,18 +54,14 @@ private slots:
         log_ = std::make_unique<LogCatcher>("tooldialogs");
         VEX_LOG_TRACE("tool dialogs on the fake LAN\n");
         QVERIFY(log_->ok() && log_->wait_contains("tool dialogs on the fake LAN"));
-        answering_ = std::make_shared<SettingsStore>();
-        answering_->setShellReply(kShellListing);
-        refusing_ = std::make_shared<SettingsStore>();
-        refusing_->refuse("*");
-        FakeCamera first = FakeCamera::wired("IPC1001", "192.168.1.21");
-        first.responder = answering_;
-        FakeCamera second = FakeCamera::wired("IPC1002", "192.168.1.22");
-        second.responder = refusing_;
-        site_ = std::make_unique<GuiLan>(std::vector<FakeCamera>{first, second}, std::vector<FakeNvr>{});
+        lan_ = std::make_unique<DialogLan>(kCameras, std::vector<FakeNvr>{});
+        QVERIFY(lan_->runtime.ok());
+        QVERIFY(lan_->searched());
+        lan_->settings("IPC1001").setShellReply(kShellListing);
+        lan_->settings("IPC1002").refuse("*");
     }
     void cleanup() {
-        site_.reset();
+        lan_.reset();
         log_.reset();
         resources_.reset();
     }
@@ -77,53 +72,57 @@ private slots:
     void refusedAlarmTestIsShownAsFailed();
 
 private:
+    tVBatchInformation Found(const std::string &id) const { return lan_->records({id}).first(); }
+
     std::unique_ptr<TestResources> resources_;
     std::unique_ptr<LogCatcher> log_;
-    std::shared_ptr<SettingsStore> answering_;
-    std::shared_ptr<SettingsStore> refusing_;
-    std::unique_ptr<GuiLan> site_;
+    std::unique_ptr<DialogLan> lan_;
 };
 
 void ToolDialogsLanTest::consoleShellLineReachesTheCamera() {
-    QVexDebugDialog console(DeviceRecord("IPC1001", "192.168.1.21"), &site_->sdk);
+    QVexDebugDialog console(Found("IPC1001"));
     console.show();
     QCOMPARE(SendFromConsole(console, "ls", true), QString(kShellListing));
     QCOMPARE(SendFromConsole(console, "sysctrl -act set -reboot 1", false), QString("[Success]"));
-    QCOMPARE(Received(*answering_), QStringList({"KVT=2.0 sh ls", "sysctrl -act set -reboot 1"}));
-    QVERIFY(refusing_->commands().empty());
+    QCOMPARE(Received(lan_->settings("IPC1001")), QStringList({"KVT=2.0 sh ls", "sysctrl -act set -reboot 1"}));
+    QVERIFY(lan_->settings("IPC1002").commands().empty());
     QVERIFY(console.isVisible());
+    QVERIFY(log_->wait_contains("ret = 1"));
 }
 
 void ToolDialogsLanTest::consoleToARefusingCameraLogsItsCode() {
-    QVexDebugDialog console(DeviceRecord("IPC1002", "192.168.1.22"), &site_->sdk);
+    QVexDebugDialog console(Found("IPC1002"));
     console.show();
     QCOMPARE(SendFromConsole(console, "devappopt -act list", false), QString("[Error]"));
     QVERIFY(log_->wait_contains("ret = 255"));
-    QCOMPARE(Received(*refusing_), QStringList{"devappopt -act list"});
+    QCOMPARE(Received(lan_->settings("IPC1002")), QStringList{"devappopt -act list"});
 }
 
 void ToolDialogsLanTest::everyAlarmTypeReachesTheCamera() {
-    QVexAlarmTestDialog dialog(DeviceRecord("IPC1001", "192.168.1.21"), &site_->sdk);
+    QVexAlarmTestDialog dialog(Found("IPC1001"));
     dialog.show();
     auto *box = dialog.findChild<QComboBox *>("comboBox");
-    QStringList expected;
     for (int index = 0; index < box->count(); ++index) {
         box->setCurrentIndex(index);
         QTest::mouseClick(dialog.findChild<QPushButton *>("pushButton_OK"), Qt::LeftButton);
         QCOMPARE(dialog.findChild<QLabel *>("label_result")->text(), QString("Alarm simulation sent"));
     }
+    QStringList expected;
     for (int type : {1, 2, 3, 13, 4, 12, 6, 7, 8})
         expected << QString("alarmtest -act set -alarmtype %1 -filter 0").arg(type);
-    QCOMPARE(Received(*answering_), expected);
+    QCOMPARE(Received(lan_->settings("IPC1001")), expected);
     QVERIFY(dialog.isVisible());
 }
 
+// The second product family (kind 4) is a camera too; this one refuses.
 void ToolDialogsLanTest::refusedAlarmTestIsShownAsFailed() {
-    QVexAlarmTestDialog dialog(DeviceRecord("IPC1002", "192.168.1.22"), &site_->sdk);
+    const tVBatchInformation camera = Found("IPC1002");
+    QCOMPARE(camera.eDevicetype, 4);
+    QVexAlarmTestDialog dialog(camera);
     dialog.show();
     QTest::mouseClick(dialog.findChild<QPushButton *>("pushButton_OK"), Qt::LeftButton);
     QCOMPARE(dialog.findChild<QLabel *>("label_result")->text(), QString("Alarm simulation failed"));
-    QCOMPARE(Received(*refusing_), QStringList{"alarmtest -act set -alarmtype 1 -filter 0"});
+    QCOMPARE(Received(lan_->settings("IPC1002")), QStringList{"alarmtest -act set -alarmtype 1 -filter 0"});
 }
 
 QTEST_MAIN(ToolDialogsLanTest)

@@ -73,6 +73,7 @@ def layered(layers):
 
 WHITE = (255, 255, 255)
 GREEN = (54, 171, 76)
+GREY = (180, 180, 180)
 
 
 def close_icon():
@@ -101,20 +102,21 @@ def restart_icon():
     return layered([(GREEN, disc), (WHITE, arc), (WHITE, head)])
 
 
-GREY = (187, 187, 187)
+def radio_unchecked_icon():
+    """24 x 24: the empty choice of an Open/Close pair, a grey ring on a white disc."""
+    c = 12.0
+    disc = lambda x, y: math.hypot(x - c, y - c) <= 8.5
+    ring = lambda x, y: abs(math.hypot(x - c, y - c) - 8.0) <= 0.8
+    return layered([(WHITE, disc), (GREY, ring)])
 
 
-def unchecked_radio_icon():
-    """24 x 24: an empty grey ring, a choice that is off."""
-    ring = lambda x, y: abs(math.hypot(x - 12.0, y - 12.0) - 8.0) <= 0.9
-    return layered([(GREY, ring)])
-
-
-def checked_radio_icon():
-    """24 x 24: a green ring around a green dot, the choice that is on."""
-    ring = lambda x, y: abs(math.hypot(x - 12.0, y - 12.0) - 8.0) <= 0.9
-    dot = lambda x, y: math.hypot(x - 12.0, y - 12.0) <= 4.5
-    return layered([(GREEN, ring), (GREEN, dot)])
+def radio_checked_icon():
+    """24 x 24: the chosen one, a green ring around a green dot on a white disc."""
+    c = 12.0
+    disc = lambda x, y: math.hypot(x - c, y - c) <= 8.5
+    ring = lambda x, y: abs(math.hypot(x - c, y - c) - 8.0) <= 0.9
+    dot = lambda x, y: math.hypot(x - c, y - c) <= 4.0
+    return layered([(WHITE, disc), (GREEN, ring), (GREEN, dot)])
 
 
 def pull_down_icon():
@@ -129,8 +131,8 @@ def main():
     os.makedirs(out, exist_ok=True)
     png(os.path.join(out, "Close.png"), 24, 24, close_icon())
     png(os.path.join(out, "restart.png"), 54, 61, restart_icon())
-    png(os.path.join(out, "Unchecked_Close.png"), 24, 24, unchecked_radio_icon())
-    png(os.path.join(out, "Checked_Open.png"), 24, 24, checked_radio_icon())
+    png(os.path.join(out, "Unchecked_Close.png"), 24, 24, radio_unchecked_icon())
+    png(os.path.join(out, "Checked_Open.png"), 24, 24, radio_checked_icon())
     png(os.path.join(out, "Pull-down_big.png"), 15, 15, pull_down_icon())
 
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 
+#include "appdevicesdk.h"
 #include "appevents.h"
 #include "devicesdk.h"
 #include "vexlog.h"
@@ -188,6 +189,8 @@ int DeviceStore_Create(DeviceSdk *sdk) {
     }
     vs_dbg_on(store->scheduler);
     g_store = store.release();
+    // The SDK the store started is the program's for as long as the store lives.
+    SetAppDeviceSdk(sdk);
     return 0;
 }
 
@@ -204,6 +207,7 @@ int DeviceStore_Destroy() {
     }
     // Tasks posted before the gate closed still run, in order, before the thread ends.
     vs_delete_scheduler(store->scheduler);
+    SetAppDeviceSdk(nullptr);
     store->sdk->UnInit();
     delete store;
     return 0;

@@ -9,7 +9,7 @@
 // belongs to the store from the call on, also when the call fails (it is destroyed then).
 //
 // Creating the store starts the device SDK and destroying it stops the SDK, so the store's
-// life brackets the SDK's.
+// life brackets the SDK's; meanwhile that SDK is the program's (AppDeviceSdk).
 #pragma once
 
 #include <QList>

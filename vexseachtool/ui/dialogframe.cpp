@@ -4,6 +4,7 @@
 #include <QDesktopWidget>
 #include <QDialog>
 #include <QPainter>
+#include <QPointer>
 
 const char kActionButtonStyle[] =
     "QPushButton{border-radius:5px;font-size:14px;font-weight:400;color:#FFFFFF;line-height:19px;"
@@ -28,4 +29,11 @@ int RunDialog(QDialog *dialog) {
     dialog->move((desktop->width() - dialog->width()) / 2, (desktop->height() - dialog->height()) / 2);
     dialog->setWindowFlags(Qt::FramelessWindowHint | Qt::Dialog);
     return dialog->exec();
+}
+
+int RunAndDeleteDialog(QDialog *dialog) {
+    QPointer<QDialog> alive(dialog);
+    const int result = RunDialog(dialog);
+    delete alive.data();
+    return result;
 }

@@ -12,6 +12,10 @@ void PaintStandardFrame(QWidget *dialog);
 // dialog flag (which drops the base's stay-on-top), modal through exec(). Returns exec()'s
 // result, which openers do not use.
 int RunDialog(QDialog *dialog);
+// RunDialog for the openers that delete their dialog once exec() has returned. The dialog
+// may already have deleted itself by then (its own deferred deletion can run inside a
+// nested event loop while it is open), so it is deleted only when it still exists.
+int RunAndDeleteDialog(QDialog *dialog);
 
 // The style sheet of the standard action button (OK and similar).
 extern const char kActionButtonStyle[];

@@ -2,8 +2,8 @@
 
 #include <QListView>
 
-#include "devicesdk.h"
-#include "dialogframe.h"
+#include "appdevicesdk.h"
+#include "cameraset.h"
 #include "ui_qvexalarmtestdialog.h"
 
 namespace {
@@ -13,12 +13,10 @@ namespace {
 const int kAlarmTypes[] = {1, 2, 3, 13, 4, 12, 6, 7, 8};
 const int kDefaultAlarmType = 1;
 
-bool IsLanCamera(const tVBatchInformation &device) { return device.eDevicetype == 0 || device.eDevicetype == 4; }
-
 }  // namespace
 
-QVexAlarmTestDialog::QVexAlarmTestDialog(const tVBatchInformation &device, DeviceSdk *sdk, QWidget *parent)
-    : QMoveDialog(parent), ui_(new Ui::QVexAlarmTestDialog), m_device(device), m_pSdk(sdk) {
+QVexAlarmTestDialog::QVexAlarmTestDialog(const tVBatchInformation &device, QWidget *parent)
+    : QVexSettingDialog(parent), ui_(new Ui::QVexAlarmTestDialog), m_device(device) {
     ui_->setupUi(this);
     InitConnect();
 }
@@ -30,6 +28,8 @@ int QVexAlarmTestDialog::AlarmTypeOfItem(int index) {
     return index >= 0 && index < count ? kAlarmTypes[index] : kDefaultAlarmType;
 }
 
+// Not the frame's connections: "Simulate" is the form's OK button, yet it sends a test
+// instead of applying and closing.
 void QVexAlarmTestDialog::InitConnect() {
     connect(ui_->Close, SIGNAL(clicked()), this, SLOT(OnButtonClose()));
     connect(ui_->pushButton_Cancel, SIGNAL(clicked()), this, SLOT(OnButtonClose()));
@@ -41,17 +41,14 @@ void QVexAlarmTestDialog::InitConnect() {
     ui_->comboBox->setView(new QListView(ui_->comboBox));
 }
 
-void QVexAlarmTestDialog::OnButtonClose() { reject(); }
+bool QVexAlarmTestDialog::ApplySetting() { return false; }
 
 void QVexAlarmTestDialog::OnButtonSimulate() {
     if (!IsLanCamera(m_device))
         return;
     const QString command = QString("alarmtest -act set -alarmtype %1 -filter 0")
                                 .arg(AlarmTypeOfItem(ui_->comboBox->currentIndex()));
-    QString reply;
-    const int ret = m_pSdk->SendVxpCommand(m_device.sDeviceID, m_device.sIP, command, &reply, kReplyCapacity);
     // Without this line a refused or unanswered test looks the same as one the camera took.
-    ui_->label_result->setText(ret == VXP_RESULT_SUCCESS ? tr("Alarm simulation sent") : tr("Alarm simulation failed"));
+    ui_->label_result->setText(SendCameraSet(AppDeviceSdk(), m_device, command) ? tr("Alarm simulation sent")
+                                                                                  : tr("Alarm simulation failed"));
 }
-
-void QVexAlarmTestDialog::paintEvent(QPaintEvent *) { PaintStandardFrame(this); }

@@ -2,8 +2,8 @@
 
 #include <QFontDatabase>
 
+#include "appdevicesdk.h"
 #include "devicesdk.h"
-#include "dialogframe.h"
 #include "ui_qvexdebugdialog.h"
 #include "vexlog.h"
 
@@ -25,12 +25,11 @@ void UseInstalledFont(QWidget *widget) {
 
 }  // namespace
 
-QVexDebugDialog::QVexDebugDialog(const tVBatchInformation &device, DeviceSdk *sdk, QWidget *parent)
-    : QMoveDialog(parent), ui_(new Ui::QVexDebugDialog), m_device(device), m_pSdk(sdk) {
+QVexDebugDialog::QVexDebugDialog(const tVBatchInformation &device, QWidget *parent)
+    : QVexSettingDialog(parent), ui_(new Ui::QVexDebugDialog), m_device(device) {
     ui_->setupUi(this);
     UseInstalledFont(ui_->textEdit_returnKey);
-    connect(ui_->Close, SIGNAL(clicked()), this, SLOT(OnButtonClose()));
-    ui_->Close->setFocusPolicy(Qt::NoFocus);
+    ConnectFrameButtons();
     connect(ui_->pushButton_apply, &QPushButton::clicked, this, &QVexDebugDialog::OnButtonOK);
     ui_->pushButton_apply->setFocusPolicy(Qt::NoFocus);
     connect(ui_->lineEdit_command, &QLineEdit::returnPressed, this, &QVexDebugDialog::OnButtonOK);
@@ -38,7 +37,7 @@ QVexDebugDialog::QVexDebugDialog(const tVBatchInformation &device, DeviceSdk *sd
 
 QVexDebugDialog::~QVexDebugDialog() { delete ui_; }
 
-void QVexDebugDialog::OnButtonClose() { reject(); }
+bool QVexDebugDialog::ApplySetting() { return false; }
 
 void QVexDebugDialog::OnButtonOK() {
     const QString text = ui_->lineEdit_command->text();
@@ -53,11 +52,13 @@ void QVexDebugDialog::OnButtonOK() {
         VEX_LOG_ERR("OnButtonSend type:error\n");
         return;
     }
+    // Without the program's SDK (not started) the command goes nowhere, as to a silent device.
+    DeviceSdk *sdk = AppDeviceSdk();
     QString reply;
-    const int ret = m_pSdk->SendVxpCommand(m_device.sDeviceID, m_device.sIP, command, &reply, kReplyCapacity);
+    const int ret = sdk != nullptr
+                        ? sdk->SendVxpCommand(m_device.sDeviceID, m_device.sIP, command, &reply, kReplyCapacity)
+                        : VXP_RESULT_NONE;
     VEX_LOG_TRACE("ret = %d\n", ret);
     // Plain text: a reply is shown exactly as the device sent it, markup included.
     ui_->textEdit_returnKey->setPlainText(reply);
 }
-
-void QVexDebugDialog::paintEvent(QPaintEvent *) { PaintStandardFrame(this); }

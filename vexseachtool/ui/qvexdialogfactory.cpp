@@ -3,7 +3,10 @@
 #include "dialogframe.h"
 #include "qvexalarmtestdialog.h"
 #include "qvexdebugdialog.h"
+#include "qvexdhcpdialog.h"
+#include "qvexipadaptivedialog.h"
 #include "qvexp2pcodedialog.h"
+#include "qvexptzdialog.h"
 #include "vexlog.h"
 
 namespace {
@@ -12,22 +15,16 @@ void NotBuilt(const char *dialog) { VEX_LOG_ERR("%s: this dialog is not built ye
 
 }  // namespace
 
-DeviceSdk *QVexDialogFactory::Sdk(const char *dialog) const {
-    if (m_pSdk == nullptr)
-        VEX_LOG_ERR("%s: no device SDK to talk to the device\n", dialog);
-    return m_pSdk;
-}
-
 void QVexDialogFactory::OpenIPSetDialog(const QList<tVBatchInformation> &, QWidget *) {
     NotBuilt("QVexIPSetDialog");
 }
 
-void QVexDialogFactory::OpenDHCPDialog(const QList<tVBatchInformation> &, QWidget *) {
-    NotBuilt("QVexDHCPDialog");
+void QVexDialogFactory::OpenDHCPDialog(const QList<tVBatchInformation> &devices, QWidget *parent) {
+    RunDialog(new QVexDHCPDialog(devices, parent));
 }
 
-void QVexDialogFactory::OpenIPAdaptiveDialog(const QList<tVBatchInformation> &, QWidget *) {
-    NotBuilt("QVexIPAdaptiveDialog");
+void QVexDialogFactory::OpenIPAdaptiveDialog(const QList<tVBatchInformation> &devices, QWidget *parent) {
+    RunDialog(new QVexIPAdaptiveDialog(devices, parent));
 }
 
 void QVexDialogFactory::OpenMaintainDialog(const QList<tVBatchInformation> &, QWidget *) {
@@ -39,8 +36,7 @@ void QVexDialogFactory::OpenUserSetting(const QList<tVBatchInformation> &, QWidg
 }
 
 void QVexDialogFactory::OpenDebugDialog(const tVBatchInformation &device, QWidget *parent) {
-    if (DeviceSdk *sdk = Sdk("QVexDebugDialog"))
-        RunDialog(new QVexDebugDialog(device, sdk, parent));
+    RunDialog(new QVexDebugDialog(device, parent));
 }
 
 void QVexDialogFactory::OpenBatchUpdateDialog(const QList<tVBatchInformation> &, const QString &, const QString &,
@@ -53,8 +49,7 @@ void QVexDialogFactory::OpenP2PCodeDialog(const tVBatchInformation &device, QWid
 }
 
 void QVexDialogFactory::OpenAlarmTestDialog(const tVBatchInformation &device, QWidget *parent) {
-    if (DeviceSdk *sdk = Sdk("QVexAlarmTestDialog"))
-        RunDialog(new QVexAlarmTestDialog(device, sdk, parent));
+    RunDialog(new QVexAlarmTestDialog(device, parent));
 }
 
 void QVexDialogFactory::OpenGuoBiaoCfgDialog(const tVBatchInformation &, QWidget *) {
@@ -71,7 +66,9 @@ void QVexDialogFactory::OpenChannelSetting(const QList<tVBatchInformation> &, QW
     NotBuilt("QVexChannelSetting");
 }
 
-void QVexDialogFactory::OpenPTZDialog(const QList<tVBatchInformation> &, QWidget *) { NotBuilt("QVexPTZDialog"); }
+void QVexDialogFactory::OpenPTZDialog(const QList<tVBatchInformation> &devices, QWidget *parent) {
+    RunDialog(new QVexPTZDialog(devices, parent));
+}
 
 void QVexDialogFactory::OpenSoundLightDialog(const QList<tVBatchInformation> &, QWidget *) {
     NotBuilt("QVexSoundLightDialog");

@@ -3,21 +3,17 @@
 // put a recording stand-in in its place. Each method builds the dialog, runs it modally
 // (the dialog deletes itself when closed) and returns nothing.
 //
-// Until a dialog is built, its method logs that and opens nothing. Dialogs that talk to a
-// device get the factory's SDK; without one they log that and open nothing.
+// Until a dialog is built, its method logs that and opens nothing.
 #pragma once
 
 #include <QList>
 #include <QString>
 
-class DeviceSdk;
 class QWidget;
 struct tVBatchInformation;
 
 class QVexDialogFactory {
 public:
-    // sdk must outlive the factory.
-    explicit QVexDialogFactory(DeviceSdk *sdk = nullptr) : m_pSdk(sdk) {}
     virtual ~QVexDialogFactory() = default;
 
     // Network and maintenance dialogs.
@@ -45,10 +41,4 @@ public:
     // Live preview of one camera with the user name and password typed in the main window.
     virtual void OpenPreviewDialog(const tVBatchInformation &device, const QString &user, const QString &password,
                                    QWidget *parent);
-
-protected:
-    DeviceSdk *Sdk(const char *dialog) const;
-
-private:
-    DeviceSdk *const m_pSdk;
 };

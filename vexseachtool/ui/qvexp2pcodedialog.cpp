@@ -3,7 +3,6 @@
 #include <QPainter>
 #include <QPixmap>
 
-#include "dialogframe.h"
 #include "qrcodeimage.h"
 #include "ui_qvexp2pcodedialog.h"
 
@@ -15,7 +14,7 @@ const QRect kCodeRect(100, 90, 180, 180);
 }  // namespace
 
 QVexP2PCodeDialog::QVexP2PCodeDialog(const tVBatchInformation &device, QWidget *parent)
-    : QMoveDialog(parent), ui_(new Ui::QVexP2PCodeDialog), m_device(device) {
+    : QVexSettingDialog(parent), ui_(new Ui::QVexP2PCodeDialog), m_device(device) {
     ui_->setupUi(this);
     InitConnect();
 }
@@ -35,18 +34,13 @@ QString QVexP2PCodeDialog::QRText(const QString &p2pId) {
 }
 
 void QVexP2PCodeDialog::InitConnect() {
-    connect(ui_->Close, SIGNAL(clicked()), this, SLOT(OnButtonClose()));
-    ui_->Close->setFocusPolicy(Qt::NoFocus);
+    ConnectFrameButtons();
     ui_->label_ID->setText(m_device.sDeviceID);
     ui_->label_P2PID->setText(m_device.sP2PID);
 }
 
-void QVexP2PCodeDialog::OnButtonClose() { reject(); }
-
-void QVexP2PCodeDialog::OnButtonAffirm() { OnButtonClose(); }
-
-void QVexP2PCodeDialog::paintEvent(QPaintEvent *) {
-    PaintStandardFrame(this);
+void QVexP2PCodeDialog::paintEvent(QPaintEvent *event) {
+    QVexSettingDialog::paintEvent(event);
     QPixmap code;
     if (!GenerateQRCodePixmap(QRText(m_device.sP2PID), &code))
         return;

@@ -1,15 +1,16 @@
 // Shows one device's ID and P2P text and draws its P2P identifier as a QR code, so the
-// installer can let a customer's phone scan it. Sends nothing and changes nothing.
+// installer can let a customer's phone scan it. Sends nothing and changes nothing; the
+// close button, Escape, Return and Enter all close it.
 #pragma once
 
 #include "devicerecord.h"
-#include "qmovedialog.h"
+#include "qvexsettingdialog.h"
 
 namespace Ui {
 class QVexP2PCodeDialog;
 }
 
-class QVexP2PCodeDialog : public QMoveDialog {
+class QVexP2PCodeDialog : public QVexSettingDialog {
     Q_OBJECT
 
 public:
@@ -20,12 +21,8 @@ public:
     // "(", without the closing ")". Empty when the text has no "(".
     static QString QRText(const QString &p2pId);
 
-public slots:
-    void OnButtonClose() override;
-    // Return and Enter close the dialog like Escape.
-    void OnButtonAffirm() override;
-
 protected:
+    // The standard frame with the code on top.
     void paintEvent(QPaintEvent *event) override;
 
 private:

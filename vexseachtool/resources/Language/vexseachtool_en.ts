@@ -55,6 +55,137 @@
     </message>
 </context>
 <context>
+    <name>QVexSettingDialog</name>
+    <message>
+        <source>Failed to read the device parameters</source>
+        <translation>Failed to read the device parameters</translation>
+    </message>
+</context>
+<context>
+    <name>QVexDHCPDialog</name>
+    <message>
+        <source>QVexDHCPDialog</source>
+        <translation>QVexDHCPDialog</translation>
+    </message>
+    <message>
+        <source>DHCP Set</source>
+        <translation>DHCP Set</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Modified DHCP successfully</source>
+        <translation>Modified DHCP successfully</translation>
+    </message>
+    <message>
+        <source>Modified DHCP failure</source>
+        <translation>Modified DHCP failure</translation>
+    </message>
+</context>
+<context>
+    <name>QVexIPAdaptiveDialog</name>
+    <message>
+        <source>QVexIPAdaptiveDialog</source>
+        <translation>QVexIPAdaptiveDialog</translation>
+    </message>
+    <message>
+        <source>IP adaptive Set</source>
+        <translation>IP adaptive Set</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Modify IP adaptive success</source>
+        <translation>Modify IP adaptive success</translation>
+    </message>
+    <message>
+        <source>Modify IP adaptive failure</source>
+        <translation>Modify IP adaptive failure</translation>
+    </message>
+</context>
+<context>
+    <name>QVexPTZDialog</name>
+    <message>
+        <source>QVexPTZDialog</source>
+        <translation>QVexPTZDialog</translation>
+    </message>
+    <message>
+        <source>PTZ Set</source>
+        <translation>PTZ Set</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>set PTZ settings successfully</source>
+        <translation>set PTZ settings successfully</translation>
+    </message>
+    <message>
+        <source>Failed to set PTZ settings</source>
+        <translation>Failed to set PTZ settings</translation>
+    </message>
+</context>
+<context>
+    <name>QVexTipWindowDialog</name>
+    <message>
+        <source>QVexTipWindowDialog</source>
+        <translation>QVexTipWindowDialog</translation>
+    </message>
+    <message>
+        <source>VSearch</source>
+        <translation>VSearch</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>please select some devices first</source>
+        <translation>please select some devices first</translation>
+    </message>
+</context>
+<context>
     <name>QVexP2PCodeDialog</name>
     <message>
         <source>QVexP2PCodeDialog</source>

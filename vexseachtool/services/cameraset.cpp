@@ -1,0 +1,69 @@
+#include "cameraset.h"
+
+#include "appevents.h"
+#include "devicestore.h"
+#include "vexlog.h"
+
+namespace {
+
+enum eDeviceKind { KIND_CAMERA = 0, KIND_CAMERA_SECOND_FAMILY = 4 };
+
+// One exchange; true only for a confirmed answer.
+bool Exchange(DeviceSdk *sdk, const tVBatchInformation &device, const QString &command, QString *reply,
+              int replyCapacity) {
+    if (sdk == nullptr) {
+        VEX_LOG_ERR("no device SDK for \"%s\" to %s\n", qUtf8Printable(command), qUtf8Printable(device.sIP));
+        return false;
+    }
+    return sdk->SendVxpCommand(device.sDeviceID, device.sIP, command, reply, replyCapacity) == VXP_RESULT_SUCCESS;
+}
+
+}  // namespace
+
+bool IsLanCamera(const tVBatchInformation &device) {
+    return device.eDevicetype == KIND_CAMERA || device.eDevicetype == KIND_CAMERA_SECOND_FAMILY;
+}
+
+bool ReadCameraConfig(DeviceSdk *sdk, const tVBatchInformation &device, const QString &word, QString *reply,
+                      int replyCapacity) {
+    if (!IsLanCamera(device))
+        return false;
+    QString answer;
+    if (!Exchange(sdk, device, word + " -act list", &answer, replyCapacity))
+        return false;
+    if (reply != nullptr)
+        *reply = answer;
+    return true;
+}
+
+bool SendCameraSet(DeviceSdk *sdk, const tVBatchInformation &device, const QString &command) {
+    // The dialogs read nothing of a set command's reply beyond its verdict.
+    return Exchange(sdk, device, command, nullptr, DeviceSdk::kVxpReplyCapacity);
+}
+
+QString OutcomeLogLine(const QString &text, const QString &address) { return text + "(" + address + ")"; }
+
+void ReportOutcome(std::unique_ptr<tVBatchInformation> update, const QString &deviceId, const QString &status,
+                   const QString &logLine) {
+    update->sDeviceID = deviceId;
+    update->sStatus = status;
+    EmitAddLog(logLine);
+    // The store owns the record from the call on, also when it refuses it.
+    DeviceStore_Update(update.release());
+}
+
+int ApplyToCameras(DeviceSdk *sdk, const QList<tVBatchInformation> &devices, const tCameraChange &change) {
+    int confirmed = 0;
+    for (const tVBatchInformation &device : devices) {
+        if (!IsLanCamera(device))
+            continue;
+        auto update = std::make_unique<tVBatchInformation>();
+        const bool ok = SendCameraSet(sdk, device, change.command(device));
+        if (ok && change.onSuccess)
+            change.onSuccess(update.get());
+        const QString &text = ok ? change.successText : change.failureText;
+        ReportOutcome(std::move(update), device.sDeviceID, text, OutcomeLogLine(text, device.sIP));
+        confirmed += ok ? 1 : 0;
+    }
+    return confirmed;
+}
