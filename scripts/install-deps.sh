@@ -25,6 +25,10 @@ packages=(
   wsdd nodejs
   # the program's windows under Xvfb: fonts for its Latin and Chinese texts, X window tools
   fonts-noto-cjk fonts-dejavu-core x11-utils
+  # keys typed into the running program by its process tests
+  xdotool
+  # a window manager for the tests that maximise and restore the main window
+  openbox
 )
 
 # Runs one command with root rights.

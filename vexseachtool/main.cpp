@@ -1,28 +1,100 @@
-// Starts the runtime (a scheduler and the event bus with the application's events) and
-// stops it again. The Qt application grows from here.
+// The program: crash reports, one running copy per user, settings, translation and icon,
+// the event bus and the device store (which starts the device SDK), the main window and
+// the event loop; then the teardown, and a fresh copy when the loop asked for a restart.
+#include <sys/mman.h>
+
+#include <QApplication>
+#include <QIcon>
+#include <QStyleFactory>
+#include <QTimer>
+#include <QTranslator>
+
+#include <cstdlib>
+#include <cstring>
+
 #include "appevents.h"
-#include "debug_log.h"
-#include "vs_scheduler.h"
+#include "appglobal.h"
+#include "qsettingmanage.h"
+#include "resourcesdir.h"
+#include "vexdevicesdk.h"
+#include "vexlog.h"
+#include "vexseachtool.h"
+#include "vs_crash_report.h"
+#include "vs_restart.h"
+#include "vs_single_instance.h"
 
 namespace {
 
-void started(void *user) { *static_cast<int *>(user) = 1; }
+// The lock that keeps the program to one running copy per user.
+const char *const kInstanceKey = "VexSeachTool-666666";
+// Set to "segv" to make the running program crash once its window shows: the crash report
+// and the death by the signal are checked from outside.
+const char *const kCrashSwitch = "VEXSEACHTOOL_CRASH";
+
+QString TranslationFile(const QString &language) {
+    return GetResourcesDir() + (language == "0" ? "/Language/vexseachtool_zh.qm" : "/Language/vexseachtool_en.qm");
+}
+
+void ProvokeCrashWhenAsked() {
+    const char *crash = getenv(kCrashSwitch);
+    if (crash == nullptr || strcmp(crash, "segv") != 0)
+        return;
+    QTimer::singleShot(0, [] {
+        void *page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        *static_cast<volatile int *>(page) = 1;
+    });
+}
 
 }  // namespace
 
-int main() {
-    if (CreateAppEventBus() != 0)
-        return 1;
-    vs_event_set_debug(g_pEventMng, 1);
+int main(int argc, char *argv[]) {
+    const bool crashReports = vs_crash_report_install() == 0;
+    vs_crash_report_lock();
 
-    vs_scheduler_t *main_scheduler = vs_create_scheduler("vs_main");
-    int ran = 0;
-    if (main_scheduler == nullptr || vs_run_function(main_scheduler, started, &ran, 1) != 0 || !ran) {
-        DeleteAppEventBus();
+    QApplication app(argc, argv);
+    app.setStyle(QStyleFactory::create("Fusion"));
+    if (!crashReports)
+        VEX_LOG_ERR("crash reports could not be installed\n");
+
+    SingleInstance instance(kInstanceKey);
+    switch (instance.Acquire()) {
+    case SingleInstance::ACQUIRED:
+        break;
+    case SingleInstance::HELD_ELSEWHERE:
+        return 0;
+    case SingleInstance::UNAVAILABLE:
+        VEX_LOG_ERR("single-instance lock %s cannot be made\n", qPrintable(instance.LockPath()));
+        return 0;
+    }
+
+    g_SettingManage.Load(GetResourcesDir() + "/VSearchTool.ini");
+    QTranslator translator;
+    if (translator.load(TranslationFile(g_SettingManage.GetValue(BASIC_LANGUAGE).toString())))
+        app.installTranslator(&translator);
+    app.setWindowIcon(QIcon(VexAppIcon(g_SettingManage.GetValue(BASIC_CUSTOMIZATION).toInt())));
+    RegisterRecordMetaTypes();
+
+    VexDeviceSdk sdk;
+    if (InitGlobal(&sdk) != 0) {
+        VEX_LOG_ERR("the event bus or the device store could not start\n");
+        UninitGlobal();
         return 1;
     }
-    VS_LOG(DEBUG_LOG_INFO, "runtime started\n");
-    int rc = vs_delete_scheduler(main_scheduler);
-    DeleteAppEventBus();
-    return rc == 0 ? 0 : 1;
+
+    int code = 0;
+    {
+        VexSeachTool window(&sdk);
+        window.show();
+        ProvokeCrashWhenAsked();
+        code = app.exec();
+        // The window's workers go before the bus, the store and the SDK they use.
+        window.StopWorkers();
+        UninitGlobal();
+        if (code == kRestartExitCode) {
+            instance.Release();
+            if (!StartFreshCopy(QCoreApplication::applicationFilePath()))
+                VEX_LOG_ERR("the restarted program could not be started\n");
+        }
+    }
+    return 0;
 }

@@ -215,6 +215,46 @@ TEST_F(IpcDevDecode, DeletedWhileFramesArrive) {
     close(dev, 0);
 }
 
+// Listening switched on before the stream's description: no audio ring yet, so the start
+// fails; started again once the description came, it finds the ring and plays.
+TEST(IpcDevDecodeLate, AudioRingThatAppearsLaterIsAttachedWhenAudioStarts) {
+    std::mutex m;
+    std::condition_variable cv;
+    bool describe = false;
+    vs_test::FakeRtspServer server([&](vs_test::FakeRtspServer &s, const vs_test::RtspRequest &r) {
+        if (r.method == "DESCRIBE") {
+            std::unique_lock<std::mutex> g(m);
+            cv.wait(g, [&] { return describe; });
+        }
+        // Cameras announce their audio's bit rate; the camera layer makes an audio ring only then.
+        vs_test::fake_camera_reply(s, r, vs_test::fake_h264_sdp() + "m=audio 0 RTP/AVP 8\r\nb=AS:64\r\n"
+                                         "a=rtpmap:8 PCMA/8000\r\na=control:track1\r\n");
+    });
+    tDevLoginParam p = camera_login("DECODE-LATE", server.port());
+    tIPCDev *dev = nullptr;
+    ASSERT_EQ(0, ipc_dev_login(&p, &dev));
+    Sink sink;
+    tStreamCallback cb = sink.callbacks();
+    tIPCDevDecodeMng *mng = ipc_dev_decode_create(dev, 0, &cb);
+    EXPECT_EQ(ipc_dev_decode_play_audio(mng, 1), -1) << "no description, no audio ring";
+    {
+        std::lock_guard<std::mutex> g(m);
+        describe = true;
+    }
+    cv.notify_all();
+    ASSERT_TRUE(state_becomes(dev, 0, IPC_DEV_STATE_CONNECTED));
+    ASSERT_TRUE(eventually([&] { return ipc_dev_get_shmbuf(dev, 0, 1) != nullptr; }));
+    EXPECT_EQ(ipc_dev_decode_play_audio(mng, 1), 0);
+    // A-law packets of 20 ms on the audio track's interleaved channel (2).
+    for (int i = 0; i < 50 && sink.audioFrames == 0; i++) {
+        server.send(vs_test::fake_interleaved(2, vs_test::fake_rtp((uint16_t)i, 160u * i, true, 8, std::string(160, '\xD5'))));
+        sink.wait([&] { return sink.audioFrames > 0; }, 100);
+    }
+    EXPECT_GT(sink.audioFrames, 0);
+    ipc_dev_decode_delete(mng);
+    ipc_dev_logout(dev);
+}
+
 // The camera goes away: the session's stream-error text reaches fnEvent as code 1.
 TEST(IpcDevDecodeGone, StreamErrorReachesTheEventCallback) {
     auto server = std::make_unique<vs_test::GstRtspServer>("open");

@@ -12,6 +12,7 @@
 #include "device_events.h"
 #include "devicestore.h"
 #include "fake_device_sdk.h"
+#include "stored_devices.h"
 
 using namespace vs::test;
 
@@ -32,19 +33,6 @@ tVBatchInformation *Update(const QString &id) {
     return r;
 }
 
-QList<tVBatchInformation> QueryAll(const tDeviceQuery &filter = tDeviceQuery()) {
-    tDeviceQueryResult result;
-    EXPECT_EQ(DeviceStore_Query(&filter, &result), 0);
-    return result.devices;
-}
-
-tVBatchInformation Stored(const QString &id) {
-    tDeviceQuery filter;
-    filter.sDeviceID = id;
-    const QList<tVBatchInformation> found = QueryAll(filter);
-    return found.isEmpty() ? tVBatchInformation() : found.first();
-}
-
 class DeviceStoreTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -59,7 +47,7 @@ protected:
     }
 
     // Every task posted so far has run once a query returns.
-    void Settle() { QueryAll(); }
+    void Settle() { StoredDevices(); }
 
     FakeDeviceSdk sdk_;
     std::unique_ptr<DeviceEventRecorder> events_;
@@ -109,14 +97,14 @@ TEST_F(DeviceStoreTest, RebootingDeviceIgnoresAnswersButTakesUpdates) {
     DeviceStore_Add(Record("IPC1001", DEV_TYPE_IPC, "192.168.1.99"));
     Settle();
     EXPECT_EQ(events_->count(), 1u);
-    EXPECT_EQ(Stored("IPC1001").sIP, QString("192.168.1.21"));
+    EXPECT_EQ(StoredDevice("IPC1001").value().sIP, QString("192.168.1.21"));
 
     tVBatchInformation *status = Update("IPC1001");
     status->sStatus = "Reboot reset was successful";
     DeviceStore_Update(status);
     ASSERT_TRUE(events_->waitCount(2));
     EXPECT_EQ(events_->events().at(1).event, EVENT_DEVICE_UPDATE);
-    EXPECT_EQ(Stored("IPC1001").sStatus, QString("Reboot reset was successful"));
+    EXPECT_EQ(StoredDevice("IPC1001").value().sStatus, QString("Reboot reset was successful"));
 }
 
 TEST_F(DeviceStoreTest, RemoveAnnouncesTheStoredRecordWhileItIsStillThere) {
@@ -126,7 +114,7 @@ TEST_F(DeviceStoreTest, RemoveAnnouncesTheStoredRecordWhileItIsStillThere) {
     QList<tVBatchInformation> seenDuringRemoval;
     DeviceEventRecorder lookup([&](const DeviceEvent &e) {
         if (e.event == EVENT_DEVICE_DEL)
-            seenDuringRemoval = QueryAll();  // on the store's thread: runs at once
+            seenDuringRemoval = StoredDevices();  // on the store's thread: runs at once
     });
     tVBatchInformation *gone = new tVBatchInformation;  // only the ID counts
     gone->sDeviceID = "IPC1001";
@@ -138,7 +126,7 @@ TEST_F(DeviceStoreTest, RemoveAnnouncesTheStoredRecordWhileItIsStillThere) {
     EXPECT_EQ(removed.record.sName, QString("gate"));
     EXPECT_EQ(removed.length, static_cast<int>(sizeof(tVBatchInformation)));
     ASSERT_EQ(seenDuringRemoval.size(), 1);
-    EXPECT_TRUE(QueryAll().isEmpty());
+    EXPECT_TRUE(StoredDevices().isEmpty());
 }
 
 TEST_F(DeviceStoreTest, UnknownOrEmptyIdsChangeNothing) {
@@ -152,7 +140,7 @@ TEST_F(DeviceStoreTest, UnknownOrEmptyIdsChangeNothing) {
     DeviceStore_CountMiss(Update(""), MISS_MISSED, true);
     Settle();
     EXPECT_EQ(events_->count(), 1u);
-    ASSERT_EQ(QueryAll().size(), 1);
+    ASSERT_EQ(StoredDevices().size(), 1);
 }
 
 TEST_F(DeviceStoreTest, ClearIsSilentAndForgetsDevices) {
@@ -161,7 +149,7 @@ TEST_F(DeviceStoreTest, ClearIsSilentAndForgetsDevices) {
     ASSERT_EQ(DeviceStore_Clear(), 0);
     Settle();
     EXPECT_EQ(events_->count(), 2u);
-    EXPECT_TRUE(QueryAll().isEmpty());
+    EXPECT_TRUE(StoredDevices().isEmpty());
     DeviceStore_Add(Record("IPC1001"));
     ASSERT_TRUE(events_->waitCount(3));
     EXPECT_EQ(events_->events().at(2).event, EVENT_DEVICE_ADD);
@@ -278,12 +266,12 @@ TEST_F(DeviceStoreTest, MissCountIsChangedWhereItIsStored) {
         const DeviceEvent last = events_->events().at(1);
         if (c.expected == -2) {
             EXPECT_EQ(last.event, EVENT_DEVICE_DEL);
-            EXPECT_TRUE(QueryAll().isEmpty());
+            EXPECT_TRUE(StoredDevices().isEmpty());
         } else {
             EXPECT_EQ(last.event, EVENT_DEVICE_UPDATE);
             EXPECT_EQ(last.record.nOffLinNumber, c.expected);
             EXPECT_EQ(last.record.nFetchCount, 0);
-            EXPECT_EQ(Stored("NVR2001").nOffLinNumber, c.expected);
+            EXPECT_EQ(StoredDevice("NVR2001").value().nOffLinNumber, c.expected);
             DeviceStore_Remove(Update("NVR2001"));
             Settle();
         }
@@ -297,11 +285,11 @@ TEST_F(DeviceStoreTest, MissAfterAnAnswerDoesNotRemove) {
     tVBatchInformation *r = Record("IPC1001");
     r->nOffLinNumber = 2;
     DeviceStore_Add(r);
-    const tVBatchInformation seenByTheBeat = Stored("IPC1001");
+    const tVBatchInformation seenByTheBeat = StoredDevice("IPC1001").value();
     DeviceStore_Add(Record("IPC1001"));  // a search answer: count 0
     DeviceStore_CountMiss(Update(seenByTheBeat.sDeviceID), MISS_MISSED, true);
     Settle();
-    EXPECT_EQ(Stored("IPC1001").nOffLinNumber, 1);
+    EXPECT_EQ(StoredDevice("IPC1001").value().nOffLinNumber, 1);
     EXPECT_TRUE(events_->events(EVENT_DEVICE_DEL).empty());
 }
 
@@ -351,7 +339,7 @@ TEST_F(DeviceStoreTest, DestroyFromTheStoresThreadIsRefused) {
     DeviceStore_Add(Record("IPC1001"));
     Settle();
     EXPECT_EQ(result.load(), -1);
-    EXPECT_EQ(QueryAll().size(), 1);
+    EXPECT_EQ(StoredDevices().size(), 1);
 }
 
 // Eight threads post and one queries while the store ends under them: each call either

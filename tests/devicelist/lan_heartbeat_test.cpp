@@ -13,6 +13,7 @@
 #include "lan_capture.h"
 #include "lan_fixture.h"
 #include "qdevicelist.h"
+#include "stored_devices.h"
 #include "vxp_responder.h"
 
 using namespace vs::test;
@@ -52,18 +53,18 @@ void LanHeartbeatTest::searchStoresEveryDeviceAndBeatsRemoveTheSilentOne() {
     QCOMPARE(CreateAppEventBus(), 0);
     QCOMPARE(DeviceStore_Create(&site.sdk), 0);
     auto events = std::make_unique<DeviceEventRecorder>();
-    auto list = std::make_unique<QDeviceList>(&site.sdk);
+    tDeviceListTiming beatsOnly;  // the detail fetch would ask the cameras too
+    beatsOnly.infoFirstMs = -1;
+    auto list = std::make_unique<QDeviceList>(&site.sdk, nullptr, beatsOnly);
 
     EmitSearch(SEARCH_TYPE_IPC);
     EmitSearch(SEARCH_TYPE_NVR);
     QVERIFY(events->waitFor([](const std::vector<DeviceEvent> &e) {
         return std::count_if(e.begin(), e.end(), [](const DeviceEvent &d) { return d.event == EVENT_DEVICE_ADD; }) == 4;
     }));
-    tDeviceQuery all;
-    tDeviceQueryResult stored;
-    QCOMPARE(DeviceStore_Query(&all, &stored), 0);
-    QCOMPARE(stored.devices.size(), 4);
-    for (const tVBatchInformation &d : stored.devices) {
+    const QList<tVBatchInformation> stored = StoredDevices();
+    QCOMPARE(stored.size(), 4);
+    for (const tVBatchInformation &d : stored) {
         if (d.eDevicetype == DEV_TYPE_NVR) {
             QCOMPARE(d.sDeviceID, QString("NVR2001"));
             QCOMPARE(d.sIP, QString("192.168.1.31"));

@@ -14,6 +14,7 @@
 #include "devicestore.h"
 #include "fake_device_sdk.h"
 #include "log_catcher.h"
+#include "stored_devices.h"
 #include "qdevicelist.h"
 
 using namespace vs::test;
@@ -67,24 +68,14 @@ protected:
     }
     void MakeList(const tDeviceListTiming &timing) { list_ = std::make_unique<QDeviceList>(&sdk_, nullptr, timing); }
 
-    // Every task posted so far has run once a query returns.
-    QList<tVBatchInformation> All() {
-        tDeviceQuery all;
-        tDeviceQueryResult found;
-        EXPECT_EQ(DeviceStore_Query(&all, &found), 0);
-        return found.devices;
-    }
-    tVBatchInformation Stored(const QString &id) {
-        for (const tVBatchInformation &d : All())
-            if (d.sDeviceID == id)
-                return d;
-        tVBatchInformation none;
-        none.nOffLinNumber = kRemoved;
-        return none;
+    // The stored count of misses, kRemoved once the device has left.
+    static int Misses(const QString &id) {
+        const std::optional<tVBatchInformation> d = StoredDevice(id);
+        return d ? d->nOffLinNumber : kRemoved;
     }
     void Beat() {
         VsHeartCB(list_.get());
-        All();
+        StoredDevices();
     }
     int Starts(int kind) {
         int n = 0;
@@ -98,7 +89,7 @@ protected:
         const int before = static_cast<int>(sdk_.Calls("SearchStart").size());
         EmitSearch(kind);
         ASSERT_TRUE(sdk_.WaitForCalls("SearchStart", before + 1));
-        All();
+        StoredDevices();
     }
 
     FakeDeviceSdk sdk_;
@@ -134,13 +125,13 @@ TEST_F(DeviceListTest, EachBeatAsksCamerasAndCountsWhatItMust) {
         SCOPED_TRACE(c.name);
         const QString id = QString("DEV%1").arg(++n);
         DeviceStore_Add(Device(id, c.kind, c.rebooting));
-        All();
+        StoredDevices();
         for (size_t beat = 0; beat < c.answers.size(); ++beat) {
             SCOPED_TRACE(beat + 1);
             events_->clear();
             sdk_.ScriptVxp(id, "sysctrl -act list", Answer(c.answers[beat]));
             Beat();
-            EXPECT_EQ(Stored(id).nOffLinNumber, c.counts[beat]);
+            EXPECT_EQ(Misses(id), c.counts[beat]);
             // Every beat announces each device: an update, or its removal.
             ASSERT_EQ(events_->count(), 1u);
             EXPECT_EQ(events_->events().at(0).event, c.counts[beat] == kRemoved ? EVENT_DEVICE_DEL : EVENT_DEVICE_UPDATE);
@@ -167,10 +158,10 @@ TEST_F(DeviceListTest, AnswerRacingABeatKeepsTheDevice) {
     sdk_.ScriptVxp("IPC1001", "sysctrl -act list", Answer(false));
     sdk_.SetVxpHook([this](const QString &id, const QString &) {
         DeviceStore_Add(Device(id, DEV_TYPE_IPC));  // the answer of a search running meanwhile
-        All();
+        StoredDevices();
     });
     Beat();
-    EXPECT_EQ(Stored("IPC1001").nOffLinNumber, 1);
+    EXPECT_EQ(Misses("IPC1001"), 1);
     EXPECT_TRUE(events_->events(EVENT_DEVICE_DEL).empty());
 }
 
@@ -198,11 +189,11 @@ TEST_F(DeviceListTest, EachSearchResetsOnlyItsOwnKind) {
         }
         const int releases = static_cast<int>(sdk_.Calls("SearchRelease").size());
         Search(c.kind);
-        EXPECT_EQ(Stored("CAM").nFetchCount, c.cameraFetch);
-        EXPECT_EQ(Stored("ZFR").nFetchCount, c.cameraFetch);
-        EXPECT_EQ(Stored("NVR").nFetchCount, c.nvrFetch);
-        EXPECT_EQ(Stored("NVR").nOffLinNumber, c.nvrMisses);
-        EXPECT_EQ(Stored("ONVIF").nFetchCount, c.onvifFetch);
+        EXPECT_EQ(StoredDevice("CAM").value().nFetchCount, c.cameraFetch);
+        EXPECT_EQ(StoredDevice("ZFR").value().nFetchCount, c.cameraFetch);
+        EXPECT_EQ(StoredDevice("NVR").value().nFetchCount, c.nvrFetch);
+        EXPECT_EQ(Misses("NVR"), c.nvrMisses);
+        EXPECT_EQ(StoredDevice("ONVIF").value().nFetchCount, c.onvifFetch);
         EXPECT_EQ(Starts(c.kind), 1);
         if (c.kind == SEARCH_TYPE_NVR) {  // let the NVR search end before the next case
             ASSERT_TRUE(sdk_.WaitForCalls("SearchRelease", releases + 1));
@@ -220,7 +211,7 @@ TEST_F(DeviceListTest, OtherSearchesNeverCountAsAnNvrMiss) {
         Search(SEARCH_TYPE_ONVIF);
     }
     Beat();
-    EXPECT_EQ(Stored("NVR2001").nOffLinNumber, 0);
+    EXPECT_EQ(Misses("NVR2001"), 0);
 }
 
 // Three NVR searches that do not hear the NVR count three misses; the next beat removes it.
@@ -231,19 +222,19 @@ TEST_F(DeviceListTest, NvrSearchesCountTheirMisses) {
     for (int i = 1; i <= 3; ++i) {
         Search(SEARCH_TYPE_NVR);
         ASSERT_TRUE(sdk_.WaitForCalls("SearchRelease", i));
-        EXPECT_EQ(Stored("NVR2001").nOffLinNumber, i);
+        EXPECT_EQ(Misses("NVR2001"), i);
     }
     sdk_.ScriptSearch(SEARCH_TYPE_NVR, {FakeNvrResult("NVR2001", "192.168.1.31")});
     Search(SEARCH_TYPE_NVR);
     ASSERT_TRUE(sdk_.WaitForCalls("SearchRelease", 4));  // every answer is in once released
-    EXPECT_EQ(Stored("NVR2001").nOffLinNumber, 0);
+    EXPECT_EQ(Misses("NVR2001"), 0);
     sdk_.ScriptSearch(SEARCH_TYPE_NVR, {});
     for (int i = 5; i <= 7; ++i) {
         Search(SEARCH_TYPE_NVR);
         ASSERT_TRUE(sdk_.WaitForCalls("SearchRelease", i));
     }
     Beat();
-    EXPECT_EQ(Stored("NVR2001").nOffLinNumber, kRemoved);
+    EXPECT_EQ(Misses("NVR2001"), kRemoved);
     EXPECT_EQ(events_->events(EVENT_DEVICE_DEL, "NVR2001").size(), 1u);
 }
 
@@ -311,7 +302,7 @@ TEST_F(DeviceListTest, AnswersBecomeRecords) {
                              [](const DeviceEvent &e) { return e.event == EVENT_DEVICE_ADD; }) == 5;
     }));
 
-    const tVBatchInformation c = Stored("IPC1001");
+    const tVBatchInformation c = StoredDevice("IPC1001").value();
     EXPECT_EQ(c.eDevicetype, DEV_TYPE_IPC);
     EXPECT_EQ(c.nLinkMode, LINK_MODE_LAN);
     EXPECT_EQ(c.nPort, 8554);
@@ -326,10 +317,10 @@ TEST_F(DeviceListTest, AnswersBecomeRecords) {
     EXPECT_EQ(c.sDevType, QString("IPC-B"));
     EXPECT_EQ(c.sSolution, QString(""));
     EXPECT_EQ(c.nFetchCount, -1);
-    EXPECT_EQ(Stored("IPC1002").eDevicetype, DEV_TYPE_IPC_ZFR);
-    EXPECT_EQ(Stored(QString(64, 'A')).sIP, QString("192.168.1.23"));
+    EXPECT_EQ(StoredDevice("IPC1002").value().eDevicetype, DEV_TYPE_IPC_ZFR);
+    EXPECT_EQ(StoredDevice(QString(64, 'A')).value().sIP, QString("192.168.1.23"));
 
-    const tVBatchInformation n = Stored("NVR2001");
+    const tVBatchInformation n = StoredDevice("NVR2001").value();
     EXPECT_EQ(n.eDevicetype, DEV_TYPE_NVR);
     EXPECT_EQ(n.nLinkMode, LINK_MODE_LAN);
     EXPECT_EQ(n.nPort, 6036);
@@ -340,7 +331,7 @@ TEST_F(DeviceListTest, AnswersBecomeRecords) {
     EXPECT_EQ(n.sPlatform, QString("N3.1"));
     EXPECT_EQ(n.sMAC, QString(""));
 
-    const tVBatchInformation o = Stored("6f1c3e0a-0000-4000-8000-1");
+    const tVBatchInformation o = StoredDevice("6f1c3e0a-0000-4000-8000-1").value();
     EXPECT_EQ(o.eDevicetype, DEV_TYPE_ONVIF);
     EXPECT_EQ(o.nPort, 8080);
     EXPECT_EQ(o.sIP, QString("192.168.1.41"));
@@ -357,7 +348,7 @@ TEST_F(DeviceListTest, RunningTimeText) {
         tSearchResult r = FakeNvrResult(QString("NVR%1").arg(seconds), "10.0.0.5");
         r.nvr.nSystemTime = seconds;
         SearchResultCB(&r, list_.get());
-        EXPECT_EQ(Stored(QString("NVR%1").arg(seconds)).sOnlineTime, QString(text)) << seconds;
+        EXPECT_EQ(StoredDevice(QString("NVR%1").arg(seconds)).value().sOnlineTime, QString(text)) << seconds;
     }
 }
 
@@ -369,7 +360,7 @@ TEST_F(DeviceListTest, AnswerOfAnUnknownKindAddsNothing) {
     SearchResultCB(&odd, list_.get());
     SearchResultCB(&odd, nullptr);
     SearchResultCB(nullptr, list_.get());
-    EXPECT_TRUE(All().isEmpty());
+    EXPECT_TRUE(StoredDevices().isEmpty());
     EXPECT_TRUE(log.wait_contains("Search error searchType = 9"));
 }
 

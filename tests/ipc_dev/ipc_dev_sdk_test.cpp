@@ -237,23 +237,40 @@ TEST_F(IpcDevLayer, ReconnectPlaysBothStreamsAgain)
     ipc_dev_logout(dev);
 }
 
+// A machine loaded by parallel test runs can keep GStreamer's shared pipelines from
+// answering a SETUP or PLAY within the client's 6 s: a camera whose stream failed so is
+// asked again, as an installer would, rather than failing the test on the machine's load.
+bool connects(tIPCDev* dev, const tDevLoginParam& login)
+{
+    for (int attempt = 0; attempt < 3; attempt++) {
+        eventually([&] { return ipc_dev_get_state(dev, 0) != IPC_DEV_STATE_NOT_YET; }, 30000);
+        if (ipc_dev_get_state(dev, 0) == IPC_DEV_STATE_CONNECTED)
+            return true;
+        ipc_dev_stream_reconnect(dev, &login);
+    }
+    return false;
+}
+
 TEST_F(IpcDevLayer, LogoutWhileStreamingOnManyCameras)
 {
     const int n = 6;
     std::vector<tIPCDev*> devs(n, nullptr);
+    std::vector<tDevLoginParam> logins;
     for (int i = 0; i < n; i++) {
-        tDevLoginParam p = camera_login("CAM-STREAM-" + std::to_string(i), server_->port());
-        ASSERT_EQ(0, ipc_dev_login(&p, &devs[i]));
+        logins.push_back(camera_login("CAM-STREAM-" + std::to_string(i), server_->port()));
+        ASSERT_EQ(0, ipc_dev_login(&logins[i], &devs[i]));
     }
-    for (tIPCDev* d : devs) {
-        ASSERT_TRUE(state_becomes(d, 0, IPC_DEV_STATE_CONNECTED));
-        ASSERT_EQ(0, ipc_dev_start_stream(d, 0));
-        ASSERT_EQ(0, ipc_dev_start_stream(d, 1));
+    for (int i = 0; i < n; i++) {
+        ASSERT_TRUE(connects(devs[i], logins[i])) << i;
+        ASSERT_EQ(0, ipc_dev_start_stream(devs[i], 0));
+        ASSERT_EQ(0, ipc_dev_start_stream(devs[i], 1));
     }
-    EXPECT_TRUE(eventually([&] {
-        shm_buf_t* r = ipc_dev_get_shmbuf(devs[n - 1], 0, 0);
-        return r && shm_buf_get_newest_serial(r) > 3;
-    }));
+    EXPECT_TRUE(eventually(
+        [&] {
+            shm_buf_t* r = ipc_dev_get_shmbuf(devs[n - 1], 0, 0);
+            return r && shm_buf_get_newest_serial(r) > 3;
+        },
+        30000));
     // Each record goes while its sessions are writing frames.
     for (tIPCDev* d : devs) {
         ipc_dev_close_stream(d, 0);

@@ -15,6 +15,7 @@
 #include "ipc_dev_playback.h"
 #include "ipc_dev_sdk.h"
 #include "media_util.h"
+#include "playback_face.h"
 
 namespace {
 
@@ -152,6 +153,44 @@ TEST(IpcPlayback, AuthenticationFailureReachesTheEventCallback) {
     EXPECT_EQ(ipc_dev_playback_get_pos(pb), -1);
     ipc_dev_playback_delete(pb);
     EXPECT_EQ(sink.events, std::vector<int>{STREAM_EVENT_ERROR});
+}
+
+// A seek on the fake camera's recording: the pictures go on from the key frame at or
+// before the target, exactly as ffmpeg decodes them there.
+TEST(IpcPlayback, SeekShowsTheRecordingFromTheKeyFrameBeforeTheTarget) {
+    TempDir dir;
+    std::string es = dir.file("clip.h264");
+    ASSERT_TRUE(media_test::make_stream(es, "-c:v libx264 -bf 0 -g 25 -x264-params aud=1 -f h264", 300, 320, 240, 25));
+    std::vector<media_test::AccessUnit> aus = media_test::split_access_units(media_test::read_file(es), false);
+    std::vector<std::string> expect = media_test::ffmpeg_md5s("", es);
+    ASSERT_EQ(aus.size(), 300u);
+    ASSERT_EQ(expect.size(), 300u);
+    std::vector<vs::test::CameraPlaybackFace::Frame> frames;
+    for (const auto &au : aus) frames.push_back({au.bytes, au.key});
+    vs::test::CameraPlaybackFace cam(frames, 25, vs_test::private_loopback_address(), 554);
+    ASSERT_GT(cam.port(), 0);
+    tIPCDev dev = camera(vs_test::private_loopback_address());
+    Sink sink;
+    tStreamCallback cb = sink.callbacks();
+    tIPCPlaybackMng *pb = ipc_dev_playback_create(&dev, &cb, "rec/a.mp4");
+    ASSERT_EQ(ipc_dev_playback_play_video(pb, 1), 0);
+    ASSERT_TRUE(sink.wait([&] { return sink.md5s.size() >= 5; }));
+    ASSERT_EQ(ipc_dev_playback_seek(pb, 9), 0);  // frame 225: a key frame
+    ASSERT_TRUE(sink.wait([&] { return std::find(sink.md5s.begin(), sink.md5s.end(), expect[225]) != sink.md5s.end(); }));
+    ASSERT_TRUE(sink.wait([&] { return sink.md5s.size() >= 2 && sink.md5s.back() != expect[225]; }));
+    EXPECT_EQ(ipc_dev_playback_seek(pb, 5), 0);  // frame 125: a key frame again, backwards
+    ASSERT_TRUE(sink.wait([&] { return std::find(sink.md5s.begin(), sink.md5s.end(), expect[125]) != sink.md5s.end(); }));
+    ASSERT_TRUE(sink.wait([&] { return std::find(sink.md5s.begin(), sink.md5s.end(), expect[130]) != sink.md5s.end(); }));
+    ipc_dev_playback_delete(pb);
+    // Every picture is ffmpeg's: before the seek in order from the start, after it in order
+    // from the key frame.
+    size_t at225 = std::find(sink.md5s.begin(), sink.md5s.end(), expect[225]) - sink.md5s.begin();
+    size_t at125 = std::find(sink.md5s.begin(), sink.md5s.end(), expect[125]) - sink.md5s.begin();
+    ASSERT_LT(at225, at125);
+    for (size_t i = 0; i < at225; i++) EXPECT_EQ(sink.md5s[i], expect[i]) << i;
+    for (size_t i = at225; i < at125 && i - at225 + 225 < expect.size(); i++) EXPECT_EQ(sink.md5s[i], expect[225 + i - at225]) << i;
+    for (size_t i = at125; i < sink.md5s.size(); i++) EXPECT_EQ(sink.md5s[i], expect[125 + i - at125]) << i;
+    EXPECT_EQ(cam.seeks(), 2);
 }
 
 // ---- the requests on the wire ----

@@ -4,8 +4,9 @@ namespace {
 
 bool IsWordChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
 
-// Position of the first match of key that starts a key, or -1.
-int FindKey(const QString &text, const QString &key) {
+}  // namespace
+
+int FindReplyKey(const QString &text, const QString &key) {
     const bool needsBoundary = !key.isEmpty() && IsWordChar(key.at(0));
     for (int p = text.indexOf(key); p >= 0; p = text.indexOf(key, p + 1)) {
         if (!needsBoundary || p == 0 || !IsWordChar(text.at(p - 1)))
@@ -14,10 +15,8 @@ int FindKey(const QString &text, const QString &key) {
     return -1;
 }
 
-}  // namespace
-
 QString ExtractReplyValue(const QString &reply, const QString &start, const QString &end) {
-    const int p = FindKey(reply, start);
+    const int p = FindReplyKey(reply, start);
     if (p < 0)
         return QString("");
     const QString rest = reply.mid(p + start.size());

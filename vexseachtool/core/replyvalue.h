@@ -9,3 +9,6 @@
 // inside "devid=" (a start that itself begins with such a character matches anywhere).
 // Comparisons are case-sensitive.
 QString ExtractReplyValue(const QString &reply, const QString &start, const QString &end);
+
+// Position in reply of the first match of key that starts a key (by the rule above), or -1.
+int FindReplyKey(const QString &reply, const QString &key);

@@ -119,13 +119,6 @@ def radio_checked_icon():
     return layered([(WHITE, disc), (GREEN, ring), (GREEN, dot)])
 
 
-def pull_down_icon():
-    """15 x 15: a dark grey chevron pointing down, the arrow of a drop-down box."""
-    chevron = lambda x, y: (segment_distance(x, y, 3.0, 5.5, 7.5, 10.0) <= 1.0 or
-                            segment_distance(x, y, 7.5, 10.0, 12.0, 5.5) <= 1.0)
-    return layered([((102, 102, 102), chevron)])
-
-
 def main():
     out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "Logo")
     os.makedirs(out, exist_ok=True)
@@ -133,7 +126,6 @@ def main():
     png(os.path.join(out, "restart.png"), 54, 61, restart_icon())
     png(os.path.join(out, "Unchecked_Close.png"), 24, 24, radio_unchecked_icon())
     png(os.path.join(out, "Checked_Open.png"), 24, 24, radio_checked_icon())
-    png(os.path.join(out, "Pull-down_big.png"), 15, 15, pull_down_icon())
 
 
 if __name__ == "__main__":

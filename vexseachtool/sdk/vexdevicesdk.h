@@ -1,6 +1,7 @@
-// DeviceSdk over the device SDK itself. The camera and NVR searches and the one-shot VXP
-// and NVR senders are forwarded; what the SDK does not offer yet (ONVIF search, logins,
-// streams, talk-back, recording, firmware) fails truthfully with a log line.
+// DeviceSdk over the device SDK itself. The camera and NVR searches, the one-shot VXP and
+// NVR senders, and NVR logins with their configuration commands are forwarded; what the
+// SDK does not offer yet (ONVIF search, camera logins, streams, talk-back, recording,
+// firmware) fails truthfully with a log line.
 #pragma once
 
 #include "devicesdk.h"

@@ -1,16 +1,24 @@
 #include "qdevicelist.h"
 
 #include <cstring>
+#include <memory>
 
 #include "appevents.h"
+#include "camerafetch.h"
+#include "detailreplies.h"
 #include "devicesdk.h"
 #include "devicestore.h"
+#include "utf8text.h"
 #include "vexlog.h"
 #include "vs_scheduler.h"
 
 namespace {
 
 const char kAliveCommand[] = "sysctrl -act list";
+// The NVR command that reports its cloud status.
+constexpr int kNvrCloudStatusCommand = 97;
+// A device is fetched in at most two passes after it was found or searched for again.
+constexpr int kFetchPasses = 2;
 
 bool IsCamera(int kind) { return kind == DEV_TYPE_IPC || kind == DEV_TYPE_IPC_ZFR; }
 
@@ -119,6 +127,9 @@ QDeviceList::QDeviceList(DeviceSdk *sdk, QObject *parent, const tDeviceListTimin
         VEX_LOG_ERR("QDeviceList: schedulers not started\n");
     if (m_timing.heartFirstMs >= 0)
         m_pHeartTimer = vs_create_timer(m_pScheduler, m_timing.heartFirstMs, m_timing.heartRepeatMs, VsHeartCB, this);
+    if (m_timing.infoFirstMs >= 0)
+        m_pInfoTimer =
+            vs_create_timer(m_pScheduler, m_timing.infoFirstMs, m_timing.infoRepeatMs, VsDeviceInfoCB, this);
     m_bRun = 1;
     vs_event_subscribe_async(g_pEventMng, EVENT_SEARCH, SearchEventCB, this);
 }
@@ -236,6 +247,57 @@ void QDeviceList::Heartbeat() {
     }
 }
 
+void QDeviceList::FetchDetails() {
+    for (const tVBatchInformation &device : AllDevices()) {
+        if (!m_bRun)
+            break;
+        if (device.nRebooting == 1 || device.nFetchCount >= kFetchPasses || device.eDevicetype == DEV_TYPE_ONVIF ||
+            device.eDevicetype == -1)
+            continue;
+        std::unique_ptr<tVBatchInformation> update(UpdateFor(device));
+        if (IsCamera(device.eDevicetype)) {
+            // An abandoned camera keeps its count and is tried again in the next pass.
+            if (!CameraFetch(*m_pSdk, device, *update).Run())
+                continue;
+        } else if (device.eDevicetype == DEV_TYPE_NVR) {
+            FetchNvrStatus(device, *update);
+        }
+        update->nFetchCount = device.nFetchCount == -1 ? 1 : device.nFetchCount + 1;
+        DeviceStore_Update(update.release());
+    }
+}
+
+void QDeviceList::FetchNvrStatus(const tVBatchInformation &stored, tVBatchInformation &update) {
+    if (stored.nFetchCount != 0 && !stored.sP2PID.isEmpty())
+        return;
+    SdkDevice *nvr = LoginNvr(stored);
+    if (m_pSdk->GetState(nvr) == DEVICE_STATE_ONLINE) {
+        QByteArray answer(kNvrStatusSize, '\0');
+        if (m_pSdk->NvrConfigGet(nvr, kNvrCloudStatusCommand, QByteArray(), &answer) == 0)
+            update.sP2PID = NvrP2PText(answer);
+    }
+    LogoutNvr(nvr);
+}
+
+SdkDevice *QDeviceList::LoginNvr(tVBatchInformation device) {
+    tDevLoginInfo login;
+    memset(&login, 0, sizeof login);
+    login.linkMode = device.nLinkMode;
+    login.devType = device.eDevicetype;
+    login.port = device.nPort;
+    login.channel = device.nChannel;
+    CopyUtf8(login.devId, device.sDeviceID);
+    CopyUtf8(login.ip, device.sIP);
+    // "user,password": the user ends at the first comma, the password may hold more.
+    const QString credentials = RequestCredentials();
+    const int comma = credentials.indexOf(',');
+    CopyUtf8(login.user, comma < 0 ? credentials : credentials.left(comma));
+    CopyUtf8(login.password, comma < 0 ? QString() : credentials.mid(comma + 1));
+    return m_pSdk->Login(login);
+}
+
+void QDeviceList::LogoutNvr(SdkDevice *handle) { m_pSdk->Logout(handle); }
+
 void SearchEventCB(int, void *data, int len, void *user) {
     if (data == nullptr || user == nullptr || len < static_cast<int>(sizeof(tSearchRequest)))
         return;
@@ -266,4 +328,13 @@ void VsHeartCB(void *user) {
     VEX_LOG_TRACE("22222\n");
     static_cast<QDeviceList *>(user)->Heartbeat();
     VEX_LOG_TRACE("33333\n");
+}
+
+void VsDeviceInfoCB(void *user) {
+    VEX_LOG_TRACE("44444\n");
+    if (user == nullptr)
+        return;
+    VEX_LOG_TRACE("555555\n");
+    static_cast<QDeviceList *>(user)->FetchDetails();
+    VEX_LOG_TRACE("6666666\n");
 }

@@ -43,6 +43,12 @@ public:
     // On "NVRsearch": starts an NVR search unless one is gathering answers.
     void StartNvrSearch();
 
+    // Logs in to a stored NVR with the credentials the main window holds (EVENT_GET_PASSWORD,
+    // "user,password"); the handle comes back also when the login failed, null when the SDK
+    // has no object for the record.
+    SdkDevice *LoginNvr(tVBatchInformation device);
+    void LogoutNvr(SdkDevice *handle);
+
 private:
     struct NvrRelease {
         SdkSearch *search;
@@ -53,11 +59,14 @@ private:
     friend void NvrSearchReleaseCB(void *user);
     friend void SearchResultCB(const tSearchResult *result, void *user);
     friend void VsHeartCB(void *user);
+    friend void VsDeviceInfoCB(void *user);
 
     void OnSearchRequest(int kind);
     void ReleaseNvrSearch();
     void CountNvrMisses();
     void Heartbeat();
+    void FetchDetails();
+    void FetchNvrStatus(const tVBatchInformation &stored, tVBatchInformation &update);
 
     SdkSearch *m_pSearchDev = nullptr;      // camera and ONVIF searches, for the whole life
     SdkSearch *m_pNvrSearchDev = nullptr;   // the NVR search gathering answers; "NVRsearch" only
@@ -83,3 +92,5 @@ void NvrSearchReleaseCB(void *user);
 void SearchResultCB(const tSearchResult *result, void *user);
 // The heartbeat timer's callback ("DateBase").
 void VsHeartCB(void *user);
+// The detail timer's callback ("DateBase"): one pass of the detail fetch.
+void VsDeviceInfoCB(void *user);

@@ -15,8 +15,6 @@
 extern "C" {
 #endif
 
-#define IPC_DEV_DECODE_AUDIO_PERIOD_MS 99
-
 typedef struct tIPCDevDecodeMng tIPCDevDecodeMng;
 
 // A manager for stream streamType (0 main, 1 sub) of dev, without decoders yet; null for a

@@ -380,6 +380,12 @@ int onvif_dev_login(const tDevLoginParam *login, tOnvifDev **out)
     return 0;
 }
 
+void onvif_dev_add_link(tOnvifDev *dev)
+{
+    if (dev)
+        add_link(dev);
+}
+
 int onvif_dev_logout(tOnvifDev *dev)
 {
     if (!dev) {

@@ -37,6 +37,9 @@ int onvif_dev_sdk_uninit(void);
 int onvif_dev_login(const tDevLoginParam *login, tOnvifDev **dev);
 // Gives one link back. 0; -1 for null.
 int onvif_dev_logout(tOnvifDev *dev);
+// One more link for a holder that already has one (a decode manager keeps the record for
+// its decoders' threads); given back with onvif_dev_logout.
+void onvif_dev_add_link(tOnvifDev *dev);
 // Takes a link and plays stream 0 (main) or 1 (sub). -1 (the link given back) when the
 // stream has no session or play fails.
 int onvif_dev_stream_start(tOnvifDev *dev, int streamType);

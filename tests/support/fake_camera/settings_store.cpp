@@ -189,6 +189,9 @@ SettingsStore::SettingsStore() {
     load("aliconfcfg",
          "product_key=a1B2c3;device_name=cam01;device_secret=s3cr3t;connect_status=1;"
          "bmp_path=/tmp/qr.bmp;");
+    load("sysctrl", "arben=0;arbtm=3;arbweek=7;");
+    load("wifilist", "status=5;ssid=Shop floor;ip_address=192.168.2.88;signal=78;", "",
+         {"status", "ssid", "ip_address", "signal"});
     load("searchfilecfg",
          "complete=1;itemnum=2;mp4dir=/mnt/sd/record;resultlist=20250101/a.mp4,20250101/b.mp4;");
 }
@@ -366,11 +369,15 @@ std::string SettingsStore::answer(const std::string& cmd) {
     if (refused_.count("*") || refused_.count(word)) return "[Error]";
     if (word == "pelcod20ctrl") return "[Success]";
     if (tokens.size() < 3 || tokens[1] != "-act") return "[Error]bad command";
-    if (word == "sysctrl") return tokens[2] == "set" ? "[Success]" : "[Error]";
+    if (word == "sysctrl" && tokens[2] == "set") return "[Success]";
     if (word == "alarmtest") return tokens[2] == "set" ? "[Success]" : "[Error]";
     auto it = configs_.find(word);
     if (it == configs_.end()) return "[Error]unknown command " + word;
-    if (tokens[2] == "list") return list(it->second);
+    // The running time follows the scheduled-reboot keys, in a form of its own.
+    if (word == "sysctrl" && tokens[2] == "list")
+        return list(it->second) + "System_Uptime#" + uptime_ + ",load#0.08;";
+    // The Wi-Fi connection's state is read with the action "status".
+    if (tokens[2] == "list" || (word == "wifilist" && tokens[2] == "status")) return list(it->second);
     if (tokens[2] == "set") {
         Config backup = it->second;
         std::string r = set(word, it->second, tokens);
@@ -378,6 +385,11 @@ std::string SettingsStore::answer(const std::string& cmd) {
         return r;
     }
     return "[Error]bad action";
+}
+
+std::string SettingsStore::uptime() const {
+    std::lock_guard<std::mutex> lk(mu_);
+    return uptime_;
 }
 
 int responder_transport(void* ctx, const char* cmd, char* reply, size_t replySize) {

@@ -49,6 +49,8 @@ public:
     void setValue(const std::string& word, const std::string& key, const std::string& value,
                   int group = -1);
     void removeGroup(const std::string& word, int group);
+    // The running time "sysctrl -act list" reports after "System_Uptime#" (up to a ",").
+    std::string uptime() const;
     // Commands received, oldest first.
     std::vector<std::string> commands() const;
     size_t commandCount() const;
@@ -76,6 +78,7 @@ private:
     mutable std::mutex mu_;
     std::map<std::string, Config> configs_;
     std::set<std::string> refused_;
+    std::string uptime_ = "3 days 04:05:06";
     bool hostile_ = false;
     std::string separatorTail_;
     std::string shellReply_ = "[Success]";

@@ -143,8 +143,10 @@ FakeNvrProtocol::FakeNvrProtocol(Options options) : opt_(std::move(options))
     }
     sockaddr_in a{};
     a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = 0;
+    a.sin_port = htons(static_cast<uint16_t>(opt_.listen_port));
+    if (::inet_pton(AF_INET, opt_.listen_ip.c_str(), &a.sin_addr) != 1) {
+        throw std::runtime_error("fake nvr: listen address");
+    }
     socklen_t alen = sizeof(a);
     if (::bind(listen_fd_, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0 || ::listen(listen_fd_, 16) != 0 ||
         ::getsockname(listen_fd_, reinterpret_cast<sockaddr*>(&a), &alen) != 0) {
@@ -302,6 +304,10 @@ std::vector<uint8_t> FakeNvrProtocol::reply_body(int cmd, uint16_t sequence, con
     }
     if (cmd == 97 && b.size() >= 8) {
         wr32(b.data() + 4, opt_.online);
+        if (!opt_.p2p_id.empty()) {
+            std::fill(b.begin() + 8, b.end(), 0);
+            std::copy_n(opt_.p2p_id.begin(), std::min(opt_.p2p_id.size(), b.size() - 8), b.begin() + 8);
+        }
     }
     if (cmd == 281 && b.size() >= 484) {
         const NvrOtaInfo& o = opt_.ota;

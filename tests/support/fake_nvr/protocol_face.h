@@ -67,6 +67,13 @@ public:
         bool keep_requests = true;       // off for long runs (benchmarks): requests() stays empty
         bool echo_sequence = true;       // false: every reply carries sequence 0, as some NVRs do
         NvrOtaInfo ota;                  // the reply to 281
+        // Where it listens: loopback on an ephemeral port unless told an address (of the
+        // namespace it is made in) and a port.
+        std::string listen_ip = "127.0.0.1";
+        int listen_port = 0;
+        // Bytes 8..135 of the reply to 97 (the P2P identifier), zero-padded; 128 bytes leave
+        // no terminating zero. Empty: the command's pattern bytes.
+        std::string p2p_id;
     };
 
     // How replies to a command are sent.
@@ -90,7 +97,7 @@ public:
     FakeNvrProtocol& operator=(const FakeNvrProtocol&) = delete;
 
     int port() const { return port_; }
-    const char* ip() const { return "127.0.0.1"; }
+    const char* ip() const { return opt_.listen_ip.c_str(); }
 
     // Replies to cmd (-1: every command, the heartbeat and the login included) are sent
     // as how says, for the next `times` replies (-1: from now on). A rule for a command

@@ -72,4 +72,25 @@ bool DeviceEventRecorder::waitCount(size_t n, int timeoutMs) const {
     return waitFor([n](const std::vector<DeviceEvent> &events) { return events.size() >= n; }, timeoutMs);
 }
 
+CredentialsAnswer::CredentialsAnswer(const QString &text) : text_(text) {
+    vs_event_subscribe_sync(g_pEventMng, EVENT_GET_PASSWORD, &CredentialsAnswer::Answer, this);
+}
+
+CredentialsAnswer::~CredentialsAnswer() {
+    vs_event_unsubscribe(g_pEventMng, EVENT_GET_PASSWORD, &CredentialsAnswer::Answer, this);
+}
+
+void CredentialsAnswer::Set(const QString &text) {
+    std::lock_guard<std::mutex> hold(lock_);
+    text_ = text;
+}
+
+void CredentialsAnswer::Answer(int, void *data, int, void *user) {
+    auto *self = static_cast<CredentialsAnswer *>(user);
+    if (data == nullptr)
+        return;
+    std::lock_guard<std::mutex> hold(self->lock_);
+    *static_cast<QString *>(data) = self->text_;
+}
+
 }  // namespace vs::test

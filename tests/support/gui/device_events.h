@@ -1,7 +1,5 @@
-// Records what the device store announces: a synchronous subscriber of the record events
-// (device added, removed, updated) on the program's bus, keeping for each delivery the
-// event, a copy of the record, the payload length and the thread it ran on. Thread-safe;
-// tests wait on it instead of sleeping.
+// Stand-ins for the main window's side of the program's bus: a recorder of what the device
+// store announces, and an answer to the credentials request.
 #pragma once
 
 #include <condition_variable>
@@ -21,6 +19,9 @@ struct DeviceEvent {
     std::thread::id thread;
 };
 
+// A synchronous subscriber of the record events (device added, removed, updated), keeping
+// for each delivery the event, a copy of the record, the payload length and the thread it
+// ran on. Thread-safe; tests wait on it instead of sleeping.
 class DeviceEventRecorder {
 public:
     // Subscribes to g_pEventMng, which must exist. onEvent, when set, also runs inside each
@@ -47,6 +48,24 @@ private:
     mutable std::mutex lock_;
     mutable std::condition_variable changed_;
     std::vector<DeviceEvent> events_;
+};
+
+// Answers EVENT_GET_PASSWORD with "user,password" from the text it holds, without waiting
+// for any other thread, as the main window must.
+class CredentialsAnswer {
+public:
+    explicit CredentialsAnswer(const QString &text = "admin,123456");
+    ~CredentialsAnswer();
+    CredentialsAnswer(const CredentialsAnswer &) = delete;
+    CredentialsAnswer &operator=(const CredentialsAnswer &) = delete;
+
+    void Set(const QString &text);
+
+private:
+    static void Answer(int event, void *data, int len, void *user);
+
+    std::mutex lock_;
+    QString text_;
 };
 
 }  // namespace vs::test

@@ -86,9 +86,12 @@ bool FakeDeviceSdk::WaitForCalls(const QString &operation, int n, int timeoutMs)
     });
 }
 
+// A copy of its own: a vector sharing its buffer with calls_ would be detached on
+// the reader's thread while the recording thread appends, which Qt's reference count does
+// not order.
 QVector<FakeSdkCall> FakeDeviceSdk::Calls() const {
     std::lock_guard<std::mutex> hold(lock_);
-    return calls_;
+    return QVector<FakeSdkCall>(calls_.begin(), calls_.end());
 }
 
 QVector<FakeSdkCall> FakeDeviceSdk::Calls(const QString &operation) const {
@@ -98,6 +101,11 @@ QVector<FakeSdkCall> FakeDeviceSdk::Calls(const QString &operation) const {
             matching.push_back(call);
     }
     return matching;
+}
+
+QVector<tDevLoginInfo> FakeDeviceSdk::Logins() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return QVector<tDevLoginInfo>(logins_.begin(), logins_.end());  // unshared, as Calls()
 }
 
 int FakeDeviceSdk::LiveDevices() const {
@@ -232,6 +240,7 @@ SdkDevice *FakeDeviceSdk::Login(const tDevLoginInfo &info) {
     const QString id = QString::fromUtf8(info.devId);
     Log("Login", id, QString("type=%1 ip=%2 user=%3").arg(info.devType).arg(info.ip).arg(info.user));
     std::lock_guard<std::mutex> hold(lock_);
+    logins_.push_back(info);
     auto device = std::make_unique<Device>(Device{info, loginStates_.value(id, DEVICE_STATE_ONLINE)});
     Device *raw = device.get();
     devices_[raw] = std::move(device);

@@ -71,6 +71,8 @@ public:
     // Waits until at least n calls of operation were made; false after timeoutMs (a
     // watchdog for a hang, not a measure of speed).
     bool WaitForCalls(const QString &operation, int n, int timeoutMs = 20000) const;
+    // Every login record handed to Login, in order.
+    QVector<tDevLoginInfo> Logins() const;
     // Devices logged in and not yet logged out; searches not yet released.
     int LiveDevices() const;
     int LiveSearches() const;
@@ -128,6 +130,7 @@ private:
     FakeVxpReply defaultVxp_;
     QMap<int, QVector<tSearchResult>> searchResults_;
     QMap<QString, int> loginStates_;
+    QVector<tDevLoginInfo> logins_;
     QMap<QPair<QString, int>, FakeNvrAnswer> nvrAnswers_;
     std::map<Device *, std::unique_ptr<Device>> devices_;
     std::map<Search *, std::unique_ptr<Search>> searches_;

@@ -20,7 +20,8 @@ GstRtspServer::GstRtspServer(const Options &options) : address_(options.address)
                                      "--port", std::to_string(options.port)};
     for (const auto &clip : options.clips) {
         args.push_back("--clip");
-        args.push_back(clip.first + "=" + clip.second);
+        args.push_back(clip.first);
+        args.push_back(clip.second);
     }
     std::vector<char *> argv;
     for (std::string &a : args)

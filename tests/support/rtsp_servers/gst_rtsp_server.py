@@ -2,7 +2,7 @@
 """GStreamer RTSP server on a free loopback port, for the RTSP protocol tests.
 
 Usage: gst_rtsp_server.py [open|digest|basic|both] [session timeout in seconds]
-                          [--address A] [--port P] [--clip MOUNT=FILE]...
+                          [--address A] [--port P] [--clip MOUNT FILE]...
 Prints "PORT <n>" once it listens, then serves until its standard input closes.
 The credentials of the protected modes are admin / "pass word". A clip is an MP4 file of
 H.264 video served from its start to each client, seekable, as recorded files are.
@@ -79,10 +79,9 @@ def parse_args(argv):
     positional, options, clips = [], {"--address": "127.0.0.1", "--port": "0"}, {}
     i = 1
     while i < len(argv):
-        if argv[i] == "--clip":
-            mount, path = argv[i + 1].split("=", 1)
-            clips[mount] = path
-            i += 2
+        if argv[i] == "--clip":  # mounts of NVRs hold "=" and "&": two arguments, no separator
+            clips[argv[i + 1]] = argv[i + 2]
+            i += 3
         elif argv[i] in options:
             options[argv[i]] = argv[i + 1]
             i += 2

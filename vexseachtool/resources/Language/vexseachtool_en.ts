@@ -17,6 +17,17 @@
     </message>
 </context>
 <context>
+    <name>QDeviceList</name>
+    <message>
+        <source>Device Online</source>
+        <translation>Device Online</translation>
+    </message>
+    <message>
+        <source>Device Offline</source>
+        <translation>Device Offline</translation>
+    </message>
+</context>
+<context>
     <name>QVexAbout</name>
     <message>
         <source>QVexAbout</source>
@@ -183,6 +194,296 @@
     <message>
         <source>please select some devices first</source>
         <translation>please select some devices first</translation>
+    </message>
+</context>
+<context>
+    <name>VexSeachToolClass</name>
+    <message>
+        <source>VexSeachTool</source>
+        <translation>VexSeachTool</translation>
+    </message>
+    <message>
+        <source>TextLabel</source>
+        <translation>TextLabel</translation>
+    </message>
+    <message>
+        <source>Chinese</source>
+        <translation>Chinese</translation>
+    </message>
+    <message>
+        <source>English</source>
+        <translation>English</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>Set IP</source>
+        <translation>Set IP</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>Update</translation>
+    </message>
+    <message>
+        <source>Factory</source>
+        <translation>Factory</translation>
+    </message>
+    <message>
+        <source>Video Set</source>
+        <translation>Video Set</translation>
+    </message>
+    <message>
+        <source>Restart</source>
+        <translation>Restart</translation>
+    </message>
+    <message>
+        <source>Maintain</source>
+        <translation>Maintain</translation>
+    </message>
+    <message>
+        <source>List</source>
+        <translation>List</translation>
+    </message>
+    <message>
+        <source>Tool</source>
+        <translation>Tool</translation>
+    </message>
+    <message>
+        <source>User:</source>
+        <translation>User:</translation>
+    </message>
+    <message>
+        <source>Code:</source>
+        <translation>Code:</translation>
+    </message>
+    <message>
+        <source>Type:</source>
+        <translation>Type:</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>All:</source>
+        <translation>All:</translation>
+    </message>
+    <message>
+        <source>Device</source>
+        <translation>Device</translation>
+    </message>
+    <message>
+        <source>Gap:</source>
+        <translation>Gap:</translation>
+    </message>
+    <message>
+        <source>5s</source>
+        <translation>5s</translation>
+    </message>
+    <message>
+        <source>10s</source>
+        <translation>10s</translation>
+    </message>
+    <message>
+        <source>Auto Search</source>
+        <translation>Auto Search</translation>
+    </message>
+    <message>
+        <source>SelRev</source>
+        <translation>SelRev</translation>
+    </message>
+    <message>
+        <source>Show</source>
+        <translation>Show</translation>
+    </message>
+    <message>
+        <source>IP：</source>
+        <translation>IP：</translation>
+    </message>
+    <message>
+        <source>Mask：</source>
+        <translation>Mask：</translation>
+    </message>
+    <message>
+        <source>Gateway：</source>
+        <translation>Gateway：</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>Name：</source>
+        <translation>Name：</translation>
+    </message>
+    <message>
+        <source>LT</source>
+        <translation>LT</translation>
+    </message>
+    <message>
+        <source>RT</source>
+        <translation>RT</translation>
+    </message>
+    <message>
+        <source>LB</source>
+        <translation>LB</translation>
+    </message>
+    <message>
+        <source>RB</source>
+        <translation>RB</translation>
+    </message>
+    <message>
+        <source>BPS</source>
+        <translation>BPS</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>Device Type:</source>
+        <translation>Device Type:</translation>
+    </message>
+    <message>
+        <source>Device Name:</source>
+        <translation>Device Name:</translation>
+    </message>
+    <message>
+        <source>HF Detect:</source>
+        <translation>HF Detect:</translation>
+    </message>
+    <message>
+        <source>HDetect:</source>
+        <translation>HDetect:</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Cameras</source>
+        <translation>Cameras</translation>
+    </message>
+    <message>
+        <source>Recorders</source>
+        <translation>Recorders</translation>
+    </message>
+    <message>
+        <source>ONVIF devices</source>
+        <translation>ONVIF devices</translation>
+    </message>
+</context>
+<context>
+    <name>VexSeachTool</name>
+    <message>
+        <source>Telmaro Search Tool </source>
+        <translation>Telmaro Search Tool </translation>
+    </message>
+    <message>
+        <source>Pemora high-tech amber sky series configuration tools </source>
+        <translation>Pemora high-tech amber sky series configuration tools </translation>
+    </message>
+    <message>
+        <source>Search Tool </source>
+        <translation>Search Tool </translation>
+    </message>
+    <message>
+        <source>Set DHCP</source>
+        <translation>Set DHCP</translation>
+    </message>
+    <message>
+        <source>Set Ip Adaptive</source>
+        <translation>Set Ip Adaptive</translation>
+    </message>
+    <message>
+        <source>Set Audio</source>
+        <translation>Set Audio</translation>
+    </message>
+    <message>
+        <source>Sync Time</source>
+        <translation>Sync Time</translation>
+    </message>
+    <message>
+        <source>Set User</source>
+        <translation>Set User</translation>
+    </message>
+    <message>
+        <source>Set supplementary light</source>
+        <translation>Set supplementary light</translation>
+    </message>
+    <message>
+        <source>Sound Alarm</source>
+        <translation>Sound Alarm</translation>
+    </message>
+    <message>
+        <source>PTZ Customization</source>
+        <translation>PTZ Customization</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>LeftTop</source>
+        <translation>LeftTop</translation>
+    </message>
+    <message>
+        <source>LeftBottom</source>
+        <translation>LeftBottom</translation>
+    </message>
+    <message>
+        <source>RightTop</source>
+        <translation>RightTop</translation>
+    </message>
+    <message>
+        <source>RightBottom</source>
+        <translation>RightBottom</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>BPS</source>
+        <translation>BPS</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>Determine system shutdown?</source>
+        <translation>Determine system shutdown?</translation>
+    </message>
+    <message>
+        <source>Hide</source>
+        <translation>Hide</translation>
+    </message>
+    <message>
+        <source>Show</source>
+        <translation>Show</translation>
+    </message>
+    <message>
+        <source>NVR does not support this function</source>
+        <translation>NVR does not support this function</translation>
+    </message>
+    <message>
+        <source>ONVIF does not support this function</source>
+        <translation>ONVIF does not support this function</translation>
+    </message>
+    <message>
+        <source>Modify the language successfully, restart the program to take effect, whether to restart immediately?</source>
+        <translation>Modify the language successfully, restart the program to take effect, whether to restart immediately?</translation>
+    </message>
+    <message>
+        <source>A new device is found</source>
+        <translation>A new device is found</translation>
     </message>
 </context>
 <context>

@@ -1,0 +1,325 @@
+// The main window over the fake SDK, under a window manager: the branding per
+// customisation, maximised at start and restored to 80 % of the screen, close and language
+// questions ending the event loop with 0 and the restart code, the controls per search type,
+// the Tool button, the log toggle, the first search, and screenshots with pixel samples.
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTableWidget>
+#include <QtTest>
+
+#include <memory>
+
+#include "appevents.h"
+#include "devicestore.h"
+#include "fake_device_sdk.h"
+#include "gui_driver.h"
+#include "qsettingmanage.h"
+#include "screenshots.h"
+#include "test_resources.h"
+#include "vexseachtool.h"
+#include "window_manager.h"
+
+using namespace vs::test;
+
+namespace {
+
+const char *const kSuite = "mainwindow";
+
+// The 30 controls that only cameras may use.
+const char *const kCameraOnly[] = {
+    "pushButton_Video", "pushButton_maintenance", "pushButton_Apply_IP", "pushButton_Apply_OSD",
+    "checkBox_ChannelName", "radioButton_ChannelName_LeftTop", "radioButton_ChannelName_RightTop",
+    "radioButton_ChannelName_LeftBottom", "radioButton_ChannelName_RightBottom", "lineEdit_OSD",
+    "pushButton_Apply_BPS", "checkBox_BPS", "radioButton_BPS_LeftTop", "radioButton_BPS_RightTop",
+    "radioButton_BPS_LeftBottom", "radioButton_BPS_RightBottom", "pushButton_Apply_Time", "checkBox_Time",
+    "radioButton_Time_LeftTop", "radioButton_Time_RightTop", "radioButton_Time_LeftBottom",
+    "radioButton_Time_RightBottom", "lineEdit_DeviceType", "lineEdit_DeviceName", "pushButton_Apply_Device",
+    "radioButton_HDetect_Close", "radioButton_HDetect_Open", "radioButton_HF_Detect_Close",
+    "radioButton_HF_Detect_Open", "pushButton_Apply_Human"};
+// Controls that keep their state for every search type.
+const char *const kAlwaysOn[] = {"pushButton_SetIP", "pushButton_Update", "pushButton_Factory", "pushButton_restart",
+                                 "pushButton_ListStyle", "pushButton_Tool", "SearchButton", "lineEdit_IP",
+                                 "lineEdit_mask", "lineEdit_gateway", "comboBox_Devicetype"};
+
+template <class T = QWidget>
+T *Find(QWidget *window, const char *name) {
+    T *w = window->findChild<T *>(name);
+    if (w == nullptr)
+        qWarning("no widget %s", name);
+    return w;
+}
+
+void Click(QWidget *window, const char *name) { QTest::mouseClick(Find<QPushButton>(window, name), Qt::LeftButton); }
+
+// Answers the confirm box that shows up next with OK or Cancel.
+void AnswerNextQuestion(bool ok, QString *asked = nullptr) {
+    WhenModal([ok, asked](QWidget *dialog) {
+        if (asked != nullptr)
+            *asked = dialog->findChild<QLabel *>("label_tipmsg")->text();
+        QTest::mouseClick(dialog->findChild<QPushButton *>(ok ? "pushButton_OK" : "pushButton_Cancel"),
+                          Qt::LeftButton);
+    });
+}
+
+// Runs the application's event loop, as main does, until something ends it with
+// QCoreApplication::exit (or quit), and returns its code. When nothing does, the loop ends
+// with 42 once cue has run and the events it caused are handled. (Only the application's
+// loop clears the quit request for the loops that run after it, the dialogs' included.)
+int RunLoopAfter(std::function<void()> cue) {
+    QTimer fallback;  // gone with this call, so it cannot end a later loop
+    fallback.setSingleShot(true);
+    QObject::connect(&fallback, &QTimer::timeout, [] { QCoreApplication::exit(42); });
+    QTimer::singleShot(0, [cue, &fallback] {
+        cue();
+        fallback.start(0);
+    });
+    return QCoreApplication::exec();
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        RegisterRecordMetaTypes();
+        QVERIFY(QApplication::primaryScreen()->geometry().size() == QSize(1920, 1080));
+        manager_ = std::make_unique<WindowManager>();
+        QVERIFY(manager_->running());
+    }
+
+    void cleanup() {
+        window_.reset();
+        if (g_pEventMng != nullptr) {
+            DeleteAppEventBus();
+            DeviceStore_Destroy();
+        }
+        sdk_.reset();
+        resources_.reset();
+    }
+
+    void branding_data() {
+        QTest::addColumn<QString>("customization");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("logo");
+        QTest::addColumn<QString>("icon");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QStringList>("toolMenu");
+        const QStringList six = {"Set DHCP", "Set Ip Adaptive", "Set Audio", "Sync Time", "Set User", "Sound Alarm"};
+        QTest::newRow("standard") << "0" << "Search Tool V2.0.0" << ":/VexSeachTool/Vex_ico.ico"
+                                  << ":/VexSeachTool/Vex_ico.ico" << "telos" << six;
+        QTest::newRow("extended") << "1" << "Search Tool V2.0.0" << ":/VexSeachTool/Vex_ico.ico"
+                                  << ":/VexSeachTool/Vex_ico.ico" << "telos" << six + QStringList{"PTZ Customization"};
+        QTest::newRow("Pemora") << "2" << "Pemora high-tech amber sky series configuration tools V2.0.0"
+                                << ":/VexSeachTool/logo_pemo.png" << ":/VexSeachTool/logo_pemo.ico" << "415263" << six;
+        QTest::newRow("Telmaro") << "3" << "Telmaro Search Tool V2.0.0" << ":/VexSeachTool/TB_48x48.png"
+                                 << ":/VexSeachTool/TB.ico" << "telos" << six;
+        QTest::newRow("not a number") << "x" << "Search Tool V2.0.0" << ":/VexSeachTool/Vex_ico.ico"
+                                      << ":/VexSeachTool/Vex_ico.ico" << "telos" << six;
+    }
+
+    void branding() {
+        QFETCH(QString, customization);
+        QFETCH(QString, title);
+        QFETCH(QString, logo);
+        QFETCH(QString, icon);
+        QFETCH(QString, code);
+        QFETCH(QStringList, toolMenu);
+        Open({{"BASIC_CUSTOMIZATION", customization}});
+        QCOMPARE(Find<QLabel>(window_.get(), "label_tip")->text(), title);
+        const QImage shown = Find<QLabel>(window_.get(), "label_logo")->pixmap(Qt::ReturnByValue).toImage();
+        QVERIFY(!shown.isNull());
+        QCOMPARE(shown, QPixmap(logo).toImage());
+        QCOMPARE(VexAppIcon(g_SettingManage.GetValue(BASIC_CUSTOMIZATION).toInt()), icon);
+        QVERIFY(!QIcon(icon).pixmap(48, 48).isNull());
+        QCOMPARE(Find<QLineEdit>(window_.get(), "lineEdit_password")->text(), code);
+
+        QStringList entries;
+        WhenPopup([&entries](QWidget *popup) {
+            for (QAction *action : qobject_cast<QMenu *>(popup)->actions())
+                entries << action->text();
+            popup->close();
+        });
+        Click(window_.get(), "pushButton_Tool");
+        QCOMPARE(entries, toolMenu);
+        if (customization == "2" || customization == "3")
+            SaveScreenshot(window_.get(), kSuite, "customization_" + customization);
+    }
+
+    // At start the window is maximised; the Max button restores it to 80 % of the screen
+    // (integer arithmetic) and maximises it again, its checked state following.
+    void maximiseAndRestore() {
+        Open();
+        QTRY_VERIFY(window_->isMaximized());
+        QTRY_COMPARE(window_->size(), QSize(1920, 1080));
+        auto *max = Find<QPushButton>(window_.get(), "pushButton_Max");
+        QVERIFY(max->isChecked());
+        const QImage maximised = SaveScreenshot(window_.get(), kSuite, "maximised");
+        CheckBands(maximised);
+
+        Click(window_.get(), "pushButton_Max");
+        QTRY_VERIFY(!window_->isMaximized());
+        QTRY_COMPARE(window_->size(), QSize(1536, 864));
+        QVERIFY(!max->isChecked());
+        CheckBands(SaveScreenshot(window_.get(), kSuite, "restored"));
+
+        Click(window_.get(), "pushButton_Max");
+        QTRY_VERIFY(window_->isMaximized());
+        QTRY_COMPARE(window_->size(), QSize(1920, 1080));
+        QVERIFY(max->isChecked());
+    }
+
+    void closeAsksFirst() {
+        Open();
+        QString asked;
+        AnswerNextQuestion(false, &asked);
+        QCOMPARE(RunLoopAfter([this] { Click(window_.get(), "pushButton_Close"); }), 42);
+        QCOMPARE(asked, QString("Determine system shutdown?"));
+        QVERIFY(window_->isVisible());
+
+        AnswerNextQuestion(true);
+        QCOMPARE(RunLoopAfter([this] { Click(window_.get(), "pushButton_Close"); }), 0);
+    }
+
+    // The stored language selects its entry without a question; choosing the other one
+    // stores it at once and asks; confirming ends the loop with the restart code.
+    void languageSwitch() {
+        Open({{"BASIC_LANGUAGE", "1"}});
+        auto *language = Find<QComboBox>(window_.get(), "comboBox_Language");
+        QCOMPARE(language->currentIndex(), 1);
+
+        QString asked;
+        AnswerNextQuestion(false, &asked);
+        QCOMPARE(RunLoopAfter([language] { language->setCurrentIndex(0); }), 42);
+        QVERIFY(asked.startsWith("Modify the language successfully, restart the program"));
+        QCOMPARE(QSettings(resources_->iniPath(), QSettings::IniFormat).value("VSearchTool/BASIC_LANGUAGE").toString(),
+                 QString("0"));
+        QVERIFY(window_->isVisible());
+
+        AnswerNextQuestion(true);
+        QCOMPARE(RunLoopAfter([language] { language->setCurrentIndex(1); }), kRestartExitCode);
+        QVERIFY(window_->isHidden());
+        QCOMPARE(QSettings(resources_->iniPath(), QSettings::IniFormat).value("VSearchTool/BASIC_LANGUAGE").toString(),
+                 QString("1"));
+    }
+
+    void quitModes() {
+        Open();
+        QCOMPARE(RunLoopAfter([this] { QCOMPARE(window_->Quit(2), 0); }), 42);
+        QVERIFY(window_->isVisible());
+        QCOMPARE(RunLoopAfter([this] { window_->Quit(1); }), kRestartExitCode);
+        QVERIFY(window_->isHidden());
+    }
+
+    void controlsPerSearchType_data() {
+        QTest::addColumn<QString>("customization");
+        QTest::addColumn<QList<int>>("types");
+        QTest::addColumn<QStringList>("codes");
+        QTest::addColumn<QList<bool>>("cameraControls");
+        QTest::newRow("standard") << "0" << QList<int>{1, 0, 2} << QStringList{"", "telos", "telos"}
+                                  << QList<bool>{false, true, false};
+        QTest::newRow("Pemora") << "2" << QList<int>{2, 1, 0} << QStringList{"415263", "", "415263"}
+                                << QList<bool>{false, false, true};
+    }
+
+    void controlsPerSearchType() {
+        QFETCH(QString, customization);
+        QFETCH(QList<int>, types);
+        QFETCH(QStringList, codes);
+        QFETCH(QList<bool>, cameraControls);
+        Open({{"BASIC_CUSTOMIZATION", customization}});
+        auto *type = Find<QComboBox>(window_.get(), "comboBox_Devicetype");
+        auto *code = Find<QLineEdit>(window_.get(), "lineEdit_password");
+        for (int i = 0; i < types.size(); ++i) {
+            code->setText("typed");
+            type->setCurrentIndex(types[i]);
+            QCOMPARE(code->text(), codes[i]);
+            for (const char *name : kCameraOnly)
+                QVERIFY2(Find(window_.get(), name)->isEnabled() == cameraControls[i], name);
+            for (const char *name : kAlwaysOn)
+                QVERIFY2(Find(window_.get(), name)->isEnabled(), name);
+        }
+    }
+
+    void toolButtonTips() {
+        Open();
+        auto *type = Find<QComboBox>(window_.get(), "comboBox_Devicetype");
+        for (const auto &c : {qMakePair(1, QString("NVR does not support this function")),
+                              qMakePair(2, QString("ONVIF does not support this function"))}) {
+            type->setCurrentIndex(c.first);
+            QString shown;
+            WhenModal([&shown](QWidget *tip) {
+                shown = tip->findChild<QLabel *>("label_tipmsg")->text();
+                QTest::mouseClick(tip->findChild<QPushButton *>("pushButton_OK"), Qt::LeftButton);
+            });
+            Click(window_.get(), "pushButton_Tool");
+            QVERIFY2(shown.startsWith(c.second), qPrintable(QString("%1: %2").arg(c.first).arg(shown)));
+            QVERIFY(QApplication::activePopupWidget() == nullptr);
+        }
+    }
+
+    void zoomTogglesTheLog() {
+        Open();
+        auto *log = Find(window_.get(), "LogtableWidget");
+        auto *zoom = Find<QPushButton>(window_.get(), "pushButton_zoom");
+        QVERIFY(log->isHidden());
+        QCOMPARE(zoom->text(), QString("Show"));
+        Click(window_.get(), "pushButton_zoom");
+        QVERIFY(log->isVisible());
+        QCOMPARE(zoom->text(), QString("Hide"));
+        SaveScreenshot(window_.get(), kSuite, "log_shown");
+        Click(window_.get(), "pushButton_zoom");
+        QVERIFY(log->isHidden());
+        QCOMPARE(zoom->text(), QString("Show"));
+    }
+
+    // The first camera search starts on its own once the event loop runs.
+    void firstSearch() {
+        Open();
+        QTRY_COMPARE(sdk_->Calls("SearchStart").size(), 1);
+        QCOMPARE(sdk_->Calls("SearchStart").at(0).detail, QString("0"));
+        QCOMPARE(Find<QComboBox>(window_.get(), "comboBox_interval")->currentIndex(), 1);
+        QVERIFY(!Find<QCheckBox>(window_.get(), "checkBox_Auto_Search")->isChecked());
+    }
+
+private:
+    void Open(const QVariantMap &keys = {}) {
+        resources_ = std::make_unique<TestResources>(keys);
+        QCOMPARE(g_SettingManage.Load(resources_->iniPath()), 0);
+        sdk_ = std::make_unique<FakeDeviceSdk>();
+        QCOMPARE(CreateAppEventBus(), 0);
+        QCOMPARE(DeviceStore_Create(sdk_.get()), 0);
+        window_ = std::make_unique<VexSeachTool>(sdk_.get());
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    }
+
+    // The green title bar 60 px high, the grey ground, the white tool bar.
+    static void CheckBands(const QImage &grab) {
+        VS_VERIFY_PIXEL(grab, 1005, 2, 54, 171, 76);
+        VS_VERIFY_PIXEL(grab, grab.width() - 200, 30, 54, 171, 76);
+        VS_VERIFY_PIXEL(grab, 990, 59, 54, 171, 76);
+        VS_VERIFY_PIXEL(grab, 5, 60, 0xE5, 0xE6, 0xEC);
+        VS_VERIFY_PIXEL(grab, 1400, 90, 255, 255, 255);
+        VS_VERIFY_PIXEL(grab, 1400, 160, 255, 255, 255);
+        VS_VERIFY_PIXEL(grab, 1400, 173, 0xE5, 0xE6, 0xEC);
+    }
+
+    std::unique_ptr<WindowManager> manager_;
+    std::unique_ptr<TestResources> resources_;
+    std::unique_ptr<FakeDeviceSdk> sdk_;
+    std::unique_ptr<VexSeachTool> window_;
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "mainwindow_test.moc"

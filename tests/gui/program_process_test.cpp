@@ -1,0 +1,270 @@
+// The program as a process on the test's display: one copy per user (a second exits 0
+// without mapping a window; a killed copy's lock is taken over), the restart after a
+// language change (a new process of the same binary, no arguments, none of the old
+// sockets, the new language), English when the translation is missing, and the crash
+// report of a crash (and the death by the signal where no report can be written).
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+#include "test_resources.h"
+
+using namespace vs::test;
+
+namespace {
+
+const int kWindowTimeoutS = 30;
+
+// Output of a command (xdotool), trimmed.
+QString Run(const QString &program, const QStringList &args, int timeoutMs = 40000) {
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(timeoutMs);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// The first visible window of pid, waiting for it; "" when none shows in time.
+QString WaitWindowOf(pid_t pid) {
+    return Run("timeout", {QString::number(kWindowTimeoutS), "xdotool", "search", "--sync", "--onlyvisible", "--pid",
+                           QString::number(pid)})
+        .section('\n', 0, 0);
+}
+
+QStringList VisibleWindowsOf(pid_t pid) {
+    return Run("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)}).split('\n', Qt::SkipEmptyParts);
+}
+
+// The socket inodes a process holds ("socket:[123]").
+QSet<QString> SocketsOf(pid_t pid) {
+    QSet<QString> sockets;
+    const QDir fds(QString("/proc/%1/fd").arg(pid));
+    for (const QString &fd : fds.entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        const QString target = QFile::symLinkTarget(fds.filePath(fd));
+        if (target.isEmpty()) {
+            char link[128] = {};
+            if (readlink(qPrintable(fds.filePath(fd)), link, sizeof link - 1) > 0 && QString(link).startsWith("socket:"))
+                sockets.insert(link);
+        } else if (target.contains("socket:")) {
+            sockets.insert(target.section('/', -1));
+        }
+    }
+    return sockets;
+}
+
+// Counts the windows mapped on the display while it lives.
+class MapWatcher {
+public:
+    MapWatcher() {
+        conn_ = xcb_connect(nullptr, nullptr);
+        xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(conn_)).data;
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(conn_, screen->root, XCB_CW_EVENT_MASK, &mask);
+        free(xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr));
+    }
+    ~MapWatcher() { xcb_disconnect(conn_); }
+    // Maps announced so far: a round trip first, so every map the server made before this
+    // call has been delivered.
+    int Maps() {
+        free(xcb_get_input_focus_reply(conn_, xcb_get_input_focus(conn_), nullptr));
+        while (xcb_generic_event_t *event = xcb_poll_for_event(conn_)) {
+            if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY)
+                ++maps_;
+            free(event);
+        }
+        return maps_;
+    }
+
+private:
+    xcb_connection_t *conn_;
+    int maps_ = 0;
+};
+
+}  // namespace
+
+class ProgramProcessTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        // The restarted copy is detached from its parent; it comes to this process instead
+        // of to init, so the test can find and end it.
+        QCOMPARE(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    }
+
+    void init() {
+        runtime_ = std::make_unique<QTemporaryDir>();
+        QFile::setPermissions(runtime_->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", runtime_->path().toLocal8Bit());
+        qunsetenv("VEXSEACHTOOL_CRASH");
+        resources_ = std::make_unique<TestResources>();
+        work_ = std::make_unique<QTemporaryDir>();
+    }
+
+    void cleanup() {
+        for (pid_t pid : started_) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        started_.clear();
+        resources_.reset();
+    }
+
+    void secondCopyEndsAtOnceWithoutAWindow() {
+        const pid_t first = Start();
+        QVERIFY(!WaitWindowOf(first).isEmpty());
+        MapWatcher watcher;
+        const int mapsBefore = watcher.Maps();
+        const pid_t second = Start();
+        int status = 0;
+        QCOMPARE(waitpid(second, &status, 0), second);
+        started_.removeAll(second);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QCOMPARE(watcher.Maps(), mapsBefore);
+        QCOMPARE(kill(first, 0), 0);
+    }
+
+    void killedCopyLeavesALockTheNextTakesOver() {
+        const pid_t first = Start();
+        QVERIFY(!WaitWindowOf(first).isEmpty());
+        kill(first, SIGKILL);
+        waitpid(first, nullptr, 0);
+        started_.removeAll(first);
+        const pid_t next = Start();
+        QVERIFY2(!WaitWindowOf(next).isEmpty(), "the copy started after the kill shows no window");
+    }
+
+    // Choosing Chinese and confirming ends the old process and leaves a new one of the
+    // same binary, started without arguments, holding none of the old sockets, in Chinese.
+    void languageChangeRestartsTheProgram() {
+        const pid_t first = Start();
+        const QString window = WaitWindowOf(first);
+        QVERIFY(!window.isEmpty());
+        QCOMPARE(Run("xdotool", {"getwindowname", window}), QString("VexSeachTool"));
+        const QSet<QString> oldSockets = SocketsOf(first);
+
+        // The wheel over the language combo (right end of the title bar, restored window at
+        // 1536 px) moves it from English to Chinese; Return confirms the question.
+        Run("xdotool", {"mousemove", "--window", window, "1187", "30", "click", "4"});
+        QString question;
+        QTRY_VERIFY_WITH_TIMEOUT(!(question = NewWindowOf(first, window)).isEmpty(), kWindowTimeoutS * 1000);
+        Run("xdotool", {"windowfocus", question});
+        Run("xdotool", {"key", "--clearmodifiers", "Return"});
+
+        int status = 0;
+        QCOMPARE(waitpid(first, &status, 0), first);
+        started_.removeAll(first);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+
+        QString restarted;
+        QTRY_VERIFY_WITH_TIMEOUT(!(restarted = Run("xdotool", {"search", "--onlyvisible", "--name", "."})).isEmpty(),
+                                 kWindowTimeoutS * 1000);
+        const pid_t next = Run("xdotool", {"getwindowpid", restarted.section('\n', 0, 0)}).toInt();
+        QVERIFY(next > 0 && next != first);
+        started_.append(next);
+        QCOMPARE(QFileInfo(QString("/proc/%1/exe").arg(next)).symLinkTarget(), QFileInfo(VS_PROGRAM).canonicalFilePath());
+        QFile cmdline(QString("/proc/%1/cmdline").arg(next));
+        QVERIFY(cmdline.open(QIODevice::ReadOnly));
+        QCOMPARE(cmdline.readAll().count('\0'), 1);  // the program's name alone
+        QVERIFY((SocketsOf(next) & oldSockets).isEmpty());
+        QCOMPARE(Run("xdotool", {"getwindowname", restarted.section('\n', 0, 0)}), QString::fromUtf8("搜索工具"));
+        QCOMPARE(QSettings(resources_->iniPath(), QSettings::IniFormat).value("VSearchTool/BASIC_LANGUAGE").toString(),
+                 QString("0"));
+    }
+
+    void missingTranslationGivesEnglish() {
+        QSettings(resources_->iniPath(), QSettings::IniFormat).setValue("VSearchTool/BASIC_LANGUAGE", "0");
+        QVERIFY(QFile::remove(resources_->dir() + "/Language/vexseachtool_zh.qm"));
+        const pid_t pid = Start();
+        const QString window = WaitWindowOf(pid);
+        QVERIFY(!window.isEmpty());
+        QCOMPARE(Run("xdotool", {"getwindowname", window}), QString("VexSeachTool"));
+    }
+
+    void crashLeavesAReportAndDiesBySegv_data() {
+        QTest::addColumn<bool>("readOnly");
+        QTest::newRow("writable working directory") << false;
+        QTest::newRow("read-only working directory") << true;
+    }
+
+    void crashLeavesAReportAndDiesBySegv() {
+        QFETCH(bool, readOnly);
+        qputenv("VEXSEACHTOOL_CRASH", "segv");
+        const pid_t pid = Start(work_->path(), readOnly);
+        int status = 0;
+        QCOMPARE(waitpid(pid, &status, 0), pid);
+        started_.removeAll(pid);
+        QVERIFY2(WIFSIGNALED(status), qPrintable(QString("status %1").arg(status)));
+        QCOMPARE(WTERMSIG(status), SIGSEGV);
+        const QStringList reports = QDir(work_->path() + "/dmp").entryList(QDir::Files);
+        if (readOnly) {
+            QVERIFY(reports.isEmpty());
+            QVERIFY(!QFileInfo::exists(work_->path() + "/dmp"));
+            return;
+        }
+        QCOMPARE(reports.size(), 1);
+        QVERIFY(QRegularExpression(R"(^\d{4}(_\d\d){5}\.dmp$)").match(reports[0]).hasMatch());
+        QFile report(work_->path() + "/dmp/" + reports[0]);
+        QVERIFY(report.open(QIODevice::ReadOnly));
+        const QByteArray text = report.readAll();
+        QVERIFY(text.contains("signal: 11 SIGSEGV\n"));
+        QVERIFY(text.contains("program: " + QFileInfo(VS_PROGRAM).canonicalFilePath().toUtf8()));
+        QVERIFY(text.contains("libQt5Core"));
+    }
+
+private:
+    // Starts the program with its working directory in dir ("" for this test's), made
+    // read-only for it (root included) when asked.
+    pid_t Start(const QString &dir = QString(), bool readOnly = false) {
+        const QByteArray cwd = (dir.isEmpty() ? QDir::currentPath() : dir).toLocal8Bit();
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (readOnly && (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                             mount(cwd.constData(), cwd.constData(), nullptr, MS_BIND, nullptr) != 0 ||
+                             mount(nullptr, cwd.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0))
+                _exit(90);
+            if (chdir(cwd.constData()) != 0)
+                _exit(91);
+            const int devnull = open("/dev/null", O_WRONLY);
+            dup2(devnull, STDOUT_FILENO);
+            execl(VS_PROGRAM, VS_PROGRAM, static_cast<char *>(nullptr));
+            _exit(92);
+        }
+        started_.append(pid);
+        return pid;
+    }
+
+    // A visible window of pid other than known, or "".
+    static QString NewWindowOf(pid_t pid, const QString &known) {
+        for (const QString &w : VisibleWindowsOf(pid))
+            if (w != known)
+                return w;
+        return QString();
+    }
+
+    std::unique_ptr<QTemporaryDir> runtime_;
+    std::unique_ptr<TestResources> resources_;
+    std::unique_ptr<QTemporaryDir> work_;
+    QList<pid_t> started_;
+};
+
+QTEST_MAIN(ProgramProcessTest)
+#include "program_process_test.moc"

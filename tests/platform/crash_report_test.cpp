@@ -1,0 +1,208 @@
+// The crash report: each fatal signal (a real fault where one can be made) leaves one
+// report named by the local time in "dmp" under the working directory, and the process
+// still dies by its signal; where no report can be written the process dies all the same.
+#include <fenv.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <dirent.h>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "vs_crash_report.h"
+
+namespace {
+
+// --- ways to die -------------------------------------------------------------------------
+
+void WriteToInaccessiblePage() {
+    void *page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    *static_cast<volatile int *>(page) = 1;
+}
+
+void ReadPastTheEndOfAMappedFile() {
+    char path[] = "/tmp/crash_bus_XXXXXX";
+    int fd = mkstemp(path);
+    unlink(path);
+    void *page = mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0);  // the file is empty
+    (void)*static_cast<volatile char *>(page);
+}
+
+void DivideByZero() {
+    feenableexcept(FE_DIVBYZERO);
+    volatile double zero = 0.0;
+    volatile double result = 1.0 / zero;
+    (void)result;
+}
+
+void ExecuteAnIllegalInstruction() {
+#if defined(__x86_64__) || defined(__i386__)
+    asm volatile("ud2");
+#else
+    raise(SIGILL);
+#endif
+}
+
+// An exception that leaves a thread's function ends the program through std::terminate.
+void ThrowOutOfAThread() {
+    std::thread([] { throw std::runtime_error("the device table ran out of rows"); }).join();
+}
+
+void FaultOnAnotherThread() {
+    std::thread worker(WriteToInaccessiblePage);
+    worker.join();
+}
+
+// --- fixture ------------------------------------------------------------------------------
+
+std::string MakeTempDir() {
+    char dir[] = "/tmp/crash_report_XXXXXX";
+    return mkdtemp(dir);
+}
+
+std::vector<std::string> FilesIn(const std::string &dir) {
+    std::vector<std::string> names;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (const dirent *e = readdir(d))
+            if (e->d_name[0] != '.')
+                names.push_back(e->d_name);
+        closedir(d);
+    }
+    return names;
+}
+
+std::string ReadFile(const std::string &path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string LocalStamp(time_t t) {
+    struct tm tm;
+    localtime_r(&t, &tm);
+    char text[32];
+    strftime(text, sizeof text, "%Y_%m_%d_%H_%M_%S", &tm);
+    return text;
+}
+
+// Runs in the death test's child: the report goes under dir.
+[[noreturn]] void CrashIn(const std::string &dir, const std::function<void()> &crash) {
+    if (chdir(dir.c_str()) != 0 || vs_crash_report_install() != 0)
+        _exit(3);
+    crash();
+    _exit(4);  // the crash did not happen
+}
+
+class CrashReportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Forked children share the case table and the folder made for each case.
+        GTEST_FLAG_SET(death_test_style, "fast");
+        // A zone far from UTC, written out so no zone database is needed: a report named
+        // in UTC shows up as a wrong name.
+        setenv("TZ", "CST-8", 1);
+        tzset();
+    }
+};
+
+struct CrashCase {
+    const char *name;
+    std::function<void()> crash;
+    int signal;
+    const char *signalLine;
+    const char *extra;  // a further line the report must hold
+};
+
+TEST_F(CrashReportTest, EachFatalSignalLeavesOneReportAndStillKills) {
+    const std::vector<CrashCase> cases = {
+        {"fault", WriteToInaccessiblePage, SIGSEGV, "signal: 11 SIGSEGV", "code: 2"},
+        {"bus error", ReadPastTheEndOfAMappedFile, SIGBUS, "signal: 7 SIGBUS", "backtrace:"},
+        {"division by zero", DivideByZero, SIGFPE, "signal: 8 SIGFPE", "code: 3"},
+        {"illegal instruction", ExecuteAnIllegalInstruction, SIGILL, "signal: 4 SIGILL", "backtrace:"},
+        {"abort", [] { abort(); }, SIGABRT, "signal: 6 SIGABRT", "sent by pid: "},
+        {"uncaught exception", ThrowOutOfAThread, SIGABRT, "signal: 6 SIGABRT",
+         "reason: uncaught exception: the device table ran out of rows"},
+        {"fault on a worker thread", FaultOnAnotherThread, SIGSEGV, "signal: 11 SIGSEGV", "code: 2"},
+    };
+    for (const CrashCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = MakeTempDir();
+        const std::string before = LocalStamp(time(nullptr));
+        EXPECT_EXIT(CrashIn(dir, c.crash), ::testing::KilledBySignal(c.signal), "");
+        const std::string after = LocalStamp(time(nullptr));
+
+        const std::vector<std::string> reports = FilesIn(dir + "/dmp");
+        ASSERT_EQ(reports.size(), 1u);
+        const std::string &file = reports[0];
+        ASSERT_TRUE(std::regex_match(file, std::regex(R"(\d{4}_\d\d_\d\d_\d\d_\d\d_\d\d\.dmp)"))) << file;
+        const std::string stamp = file.substr(0, file.size() - 4);
+        EXPECT_LE(before, stamp);
+        EXPECT_LE(stamp, after);
+
+        const std::string report = ReadFile(dir + "/dmp/" + file);
+        EXPECT_NE(report.find(std::string(c.signalLine) + "\n"), std::string::npos) << report.substr(0, 400);
+        EXPECT_NE(report.find(c.extra), std::string::npos) << report.substr(0, 400);
+#if defined(__x86_64__)
+        EXPECT_TRUE(std::regex_search(report, std::regex("\n  rip 0x[0-9a-f]{16}\n")));
+#endif
+        // The backtrace names this program, and the copy of the maps lists it.
+        const std::string backtrace = report.substr(report.find("backtrace:"));
+        EXPECT_NE(backtrace.find("platform_crash_report_test"), std::string::npos);
+        const std::string maps = report.substr(report.find("\nmaps:\n"));
+        EXPECT_NE(maps.find("platform_crash_report_test"), std::string::npos);
+        EXPECT_NE(maps.find("[stack]"), std::string::npos);
+    }
+}
+
+// Makes dir read-only for everybody, root included: a read-only bind mount of it in a
+// mount namespace of this process alone; a plain user gets the mode bits instead.
+bool MakeReadOnly(const std::string &dir) {
+    if (getuid() != 0)
+        return chmod(dir.c_str(), 0555) == 0;
+    return unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+           mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+}
+
+TEST_F(CrashReportTest, WithoutRoomForTheReportTheProcessStillDiesByItsSignal) {
+    struct Case {
+        const char *name;
+        std::function<bool(const std::string &)> prepare;  // runs in the child
+    };
+    const std::vector<Case> cases = {
+        {"read-only working directory", MakeReadOnly},
+        {"a file named dmp in the way",
+         [](const std::string &dir) { return close(open((dir + "/dmp").c_str(), O_CREAT | O_WRONLY, 0644)) == 0; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = MakeTempDir();
+        EXPECT_EXIT(
+            {
+                if (!c.prepare(dir))
+                    _exit(5);
+                CrashIn(dir, WriteToInaccessiblePage);
+            },
+            ::testing::KilledBySignal(SIGSEGV), "");
+        const std::vector<std::string> left = FilesIn(dir);
+        EXPECT_TRUE(left.empty() || (left.size() == 1 && left[0] == "dmp" && FilesIn(dir + "/dmp").empty()));
+    }
+}
+
+}  // namespace
