@@ -284,12 +284,42 @@ int FakeNvrProtocol::reply_size(int cmd, const std::vector<uint8_t>& request) co
     return 0;
 }
 
+void FakeNvrProtocol::set_record_search(int items, int claimed)
+{
+    std::lock_guard<std::mutex> lk(lock_);
+    record_items_ = items;
+    record_claimed_ = claimed;
+}
+
+std::vector<uint8_t> FakeNvrProtocol::record_item(int index)
+{
+    std::vector<uint8_t> item(12);
+    for (size_t i = 0; i < item.size(); ++i) {
+        item[i] = static_cast<uint8_t>(index * 31 + i * 7 + 1);
+    }
+    wr32(item.data(), static_cast<uint32_t>(index));
+    return item;
+}
+
 std::vector<uint8_t> FakeNvrProtocol::reply_body(int cmd, uint16_t sequence, const std::vector<uint8_t>& request) const
 {
     int size;
+    int items, claimed;
     {
         std::lock_guard<std::mutex> lk(lock_);
         size = reply_size(cmd, request);
+        items = record_items_;
+        claimed = record_claimed_;
+    }
+    if (cmd == 225 && items >= 0) {
+        std::vector<uint8_t> b(8);
+        wr32(b.data(), 1);
+        wr32(b.data() + 4, static_cast<uint32_t>(claimed == -1 ? items : claimed));
+        for (int i = 0; i < items; ++i) {
+            std::vector<uint8_t> item = record_item(i);
+            b.insert(b.end(), item.begin(), item.end());
+        }
+        return b;
     }
     std::vector<uint8_t> b(static_cast<size_t>(size));
     for (size_t i = 0; i < b.size(); ++i) {

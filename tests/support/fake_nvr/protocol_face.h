@@ -107,6 +107,11 @@ public:
     void set_result(int cmd, int result);
     // Body size of the replies to cmd, in place of the table's.
     void set_reply_size(int cmd, int size);
+    // From now on the record search (225) finds `items` recordings: its reply holds
+    // is_over 1, the item count `claimed` (-1: items) and the items, 12 bytes each, as
+    // record_item makes them; only the items found are sent, as NVRs do.
+    void set_record_search(int items, int claimed = -1);
+    static std::vector<uint8_t> record_item(int index);
     // Holds replies until n are waiting and sends them in one write (0 or 1: off).
     void set_coalesce(int n);
     // datalen of a HugeLen reply.
@@ -176,6 +181,8 @@ private:
     std::map<int, int> results_;
     std::map<int, int> sizes_;
     int coalesce_ = 0;
+    int record_items_ = -1;  // -1: the table's reply
+    int record_claimed_ = -1;
     std::vector<NvrRequest> requests_;
     std::vector<std::shared_ptr<Conn>> conns_;
     std::vector<std::thread> servers_;
