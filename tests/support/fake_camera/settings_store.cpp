@@ -365,6 +365,12 @@ std::string SettingsStore::answer(const std::string& cmd) {
     bool ok = true;
     std::vector<std::string> tokens = tokenize(cmd, ok);
     if (!ok || tokens.empty()) return "[Error]bad command";
+    // The cameras of the second cloud take their listing with a blank inside "- act", the
+    // way the program sends it.
+    if (tokens[0] == "danalecfg" && tokens.size() >= 3 && tokens[1] == "-" && tokens[2] == "act") {
+        tokens.erase(tokens.begin() + 1);
+        tokens[1] = "-act";
+    }
     const std::string& word = tokens[0];
     if (refused_.count("*") || refused_.count(word)) return "[Error]";
     if (word == "pelcod20ctrl") return "[Success]";
