@@ -1,7 +1,6 @@
 // The raw command console over the scripted SDK: what each way of sending puts on the wire,
 // the reply shown exactly as it came, the result in the log, and that it stays open.
 #include <QFontDatabase>
-#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
