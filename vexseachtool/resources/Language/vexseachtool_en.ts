@@ -487,6 +487,318 @@
     </message>
 </context>
 <context>
+    <name>QVEXTableWidget</name>
+    <message>
+        <source>Index</source>
+        <translation>Index</translation>
+    </message>
+</context>
+<context>
+    <name>QVexBatchTableWidget</name>
+    <message>
+        <source>IP</source>
+        <translation>IP</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>Preview</translation>
+    </message>
+    <message>
+        <source>ID</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>MAC</source>
+        <translation>MAC</translation>
+    </message>
+    <message>
+        <source>Platform</source>
+        <translation>Platform</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>P2P</source>
+        <translation>P2P</translation>
+    </message>
+    <message>
+        <source>P2PID</source>
+        <translation>P2PID</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Sensor</source>
+        <translation>Sensor</translation>
+    </message>
+    <message>
+        <source>CPU</source>
+        <translation>CPU</translation>
+    </message>
+    <message>
+        <source>Channel</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>WIfiIP</source>
+        <translation>WIfiIP</translation>
+    </message>
+    <message>
+        <source>Online</source>
+        <translation>Online</translation>
+    </message>
+    <message>
+        <source>Human</source>
+        <translation>Human</translation>
+    </message>
+    <message>
+        <source>IPAdaptive</source>
+        <translation>IPAdaptive</translation>
+    </message>
+    <message>
+        <source>Audio</source>
+        <translation>Audio</translation>
+    </message>
+    <message>
+        <source>RTSP</source>
+        <translation>RTSP</translation>
+    </message>
+    <message>
+        <source>WEB</source>
+        <translation>WEB</translation>
+    </message>
+    <message>
+        <source>Kernel</source>
+        <translation>Kernel</translation>
+    </message>
+    <message>
+        <source>WebVer</source>
+        <translation>WebVer</translation>
+    </message>
+    <message>
+        <source>PTZ</source>
+        <translation>PTZ</translation>
+    </message>
+    <message>
+        <source>MaxHeight</source>
+        <translation>MaxHeight</translation>
+    </message>
+    <message>
+        <source>DHCP</source>
+        <translation>DHCP</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Set IP</source>
+        <translation>Set IP</translation>
+    </message>
+    <message>
+        <source>Set DHCP</source>
+        <translation>Set DHCP</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>Update</translation>
+    </message>
+    <message>
+        <source>Factory</source>
+        <translation>Factory</translation>
+    </message>
+    <message>
+        <source>Restart</source>
+        <translation>Restart</translation>
+    </message>
+    <message>
+        <source>Set IP Adaptive</source>
+        <translation>Set IP Adaptive</translation>
+    </message>
+    <message>
+        <source>Set Audio</source>
+        <translation>Set Audio</translation>
+    </message>
+    <message>
+        <source>Set Vedio</source>
+        <translation>Set Vedio</translation>
+    </message>
+    <message>
+        <source>Sync time</source>
+        <translation>Sync time</translation>
+    </message>
+    <message>
+        <source>User Set</source>
+        <translation>User Set</translation>
+    </message>
+    <message>
+        <source>Set supplementary light</source>
+        <translation>Set supplementary light</translation>
+    </message>
+    <message>
+        <source>AudioTest</source>
+        <translation>AudioTest</translation>
+    </message>
+    <message>
+        <source>Alarmtest</source>
+        <translation>Alarmtest</translation>
+    </message>
+    <message>
+        <source>Sound Alarm</source>
+        <translation>Sound Alarm</translation>
+    </message>
+    <message>
+        <source>National standard</source>
+        <translation>National standard</translation>
+    </message>
+    <message>
+        <source>System maintenance</source>
+        <translation>System maintenance</translation>
+    </message>
+    <message>
+        <source>ForcedWhiteLight</source>
+        <translation>ForcedWhiteLight</translation>
+    </message>
+    <message>
+        <source>MandatoryInfraredLight</source>
+        <translation>MandatoryInfraredLight</translation>
+    </message>
+    <message>
+        <source>ForcedLightsOff</source>
+        <translation>ForcedLightsOff</translation>
+    </message>
+    <message>
+        <source>Debug</source>
+        <translation>Debug</translation>
+    </message>
+</context>
+<context>
+    <name>QVexLogTableWidget</name>
+    <message>
+        <source>Time</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>Log</source>
+        <translation>Log</translation>
+    </message>
+</context>
+<context>
+    <name>QVexTableHeaderStyleDialog</name>
+    <message>
+        <source>QVexTableHeaderStyleDialog</source>
+        <translation>QVexTableHeaderStyleDialog</translation>
+    </message>
+    <message>
+        <source>List</source>
+        <translation>List</translation>
+    </message>
+    <message>
+        <source>ip</source>
+        <translation>ip</translation>
+    </message>
+    <message>
+        <source>id</source>
+        <translation>id</translation>
+    </message>
+    <message>
+        <source>Mac</source>
+        <translation>Mac</translation>
+    </message>
+    <message>
+        <source>platform</source>
+        <translation>platform</translation>
+    </message>
+    <message>
+        <source>device status</source>
+        <translation>device status</translation>
+    </message>
+    <message>
+        <source>p2p</source>
+        <translation>p2p</translation>
+    </message>
+    <message>
+        <source>name</source>
+        <translation>name</translation>
+    </message>
+    <message>
+        <source>wifiip</source>
+        <translation>wifiip</translation>
+    </message>
+    <message>
+        <source>online</source>
+        <translation>online</translation>
+    </message>
+    <message>
+        <source>human</source>
+        <translation>human</translation>
+    </message>
+    <message>
+        <source>channel</source>
+        <translation>channel</translation>
+    </message>
+    <message>
+        <source>ip adaptive</source>
+        <translation>ip adaptive</translation>
+    </message>
+    <message>
+        <source>dhcp</source>
+        <translation>dhcp</translation>
+    </message>
+    <message>
+        <source>SenSor</source>
+        <translation>SenSor</translation>
+    </message>
+    <message>
+        <source>CPU</source>
+        <translation>CPU</translation>
+    </message>
+    <message>
+        <source>Audio</source>
+        <translation>Audio</translation>
+    </message>
+    <message>
+        <source>RTSP</source>
+        <translation>RTSP</translation>
+    </message>
+    <message>
+        <source>WEB</source>
+        <translation>WEB</translation>
+    </message>
+    <message>
+        <source>Kernel</source>
+        <translation>Kernel</translation>
+    </message>
+    <message>
+        <source>WebVer</source>
+        <translation>WebVer</translation>
+    </message>
+    <message>
+        <source>Ptz</source>
+        <translation>Ptz</translation>
+    </message>
+    <message>
+        <source>MaxHeight</source>
+        <translation>MaxHeight</translation>
+    </message>
+    <message>
+        <source>ok</source>
+        <translation>ok</translation>
+    </message>
+    <message>
+        <source>cancel</source>
+        <translation>cancel</translation>
+    </message>
+</context>
+<context>
     <name>QVexP2PCodeDialog</name>
     <message>
         <source>QVexP2PCodeDialog</source>
