@@ -1,15 +1,18 @@
 // The P2P code from end to end with the real SDK on the fake LAN: the device list's detail
 // fetch asks the camera for its cloud identity, the stored record carries the P2P text,
-// and the dialog opened for that record shows a code that a reader decodes to the
-// identifier.
+// the camera's row in the device table shows it, and the row's P2P cell opens the dialog,
+// whose code a reader decodes to the identifier.
+#include <QPushButton>
 #include <QtTest>
 
 #include "dialog_kit.h"
 #include "gui_driver.h"
 #include "lan_fixture.h"
 #include "qdevicelist.h"
-#include "qvexdialogfactory.h"
+#include "qsettingmanage.h"
+#include "qvexbatchtablewidget.h"
 #include "settings_store.h"
+#include "tablemessages.h"
 #include "test_resources.h"
 #include "zbar_reader.h"
 
@@ -33,6 +36,8 @@ private slots:
     void init() {
         VS_GUI_REQUIRE_NETNS();
         resources_ = std::make_unique<TestResources>();
+        RegisterRecordMetaTypes();
+        g_SettingManage.Load(resources_->iniPath());
         store_ = std::make_shared<SettingsStore>();
         FakeCamera camera = FakeCamera::wired(kId, kIp);
         camera.responder = store_;
@@ -53,8 +58,8 @@ private slots:
         resources_.reset();
     }
 
-    void fetchedIdentifierIsWhatThePhoneReads_data();
-    void fetchedIdentifierIsWhatThePhoneReads();
+    void rowsP2PCellShowsWhatThePhoneReads_data();
+    void rowsP2PCellShowsWhatThePhoneReads();
 
 private:
     std::unique_ptr<TestResources> resources_;
@@ -64,17 +69,17 @@ private:
     std::unique_ptr<QDeviceList> list_;
 };
 
-// A camera on the cloud platform answers its product key and name; one that is not
-// answers its own cloud's identifier instead.
-void P2PCodeLanTest::fetchedIdentifierIsWhatThePhoneReads_data() {
+// A camera of one cloud answers its own identifier; one on the cloud platform answers
+// its product key and name, which make the identifier.
+void P2PCodeLanTest::rowsP2PCellShowsWhatThePhoneReads_data() {
     QTest::addColumn<bool>("platform");
     QTest::addColumn<QString>("identifier");
     QTest::addColumn<QString>("p2pText");
-    QTest::newRow("other cloud") << false << "ABC123" << "Device Online(ABC123)";
+    QTest::newRow("own cloud") << false << "ABC123" << "Device Online(ABC123)";
     QTest::newRow("cloud platform") << true << "a1B2c3@cam01" << "Device Online(a1B2c3@cam01)";
 }
 
-void P2PCodeLanTest::fetchedIdentifierIsWhatThePhoneReads() {
+void P2PCodeLanTest::rowsP2PCellShowsWhatThePhoneReads() {
     QFETCH(bool, platform);
     QFETCH(QString, identifier);
     QFETCH(QString, p2pText);
@@ -89,15 +94,31 @@ void P2PCodeLanTest::fetchedIdentifierIsWhatThePhoneReads() {
     const tVBatchInformation stored = StoredDevice(kId);
     QCOMPARE(stored.sP2PID, p2pText);
 
-    // What the device table's P2P cell does with the stored record.
+    QVexBatchTableWidget table;  // the program's own dialog factory
+    table.SetTableType(0);
+    table.resize(1400, 300);
+    table.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&table));
+    BATCHTABLEMANAGE add;
+    add.nCommand = TABLE_ADD_DEVICES;
+    add.nTableType = 0;
+    add.devices << stored;
+    table.RecvCommand(add, 0);
+    const int column = table.ColumnIndex(BATCH_COLUMN_P2P);
+    QVERIFY(column >= 0);
+    QTRY_VERIFY(table.rowCount() == 1 && table.cellWidget(0, column) != nullptr);
+    QCOMPARE(table.item(0, table.ColumnIndex(BATCH_COLUMN_P2PID))->text(), p2pText);
+
+    QString kind;
     QString read;
     WhenModal([&](QWidget *dialog) {
-        const QImage shot = SaveDialogScreenshot(dialog, "p2p_code_from_fetch_" + QString::number(platform));
+        kind = dialog->metaObject()->className();
+        const QImage shot = SaveDialogScreenshot(dialog, "p2p_code_from_table_" + QString::number(platform));
         read = ZbarRead(CropForReading(shot, kCodeArea, 2, 20));
         QTest::keyClick(dialog, Qt::Key_Escape);
     });
-    QWidget table;
-    QVexDialogFactory().OpenP2PCodeDialog(stored, &table);
+    QTest::mouseClick(table.cellWidget(0, column)->findChild<QPushButton *>(), Qt::LeftButton);
+    QCOMPARE(kind, QString("QVexP2PCodeDialog"));
     QCOMPARE(read, identifier);
 }
 
