@@ -74,15 +74,28 @@ def layered(layers):
 WHITE = (255, 255, 255)
 GREEN = (54, 171, 76)
 GREY = (180, 180, 180)
+DARK_GREEN = (48, 153, 67)
 
 
-def close_icon():
-    """24 x 24: a white cross inside a thin white ring, for the green title band."""
+def close_icon_layers():
+    """A white cross inside a thin white ring, centred in 24 x 24."""
     c = 12.0
     cross = lambda x, y: (segment_distance(x, y, 8, 8, 16, 16) <= 1.1 or
                           segment_distance(x, y, 16, 8, 8, 16) <= 1.1)
     ring = lambda x, y: abs(math.hypot(x - c, y - c) - 10.0) <= 0.9
-    return layered([(WHITE, ring), (WHITE, cross)])
+    return [(WHITE, ring), (WHITE, cross)]
+
+
+def close_icon():
+    """24 x 24: the close button of the green title band."""
+    return layered(close_icon_layers())
+
+
+def close_pressed_icon():
+    """24 x 24: the close icon on a darker green disc, while the button is held down."""
+    c = 12.0
+    disc = lambda x, y: math.hypot(x - c, y - c) <= 10.5
+    return layered([(DARK_GREEN, disc)] + close_icon_layers())
 
 
 def restart_icon():
@@ -183,6 +196,8 @@ def main():
     out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "Logo")
     os.makedirs(out, exist_ok=True)
     png(os.path.join(out, "Close.png"), 24, 24, close_icon())
+    png(os.path.join(out, "close_normal.png"), 24, 24, close_icon())
+    png(os.path.join(out, "close_press.png"), 24, 24, close_pressed_icon())
     png(os.path.join(out, "restart.png"), 54, 61, restart_icon())
     png(os.path.join(out, "Unchecked_Close.png"), 24, 24, radio_unchecked_icon())
     png(os.path.join(out, "Checked_Open.png"), 24, 24, radio_checked_icon())

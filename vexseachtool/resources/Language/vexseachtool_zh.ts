@@ -799,6 +799,366 @@
     </message>
 </context>
 <context>
+    <name>QVexIPSetDialog</name>
+    <message>
+        <source>QVexIPSetDialog</source>
+        <translation>IP设置</translation>
+    </message>
+    <message>
+        <source>IP Set</source>
+        <translation>IP设置</translation>
+    </message>
+    <message>
+        <source>DHCP</source>
+        <translation>DHCP</translation>
+    </message>
+    <message>
+        <source>IP Adaptive</source>
+        <translation>IP自适应</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>开启</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>IP</source>
+        <translation>IP</translation>
+    </message>
+    <message>
+        <source>Mask</source>
+        <translation>子网掩码</translation>
+    </message>
+    <message>
+        <source>Gate</source>
+        <translation>网关</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Please enter the correct gataway address</source>
+        <translation>请输入正确的网关地址</translation>
+    </message>
+    <message>
+        <source>Please enter the correct mask address</source>
+        <translation>请输入正确的子网掩码</translation>
+    </message>
+    <message>
+        <source>Please enter the correct IP address</source>
+        <translation>请输入正确的IP地址</translation>
+    </message>
+    <message>
+        <source>Please enter the full IP address</source>
+        <translation>请输入完整的IP地址</translation>
+    </message>
+    <message>
+        <source>The ip address is inconsistent with the gateway</source>
+        <translation>IP地址与网关不在同一网段</translation>
+    </message>
+    <message>
+        <source>IP address changed successfully</source>
+        <translation>修改IP地址成功</translation>
+    </message>
+    <message>
+        <source>Failed to change IP address</source>
+        <translation>修改IP地址失败</translation>
+    </message>
+    <message>
+        <source>Modify Ethernet information successfully</source>
+        <translation>修改网络信息成功</translation>
+    </message>
+    <message>
+        <source>Failed to modify Ethernet information</source>
+        <translation>修改网络信息失败</translation>
+    </message>
+    <message>
+        <source>IP address change sent</source>
+        <translation>IP地址修改已发送</translation>
+    </message>
+</context>
+<context>
+    <name>QVexMaintainDialog</name>
+    <message>
+        <source>QVexMaintainDialog</source>
+        <translation>定时重启</translation>
+    </message>
+    <message>
+        <source>Maintain</source>
+        <translation>定时重启</translation>
+    </message>
+    <message>
+        <source>Auto reboot:</source>
+        <translation>自动重启:</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>开启</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Effective date:</source>
+        <translation>生效时间:</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Sunday</source>
+        <translation>星期日</translation>
+    </message>
+    <message>
+        <source>Monday</source>
+        <translation>星期一</translation>
+    </message>
+    <message>
+        <source>Tuesday</source>
+        <translation>星期二</translation>
+    </message>
+    <message>
+        <source>Wednesday</source>
+        <translation>星期三</translation>
+    </message>
+    <message>
+        <source>Thursday</source>
+        <translation>星期四</translation>
+    </message>
+    <message>
+        <source>Friday</source>
+        <translation>星期五</translation>
+    </message>
+    <message>
+        <source>Saturday</source>
+        <translation>星期六</translation>
+    </message>
+    <message>
+        <source>Everyday</source>
+        <translation>每天</translation>
+    </message>
+    <message>
+        <source>0:00</source>
+        <translation>0:00</translation>
+    </message>
+    <message>
+        <source>1:00</source>
+        <translation>1:00</translation>
+    </message>
+    <message>
+        <source>2:00</source>
+        <translation>2:00</translation>
+    </message>
+    <message>
+        <source>3:00</source>
+        <translation>3:00</translation>
+    </message>
+    <message>
+        <source>4:00</source>
+        <translation>4:00</translation>
+    </message>
+    <message>
+        <source>5:00</source>
+        <translation>5:00</translation>
+    </message>
+    <message>
+        <source>6:00</source>
+        <translation>6:00</translation>
+    </message>
+    <message>
+        <source>7:00</source>
+        <translation>7:00</translation>
+    </message>
+    <message>
+        <source>8:00</source>
+        <translation>8:00</translation>
+    </message>
+    <message>
+        <source>9:00</source>
+        <translation>9:00</translation>
+    </message>
+    <message>
+        <source>10:00</source>
+        <translation>10:00</translation>
+    </message>
+    <message>
+        <source>11:00</source>
+        <translation>11:00</translation>
+    </message>
+    <message>
+        <source>12:00</source>
+        <translation>12:00</translation>
+    </message>
+    <message>
+        <source>13:00</source>
+        <translation>13:00</translation>
+    </message>
+    <message>
+        <source>14:00</source>
+        <translation>14:00</translation>
+    </message>
+    <message>
+        <source>15:00</source>
+        <translation>15:00</translation>
+    </message>
+    <message>
+        <source>16:00</source>
+        <translation>16:00</translation>
+    </message>
+    <message>
+        <source>17:00</source>
+        <translation>17:00</translation>
+    </message>
+    <message>
+        <source>18:00</source>
+        <translation>18:00</translation>
+    </message>
+    <message>
+        <source>19:00</source>
+        <translation>19:00</translation>
+    </message>
+    <message>
+        <source>20:00</source>
+        <translation>20:00</translation>
+    </message>
+    <message>
+        <source>21:00</source>
+        <translation>21:00</translation>
+    </message>
+    <message>
+        <source>22:00</source>
+        <translation>22:00</translation>
+    </message>
+    <message>
+        <source>23:00</source>
+        <translation>23:00</translation>
+    </message>
+    <message>
+        <source>Setup and maintenance successful</source>
+        <translation>设置定时重启成功</translation>
+    </message>
+    <message>
+        <source>Setup maintenance failure</source>
+        <translation>设置定时重启失败</translation>
+    </message>
+</context>
+<context>
+    <name>QVexUserSetting</name>
+    <message>
+        <source>QVexUserSetting</source>
+        <translation>用户设置</translation>
+    </message>
+    <message>
+        <source>User Set</source>
+        <translation>用户设置</translation>
+    </message>
+    <message>
+        <source>Disable</source>
+        <translation>关闭认证</translation>
+    </message>
+    <message>
+        <source>Basic</source>
+        <translation>Basic</translation>
+    </message>
+    <message>
+        <source>Digest</source>
+        <translation>Digest</translation>
+    </message>
+    <message>
+        <source>Admin name</source>
+        <translation>管理员名称</translation>
+    </message>
+    <message>
+        <source>admin</source>
+        <translation>admin</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>密码</translation>
+    </message>
+    <message>
+        <source>Default</source>
+        <translation>默认</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Please enter the admin name</source>
+        <translation>请输入管理员名称</translation>
+    </message>
+    <message>
+        <source>Please enter the password</source>
+        <translation>请输入密码</translation>
+    </message>
+    <message>
+        <source>The admin name and password cannot contain blanks, quotes, ";" or "#"</source>
+        <translation>管理员名称和密码不能包含空格、引号、";"或"#"</translation>
+    </message>
+    <message>
+        <source>User modification succeeded</source>
+        <translation>修改用户成功</translation>
+    </message>
+    <message>
+        <source>User modification failure</source>
+        <translation>修改用户失败</translation>
+    </message>
+</context>
+<context>
+    <name>QVexMacSettingDialog</name>
+    <message>
+        <source>QVexMacSettingDialog</source>
+        <translation>MAC设置</translation>
+    </message>
+    <message>
+        <source>Mac Setting</source>
+        <translation>MAC设置</translation>
+    </message>
+    <message>
+        <source>Mac</source>
+        <translation>MAC</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Please enter a MAC address such as 00:12:34:56:78:9A</source>
+        <translation>请输入MAC地址,例如 00:12:34:56:78:9A</translation>
+    </message>
+    <message>
+        <source>Set mac address successfully</source>
+        <translation>设置MAC地址成功</translation>
+    </message>
+    <message>
+        <source>Failed to set mac address</source>
+        <translation>设置MAC地址失败</translation>
+    </message>
+</context>
+<context>
     <name>QVexP2PCodeDialog</name>
     <message>
         <source>QVexP2PCodeDialog</source>
