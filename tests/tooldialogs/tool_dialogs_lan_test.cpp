@@ -83,8 +83,8 @@ void ToolDialogsLanTest::consoleShellLineReachesTheCamera() {
     QVexDebugDialog console(Found("IPC1001"));
     console.show();
     QCOMPARE(SendFromConsole(console, "ls", true), QString(kShellListing));
-    QCOMPARE(SendFromConsole(console, "sysctrl -act set -reboot 1", false), QString("[Success]"));
-    QCOMPARE(Received(lan_->settings("IPC1001")), QStringList({"KVT=2.0 sh ls", "sysctrl -act set -reboot 1"}));
+    QCOMPARE(SendFromConsole(console, "ethcfg -act set -ethdhcp 1", false), QString("[Success]"));
+    QCOMPARE(Received(lan_->settings("IPC1001")), QStringList({"KVT=2.0 sh ls", "ethcfg -act set -ethdhcp 1"}));
     QVERIFY(lan_->settings("IPC1002").commands().empty());
     QVERIFY(console.isVisible());
     QVERIFY(log_->wait_contains("ret = 1"));
