@@ -1,14 +1,17 @@
 #include "qvexdialogfactory.h"
 
 #include "dialogframe.h"
+#include "qvexalarmtestdialog.h"
 #include "qvexaudiosetting.h"
 #include "qvexchannelsetting.h"
+#include "qvexdebugdialog.h"
 #include "qvexdhcpdialog.h"
 #include "qvexguobiaocfgdialog.h"
 #include "qvexhumansetting.h"
 #include "qvexipadaptivedialog.h"
 #include "qvexipsetdialog.h"
 #include "qvexmaintaindialog.h"
+#include "qvexp2pcodedialog.h"
 #include "qvexptzdialog.h"
 #include "qvextipdialog.h"
 #include "qvexusersetting.h"
@@ -53,17 +56,21 @@ void QVexDialogFactory::OpenUserSetting(const QList<tVBatchInformation> &devices
     RunDialog(dialog);
 }
 
-void QVexDialogFactory::OpenDebugDialog(const tVBatchInformation &, QWidget *) { NotBuilt("QVexDebugDialog"); }
+void QVexDialogFactory::OpenDebugDialog(const tVBatchInformation &device, QWidget *parent) {
+    RunDialog(new QVexDebugDialog(device, parent));
+}
 
 void QVexDialogFactory::OpenBatchUpdateDialog(const QList<tVBatchInformation> &, const QString &, const QString &,
                                               const QString &, QWidget *) {
     NotBuilt("QVexBatchUpdateDialog");
 }
 
-void QVexDialogFactory::OpenP2PCodeDialog(const tVBatchInformation &, QWidget *) { NotBuilt("QVexP2PCodeDialog"); }
+void QVexDialogFactory::OpenP2PCodeDialog(const tVBatchInformation &device, QWidget *parent) {
+    RunDialog(new QVexP2PCodeDialog(device, parent));
+}
 
-void QVexDialogFactory::OpenAlarmTestDialog(const tVBatchInformation &, QWidget *) {
-    NotBuilt("QVexAlarmTestDialog");
+void QVexDialogFactory::OpenAlarmTestDialog(const tVBatchInformation &device, QWidget *parent) {
+    RunDialog(new QVexAlarmTestDialog(device, parent));
 }
 
 void QVexDialogFactory::OpenGuoBiaoCfgDialog(const tVBatchInformation &device, QWidget *parent) {

@@ -212,6 +212,11 @@ SettingsStore::SettingsStore() {
          "complete=1;itemnum=2;mp4dir=/mnt/sd/record;resultlist=20250101/a.mp4,20250101/b.mp4;");
 }
 
+void SettingsStore::setShellReply(const std::string& reply) {
+    std::lock_guard<std::mutex> lk(mu_);
+    shellReply_ = reply;
+}
+
 void SettingsStore::refuse(const std::string& word, bool on) {
     std::lock_guard<std::mutex> lk(mu_);
     if (on)
@@ -374,14 +379,26 @@ std::string SettingsStore::set(const std::string& word, Config& c, const std::ve
 std::string SettingsStore::answer(const std::string& cmd) {
     std::lock_guard<std::mutex> lk(mu_);
     commands_.push_back(cmd);
+    // A shell command line rides on VXP behind this prefix; the camera runs it as typed,
+    // quotes and all, so it is not read as a configuration command.
+    static const std::string kShellPrefix = "KVT=2.0 sh ";
+    if (cmd.compare(0, kShellPrefix.size(), kShellPrefix) == 0)
+        return refused_.count("*") || refused_.count("sh") ? "[Error]" : shellReply_;
     bool ok = true;
     std::vector<Token> tokens = tokenize(cmd, ok);
     if (!ok || tokens.empty()) return "[Error]bad command";
+    // The cameras of the second cloud take their listing with a blank inside "- act", the
+    // way the program sends it.
+    if (tokens[0].text == "danalecfg" && tokens.size() >= 3 && tokens[1].text == "-" && tokens[2].text == "act") {
+        tokens.erase(tokens.begin() + 1);
+        tokens[1].text = "-act";
+    }
     const std::string& word = tokens[0].text;
     if (refused_.count("*") || refused_.count(word)) return "[Error]";
     if (word == "pelcod20ctrl") return "[Success]";
     if (tokens.size() < 3 || tokens[1].text != "-act") return "[Error]bad command";
     const std::string& action = tokens[2].text;
+    if (word == "alarmtest") return action == "set" ? "[Success]" : "[Error]";
     auto it = configs_.find(word);
     if (it == configs_.end()) return "[Error]unknown command " + word;
     // The running time follows the scheduled-reboot keys, in a form of its own.

@@ -3,9 +3,10 @@
 // starting "index=N;", video streams and login accounts each ended by "#"), and applies
 // "<word> -act set -key value -key 'text' ..." to the store, so a test can write, list again and
 // compare; a name followed directly by the next name ("-port  -devid 7") sets an empty value.
-// "sysctrl" lists the reboot schedule and takes the reboot and reset commands ("-cmd N").
-// Switches make it misbehave like real cameras do: "[Error]" replies, keys left out, keys
-// listed in a hostile order, blanks or line ends after the separators, overlong values.
+// "sysctrl" lists the reboot schedule and takes the reboot and reset commands ("-cmd N"); alarm
+// tests ("alarmtest -act set ...") and shell command lines are taken as well. Switches make it
+// misbehave like real cameras do: "[Error]" replies, keys left out, keys listed in a hostile
+// order, blanks or line ends after the separators, overlong values.
 #pragma once
 
 #include <cstddef>
@@ -28,7 +29,10 @@ public:
     std::string answer(const std::string& cmd) override;
 
     // ---- switches ----
-    // Answer "[Error]" to every command of word ("*": every command).
+    // What every shell command ("KVT=2.0 sh " and a command line) is answered with;
+    // "[Success]" unless told otherwise.
+    void setShellReply(const std::string& reply);
+    // Answer "[Error]" to every command of word ("sh": shell commands; "*": every command).
     void refuse(const std::string& word, bool on = true);
     // List word without key (in every group).
     void dropKey(const std::string& word, const std::string& key);
@@ -89,6 +93,7 @@ private:
     std::string uptime_ = "3 days 04:05:06";
     bool hostile_ = false;
     std::string separatorTail_;
+    std::string shellReply_ = "[Success]";
     std::vector<std::string> commands_;
 };
 

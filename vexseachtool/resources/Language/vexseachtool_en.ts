@@ -1478,4 +1478,129 @@
         <translation>Failed to set mac address</translation>
     </message>
 </context>
+<context>
+    <name>QVexP2PCodeDialog</name>
+    <message>
+        <source>QVexP2PCodeDialog</source>
+        <translation>QVexP2PCodeDialog</translation>
+    </message>
+    <message>
+        <source>P2P</source>
+        <translation>P2P</translation>
+    </message>
+    <message>
+        <source>ID:</source>
+        <translation>ID:</translation>
+    </message>
+    <message>
+        <source>P2PID:</source>
+        <translation>P2PID:</translation>
+    </message>
+    <message>
+        <source>QR Code:</source>
+        <translation>QR Code:</translation>
+    </message>
+</context>
+<context>
+    <name>QVexDebugDialog</name>
+    <message>
+        <source>QVexDebugDialog</source>
+        <translation>QVexDebugDialog</translation>
+    </message>
+    <message>
+        <source>Type:</source>
+        <translation>Type:</translation>
+    </message>
+    <message>
+        <source>VXP</source>
+        <translation>VXP</translation>
+    </message>
+    <message>
+        <source>Shell</source>
+        <translation>Shell</translation>
+    </message>
+    <message>
+        <source>Command:</source>
+        <translation>Command:</translation>
+    </message>
+    <message>
+        <source>return key:</source>
+        <translation>return key:</translation>
+    </message>
+    <message>
+        <source>Debug</source>
+        <translation>Debug</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Apply</translation>
+    </message>
+</context>
+<context>
+    <name>QVexAlarmTestDialog</name>
+    <message>
+        <source>QVexAlarmTestDialog</source>
+        <translation>QVexAlarmTestDialog</translation>
+    </message>
+    <message>
+        <source>Alarm test</source>
+        <translation>Alarm test</translation>
+    </message>
+    <message>
+        <source>Alarm type:</source>
+        <translation>Alarm type:</translation>
+    </message>
+    <message>
+        <source>Motion</source>
+        <translation>Motion</translation>
+    </message>
+    <message>
+        <source>Vgline</source>
+        <translation>Vgline</translation>
+    </message>
+    <message>
+        <source>Vgrect</source>
+        <translation>Vgrect</translation>
+    </message>
+    <message>
+        <source>Human</source>
+        <translation>Human</translation>
+    </message>
+    <message>
+        <source>Video loss</source>
+        <translation>Video loss</translation>
+    </message>
+    <message>
+        <source>Video mask</source>
+        <translation>Video mask</translation>
+    </message>
+    <message>
+        <source>Disk error</source>
+        <translation>Disk error</translation>
+    </message>
+    <message>
+        <source>Cable disc</source>
+        <translation>Cable disc</translation>
+    </message>
+    <message>
+        <source>IP conflict</source>
+        <translation>IP conflict</translation>
+    </message>
+    <message>
+        <source>Simulate</source>
+        <translation>Simulate</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Alarm simulation sent</source>
+        <translation>Alarm simulation sent</translation>
+    </message>
+    <message>
+        <source>Alarm simulation failed</source>
+        <translation>Alarm simulation failed</translation>
+    </message>
+</context>
 </TS>

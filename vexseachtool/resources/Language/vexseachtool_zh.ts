@@ -1478,4 +1478,129 @@
         <translation>设置MAC地址失败</translation>
     </message>
 </context>
+<context>
+    <name>QVexP2PCodeDialog</name>
+    <message>
+        <source>QVexP2PCodeDialog</source>
+        <translation>P2P码</translation>
+    </message>
+    <message>
+        <source>P2P</source>
+        <translation>P2P</translation>
+    </message>
+    <message>
+        <source>ID:</source>
+        <translation>ID:</translation>
+    </message>
+    <message>
+        <source>P2PID:</source>
+        <translation>P2PID:</translation>
+    </message>
+    <message>
+        <source>QR Code:</source>
+        <translation>二维码:</translation>
+    </message>
+</context>
+<context>
+    <name>QVexDebugDialog</name>
+    <message>
+        <source>QVexDebugDialog</source>
+        <translation>调试</translation>
+    </message>
+    <message>
+        <source>Type:</source>
+        <translation>类型:</translation>
+    </message>
+    <message>
+        <source>VXP</source>
+        <translation>VXP</translation>
+    </message>
+    <message>
+        <source>Shell</source>
+        <translation>Shell</translation>
+    </message>
+    <message>
+        <source>Command:</source>
+        <translation>命令:</translation>
+    </message>
+    <message>
+        <source>return key:</source>
+        <translation>返回值:</translation>
+    </message>
+    <message>
+        <source>Debug</source>
+        <translation>调试</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>应用</translation>
+    </message>
+</context>
+<context>
+    <name>QVexAlarmTestDialog</name>
+    <message>
+        <source>QVexAlarmTestDialog</source>
+        <translation>报警测试</translation>
+    </message>
+    <message>
+        <source>Alarm test</source>
+        <translation>报警测试</translation>
+    </message>
+    <message>
+        <source>Alarm type:</source>
+        <translation>报警类型:</translation>
+    </message>
+    <message>
+        <source>Motion</source>
+        <translation>移动侦测</translation>
+    </message>
+    <message>
+        <source>Vgline</source>
+        <translation>越界侦测</translation>
+    </message>
+    <message>
+        <source>Vgrect</source>
+        <translation>区域入侵</translation>
+    </message>
+    <message>
+        <source>Human</source>
+        <translation>人形侦测</translation>
+    </message>
+    <message>
+        <source>Video loss</source>
+        <translation>视频丢失</translation>
+    </message>
+    <message>
+        <source>Video mask</source>
+        <translation>视频遮挡</translation>
+    </message>
+    <message>
+        <source>Disk error</source>
+        <translation>磁盘错误</translation>
+    </message>
+    <message>
+        <source>Cable disc</source>
+        <translation>网线断开</translation>
+    </message>
+    <message>
+        <source>IP conflict</source>
+        <translation>IP冲突</translation>
+    </message>
+    <message>
+        <source>Simulate</source>
+        <translation>模拟</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Alarm simulation sent</source>
+        <translation>报警模拟已发送</translation>
+    </message>
+    <message>
+        <source>Alarm simulation failed</source>
+        <translation>报警模拟失败</translation>
+    </message>
+</context>
 </TS>
