@@ -1,14 +1,34 @@
 #include "qvexdialogfactory.h"
 
+#include <QPointer>
+
+#include "appdevicesdk.h"
 #include "dialogframe.h"
+#include "openerchecks.h"
 #include "qvexdhcpdialog.h"
 #include "qvexipadaptivedialog.h"
 #include "qvexptzdialog.h"
+#include "qvexsoundlightdialog.h"
+#include "qvexsuplight.h"
+#include "qvextipdialog.h"
 #include "vexlog.h"
 
 namespace {
 
 void NotBuilt(const char *dialog) { VEX_LOG_ERR("%s: this dialog is not built yet\n", dialog); }
+
+// A tip of an opener: through the parent's tip display (the main window's RecvTip) when it
+// has one, else as the program's tip box.
+void ShowOpenerTip(QWidget *parent, const QString &tip) {
+    if (parent != nullptr && parent->metaObject()->indexOfSlot("RecvTip(QString)") >= 0) {
+        QMetaObject::invokeMethod(parent, "RecvTip", Qt::DirectConnection, Q_ARG(QString, tip));
+        return;
+    }
+    tTipInformation info;
+    info.text = tip;
+    info.bFlag = false;
+    ShowTipDialog(info);
+}
 
 }  // namespace
 
@@ -63,11 +83,25 @@ void QVexDialogFactory::OpenPTZDialog(const QList<tVBatchInformation> &devices, 
     RunDialog(new QVexPTZDialog(devices, parent));
 }
 
-void QVexDialogFactory::OpenSoundLightDialog(const QList<tVBatchInformation> &, QWidget *) {
-    NotBuilt("QVexSoundLightDialog");
+void QVexDialogFactory::OpenSoundLightDialog(const QList<tVBatchInformation> &devices, QWidget *parent) {
+    const QString refusal =
+        devices.isEmpty() ? QString() : SoundAlarmOpenerTip(AppDeviceSdk(), devices.first());
+    if (!refusal.isEmpty()) {
+        ShowOpenerTip(parent, refusal);
+        return;
+    }
+    RunDialog(new QVexSoundLightDialog(devices, parent));
 }
 
-void QVexDialogFactory::OpenSupLight(const QList<tVBatchInformation> &, QWidget *) { NotBuilt("QVexSupLight"); }
+void QVexDialogFactory::OpenSupLight(const QList<tVBatchInformation> &devices, QWidget *parent) {
+    QPointer<QVexSupLight> dialog = new QVexSupLight(devices, parent);
+    // The probe's refusal is the only thing the user learns of a camera without the light.
+    QObject::connect(dialog, &QVexSupLight::SendTip, dialog, [parent](QString tip) { ShowOpenerTip(parent, tip); });
+    // A dialog the probe ended has hidden itself and asked for its deletion: leave it be.
+    if (!dialog->CheckLightType() || dialog.isNull())
+        return;
+    RunDialog(dialog);
+}
 
 void QVexDialogFactory::OpenPreviewDialog(const tVBatchInformation &, const QString &, const QString &, QWidget *) {
     NotBuilt("QVexPreviewDialog");

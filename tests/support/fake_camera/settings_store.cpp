@@ -184,6 +184,8 @@ SettingsStore::SettingsStore() {
          "fcolorbeginmin=1;fcolorendhour=5;fcolorendmin=2;lightcontrol=1;openlightlux=10;"
          "closelightlux=20;lightgrade=3;autolighten=1;lightsuppress=0;whitectrl=1;irledctrl=2;"
          "shinemode=0;whitetime=60;ircut_reverse=0;irledmode=1;lampmode=2;lightboard=1;");
+    // The lamp board of the cloud product's single-light camera, as "mode".
+    load("lightcfg", "workmode=0;mode=1;brightness=80;");
     load("lightalarmcfg", "enable=1;place=0;beginhour=18;beginmin=0;endhour=6;endmin=0;time=30;");
     load("danalecfg", "status=1;danale_id=DN12345;", "", {"status", "danale_id"}, {"enable"});
     load("aliconfcfg",
@@ -202,6 +204,11 @@ void SettingsStore::refuse(const std::string& word, bool on) {
         refused_.insert(word);
     else
         refused_.erase(word);
+}
+
+void SettingsStore::silence(bool on) {
+    std::lock_guard<std::mutex> lk(mu_);
+    silent_ = on;
 }
 
 void SettingsStore::dropKey(const std::string& word, const std::string& key) {
@@ -299,6 +306,11 @@ size_t SettingsStore::commandCount() const {
     return commands_.size();
 }
 
+void SettingsStore::clearCommands() {
+    std::lock_guard<std::mutex> lk(mu_);
+    commands_.clear();
+}
+
 std::string SettingsStore::list(const Config& c) const {
     std::vector<const Group*> order;
     for (const Group& g : c.groups) order.push_back(&g);
@@ -352,6 +364,7 @@ std::string SettingsStore::set(const std::string& word, Config& c,
 std::string SettingsStore::answer(const std::string& cmd) {
     std::lock_guard<std::mutex> lk(mu_);
     commands_.push_back(cmd);
+    if (silent_) return {};
     bool ok = true;
     std::vector<std::string> tokens = tokenize(cmd, ok);
     if (!ok || tokens.empty()) return "[Error]bad command";

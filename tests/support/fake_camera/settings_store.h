@@ -28,6 +28,8 @@ public:
     // ---- switches ----
     // Answer "[Error]" to every command of word ("*": every command).
     void refuse(const std::string& word, bool on = true);
+    // Answer nothing at all, as a camera that has stopped answering (commands still count).
+    void silence(bool on = true);
     // List word without key (in every group).
     void dropKey(const std::string& word, const std::string& key);
     // List groups last first and, inside each group, longer keys first: a key that ends
@@ -50,6 +52,8 @@ public:
     // Commands received, oldest first.
     std::vector<std::string> commands() const;
     size_t commandCount() const;
+    // Forgets the commands received so far.
+    void clearCommands();
 
 private:
     using Pairs = std::vector<std::pair<std::string, std::string>>;
@@ -76,6 +80,7 @@ private:
     std::set<std::string> refused_;
     std::string uptime_ = "3 days 04:05:06";
     bool hostile_ = false;
+    bool silent_ = false;
     std::string separatorTail_;
     std::vector<std::string> commands_;
 };

@@ -197,6 +197,188 @@
     </message>
 </context>
 <context>
+    <name>QVexSupLight</name>
+    <message>
+        <source>QVexSupLight</source>
+        <translation>QVexSupLight</translation>
+    </message>
+    <message>
+        <source>Custom parameters</source>
+        <translation>Custom parameters</translation>
+    </message>
+    <message>
+        <source>Light type</source>
+        <translation>Light type</translation>
+    </message>
+    <message>
+        <source>Pure infrared</source>
+        <translation>Pure infrared</translation>
+    </message>
+    <message>
+        <source>Pure white light</source>
+        <translation>Pure white light</translation>
+    </message>
+    <message>
+        <source>Dual light source</source>
+        <translation>Dual light source</translation>
+    </message>
+    <message>
+        <source>Photosensitive type</source>
+        <translation>Photosensitive type</translation>
+    </message>
+    <message>
+        <source>Hard photosensitive</source>
+        <translation>Hard photosensitive</translation>
+    </message>
+    <message>
+        <source>Soft photosensitive</source>
+        <translation>Soft photosensitive</translation>
+    </message>
+    <message>
+        <source>Photosensitive read value</source>
+        <translation>Photosensitive read value</translation>
+    </message>
+    <message>
+        <source>Read low</source>
+        <translation>Read low</translation>
+    </message>
+    <message>
+        <source>Read high</source>
+        <translation>Read high</translation>
+    </message>
+    <message>
+        <source>White light control</source>
+        <translation>White light control</translation>
+    </message>
+    <message>
+        <source>High level light</source>
+        <translation>High level light</translation>
+    </message>
+    <message>
+        <source>Low level light</source>
+        <translation>Low level light</translation>
+    </message>
+    <message>
+        <source>Infrared light control</source>
+        <translation>Infrared light control</translation>
+    </message>
+    <message>
+        <source>Light setting</source>
+        <translation>Light setting</translation>
+    </message>
+    <message>
+        <source>Light pattern</source>
+        <translation>Light pattern</translation>
+    </message>
+    <message>
+        <source>light pattern</source>
+        <translation>light pattern</translation>
+    </message>
+    <message>
+        <source>Infrared mode</source>
+        <translation>Infrared mode</translation>
+    </message>
+    <message>
+        <source>Full Color Mode</source>
+        <translation>Full Color Mode</translation>
+    </message>
+    <message>
+        <source>Smart dual light</source>
+        <translation>Smart dual light</translation>
+    </message>
+    <message>
+        <source>Light switch</source>
+        <translation>Light switch</translation>
+    </message>
+    <message>
+        <source>Auto</source>
+        <translation>Auto</translation>
+    </message>
+    <message>
+        <source>Timing</source>
+        <translation>Timing</translation>
+    </message>
+    <message>
+        <source>Night time</source>
+        <translation>Night time</translation>
+    </message>
+    <message>
+        <source>Set</source>
+        <translation>Set</translation>
+    </message>
+    <message>
+        <source>Reading Device Information</source>
+        <translation>Reading Device Information</translation>
+    </message>
+    <message>
+        <source>The device does not support the dual light source function or the device is updating the dual light source configuration</source>
+        <translation>The device does not support the dual light source function or the device is updating the dual light source configuration</translation>
+    </message>
+    <message>
+        <source>Set the fill light setting successfully</source>
+        <translation>Set the fill light setting successfully</translation>
+    </message>
+    <message>
+        <source>Failed to set fill light settings</source>
+        <translation>Failed to set fill light settings</translation>
+    </message>
+</context>
+<context>
+    <name>QVexSoundLightDialog</name>
+    <message>
+        <source>QVexSoundLightDialog</source>
+        <translation>QVexSoundLightDialog</translation>
+    </message>
+    <message>
+        <source>SoundLight</source>
+        <translation>SoundLight</translation>
+    </message>
+    <message>
+        <source>Sound Enabled:</source>
+        <translation>Sound Enabled:</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Sound type:</source>
+        <translation>Sound type:</translation>
+    </message>
+    <message>
+        <source>Siren</source>
+        <translation>Siren</translation>
+    </message>
+    <message>
+        <source>Barking</source>
+        <translation>Barking</translation>
+    </message>
+    <message>
+        <source>Customize</source>
+        <translation>Customize</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Modified Sound Alarm successfully</source>
+        <translation>Modified Sound Alarm successfully</translation>
+    </message>
+    <message>
+        <source>Modified Sound Alarm failure</source>
+        <translation>Modified Sound Alarm failure</translation>
+    </message>
+</context>
+<context>
     <name>VexSeachToolClass</name>
     <message>
         <source>VexSeachTool</source>
@@ -484,6 +666,22 @@
     <message>
         <source>A new device is found</source>
         <translation>A new device is found</translation>
+    </message>
+    <message>
+        <source>The device does not support the dual light source function or the device is updating the dual light source configuration</source>
+        <translation>The device does not support the dual light source function or the device is updating the dual light source configuration</translation>
+    </message>
+    <message>
+        <source>The device has no dual light source function</source>
+        <translation>The device has no dual light source function</translation>
+    </message>
+    <message>
+        <source>The device does not support setting sound alarm</source>
+        <translation>The device does not support setting sound alarm</translation>
+    </message>
+    <message>
+        <source>The device is offline</source>
+        <translation>The device is offline</translation>
     </message>
 </context>
 </TS>

@@ -197,6 +197,188 @@
     </message>
 </context>
 <context>
+    <name>QVexSupLight</name>
+    <message>
+        <source>QVexSupLight</source>
+        <translation>补光灯设置</translation>
+    </message>
+    <message>
+        <source>Custom parameters</source>
+        <translation>自定义参数</translation>
+    </message>
+    <message>
+        <source>Light type</source>
+        <translation>灯板类型</translation>
+    </message>
+    <message>
+        <source>Pure infrared</source>
+        <translation>纯红外</translation>
+    </message>
+    <message>
+        <source>Pure white light</source>
+        <translation>纯白光</translation>
+    </message>
+    <message>
+        <source>Dual light source</source>
+        <translation>双光源</translation>
+    </message>
+    <message>
+        <source>Photosensitive type</source>
+        <translation>光敏类型</translation>
+    </message>
+    <message>
+        <source>Hard photosensitive</source>
+        <translation>硬光敏</translation>
+    </message>
+    <message>
+        <source>Soft photosensitive</source>
+        <translation>软光敏</translation>
+    </message>
+    <message>
+        <source>Photosensitive read value</source>
+        <translation>光敏读取值</translation>
+    </message>
+    <message>
+        <source>Read low</source>
+        <translation>读低</translation>
+    </message>
+    <message>
+        <source>Read high</source>
+        <translation>读高</translation>
+    </message>
+    <message>
+        <source>White light control</source>
+        <translation>白光灯控制</translation>
+    </message>
+    <message>
+        <source>High level light</source>
+        <translation>高电平亮</translation>
+    </message>
+    <message>
+        <source>Low level light</source>
+        <translation>低电平亮</translation>
+    </message>
+    <message>
+        <source>Infrared light control</source>
+        <translation>红外灯控制</translation>
+    </message>
+    <message>
+        <source>Light setting</source>
+        <translation>灯光设置</translation>
+    </message>
+    <message>
+        <source>Light pattern</source>
+        <translation>灯光模式</translation>
+    </message>
+    <message>
+        <source>light pattern</source>
+        <translation>灯光模式</translation>
+    </message>
+    <message>
+        <source>Infrared mode</source>
+        <translation>红外模式</translation>
+    </message>
+    <message>
+        <source>Full Color Mode</source>
+        <translation>全彩模式</translation>
+    </message>
+    <message>
+        <source>Smart dual light</source>
+        <translation>智能双光</translation>
+    </message>
+    <message>
+        <source>Light switch</source>
+        <translation>灯光切换</translation>
+    </message>
+    <message>
+        <source>Auto</source>
+        <translation>自动</translation>
+    </message>
+    <message>
+        <source>Timing</source>
+        <translation>定时</translation>
+    </message>
+    <message>
+        <source>Night time</source>
+        <translation>夜间时段</translation>
+    </message>
+    <message>
+        <source>Set</source>
+        <translation>设置</translation>
+    </message>
+    <message>
+        <source>Reading Device Information</source>
+        <translation>读取设备信息</translation>
+    </message>
+    <message>
+        <source>The device does not support the dual light source function or the device is updating the dual light source configuration</source>
+        <translation>设备不支持双光源功能或设备正在更新双光源配置</translation>
+    </message>
+    <message>
+        <source>Set the fill light setting successfully</source>
+        <translation>设置补光灯成功</translation>
+    </message>
+    <message>
+        <source>Failed to set fill light settings</source>
+        <translation>设置补光灯失败</translation>
+    </message>
+</context>
+<context>
+    <name>QVexSoundLightDialog</name>
+    <message>
+        <source>QVexSoundLightDialog</source>
+        <translation>声音报警</translation>
+    </message>
+    <message>
+        <source>SoundLight</source>
+        <translation>声音报警</translation>
+    </message>
+    <message>
+        <source>Sound Enabled:</source>
+        <translation>声音使能:</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>开启</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Sound type:</source>
+        <translation>声音类型:</translation>
+    </message>
+    <message>
+        <source>Siren</source>
+        <translation>警笛</translation>
+    </message>
+    <message>
+        <source>Barking</source>
+        <translation>狗叫</translation>
+    </message>
+    <message>
+        <source>Customize</source>
+        <translation>自定义</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>应用</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Modified Sound Alarm successfully</source>
+        <translation>修改声音报警成功</translation>
+    </message>
+    <message>
+        <source>Modified Sound Alarm failure</source>
+        <translation>修改声音报警失败</translation>
+    </message>
+</context>
+<context>
     <name>VexSeachToolClass</name>
     <message>
         <source>VexSeachTool</source>
@@ -484,6 +666,22 @@
     <message>
         <source>A new device is found</source>
         <translation>发现新设备</translation>
+    </message>
+    <message>
+        <source>The device does not support the dual light source function or the device is updating the dual light source configuration</source>
+        <translation>设备不支持双光源功能或设备正在更新双光源配置</translation>
+    </message>
+    <message>
+        <source>The device has no dual light source function</source>
+        <translation>设备没有双光源功能</translation>
+    </message>
+    <message>
+        <source>The device does not support setting sound alarm</source>
+        <translation>设备不支持设置声音报警</translation>
+    </message>
+    <message>
+        <source>The device is offline</source>
+        <translation>设备离线</translation>
     </message>
 </context>
 </TS>
