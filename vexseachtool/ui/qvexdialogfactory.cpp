@@ -7,19 +7,22 @@
 #include "openerchecks.h"
 #include "qvexdhcpdialog.h"
 #include "qvexipadaptivedialog.h"
+#include "qvexipsetdialog.h"
+#include "qvexmaintaindialog.h"
 #include "qvexptzdialog.h"
 #include "qvexsoundlightdialog.h"
 #include "qvexsuplight.h"
 #include "qvextipdialog.h"
+#include "qvexusersetting.h"
 #include "vexlog.h"
 
 namespace {
 
 void NotBuilt(const char *dialog) { VEX_LOG_ERR("%s: this dialog is not built yet\n", dialog); }
 
-// A tip of an opener: through the parent's tip display (the main window's RecvTip) when it
-// has one, else as the program's tip box.
-void ShowOpenerTip(QWidget *parent, const QString &tip) {
+// A tip for the user: through the parent's tip display (the main window's RecvTip) when it
+// has one, else in the program's tip box; either way one tip shows at a time.
+void ShowTip(QWidget *parent, const QString &tip) {
     if (parent != nullptr && parent->metaObject()->indexOfSlot("RecvTip(QString)") >= 0) {
         QMetaObject::invokeMethod(parent, "RecvTip", Qt::DirectConnection, Q_ARG(QString, tip));
         return;
@@ -30,10 +33,19 @@ void ShowOpenerTip(QWidget *parent, const QString &tip) {
     ShowTipDialog(info);
 }
 
+// A dialog that refuses input, or finds its device without the function, says why in a tip.
+void ShowTips(QVexSettingDialog *dialog, QWidget *parent) {
+    QPointer<QWidget> display(parent);
+    QObject::connect(dialog, &QVexSettingDialog::SendTip, dialog,
+                     [display](const QString &tip) { ShowTip(display, tip); });
+}
+
 }  // namespace
 
-void QVexDialogFactory::OpenIPSetDialog(const QList<tVBatchInformation> &, QWidget *) {
-    NotBuilt("QVexIPSetDialog");
+void QVexDialogFactory::OpenIPSetDialog(const QList<tVBatchInformation> &devices, QWidget *parent) {
+    auto *dialog = new QVexIPSetDialog(devices, parent);
+    ShowTips(dialog, parent);
+    RunDialog(dialog);
 }
 
 void QVexDialogFactory::OpenDHCPDialog(const QList<tVBatchInformation> &devices, QWidget *parent) {
@@ -44,12 +56,14 @@ void QVexDialogFactory::OpenIPAdaptiveDialog(const QList<tVBatchInformation> &de
     RunDialog(new QVexIPAdaptiveDialog(devices, parent));
 }
 
-void QVexDialogFactory::OpenMaintainDialog(const QList<tVBatchInformation> &, QWidget *) {
-    NotBuilt("QVexMaintainDialog");
+void QVexDialogFactory::OpenMaintainDialog(const QList<tVBatchInformation> &devices, QWidget *parent) {
+    RunAndDeleteDialog(new QVexMaintainDialog(devices, parent));
 }
 
-void QVexDialogFactory::OpenUserSetting(const QList<tVBatchInformation> &, QWidget *) {
-    NotBuilt("QVexUserSetting");
+void QVexDialogFactory::OpenUserSetting(const QList<tVBatchInformation> &devices, QWidget *parent) {
+    auto *dialog = new QVexUserSetting(devices, parent);
+    ShowTips(dialog, parent);
+    RunDialog(dialog);
 }
 
 void QVexDialogFactory::OpenDebugDialog(const tVBatchInformation &, QWidget *) { NotBuilt("QVexDebugDialog"); }
@@ -87,7 +101,7 @@ void QVexDialogFactory::OpenSoundLightDialog(const QList<tVBatchInformation> &de
     const QString refusal =
         devices.isEmpty() ? QString() : SoundAlarmOpenerTip(AppDeviceSdk(), devices.first());
     if (!refusal.isEmpty()) {
-        ShowOpenerTip(parent, refusal);
+        ShowTip(parent, refusal);
         return;
     }
     RunDialog(new QVexSoundLightDialog(devices, parent));
@@ -96,7 +110,7 @@ void QVexDialogFactory::OpenSoundLightDialog(const QList<tVBatchInformation> &de
 void QVexDialogFactory::OpenSupLight(const QList<tVBatchInformation> &devices, QWidget *parent) {
     QPointer<QVexSupLight> dialog = new QVexSupLight(devices, parent);
     // The probe's refusal is the only thing the user learns of a camera without the light.
-    QObject::connect(dialog, &QVexSupLight::SendTip, dialog, [parent](QString tip) { ShowOpenerTip(parent, tip); });
+    ShowTips(dialog, parent);
     // A dialog the probe ended has hidden itself and asked for its deletion: leave it be.
     if (!dialog->CheckLightType() || dialog.isNull())
         return;

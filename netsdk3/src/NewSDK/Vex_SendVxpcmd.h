@@ -6,6 +6,10 @@
 
 #include "socket_tool.h"
 
+#ifdef __cplusplus
+extern "C" {
+#endif
+
 // Results of Vex_SendVxpcmd, Vex_SendVxpcmdByTcp and Vex_CheckVxpReply.
 #define VXP_REPLY_SUCCESS     1    // "[Success]" and no "[Error]"
 #define VXP_REPLY_ERROR       255  // "[Error]" anywhere
@@ -50,3 +54,39 @@ int Vex_SendVxpcmdByTcp(const char *device_ip, const char *command, char *reply,
 // blank, '#', ';', a quote or a control character is refused); any other code sends an
 // empty command. Returns the result of Vex_SendVxpcmd; the reply is dropped.
 int Vex_SetIpByBroadcast(const char *device_id, const char *device_ip, int code, const char addresses[3][32]);
+
+// What a result of Vex_SendVxpcmd or Vex_SendVxpcmdByTcp means, in the codes the dialogs
+// test. Only VXP_DIALOG_SUCCESS means the camera did what was asked; each other code says
+// why not, so a refusal can never read as success:
+//
+//   send result                 dialog code
+//   1   VXP_REPLY_SUCCESS       1   VXP_DIALOG_SUCCESS   "[Success]" and no "[Error]"
+//   255 VXP_REPLY_ERROR         -1  VXP_DIALOG_ERROR     the camera refused ("[Error]")
+//   254 VXP_REPLY_EMPTY         -2  VXP_DIALOG_EMPTY     an empty reply
+//   0   VXP_REPLY_NONE          0   VXP_DIALOG_NONE      no reply, or neither mark
+//   -1, -3, -4 (VXP_SEND_*)     -4  VXP_DIALOG_NOT_SENT  nothing went out (bad request,
+//                                                        TCP send failed, no socket)
+#define VXP_DIALOG_SUCCESS 1
+#define VXP_DIALOG_NONE 0
+#define VXP_DIALOG_ERROR (-1)
+#define VXP_DIALOG_EMPTY (-2)
+#define VXP_DIALOG_NOT_SENT (-4)
+static inline int Vex_VxpDialogResult(int sendResult)
+{
+    switch (sendResult) {
+    case VXP_REPLY_SUCCESS:
+        return VXP_DIALOG_SUCCESS;
+    case VXP_REPLY_ERROR:
+        return VXP_DIALOG_ERROR;
+    case VXP_REPLY_EMPTY:
+        return VXP_DIALOG_EMPTY;
+    case VXP_REPLY_NONE:
+        return VXP_DIALOG_NONE;
+    default:
+        return VXP_DIALOG_NOT_SENT;
+    }
+}
+
+#ifdef __cplusplus
+}
+#endif

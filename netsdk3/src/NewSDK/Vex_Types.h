@@ -51,11 +51,14 @@ struct tStreamAudioFrame {
     uint8_t bitsPerSample;  // 16 unless the stream says otherwise
 };
 
-// Stream event codes handed to fnEvent (device alarm codes come as their eAlarmType).
+// Stream event codes handed to fnEvent (device alarm codes come as their eAlarmType, 2 to
+// 25). The outcome of each snapshot request comes as one of the two snapshot codes.
 enum eStreamEvent : int32_t {
     STREAM_EVENT_UNPARSED = -1,
     STREAM_EVENT_PLAYING = 0,
     STREAM_EVENT_ERROR = 1,
+    STREAM_EVENT_SNAPSHOT_WRITTEN = 100,  // the JPEG file of a snapshot request is written
+    STREAM_EVENT_SNAPSHOT_FAILED = 101,   // a snapshot request failed or was refused
 };
 
 // Copied by the decode manager when the stream opens; any function may be null.

@@ -11,14 +11,17 @@
 
 namespace vs::test {
 
-TalkFace::TalkFace(bool reading) : reading_(reading)
+TalkFace::TalkFace(bool reading, const std::string& ip, int port) : ip_(ip), reading_(reading)
 {
     listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
-    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sa.sin_port = htons(static_cast<uint16_t>(port));
     socklen_t len = sizeof sa;
-    if (listen_ < 0 || ::bind(listen_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 ||
+    int on = 1;
+    if (listen_ >= 0)
+        ::setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (listen_ < 0 || ::inet_pton(AF_INET, ip.c_str(), &sa.sin_addr) != 1 || ::bind(listen_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 ||
         ::listen(listen_, 4) != 0 || ::getsockname(listen_, reinterpret_cast<sockaddr*>(&sa), &len) != 0) {
         return;
     }

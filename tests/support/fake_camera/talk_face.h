@@ -1,6 +1,6 @@
-// The talk-back face of the fake camera: a TCP listener on a free loopback port (the
-// camera's 8004) that accepts one connection and keeps every byte it reads, so tests compare
-// what arrived with what was sent. It can hold off reading (a stalled camera, whose buffers
+// The talk-back face of the fake camera: a TCP listener on a free loopback port (or on the
+// camera's own 8004 at an address of the test's network namespace) that accepts one
+// connection and keeps every byte it reads, so tests compare what arrived with what was sent. It can hold off reading (a stalled camera, whose buffers
 // fill) and can drop the connection (a camera that went away).
 #pragma once
 
@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -15,14 +16,17 @@ namespace vs::test {
 
 class TalkFace {
 public:
-    // reading: false keeps the accepted connection unread until resume_reading().
-    explicit TalkFace(bool reading = true);
+    static constexpr int kPort = 8004;
+
+    // reading: false keeps the accepted connection unread until resume_reading(). ip and
+    // port: where to listen (port 0: a free one).
+    explicit TalkFace(bool reading = true, const std::string& ip = "127.0.0.1", int port = 0);
     ~TalkFace();
     TalkFace(const TalkFace&) = delete;
     TalkFace& operator=(const TalkFace&) = delete;
 
     int port() const { return port_; }
-    const char* ip() const { return "127.0.0.1"; }
+    const char* ip() const { return ip_.c_str(); }
 
     void resume_reading();
     // Closes the accepted connection with a reset, as a camera that went away.
@@ -36,6 +40,7 @@ public:
 private:
     void run();
 
+    std::string ip_;
     int listen_ = -1;
     std::atomic<int> conn_{-1};
     int port_ = 0;

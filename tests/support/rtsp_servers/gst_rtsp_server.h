@@ -20,6 +20,9 @@ public:
         // Recorded clips: {mount such as "/rec/a.mp4", MP4 file of H.264 video} served from
         // their start for each client, seekable, as a camera's memory card or an NVR serves.
         std::vector<std::pair<std::string, std::string>> clips;
+        // Key frames of the camera mounts (/stream1, /stream2) every this many frames, as a
+        // camera's come; 0 keeps x264's default of 250.
+        int key_interval = 0;
     };
     // mode: "open", "digest", "basic" or "both". session_timeout: seconds the server
     // announces in its Session header (0 keeps GStreamer's 60).

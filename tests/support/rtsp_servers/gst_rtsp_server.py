@@ -3,6 +3,7 @@
 
 Usage: gst_rtsp_server.py [open|digest|basic|both] [session timeout in seconds]
                           [--address A] [--port P] [--clip MOUNT FILE]...
+                          [--key-interval N]
 Prints "PORT <n>" once it listens, then serves until its standard input closes.
 The credentials of the protected modes are admin / "pass word". A clip is an MP4 file of
 H.264 video served from its start to each client, seekable, as recorded files are.
@@ -76,7 +77,7 @@ def refuse_seeking(_factory, media):
 
 
 def parse_args(argv):
-    positional, options, clips = [], {"--address": "127.0.0.1", "--port": "0"}, {}
+    positional, options, clips = [], {"--address": "127.0.0.1", "--port": "0", "--key-interval": "0"}, {}
     i = 1
     while i < len(argv):
         if argv[i] == "--clip":  # mounts of NVRs hold "=" and "&": two arguments, no separator
@@ -90,7 +91,8 @@ def parse_args(argv):
             i += 1
     mode = positional[0] if positional else "open"
     session_timeout = int(positional[1]) if len(positional) > 1 else 0
-    return mode, session_timeout, options["--address"], options["--port"], clips
+    return (mode, session_timeout, options["--address"], options["--port"], clips,
+            int(options["--key-interval"]))
 
 
 def clip_launch(path):
@@ -99,7 +101,7 @@ def clip_launch(path):
 
 
 def main():
-    mode, session_timeout, address, port, clips = parse_args(sys.argv)
+    mode, session_timeout, address, port, clips, key_interval = parse_args(sys.argv)
     Gst.init(None)
     server = GstRtspServer.RTSPServer()
     server.set_address(address)
@@ -109,6 +111,10 @@ def main():
     server.set_backlog(128)
     mounts = server.get_mount_points()
     launches = dict(MOUNTS)
+    if key_interval > 0:
+        # A camera's key frames come every second or two, not x264's default 250 frames.
+        for mount in ("/stream1", "/stream2"):
+            launches[mount] = launches[mount].replace("x264enc", "x264enc key-int-max=%d" % key_interval)
     for mount, path in clips.items():
         launches[mount] = clip_launch(path)
     for path, launch in launches.items():

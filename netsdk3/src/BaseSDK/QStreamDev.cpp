@@ -1,0 +1,164 @@
+#include "QStreamDev.h"
+
+#include "debug_log.h"
+#include "vs_scheduler.h"
+
+namespace vex {
+
+namespace {
+thread_local const QStreamDev *tls_in_callback = nullptr;
+
+// Marks the calling thread as inside a stream's callback for as long as it lives.
+class InCallback {
+public:
+    explicit InCallback(const QStreamDev *stream) : outer_(tls_in_callback) { tls_in_callback = stream; }
+    ~InCallback() { tls_in_callback = outer_; }
+
+private:
+    const QStreamDev *outer_;
+};
+}  // namespace
+
+QStreamDev::~QStreamDev() { BeginClose(); }
+
+void QStreamDev::EnableAudio(bool on)
+{
+    std::lock_guard<std::mutex> hold(audioLock_);
+    if (!closing_)
+        SetAudio(on);
+}
+
+void QStreamDev::BeginClose()
+{
+    {
+        std::lock_guard<std::mutex> hold(audioLock_);
+        closing_ = true;
+    }
+    StopWorker();
+}
+
+void QStreamDev::Open(int, const tStreamCallback *) { VS_LOG_UI_TRACE("DD\n"); }
+
+bool QStreamDev::InOwnCallback() const { return tls_in_callback == this; }
+
+const QStreamDev *QStreamDev::CurrentCallbackStream() { return tls_in_callback; }
+
+void QStreamDev::KeepCallbacks(const tStreamCallback *callbacks)
+{
+    if (callbacks)
+        caller_ = *callbacks;
+    forward_ = tStreamCallback{&OnVideo, &OnAudio, &OnEvent, this};
+}
+
+void QStreamDev::OnVideo(const tStreamVideoFrame *frame, void *user)
+{
+    QStreamDev *self = static_cast<QStreamDev *>(user);
+    if (!self->caller_.fnVideo)
+        return;
+    std::lock_guard<std::mutex> one(self->callbackLock_);
+    InCallback mark(self);
+    self->caller_.fnVideo(frame, self->caller_.user);
+}
+
+void QStreamDev::OnAudio(const tStreamAudioFrame *frame, void *user)
+{
+    QStreamDev *self = static_cast<QStreamDev *>(user);
+    if (!self->caller_.fnAudio)
+        return;
+    InCallback mark(self);
+    self->caller_.fnAudio(frame, self->caller_.user);
+}
+
+void QStreamDev::OnEvent(int code, void *user) { static_cast<QStreamDev *>(user)->Emit(code); }
+
+void QStreamDev::Emit(int code)
+{
+    if (!caller_.fnEvent)
+        return;
+    std::lock_guard<std::mutex> one(callbackLock_);
+    InCallback mark(this);
+    caller_.fnEvent(code, caller_.user);
+}
+
+bool QStreamDev::KickWorker()
+{
+    if (workerStopped_)
+        return false;
+    if (!worker_) {
+        worker_ = vs_create_scheduler("vexStreamWork");
+        if (!worker_) {
+            VS_LOG_ERR("vs_create_scheduler [vexStreamWork] error!\n");
+            return false;
+        }
+    }
+    return vs_run_function(worker_, &Drain, this, 0) == 0;
+}
+
+bool QStreamDev::CaptureJpg(const char *path)
+{
+    if (!path || !*path)
+        return false;
+    std::lock_guard<std::mutex> hold(workLock_);
+    if (snapshotPending_) {
+        // One snapshot at a time: the decoder takes one request per picture.
+        events_.push_back(STREAM_EVENT_SNAPSHOT_FAILED);
+        return KickWorker();
+    }
+    snapshotPending_ = snapshotQueued_ = true;
+    snapshotPath_ = path;
+    if (KickWorker())
+        return true;
+    snapshotPending_ = snapshotQueued_ = false;
+    return false;
+}
+
+void QStreamDev::PostStartFailure()
+{
+    std::lock_guard<std::mutex> hold(workLock_);
+    events_.push_back(STREAM_EVENT_ERROR);
+    KickWorker();
+}
+
+// One pass of the worker: the queued snapshot and the queued events, in the order of
+// their requests as far as a snapshot's wait allows.
+void QStreamDev::Drain(void *user)
+{
+    QStreamDev *self = static_cast<QStreamDev *>(user);
+    for (;;) {
+        std::unique_lock<std::mutex> hold(self->workLock_);
+        if (self->snapshotQueued_) {
+            self->snapshotQueued_ = false;
+            std::string path = self->snapshotPath_;
+            hold.unlock();
+            // Waits for the decoder's next picture (the decoder bounds the wait).
+            int written = self->CaptureNow(path.c_str());
+            hold.lock();
+            self->snapshotPending_ = false;
+            hold.unlock();
+            self->Emit(written == 0 ? STREAM_EVENT_SNAPSHOT_WRITTEN : STREAM_EVENT_SNAPSHOT_FAILED);
+            continue;
+        }
+        if (self->events_.empty())
+            return;
+        int code = self->events_.front();
+        self->events_.pop_front();
+        hold.unlock();
+        self->Emit(code);
+    }
+}
+
+void QStreamDev::StopWorker()
+{
+    vs_scheduler_t *worker;
+    {
+        std::lock_guard<std::mutex> hold(workLock_);
+        workerStopped_ = true;
+        worker = worker_;
+        worker_ = nullptr;
+    }
+    // Waits for a pass in progress; passes still queued are dropped with the worker.
+    if (worker)
+        vs_delete_scheduler(worker);
+}
+
+}  // namespace vex

@@ -1,0 +1,163 @@
+#include "VPlayBackDev.h"
+
+#include "QNvrDev.h"
+#include "ipc_dev_playback.h"
+#include "nvr_dev_playback.h"
+#include "p2p_dev_playback.h"
+#include "vs_rec.h"
+
+namespace vex {
+
+int QIpc_PlayBackDev::Open(const PlayBackRequest &request, const tStreamCallback *callbacks)
+{
+    tIPCDev *camera = LayerAs<tIPCDev>(Layer());
+    if (pb_)
+        return 0;
+    if (!camera)
+        return -1;
+    char path[sizeof(request.path)];
+    CopyText(path, sizeof(path), request.path);
+    pb_ = ipc_dev_playback_create(camera, callbacks, path);
+    if (!pb_)
+        return -1;
+    start_ = request.startTime;
+    return ipc_dev_playback_play_video(pb_, 1);
+}
+
+void QIpc_PlayBackDev::Close()
+{
+    if (pb_)
+        ipc_dev_playback_delete(pb_);
+    pb_ = nullptr;
+}
+
+int QIpc_PlayBackDev::Pause(bool on) { return pb_ ? ipc_dev_playback_pause(pb_, on ? 1 : 0) : -1; }
+
+int QIpc_PlayBackDev::SetSpeed(int speed) { return pb_ ? ipc_dev_playback_set_speed(pb_, speed) : -1; }
+
+int QIpc_PlayBackDev::CaptureJpg(const char *path) { return pb_ ? ipc_dev_playback_capture_jpg(pb_, path) : -1; }
+
+tRecordMng *QIpc_PlayBackDev::StartRecord(const char *path, const tRecordCallback *callback)
+{
+    if (!pb_)
+        return nullptr;
+    return vs_start_record_mp4(path, ipc_dev_playback_get_shmbuf(pb_, 0), ipc_dev_playback_get_shmbuf(pb_, 1),
+                               callback);
+}
+
+int QIpc_PlayBackDev::PlayAudio(bool on) { return pb_ ? ipc_dev_playback_play_audio(pb_, on ? 1 : 0) : -1; }
+
+int QIpc_PlayBackDev::Seek(int time) { return pb_ ? ipc_dev_playback_seek(pb_, time - start_) : -1; }
+
+int QIpc_PlayBackDev::GetPos()
+{
+    int played = pb_ ? ipc_dev_playback_get_pos(pb_) : -1;
+    return played < 0 ? -1 : start_ + played;
+}
+
+QNvrIpc_PlayBackDev::QNvrIpc_PlayBackDev(const QNvrIpcDev &channel)
+    : VPlayBackDev(channel.Layer()), nvr_(channel.NvrLayer()), channel_(channel.LoginInfo().channel)
+{
+}
+
+int QNvrIpc_PlayBackDev::Open(const PlayBackRequest &request, const tStreamCallback *callbacks)
+{
+    if (pb_)
+        return 0;
+    if (!nvr_)
+        return -1;
+    pb_ = nvr_dev_playback_open(LayerAs<tNVRDev>(nvr_), channel_, callbacks, request.media);
+    if (!pb_)
+        return -1;
+    return nvr_dev_playback_play_video(pb_, 1);
+}
+
+void QNvrIpc_PlayBackDev::Close()
+{
+    if (pb_)
+        nvr_dev_playback_delete(pb_);
+    pb_ = nullptr;
+}
+
+int QNvrIpc_PlayBackDev::Pause(bool on) { return pb_ ? nvr_dev_playback_pause(pb_, on ? 1 : 0) : -1; }
+
+int QNvrIpc_PlayBackDev::SetSpeed(int speed) { return pb_ ? nvr_dev_playback_set_speed(pb_, speed) : -1; }
+
+int QNvrIpc_PlayBackDev::CaptureJpg(const char *path) { return pb_ ? nvr_dev_playback_capture_jpg(pb_, path) : -1; }
+
+tRecordMng *QNvrIpc_PlayBackDev::StartRecord(const char *path, const tRecordCallback *callback)
+{
+    if (!pb_)
+        return nullptr;
+    return vs_start_record_mp4(path, nvr_dev_playback_get_shmbuf(pb_, 0), nvr_dev_playback_get_shmbuf(pb_, 1),
+                               callback);
+}
+
+int QNvrIpc_PlayBackDev::PlayAudio(bool on) { return pb_ ? nvr_dev_playback_play_audio(pb_, on ? 1 : 0) : -1; }
+
+int QNvrIpc_PlayBackDev::Seek(int time) { return pb_ ? nvr_dev_playback_seek(pb_, time) : -1; }
+
+int QNvrIpc_PlayBackDev::GetPos() { return pb_ ? nvr_dev_playback_get_pos(pb_) : -1; }
+
+int QP2p_PlayBackDev::PlatformRecordType(int recordType)
+{
+    switch (recordType) {
+    case 1:
+        return 0;
+    case 2:
+        return 2;
+    case 3:
+        return 1;
+    default:
+        return 99;
+    }
+}
+
+int QP2p_PlayBackDev::Open(const PlayBackRequest &request, const tStreamCallback *callbacks)
+{
+    tP2pDev *dev = LayerAs<tP2pDev>(Layer());
+    if (pb_)
+        return 0;
+    if (!dev)
+        return -1;
+    tP2pPlaybackRequest rq{};
+    rq.kind = request.kind;
+    CopyText(rq.fileName, sizeof(rq.fileName), request.path);
+    rq.recordType = PlatformRecordType(request.recordType);
+    rq.startTime = request.startTime;
+    rq.endTime = request.endTime;
+    rq.startOffset = request.startOffset;
+    pb_ = p2p_dev_playback_create(dev, callbacks, &rq);
+    if (!pb_)
+        return -1;
+    return p2p_dev_playback_play_video(pb_, 1);
+}
+
+void QP2p_PlayBackDev::Close()
+{
+    if (pb_)
+        p2p_dev_playback_delete(pb_);
+    pb_ = nullptr;
+}
+
+int QP2p_PlayBackDev::Pause(bool on) { return pb_ ? p2p_dev_playback_pause(pb_, on ? 1 : 0) : -1; }
+
+int QP2p_PlayBackDev::SetSpeed(int speed) { return pb_ ? p2p_dev_playback_set_speed(pb_, speed) : -1; }
+
+int QP2p_PlayBackDev::CaptureJpg(const char *path) { return pb_ ? p2p_dev_playback_capture_jpg(pb_, path) : -1; }
+
+tRecordMng *QP2p_PlayBackDev::StartRecord(const char *path, const tRecordCallback *callback)
+{
+    if (!pb_)
+        return nullptr;
+    return vs_start_record_mp4(path, p2p_dev_playback_get_shmbuf(pb_, 0), p2p_dev_playback_get_shmbuf(pb_, 1),
+                               callback);
+}
+
+int QP2p_PlayBackDev::PlayAudio(bool on) { return pb_ ? p2p_dev_playback_play_audio(pb_, on ? 1 : 0) : -1; }
+
+int QP2p_PlayBackDev::Seek(int time) { return pb_ ? p2p_dev_playback_seek_to_pos(pb_, time) : -1; }
+
+int QP2p_PlayBackDev::GetPos() { return pb_ ? p2p_dev_playback_get_now_pos(pb_) : 0; }
+
+}  // namespace vex

@@ -1,0 +1,54 @@
+// The search object behind a search handle: one search of each kind, made at the kind's
+// first start with the callback record given then, living until the object goes.
+#pragma once
+
+#include <mutex>
+
+#include "RefBase.h"
+#include "Vex_Types.h"
+
+typedef struct tIPCDevSearchMng tIPCDevSearchMng;
+typedef struct tNVRDevSearchMng tNVRDevSearchMng;
+typedef struct tOnvifDevSearchMng tOnvifDevSearchMng;
+
+namespace vex {
+
+class VSearchDev : public RefBase {
+public:
+    // Kinds of Start (eSearchType).
+    enum { kCameras = 0, kNvrs = 1, kOnvif = 2, kCloud = 3 };
+    // Start's result besides 1 (the request went out) and 0 (a kind it does not know).
+    static constexpr int kNotStarted = -1;
+
+    VSearchDev() = default;
+    // Deletes the searches; their threads end and no result comes afterwards.
+    ~VSearchDev() override;
+
+    // Sends one request of the kind. Kinds 0 to 2 answer on their search's own thread;
+    // kind 3 (the cloud device list) reports the listed devices on the caller's thread
+    // before it returns. 1 started, 0 unknown kind, kNotStarted when the search cannot be
+    // made (a null callback record at the first start included) or refuses to start.
+    int Start(int kind, const tSearchCallback *cb);
+
+    // The search object whose result callback the calling thread is in (null when none).
+    static const VSearchDev *CurrentCallbackSearch();
+
+private:
+    // What a search calls: the caller's record, reached through a forwarder that marks the
+    // thread as inside this object's callback.
+    struct Route {
+        VSearchDev *owner;
+        tSearchCallback caller;
+    };
+    static void OnResult(const tSearchResult *result, void *user);
+    // The record handed to a search of kind: the forwarder with the route of that kind.
+    tSearchCallback Forwarder(int kind, const tSearchCallback *cb);
+
+    std::mutex lock_;  // the searches and routes, set by whichever thread starts a kind first
+    Route routes_[4] = {};
+    tIPCDevSearchMng *cameras_ = nullptr;
+    tNVRDevSearchMng *nvrs_ = nullptr;
+    tOnvifDevSearchMng *onvif_ = nullptr;
+};
+
+}  // namespace vex

@@ -1,0 +1,118 @@
+#include "Vex_DevStream.h"
+
+#include <new>
+
+#include "QBaseDev.h"
+#include "QIpcStreamDev.h"
+#include "QOnvifStreamDev.h"
+#include "QP2pStreamDev.h"
+#include "Vex_HandleTable.h"
+#include "debug_log.h"
+
+using vex::HandleKind;
+using vex::Held;
+using vex::QStreamDev;
+
+namespace {
+
+// The stream object for the device's kind, holding the device's layer record; null for
+// kinds without streams.
+QStreamDev *NewStream(vex::QBaseDev *dev)
+{
+    tDevLoginInfo info = dev->LoginInfo();
+    if (info.linkMode == LINK_MODE_CLOUD)
+        return new (std::nothrow) vex::QP2pStreamDev(dev->Layer());
+    if (info.linkMode != LINK_MODE_LAN)
+        return nullptr;
+    switch (info.devType) {
+    case DEV_TYPE_IPC:
+    case DEV_TYPE_NVR_IPC:
+    case DEV_TYPE_IPC_ZFR:
+        return new (std::nothrow) vex::QIpcStreamDev(dev->Layer());
+    case DEV_TYPE_ONVIF:
+        return new (std::nothrow) vex::QOnvifStreamDev(dev->Layer());
+    case DEV_TYPE_NVR:
+        VS_LOG_ERR("nvr can't play stream\n");
+        return nullptr;
+    default:
+        VS_LOG_ERR("device kind %d has no live stream\n", info.devType);
+        return nullptr;
+    }
+}
+
+// Runs op on the stream. From inside one of the stream's own callbacks the stream is used
+// without a reference: the callback keeps it alive (its close waits for the callback), and
+// taking one there could make that thread the last holder, which would then have to wait
+// for itself.
+template <class Op>
+bool OnStream(VexStreamHandle handle, Op op)
+{
+    const QStreamDev *current = QStreamDev::CurrentCallbackStream();
+    if (current && current->HandleKey() == handle) {
+        op(const_cast<QStreamDev *>(current));
+        return true;
+    }
+    Held<QStreamDev> stream(handle, HandleKind::Stream);
+    if (!stream)
+        return false;
+    op(stream.get());
+    return true;
+}
+
+}  // namespace
+
+VexStreamHandle Vex_DevStream_Open(VexDevHandle device, int streamType, const tStreamCallback *callbacks)
+{
+    Held<vex::QBaseDev> dev(device, HandleKind::Device);
+    if (!dev) {
+        VS_LOG_ERR("devHandle null ptr\n");
+        return nullptr;
+    }
+    if (!callbacks) {
+        VS_LOG_ERR("Vex_DevStream_Open: no callback record\n");
+        return nullptr;
+    }
+    QStreamDev *stream = NewStream(dev.get());
+    if (!stream)
+        return nullptr;
+    stream->Open(streamType, callbacks);
+    return static_cast<VexStreamHandle>(const_cast<void *>(vex::ListHandle(stream, HandleKind::Stream)));
+}
+
+int Vex_DevStream_Close(VexStreamHandle handle)
+{
+    const QStreamDev *current = QStreamDev::CurrentCallbackStream();
+    if (current && current->HandleKey() == handle) {
+        // Closing waits for the callback threads, this one among them.
+        VS_LOG_ERR("Vex_DevStream_Close from the stream's own callback refused\n");
+        return 0;
+    }
+    Held<QStreamDev> stream(handle, HandleKind::Stream);
+    if (!stream) {
+        VS_LOG_ERR("streamhandle null ptr\n");
+        return 0;
+    }
+    if (!vex::ReleaseCaller(stream.get())) {
+        VS_LOG_ERR("Vex_DevStream_Close: no reference of the caller left on %p\n", static_cast<void *>(handle));
+        return 0;
+    }
+    return 1;
+}
+
+int Vex_DevStream_EnableAudio(VexStreamHandle handle, int on)
+{
+    if (OnStream(handle, [on](QStreamDev *s) { s->EnableAudio(on != 0); }))
+        return 1;
+    VS_LOG_ERR("streamhandle null ptr\n");
+    return 0;
+}
+
+int Vex_DevStream_CaptureJpg(VexStreamHandle handle, const char *path)
+{
+    bool queued = false;
+    if (!OnStream(handle, [&](QStreamDev *s) { queued = s->CaptureJpg(path); })) {
+        VS_LOG_ERR("streamhandle null ptr\n");
+        return 0;
+    }
+    return queued ? 1 : 0;
+}

@@ -1,0 +1,47 @@
+// Live streams of the flat device interface: one stream handle is the live view of one
+// stream (main or sub) of a logged-in device, delivering decoded pictures, decoded audio
+// and stream events to the caller's tStreamCallback. Ownership and stale handles follow
+// the rules of Vex_Devcie.h.
+//
+// Threads: fnVideo and fnEvent never run at the same time (pictures and stream events come
+// from the stream's video decoder thread, snapshot outcomes and a failed start from the
+// stream's own worker, one after the other); fnAudio runs on the audio decoder's thread.
+// None of them runs on the caller's thread, and none runs after Vex_DevStream_Close has
+// returned. A callback must not close its own stream (refused) and must not wait for a
+// thread that is closing it.
+#pragma once
+
+#include "Vex_Types.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct vex_device_s *VexDevHandle;
+typedef struct vex_stream_s *VexStreamHandle;
+
+// Opens stream streamType (0 main, 1 sub; for cloud devices the requested quality) of a
+// logged-in device with a copy of callbacks, holding one caller reference. The stream keeps
+// the device's layer record while it lives, so it outlives the device's logout. The handle
+// comes back also when the stream then fails: failures arrive as fnEvent code 1 (also a
+// start the device refused at once). Null for NVRs ("nvr can't play stream"), kinds without
+// streams, a null callback record, or a null or stale device ("devHandle null ptr").
+VexStreamHandle Vex_DevStream_Open(VexDevHandle device, int streamType, const tStreamCallback *callbacks);
+// Gives the caller's reference back; the last one stops the decoders (waiting for their
+// current call and a snapshot in progress, at most about 3 s) and gives the stream back to
+// the device. 1; 0 for a null or stale handle ("streamhandle null ptr"), and from inside one
+// of the stream's own callbacks (nothing done).
+int Vex_DevStream_Close(VexStreamHandle stream);
+// Starts (the first time: creates) or stops the audio decoder, which calls fnAudio; a
+// stream without audio gives none. 1; 0 for a null or stale handle.
+int Vex_DevStream_EnableAudio(VexStreamHandle stream, int on);
+// Asks for the next decoded picture as a JPEG file at path and returns at once: the outcome
+// arrives as fnEvent STREAM_EVENT_SNAPSHOT_WRITTEN or STREAM_EVENT_SNAPSHOT_FAILED, one per
+// accepted request. A request made while another is pending is answered with
+// STREAM_EVENT_SNAPSHOT_FAILED. 1 accepted; 0 for a null or empty path, a request that
+// could not be queued, or a null or stale handle.
+int Vex_DevStream_CaptureJpg(VexStreamHandle stream, const char *path);
+
+#ifdef __cplusplus
+}
+#endif

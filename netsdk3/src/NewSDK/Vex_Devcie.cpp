@@ -1,0 +1,259 @@
+#include "Vex_Devcie.h"
+
+#include <cstring>
+#include <mutex>
+#include <new>
+
+#include <sys/socket.h>
+
+#include "QNvrDev.h"
+#include "QP2pDev.h"
+#include "VSearchDev.h"
+#include "Vex_HandleTable.h"
+#include "Vex_StartSteps.h"
+#include "debug_log.h"
+#include "ipc_dev_config.h"
+#include "ipc_dev_sdk.h"
+#include "nvr_dev_sdk.h"
+#include "nvr_dev_search.h"
+#include "onvif_dev_sdk.h"
+#include "socket_tool.h"
+#include "vs_rec.h"
+#include "vs_vdecoder.h"
+
+using vex::HandleKind;
+using vex::Held;
+using vex::QBaseDev;
+
+namespace {
+
+// The layers in their start-up order, each with its stop.
+const vex::StartStep kSteps[] = {
+    {"camera layer", ipc_dev_sdk_init, ipc_dev_sdk_uninit},
+    {"NVR layer", nvr_dev_sdk_init, nvr_dev_sdk_uninit},
+    {"video decoder", vs_decoder_init, vs_decoder_uninit},
+    {"recorder", vs_rec_init, vs_rec_uninit},
+    {"ONVIF layer", onvif_dev_sdk_init, onvif_dev_sdk_uninit},
+};
+constexpr int kStepCount = sizeof(kSteps) / sizeof(kSteps[0]);
+// The shutdown order: the recorder and the decoders first, while the rings they read live.
+const int kStopOrder[] = {3, 2, 4, 1, 0};
+
+std::mutex g_init_lock;  // Init and UnInit against each other
+bool g_started = false;
+
+Held<QBaseDev> HoldDevice(VexDevHandle device) { return Held<QBaseDev>(device, HandleKind::Device); }
+
+int ClassifyVxpText(const char *reply)
+{
+    if (reply[0] == '\0')
+        return VEX_VXP_TEXT_EMPTY;
+    if (strstr(reply, "[Error]"))
+        return VEX_VXP_TEXT_ERROR;
+    if (strstr(reply, "[Success]"))
+        return VEX_VXP_TEXT_SUCCESS;
+    return VEX_VXP_TEXT_OTHER;
+}
+
+}  // namespace
+
+int Vex_Device_Init(void)
+{
+    std::lock_guard<std::mutex> hold(g_init_lock);
+    if (g_started) {
+        VS_LOG_ERR("Vex_Device_Init: already started\n");
+        return VEX_INIT_ALREADY;
+    }
+    if (vex::StartInOrder(kSteps, kStepCount) != 0)
+        return VEX_INIT_FAILED;
+    g_started = true;
+    return VEX_INIT_DONE;
+}
+
+int Vex_Device_UnInit(void)
+{
+    std::lock_guard<std::mutex> hold(g_init_lock);
+    if (!g_started)
+        return VEX_INIT_ALREADY;
+    for (int i : kStopOrder)
+        kSteps[i].stop();
+    g_started = false;
+    VS_LOG_UI_TRACE("Vex_Device_UnInit\n");
+    return VEX_INIT_DONE;
+}
+
+int Vex_Dev_GetState(VexDevHandle device)
+{
+    auto dev = HoldDevice(device);
+    return dev ? dev->GetState() : VEX_STATE_OTHER;
+}
+
+int Vex_Dev_GetLoginInfo(VexDevHandle device, tDevLoginInfo *out)
+{
+    auto dev = HoldDevice(device);
+    if (!dev || !out)
+        return -1;
+    dev->GetLoginInfo(out);
+    return 1;
+}
+
+int Vex_Dev_ConfigGet(VexDevHandle device, int configId, void *record)
+{
+    auto dev = HoldDevice(device);
+    return dev ? dev->ConfigGet(configId, record) : -1;
+}
+
+int Vex_Dev_ConfigSet(VexDevHandle device, int configId, const void *record)
+{
+    auto dev = HoldDevice(device);
+    return dev ? dev->ConfigSet(configId, record) : -1;
+}
+
+int Vex_Dev_NvrConfigGet(VexDevHandle device, int command, const void *in, void *out)
+{
+    auto dev = HoldDevice(device);
+    return dev ? dev->NvrConfigGet(command, in, out) : -1;
+}
+
+int Vex_Dev_NvrConfigSet(VexDevHandle device, int command, const void *in, void *out)
+{
+    auto dev = HoldDevice(device);
+    return dev ? dev->NvrConfigSet(command, in, out) : -1;
+}
+
+int Vex_Dev_Reconnect(VexDevHandle device, int flag)
+{
+    auto dev = HoldDevice(device);
+    return dev ? dev->Reconnect(flag) : -1;
+}
+
+int Vex_Dev_SendPcm(VexDevHandle device, const void *data, int length)
+{
+    auto dev = HoldDevice(device);
+    if (!dev)
+        return -1;
+    dev->SendPcm(data, length);
+    return 0;
+}
+
+VexDevHandle Vex_Dev_OpenNvrChannel(VexDevHandle device, int channel)
+{
+    auto dev = HoldDevice(device);
+    vex::QNvrDev *nvr = dev ? dynamic_cast<vex::QNvrDev *>(dev.get()) : nullptr;
+    vex::QNvrIpcDev *chn = nvr ? nvr->NewChannelDev(channel) : nullptr;
+    if (!chn)
+        return nullptr;
+    return static_cast<VexDevHandle>(const_cast<void *>(vex::ListHandle(chn, HandleKind::Device)));
+}
+
+int Vex_Dev_SendVxpText(VexDevHandle device, const char *command, char *reply, int replyCapacity, int timeoutMs)
+{
+    auto dev = HoldDevice(device);
+    if (!dev)
+        return VEX_VXP_TEXT_ERROR;
+    if (!command || !reply || replyCapacity <= 0) {
+        VS_LOG_ERR("Vex_Dev_SendVxpText param error!\n");
+        return VEX_VXP_TEXT_REFUSED;
+    }
+    reply[0] = '\0';
+    int r = dev->SendVxpText(command, reply, replyCapacity, timeoutMs > 0 ? timeoutMs : IPC_DEV_CONFIG_TIMEOUT_MS);
+    if (r == vex::kNoVxpText) {
+        VS_LOG_ERR("Vex_Dev_SendVxpText: device kind %d has no VXP text channel\n", dev->LoginInfo().devType);
+        return VEX_VXP_TEXT_REFUSED;
+    }
+    return ClassifyVxpText(reply);
+}
+
+VexSearchHandle Vex_SearchDev_Create(void)
+{
+    vex::VSearchDev *search = new (std::nothrow) vex::VSearchDev();
+    if (!search)
+        return nullptr;
+    return static_cast<VexSearchHandle>(const_cast<void *>(vex::ListHandle(search, HandleKind::Search)));
+}
+
+namespace {
+
+// The search object the calling thread is inside a result callback of, when handle names
+// it: that callback keeps it alive (its end waits for the search thread), and a reference
+// taken there could make the search thread the last holder, which cannot end itself.
+vex::VSearchDev *OwnCallbackSearch(VexSearchHandle handle)
+{
+    const vex::VSearchDev *current = vex::VSearchDev::CurrentCallbackSearch();
+    return current && current->HandleKey() == handle ? const_cast<vex::VSearchDev *>(current) : nullptr;
+}
+
+}  // namespace
+
+int Vex_SearchDev_Start(VexSearchHandle handle, int kind, const tSearchCallback *callback)
+{
+    if (vex::VSearchDev *own = OwnCallbackSearch(handle))
+        return own->Start(kind, callback);
+    Held<vex::VSearchDev> search(handle, HandleKind::Search);
+    if (!search) {
+        VS_LOG_ERR("ipc_dev_search_start pHandle error!\n");
+        return 0;
+    }
+    return search->Start(kind, callback);
+}
+
+int Vex_SearchDev_Release(VexSearchHandle handle)
+{
+    if (OwnCallbackSearch(handle)) {
+        // Ending the searches here would make the search thread wait for itself.
+        VS_LOG_ERR("Vex_SearchDev_Release from the search's own callback refused\n");
+        return 0;
+    }
+    Held<vex::VSearchDev> search(handle, HandleKind::Search);
+    if (!search)
+        return 0;
+    if (!vex::ReleaseCaller(search.get())) {
+        VS_LOG_ERR("Vex_SearchDev_Release: no reference of the caller left on %p\n", static_cast<void *>(handle));
+        return 0;
+    }
+    return 1;
+}
+
+int Vex_SendNvrCmd(const char *, const char *, const char *command, void *)
+{
+    return nvr_dev_send_text_cmd(command) > 0 ? 1 : -1;
+}
+
+int Vex_Dev_GetWakeState(VexDevHandle device)
+{
+    auto dev = HoldDevice(device);
+    vex::QP2pDev *cloud = dev ? dynamic_cast<vex::QP2pDev *>(dev.get()) : nullptr;
+    // A state the platform cannot give reads as asleep: callers take anything but 0 as awake.
+    return cloud && cloud->GetWakeState() == 1 ? 1 : 0;
+}
+
+void Vex_Dev_SetWakeState(VexDevHandle device, int state)
+{
+    auto dev = HoldDevice(device);
+    if (vex::QP2pDev *cloud = dev ? dynamic_cast<vex::QP2pDev *>(dev.get()) : nullptr)
+        cloud->SetWakeState(state);
+}
+
+int Vex_SetAlarmCallback(tAlarmCallback callback, void *user) { return ipc_dev_alarm_register(callback, user); }
+
+int Vex_ClearAlarmCallback(void) { return ipc_dev_alarm_clear(); }
+
+int Vex_CreateBroadcastSocket(void)
+{
+    int sock = socket_create(AF_INET, SOCK_DGRAM, 0);
+    if (sock < 0) {
+        VS_LOG_ERR("socket_create error!\n");
+        return sock;
+    }
+    if (socket_set_reuse_addr(sock, 1) < 0) {
+        VS_LOG_ERR("socket_set_reuse_addr error!\n");
+        socket_close(sock);
+        return -1;
+    }
+    if (socket_set_broadcast(sock, 1) < 0) {
+        VS_LOG_ERR("socket_set_broadcast error!\n");
+        socket_close(sock);
+        return -1;
+    }
+    return sock;
+}

@@ -1,0 +1,323 @@
+// A LAN camera through the flat interface only: live streams from GStreamer's RTSP server
+// with pictures, audio and events, snapshots ffprobe opens, recordings ffprobe reads, talk
+// bytes at the camera's port 8004, and raw VXP text inside the camera's RTSP session.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "QBaseDev.h"
+#include "Vex_HandleTable.h"
+#include "flat_fixture.h"
+#include "gst_rtsp_server.h"
+#include "ipc_dev_types.h"
+#include "rtsp_face.h"
+#include "run_command.h"
+#include "stream_sink.h"
+#include "talk_face.h"
+#include "vs_rtsp_client.h"
+#include "vxp_responder.h"
+
+namespace vs::test {
+namespace {
+
+// ffprobe's "codec,width,height" of a file's first stream of kind ("v" or "a"); empty when
+// it cannot read the file.
+std::string probe(const std::string& path, const char* kind, const char* entries = "codec_name,width,height")
+{
+    std::string out = run_command("ffprobe -v error -select_streams " + std::string(kind) +
+                                  ":0 -show_entries stream=" + entries + " -of csv=p=0 '" + path + "' 2>/dev/null");
+    while (!out.empty() && (out.back() == '\n' || out.back() == ','))
+        out.pop_back();
+    return out;
+}
+
+long file_size(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1;
+}
+
+std::string temp_path(const std::string& name)
+{
+    return "/tmp/flat-" + std::to_string(getpid()) + "-" + name;
+}
+
+class FlatCamera : public FlatSdk {
+protected:
+    void SetUp() override
+    {
+        FlatSdk::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        server_ = std::make_unique<vs_test::GstRtspServer>("open");
+        REQUIRE_GST_SERVER(*server_);
+        // GStreamer refuses a set-up while a shared pipeline shuts down after its last
+        // client: a camera kept logged in keeps both pipelines up.
+        keeper_ = login("CAM-KEEPER");
+        ASSERT_TRUE(eventually([&] { return Vex_Dev_GetState(keeper_) == VEX_STATE_CONNECTED; }));
+    }
+    void TearDown() override
+    {
+        if (keeper_)
+            Vex_Dev_Logout(keeper_);
+        server_.reset();
+        FlatSdk::TearDown();
+    }
+
+    VexDevHandle login(const std::string& id, const std::string& ip = "127.0.0.1", int port = 0)
+    {
+        tDevLoginInfo info = login_info(0, 0, id, ip, port ? port : server_->port());
+        return Vex_Dev_Login(&info);
+    }
+
+    std::unique_ptr<vs_test::GstRtspServer> server_;
+    VexDevHandle keeper_ = nullptr;
+};
+
+TEST_F(FlatCamera, LiveStreamDeliversPicturesAudioAndEventsUntilItIsClosed)
+{
+    VexDevHandle cam = login("CAM-LIVE");
+    ASSERT_TRUE(eventually([&] { return Vex_Dev_GetState(cam) == VEX_STATE_CONNECTED; }));
+
+    StreamSink main;
+    tStreamCallback cb = main.callbacks();
+    VexStreamHandle stream = Vex_DevStream_Open(cam, STREAM_TYPE_MAIN, &cb);
+    ASSERT_NE(nullptr, stream);
+    ASSERT_TRUE(eventually([&] { return main.pictures() >= 10; }));
+    EXPECT_EQ(1280, main.width());
+    EXPECT_EQ(720, main.height());
+    EXPECT_TRUE(main.has_event(STREAM_EVENT_PLAYING));
+    EXPECT_EQ(0, main.audioBlocks());  // no audio before it is switched on
+    EXPECT_EQ(1, Vex_DevStream_EnableAudio(stream, 1));
+    ASSERT_TRUE(eventually([&] { return main.audioBlocks() >= 5; }));
+    EXPECT_EQ(8000, main.sampleRate());
+    EXPECT_EQ(1, Vex_DevStream_Close(stream));
+    main.closed();
+
+    // The sub stream of the same camera; meanwhile nothing more reaches the closed one.
+    StreamSink sub;
+    tStreamCallback subCb = sub.callbacks();
+    VexStreamHandle subStream = Vex_DevStream_Open(cam, STREAM_TYPE_SUB, &subCb);
+    ASSERT_TRUE(eventually([&] { return sub.pictures() >= 10; }));
+    EXPECT_EQ(320, sub.width());
+    EXPECT_EQ(240, sub.height());
+    EXPECT_EQ(1, Vex_DevStream_Close(subStream));
+    EXPECT_EQ(0, main.late());
+    EXPECT_EQ(0, main.overlaps());
+    EXPECT_EQ(0, Vex_DevStream_Close(stream));  // given back already
+    EXPECT_EQ(0, Vex_Dev_Logout(cam));
+}
+
+TEST_F(FlatCamera, ClosingOneStreamLeavesTheOtherPlaying)
+{
+    VexDevHandle cam = login("CAM-TWO");
+    StreamSink first, second;
+    tStreamCallback cb1 = first.callbacks(), cb2 = second.callbacks();
+    VexStreamHandle s1 = Vex_DevStream_Open(cam, STREAM_TYPE_MAIN, &cb1);
+    VexStreamHandle s2 = Vex_DevStream_Open(cam, STREAM_TYPE_MAIN, &cb2);
+    ASSERT_TRUE(eventually([&] { return first.pictures() >= 5 && second.pictures() >= 5; }));
+    EXPECT_EQ(1, Vex_DevStream_Close(s1));
+    int before = second.pictures();
+    EXPECT_TRUE(eventually([&] { return second.pictures() >= before + 10; }));
+    EXPECT_EQ(1, Vex_DevStream_Close(s2));
+    EXPECT_EQ(0, Vex_Dev_Logout(cam));
+}
+
+TEST_F(FlatCamera, AStreamOutlivesTheDevicesLogout)
+{
+    VexDevHandle cam = login("CAM-OUTLIVE");
+    StreamSink sink;
+    tStreamCallback cb = sink.callbacks();
+    VexStreamHandle stream = Vex_DevStream_Open(cam, STREAM_TYPE_MAIN, &cb);
+    ASSERT_TRUE(eventually([&] { return sink.pictures() >= 5; }));
+    // The device goes; the stream keeps the camera record it plays from.
+    EXPECT_EQ(0, Vex_Dev_Logout(cam));
+    EXPECT_EQ(VEX_STATE_OTHER, Vex_Dev_GetState(cam));
+    int before = sink.pictures();
+    EXPECT_TRUE(eventually([&] { return sink.pictures() >= before + 10; }));
+    EXPECT_EQ(1, Vex_DevStream_Close(stream));
+    EXPECT_EQ(1, vex::ListedHandles());  // the keeper
+}
+
+TEST_F(FlatCamera, ASnapshotRequestReturnsAtOnceAndReportsItsOutcome)
+{
+    VexDevHandle cam = login("CAM-SNAP");
+    StreamSink sink;
+    tStreamCallback cb = sink.callbacks();
+    VexStreamHandle stream = Vex_DevStream_Open(cam, STREAM_TYPE_MAIN, &cb);
+    ASSERT_TRUE(eventually([&] { return sink.pictures() >= 3; }));
+
+    // The decoder is held inside a picture callback: no next picture can come until the
+    // test lets it go, so both requests return before any picture could be written.
+    sink.hold_next_picture();
+    ASSERT_TRUE(eventually([&] { return sink.blocked(); }));
+    const std::string jpg = temp_path("snap.jpg");
+    const std::string second = temp_path("snap-2.jpg");
+    EXPECT_EQ(1, Vex_DevStream_CaptureJpg(stream, jpg.c_str()));
+    EXPECT_EQ(1, Vex_DevStream_CaptureJpg(stream, second.c_str()));  // one pending: refused by event
+    EXPECT_EQ(0, Vex_DevStream_CaptureJpg(stream, ""));
+    EXPECT_EQ(0, Vex_DevStream_CaptureJpg(stream, nullptr));
+    EXPECT_FALSE(sink.has_event(STREAM_EVENT_SNAPSHOT_WRITTEN));
+    sink.release();
+
+    ASSERT_TRUE(eventually([&] { return sink.has_event(STREAM_EVENT_SNAPSHOT_WRITTEN); }));
+    ASSERT_TRUE(eventually([&] { return sink.has_event(STREAM_EVENT_SNAPSHOT_FAILED); }));
+    EXPECT_EQ("mjpeg,1280,720", probe(jpg, "v"));
+    EXPECT_EQ(-1, file_size(second));
+    EXPECT_EQ(0, sink.overlaps());
+
+    // A later request is taken again.
+    const std::string third = temp_path("snap-3.jpg");
+    EXPECT_EQ(1, Vex_DevStream_CaptureJpg(stream, third.c_str()));
+    ASSERT_TRUE(eventually([&] {
+        int written = 0;
+        for (int e : sink.events())
+            written += e == STREAM_EVENT_SNAPSHOT_WRITTEN;
+        return written == 2;
+    }));
+    EXPECT_EQ("mjpeg,1280,720", probe(third, "v"));
+    EXPECT_EQ(1, Vex_DevStream_Close(stream));
+    EXPECT_EQ(0, Vex_Dev_Logout(cam));
+    unlink(jpg.c_str());
+    unlink(third.c_str());
+}
+
+TEST_F(FlatCamera, ARecordingOfTheLiveStreamIsAnMp4FfprobeReads)
+{
+    VexDevHandle cam = login("CAM-REC");
+    ASSERT_TRUE(eventually([&] { return Vex_Dev_GetState(cam) == VEX_STATE_CONNECTED; }));
+    const std::string mp4 = temp_path("rec.mp4");
+    tRecordRequest rq{STREAM_TYPE_MAIN, {}};
+    snprintf(rq.path, sizeof(rq.path), "%s", mp4.c_str());
+    struct Codes {
+        std::atomic<int> count{0};
+    } codes;
+    tRecordCallback cb{[](void* user, void*, int) { static_cast<Codes*>(user)->count++; }, &codes};
+
+    // The recording starts the stream itself when nobody watches it.
+    VexRecordHandle rec = nullptr;
+    ASSERT_TRUE(eventually([&] {
+        rec = Vex_Dev_StartRecord(cam, &rq, &cb);
+        return rec != nullptr;
+    }));
+    ASSERT_TRUE(eventually([&] { return file_size(mp4) > 200 * 1024; }));
+    EXPECT_EQ(0, Vex_Dev_StopRecord(rec));
+    EXPECT_EQ(-1, Vex_Dev_StopRecord(rec));
+    // The file is closed on the recorder's thread after the stop.
+    EXPECT_TRUE(eventually([&] { return probe(mp4, "v") == "h264,1280,720"; }));
+    EXPECT_EQ("pcm_mulaw", probe(mp4, "a", "codec_name"));
+    EXPECT_EQ(0, codes.count.load());
+    EXPECT_EQ(0, Vex_Dev_Logout(cam));
+    unlink(mp4.c_str());
+}
+
+TEST_F(FlatCamera, TalkBytesReachTheCamerasTalkPortInOrder)
+{
+    ns_->must("ip addr add 127.0.0.2/8 dev lo");
+    TalkFace face(true, "127.0.0.2", TalkFace::kPort);
+    ASSERT_GT(face.port(), 0);
+    VexDevHandle cam = login("CAM-TALK", "127.0.0.2", closed_port());
+    _tDevHandleInfo* talk = Vex_Dev_TalkOpen(cam);
+    ASSERT_NE(nullptr, talk);
+    ASSERT_NE(nullptr, talk->subHandle);
+    std::vector<uint8_t> sent;
+    for (int block = 0; block < 8; block++) {
+        std::vector<uint8_t> pcm(1024);
+        for (size_t i = 0; i < pcm.size(); i++)
+            pcm[i] = static_cast<uint8_t>(block * 31 + i);
+        EXPECT_EQ(0, Vex_Dev_TalkSend(talk, pcm.data(), static_cast<int>(pcm.size())));
+        sent.insert(sent.end(), pcm.begin(), pcm.end());
+    }
+    EXPECT_EQ(sent, face.wait_bytes(sent.size(), 10000));
+    // The talk record keeps the device: a logout first does not end the channel.
+    EXPECT_EQ(0, Vex_Dev_Logout(cam));
+    EXPECT_EQ(0, Vex_Dev_TalkSend(talk, sent.data(), 2));
+    EXPECT_EQ(0, Vex_Dev_TalkClose(talk));
+    EXPECT_EQ(sent.size() + 2, face.wait_closed(10000).size());
+}
+
+// The camera's RTSP face answering every VXP command with the reply the test sets.
+class ScriptedReply : public VxpResponder {
+public:
+    std::string answer(const std::string&) override { return reply; }
+    std::string reply;
+};
+
+TEST_F(FlatCamera, VxpTextTravelsInsideTheCamerasSessionAndIsClassified)
+{
+    auto responder = std::make_shared<ScriptedReply>();
+    CameraRtspFace face(responder);
+    VexDevHandle cam = login("CAM-VXP", "127.0.0.1", face.port());
+    ASSERT_TRUE(eventually([&] { return Vex_Dev_GetState(cam) == VEX_STATE_CONNECTED; }));
+    struct Case {
+        std::string reply;
+        int capacity;
+        int result;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"[Success]sim4gen=1;", 1024, VEX_VXP_TEXT_SUCCESS, "[Success]sim4gen=1;"},
+        {"[Error]", 1024, VEX_VXP_TEXT_ERROR, "[Error]"},
+        {"[Success][Error]", 1024, VEX_VXP_TEXT_ERROR, "[Success][Error]"},
+        {"sim4gen=1;", 1024, VEX_VXP_TEXT_OTHER, "sim4gen=1;"},
+        // The caller's room is kept: a longer reply is cut, and classified as it reads.
+        {"[Success]sim4gen=1;", 8, VEX_VXP_TEXT_OTHER, "[Succes"},
+    };
+    for (const Case& c : cases) {
+        responder->reply = c.reply;
+        std::vector<char> reply(static_cast<size_t>(c.capacity) + 8, 'Z');
+        EXPECT_EQ(c.result, Vex_Dev_SendVxpText(cam, "sim4g -act list", reply.data(), c.capacity, 2000)) << c.reply;
+        EXPECT_EQ(c.text, std::string(reply.data())) << c.reply;
+        EXPECT_EQ('Z', reply[static_cast<size_t>(c.capacity)]) << c.reply;
+    }
+    ASSERT_FALSE(face.commands().empty());
+    EXPECT_EQ("sim4g -act list", face.commands().back());
+    // A camera that does not answer gives an empty reply once the wait is over.
+    face.answer_commands(false);
+    char reply[64] = "old";
+    EXPECT_EQ(VEX_VXP_TEXT_EMPTY, Vex_Dev_SendVxpText(cam, "sim4g -act list", reply, sizeof reply, 300));
+    EXPECT_STREQ("", reply);
+    EXPECT_EQ(0, Vex_Dev_Logout(cam));
+}
+
+// Without the RTSP library no session can be made: the camera's sessions fail at login, and
+// a stream's start fails and gives its link back at once.
+TEST_F(FlatSdk, AStreamWhoseStartFailedGivesNoLinkBackAtItsClose)
+{
+    rtsp_client_lib_uninit();
+    tDevLoginInfo info = login_info(0, 0, "CAM-NOLIB", "127.0.0.1", closed_port());
+    VexDevHandle cam = Vex_Dev_Login(&info);
+    ASSERT_NE(nullptr, cam);
+    EXPECT_EQ(VEX_STATE_OTHER, Vex_Dev_GetState(cam));
+    tIPCDev* record = nullptr;
+    {
+        vex::Held<vex::QBaseDev> dev(cam, vex::HandleKind::Device);
+        record = vex::LayerAs<tIPCDev>(dev->Layer());
+    }
+    ASSERT_NE(nullptr, record);
+    ASSERT_EQ(1, __atomic_load_n(&record->linkCount, __ATOMIC_ACQUIRE));
+
+    for (int round = 0; round < 3; round++) {
+        StreamSink sink;
+        tStreamCallback cb = sink.callbacks();
+        VexStreamHandle stream = Vex_DevStream_Open(cam, STREAM_TYPE_MAIN, &cb);
+        ASSERT_NE(nullptr, stream);
+        // Reported on the stream's own worker, not the caller's thread.
+        EXPECT_TRUE(eventually([&] { return sink.has_event(STREAM_EVENT_ERROR); }));
+        EXPECT_EQ(1, Vex_DevStream_Close(stream));
+        // Only the device's own link is left: the close gave back nothing the failed start
+        // had given back already.
+        EXPECT_EQ(1, __atomic_load_n(&record->linkCount, __ATOMIC_ACQUIRE)) << "round " << round;
+    }
+    EXPECT_EQ(VEX_STATE_OTHER, Vex_Dev_GetState(cam));
+    EXPECT_EQ(0, Vex_Dev_Logout(cam));
+    ASSERT_EQ(0, rtsp_client_lib_init(16));
+}
+
+}  // namespace
+}  // namespace vs::test

@@ -1,0 +1,92 @@
+// The flat device interface started inside a private network namespace for each test, so
+// fixed device ports (talk 8004, firmware 8006) and every address of 127.0.0.0/8 belong to
+// the test alone; login records made from short descriptions; waits on states.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "Vex_Devcie.h"
+#include "debug_log.h"
+#include "fake_rtsp_server.h"
+#include "log_catcher.h"
+#include "netns.h"
+
+namespace vs::test {
+
+inline tDevLoginInfo login_info(int linkMode, int devType, const std::string& devId, const std::string& ip = "",
+                                int port = 0, int channel = -1, const std::string& user = "admin",
+                                const std::string& password = "123456")
+{
+    tDevLoginInfo info{};
+    info.linkMode = linkMode;
+    info.devType = devType;
+    info.port = port;
+    info.channel = channel;
+    snprintf(info.devId, sizeof(info.devId), "%s", devId.c_str());
+    snprintf(info.ip, sizeof(info.ip), "%s", ip.c_str());
+    snprintf(info.user, sizeof(info.user), "%s", user.c_str());
+    snprintf(info.password, sizeof(info.password), "%s", password.c_str());
+    return info;
+}
+
+// A loopback TCP port on which nothing listens (one that was just given back).
+inline int closed_port()
+{
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+    socklen_t len = sizeof(a);
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    close(s);
+    return ntohs(a.sin_port);
+}
+
+inline bool eventually(const std::function<bool()>& pred, int timeout_ms = 15000)
+{
+    return vs_test::wait_until(pred, timeout_ms);
+}
+
+class FlatSdk : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        VS_REQUIRE_NETNS();
+        // Log lines travel over sockets of the namespace where the process's first line was
+        // sent: the viewer and that first line stay outside the test's namespace.
+        log_ = std::make_unique<LogCatcher>("flat-test");
+        VS_LOG_UI_TRACE("flat interface test starts\n");
+        ns_ = std::make_unique<NetNamespace>("flat");
+        // Every thread the SDK starts from here on lives in the namespace.
+        scope_ = std::make_unique<NetNamespace::Scope>(*ns_);
+        ASSERT_EQ(VEX_INIT_DONE, Vex_Device_Init());
+        started_ = true;
+    }
+    void TearDown() override
+    {
+        if (started_)
+            Vex_Device_UnInit();
+        scope_.reset();
+        ns_.reset();
+        log_.reset();
+    }
+
+    LogCatcher& log() { return *log_; }
+
+    std::unique_ptr<LogCatcher> log_;
+    std::unique_ptr<NetNamespace> ns_;
+    std::unique_ptr<NetNamespace::Scope> scope_;
+    bool started_ = false;
+};
+
+}  // namespace vs::test

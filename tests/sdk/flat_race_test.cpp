@@ -1,0 +1,237 @@
+// The last reference of a handle dropped on one thread while other threads call into it:
+// the object and its layer record outlive every call that got in, every call that comes
+// later is refused, and nothing is used after it is freed (run under ASan and TSan).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "QBaseDev.h"
+#include "config_records.h"
+#include "Vex_HandleTable.h"
+#include "flat_fixture.h"
+#include "gst_rtsp_server.h"
+#include "rtsp_face.h"
+#include "stream_sink.h"
+#include "talk_face.h"
+#include "vxp_responder.h"
+
+namespace vs::test {
+namespace {
+
+// A device whose GetState waits inside the call until the test lets it go, and which says
+// when it is destroyed.
+class HeldDevice : public vex::QBaseDev {
+public:
+    HeldDevice(std::atomic<bool>* destroyed) : destroyed_(destroyed) {}
+    ~HeldDevice() override { *destroyed_ = true; }
+    int GetState() override
+    {
+        std::unique_lock<std::mutex> hold(lock_);
+        inside_ = true;
+        changed_.notify_all();
+        changed_.wait(hold, [this] { return released_; });
+        return 0;
+    }
+    void WaitInside()
+    {
+        std::unique_lock<std::mutex> hold(lock_);
+        changed_.wait(hold, [this] { return inside_; });
+    }
+    void Release()
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::atomic<bool>* destroyed_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    bool inside_ = false, released_ = false;
+};
+
+TEST(FlatReference, TheLastLogoutWaitsForTheCallInsideBeforeTheObjectGoes)
+{
+    std::atomic<bool> destroyed{false};
+    auto* dev = new HeldDevice(&destroyed);
+    auto handle = static_cast<VexDevHandle>(const_cast<void*>(vex::ListHandle(dev, vex::HandleKind::Device)));
+    int state = -1;
+    std::thread caller([&] { state = Vex_Dev_GetState(handle); });
+    dev->WaitInside();
+    EXPECT_EQ(0, Vex_Dev_Logout(handle));  // the caller's only reference
+    EXPECT_FALSE(destroyed.load());
+    EXPECT_EQ(VEX_STATE_OTHER, Vex_Dev_GetState(handle));  // no new call gets in
+    dev->Release();
+    caller.join();
+    EXPECT_EQ(0, state);
+    EXPECT_TRUE(destroyed.load());
+    EXPECT_EQ(0, vex::ListedHandles());
+}
+
+// Runs calls on n threads until each has seen the handle refused, with fn returning false
+// for a refusal; the threads start together and each reports its first success.
+class Callers {
+public:
+    template <class Fn>
+    Callers(int n, Fn fn) : n_(n)
+    {
+        for (int i = 0; i < n; i++)
+            threads_.emplace_back([this, fn, i] {
+                for (;;) {
+                    bool ok = fn(i);
+                    if (ok && !counted_[i]) {
+                        counted_[i] = true;
+                        started_++;
+                    }
+                    if (!ok && started_ == n_)
+                        return;
+                }
+            });
+    }
+    ~Callers()
+    {
+        for (auto& t : threads_)
+            t.join();
+    }
+    // Waits until every thread got at least one call in.
+    bool all_in() { return eventually([this] { return started_.load() == n_; }); }
+
+private:
+    const int n_;
+    std::atomic<int> started_{0};
+    bool counted_[16] = {};
+    std::vector<std::thread> threads_;
+};
+
+class ScriptedReply : public VxpResponder {
+public:
+    std::string answer(const std::string&) override { return "[Success]x=1;"; }
+};
+
+TEST_F(FlatSdk, ADeviceLoggedOutWhileOtherThreadsCallItStaysWholeForThem)
+{
+    CameraRtspFace face(std::make_shared<ScriptedReply>());
+    for (int round = 0; round < 10; round++) {
+        tDevLoginInfo info = login_info(0, DEV_TYPE_IPC, "CAM-RACE", "127.0.0.1", face.port());
+        VexDevHandle dev = Vex_Dev_Login(&info);
+        ASSERT_NE(nullptr, dev);
+        ASSERT_TRUE(eventually([&] { return Vex_Dev_GetState(dev) == VEX_STATE_CONNECTED; }));
+        {
+            Callers callers(4, [dev](int i) {
+                char reply[64];
+                tDevLoginInfo out;
+                switch (i) {
+                case 0:
+                    return Vex_Dev_SendVxpText(dev, "sysctrl -act list", reply, sizeof reply, 1000) != VEX_VXP_TEXT_ERROR;
+                case 1:
+                    return Vex_Dev_GetLoginInfo(dev, &out) == 1;
+                case 2: {
+                    tVersionCfg version{};
+                    version.cfgSize = sizeof version;
+                    Vex_Dev_ConfigGet(dev, 49, &version);
+                    return Vex_Dev_GetLoginInfo(dev, &out) == 1;
+                }
+                default:
+                    Vex_Dev_AddRef(dev);  // a reference taken and given back in turn
+                    Vex_Dev_Release(dev);
+                    return Vex_Dev_GetState(dev) != VEX_STATE_OTHER || Vex_Dev_GetLoginInfo(dev, &out) == 1;
+                }
+            });
+            ASSERT_TRUE(callers.all_in());
+            EXPECT_EQ(0, Vex_Dev_Logout(dev));
+        }
+        EXPECT_EQ(0, vex::ListedHandles()) << "round " << round;
+    }
+}
+
+TEST_F(FlatSdk, TalkClosedWhileOtherThreadsSend)
+{
+    ns_->must("ip addr add 127.0.0.2/8 dev lo");
+    for (int round = 0; round < 10; round++) {
+        TalkFace face(true, "127.0.0.2", TalkFace::kPort);
+        tDevLoginInfo info = login_info(0, DEV_TYPE_IPC, "CAM-TALK", "127.0.0.2", closed_port());
+        VexDevHandle dev = Vex_Dev_Login(&info);
+        _tDevHandleInfo* talk = Vex_Dev_TalkOpen(dev);
+        ASSERT_NE(nullptr, talk);
+        EXPECT_EQ(0, Vex_Dev_Logout(dev));  // the talk record keeps the device
+        {
+            Callers callers(3, [talk](int) {
+                static const uint8_t pcm[320] = {};
+                return Vex_Dev_TalkSend(talk, pcm, sizeof pcm) != -1;
+            });
+            ASSERT_TRUE(callers.all_in());
+            EXPECT_EQ(0, Vex_Dev_TalkClose(talk));
+        }
+        EXPECT_EQ(0, vex::ListedHandles()) << "round " << round;
+    }
+}
+
+TEST_F(FlatSdk, ASearchReleasedWhileOtherThreadsStartIt)
+{
+    for (int round = 0; round < 10; round++) {
+        VexSearchHandle search = Vex_SearchDev_Create();
+        std::atomic<int> results{0};
+        tSearchCallback cb{[](const tSearchResult*, void* u) { (*static_cast<std::atomic<int>*>(u))++; }, nullptr,
+                           &results};
+        {
+            Callers callers(3, [search, &cb](int i) {
+                return Vex_SearchDev_Start(search, i == 0 ? SEARCH_TYPE_IPC : SEARCH_TYPE_NVR, &cb) == 1;
+            });
+            ASSERT_TRUE(callers.all_in());
+            EXPECT_EQ(1, Vex_SearchDev_Release(search));
+        }
+        EXPECT_EQ(0, vex::ListedHandles()) << "round " << round;
+    }
+}
+
+// A live stream closed while other threads switch its audio and ask for snapshots, and
+// while its own picture callback calls into it.
+TEST_F(FlatSdk, AStreamClosedWhileCalledFromOtherThreadsAndItsOwnCallback)
+{
+    vs_test::GstRtspServer server("open");
+    REQUIRE_GST_SERVER(server);
+    tDevLoginInfo info = login_info(0, DEV_TYPE_IPC, "CAM-STREAM", "127.0.0.1", server.port());
+    VexDevHandle dev = Vex_Dev_Login(&info);
+    ASSERT_TRUE(eventually([&] { return Vex_Dev_GetState(dev) == VEX_STATE_CONNECTED; }));
+    const std::string jpg = "/tmp/flat-race-" + std::to_string(getpid()) + ".jpg";
+    for (int round = 0; round < 5; round++) {
+        struct Own {
+            std::atomic<VexStreamHandle> stream{nullptr};
+            std::atomic<int> pictures{0};
+            std::atomic<int> closedInside{-1};
+        } own;
+        tStreamCallback cb{[](const tStreamVideoFrame*, void* u) {
+                               auto* o = static_cast<Own*>(u);
+                               o->pictures++;
+                               Vex_DevStream_EnableAudio(o->stream.load(), o->pictures % 2);
+                               if (o->stream.load() && o->closedInside < 0)
+                                   o->closedInside = Vex_DevStream_Close(o->stream.load());
+                           },
+                           nullptr, nullptr, &own};
+        VexStreamHandle stream = Vex_DevStream_Open(dev, STREAM_TYPE_SUB, &cb);
+        own.stream = stream;
+        ASSERT_TRUE(eventually([&] { return own.pictures >= 3 && own.closedInside >= 0; }));
+        EXPECT_EQ(0, own.closedInside.load());  // a stream cannot close itself from its callback
+        {
+            Callers callers(3, [stream, &jpg](int i) {
+                return i == 0 ? Vex_DevStream_CaptureJpg(stream, jpg.c_str()) == 1
+                              : Vex_DevStream_EnableAudio(stream, i % 2) == 1;
+            });
+            ASSERT_TRUE(callers.all_in());
+            EXPECT_EQ(1, Vex_DevStream_Close(stream));
+        }
+        EXPECT_EQ(1, vex::ListedHandles()) << "round " << round;  // the device
+    }
+    EXPECT_EQ(0, Vex_Dev_Logout(dev));
+    unlink(jpg.c_str());
+}
+
+}  // namespace
+}  // namespace vs::test
