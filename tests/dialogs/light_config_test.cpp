@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <ostream>
 #include <string>
 
 #include "lightconfig.h"
@@ -82,6 +83,8 @@ struct CloudCase {
     int lightSwitch;
 };
 
+void PrintTo(const CloudCase &c, std::ostream *os) { *os << c.name; }
+
 class CloudSwitchModes : public ::testing::TestWithParam<CloudCase> {};
 
 // The camera's own switch modes become the dialog's: Auto with a photosensitive type, or Timing.
@@ -123,6 +126,8 @@ struct CommandCase {
     tLightForm form;
     const char *command;
 };
+
+void PrintTo(const CommandCase &c, std::ostream *os) { *os << c.name; }
 
 class LightSetCommands : public ::testing::TestWithParam<CommandCase> {};
 
