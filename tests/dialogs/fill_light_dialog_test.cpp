@@ -183,6 +183,7 @@ private slots:
     void openerCheckOfTheButton_data();
     void openerCheckOfTheButton();
     void screenshotOfTheDualLightFormInTiming();
+    void screenshotOfTheCloudProductForm();
     void chineseTexts();
 
 private:
@@ -624,6 +625,22 @@ void FillLightDialogTest::screenshotOfTheDualLightFormInTiming() {
         if (auto *label = qobject_cast<QLabel *>(w))  // no text is cut
             QVERIFY2(label->width() >= label->fontMetrics().horizontalAdvance(label->text()), qPrintable(name));
     }
+}
+
+// The cloud product's form without its hidden rows: what is left stays in its grid.
+void FillLightDialogTest::screenshotOfTheCloudProductForm() {
+    FakeDeviceSdk sdk;
+    Script(sdk, "C1", Family::Cloud);
+    AppSdkScope scope(&sdk);
+    std::unique_ptr<QVexSupLight> dialog(new QVexSupLight({Camera("C1", "10.9.0.2", 1)}));
+    QVERIFY(dialog->CheckLightType());
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    const QImage shot = SaveDialogScreenshot(dialog.get(), "fill_light_cloud_auto");
+    const QString frame = FrameMismatch(shot);
+    QVERIFY2(frame.isEmpty(), qPrintable(frame));
+    QVERIFY(!List(dialog.get(), "comboBox_photo_read_value")->isVisible());
+    QVERIFY(List(dialog.get(), "comboBox_photo_type")->isVisible());
 }
 
 void FillLightDialogTest::chineseTexts() {
