@@ -12,7 +12,7 @@ set(VS_LAYER_4 vex_types vex_vxp_sender vxp_config nvr_dev_config nvr_dev_proto 
                vs_search ipc_dev_alarm ipc_dev_session ipc_dev_sdk ipc_dev_config lan_talk vs_onvif_dev vs_p2p
                vs_stream_delivery vs_live_decode ipc_dev_decode onvif_dev_decode vs_playback firmware_push ota_answer
                ota_query ipc_dev_update nvr_dev_update vex_base_sdk vex_netsdk)
-set(VS_LAYER_5 vexseachtool vex_mainwindow vex_core vex_sdk_api vex_sdk vex_services vex_resources_data vex_resources vex_ui
+set(VS_LAYER_5 vexseachtool vex_mainwindow vex_core vex_code_images vex_sdk_api vex_sdk vex_services vex_resources_data vex_resources vex_ui
                vex_tables
                vs_video_render videosdk)
 

@@ -61,6 +61,23 @@ TEST(DualLightReply, ReadsEachKeyWholeInEitherOrder) {
     }
 }
 
+TEST(LampSelection, OnlyAWholeKeyCounts) {
+    const struct {
+        const char *reply;
+        bool selected;
+    } cases[] = {
+        {"[Success]ptz=1;lampselect=1;", true},
+        {"[Success]\r\nlampselect=2;ptz=1;", true},
+        {"[Success]ptz=1;lampselect=0;", false},
+        {"[Success]ptz=1;", false},
+        {"[Success]extlampselect=1;lampselect=0;", false},
+        {"[Success]sub_product=B2,lampselect=1;ptz=1;", false},  // inside another key's value
+        {"[Success]ptz=1;lampselect=1", false},                   // cut before its ";"
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(LampSelected(c.reply), c.selected) << c.reply;
+}
+
 TEST(DualLightReply, MissingOrMalformedValuesReadAsZero) {
     tLightExtConfig light{};
     ReadDualLightReply("[Success]devtype=two;lampmode=;whitectrl=1;irswitchmode=3;beginhour=22;endhour=5", &light);

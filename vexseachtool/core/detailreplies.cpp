@@ -121,14 +121,13 @@ bool ReadDevAppOpt(const QString &reply, tVBatchInformation &update) {
     const QString ptz = Value(reply, "ptz=");
     if (!ptz.isEmpty())
         update.nPTZ = ReplyInt(ptz);
-    if (DualLightSelected(reply)) {
+    const QString lamp = Value(reply, "lampselect=");
+    if (!lamp.isEmpty() && ReplyInt(lamp) != 0) {
         update.nLightType = 2;
         return true;
     }
     return false;
 }
-
-bool DualLightSelected(const QString &reply) { return IntValue(reply, "lampselect=") != 0; }
 
 int CloudLightType(const QString &reply) { return reply.contains(kFillLightProduct) ? 1 : 0; }
 

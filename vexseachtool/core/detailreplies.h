@@ -43,8 +43,6 @@ void ReadAudioCfg(const QString &reply, tVBatchInformation &update);
 // "devappopt -act list": nPTZ, and nLightType 2 for a dual light source. False when the
 // light type is still to be told by the cloud product (no lamp selected).
 bool ReadDevAppOpt(const QString &reply, tVBatchInformation &update);
-// Whether a "devappopt -act list" reply selects a lamp, that is, a dual light source.
-bool DualLightSelected(const QString &reply);
 // The light type a second "aliconfcfg -act list" reply tells: 1 for the cloud product that
 // has a fill light, else 0.
 int CloudLightType(const QString &reply);

@@ -1,7 +1,7 @@
 #include "lightconfig.h"
 
 #include "detailreplies.h"
-#include "replyvalue.h"
+#include "listedvalue.h"
 
 namespace {
 
@@ -10,13 +10,13 @@ enum eCloudSwitch { CLOUD_AUTO_HARD = 1, CLOUD_AUTO_SOFT = 2, CLOUD_TIMING = 3 }
 // Photosensitive types, as the form lists them.
 enum ePhotoType { PHOTO_HARD = 0, PHOTO_SOFT = 1 };
 
-int KeyInt(const QString &reply, const char *key) { return ReplyInt(ExtractReplyValue(reply, key, ";")); }
+int KeyInt(const QString &reply, const char *key) { return ReplyInt(ListedValue(reply, key)); }
 
 void ReadNightTime(const QString &reply, tLightExtConfig *light) {
-    light->beginhour = KeyInt(reply, "beginhour=");
-    light->beginmin = KeyInt(reply, "beginmin=");
-    light->endhour = KeyInt(reply, "endhour=");
-    light->endmin = KeyInt(reply, "endmin=");
+    light->beginhour = KeyInt(reply, "beginhour");
+    light->beginmin = KeyInt(reply, "beginmin");
+    light->endhour = KeyInt(reply, "endhour");
+    light->endmin = KeyInt(reply, "endmin");
 }
 
 QString NightTimeParams(const tLightForm &form) {
@@ -33,6 +33,8 @@ QString ControlParams(const tLightForm &form) {
 
 }  // namespace
 
+bool LampSelected(const QString &reply) { return KeyInt(reply, "lampselect") != 0; }
+
 tLightExtConfig EmptyLightConfig() {
     tLightExtConfig light{};
     light.cfgSize = sizeof light;
@@ -41,31 +43,31 @@ tLightExtConfig EmptyLightConfig() {
 
 void ReadDualLightReply(const QString &reply, tLightExtConfig *light) {
     *light = EmptyLightConfig();
-    light->devtype = KeyInt(reply, "devtype=");
-    light->lampmode = KeyInt(reply, "lampmode=");
-    light->irledmode = KeyInt(reply, "irledmode=");
-    light->whitectrl = KeyInt(reply, "whitectrl=");
-    light->irledctrl = KeyInt(reply, "irledctrl=");
-    light->shinemode = KeyInt(reply, "shinemode=");
-    light->irswitchmode = KeyInt(reply, "irswitchmode=");
-    light->lightboard = KeyInt(reply, "lightboard=");
+    light->devtype = KeyInt(reply, "devtype");
+    light->lampmode = KeyInt(reply, "lampmode");
+    light->irledmode = KeyInt(reply, "irledmode");
+    light->whitectrl = KeyInt(reply, "whitectrl");
+    light->irledctrl = KeyInt(reply, "irledctrl");
+    light->shinemode = KeyInt(reply, "shinemode");
+    light->irswitchmode = KeyInt(reply, "irswitchmode");
+    light->lightboard = KeyInt(reply, "lightboard");
     ReadNightTime(reply, light);
 }
 
-int LightBoardFromLightCfg(const QString &reply) { return KeyInt(reply, "mode="); }
+int LightBoardFromLightCfg(const QString &reply) { return KeyInt(reply, "mode"); }
 
-int LightBoardFromLightExt(const QString &reply) { return KeyInt(reply, "devtype="); }
+int LightBoardFromLightExt(const QString &reply) { return KeyInt(reply, "devtype"); }
 
 void ReadCloudLightReply(const QString &reply, tLightExtConfig *light) {
-    light->devtype = KeyInt(reply, "devtype=");
-    const int cloudSwitch = KeyInt(reply, "irswitchmode=");
+    light->devtype = KeyInt(reply, "devtype");
+    const int cloudSwitch = KeyInt(reply, "irswitchmode");
     light->lampmode = cloudSwitch == CLOUD_AUTO_HARD   ? PHOTO_HARD
                       : cloudSwitch == CLOUD_AUTO_SOFT ? PHOTO_SOFT
                                                        : kLightUnreported;
     light->irledmode = kLightUnreported;
-    light->whitectrl = KeyInt(reply, "whitectrl=");
-    light->irledctrl = KeyInt(reply, "irledctrl=");
-    light->shinemode = KeyInt(reply, "shinemode=");
+    light->whitectrl = KeyInt(reply, "whitectrl");
+    light->irledctrl = KeyInt(reply, "irledctrl");
+    light->shinemode = KeyInt(reply, "shinemode");
     light->irswitchmode = cloudSwitch == CLOUD_TIMING ? LIGHT_SWITCH_TIMING : LIGHT_SWITCH_AUTO;
     ReadNightTime(reply, light);
 }

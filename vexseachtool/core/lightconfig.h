@@ -22,6 +22,12 @@ constexpr int kLightUnreported = -10998;
 // The dialog's values of the light switch.
 enum eLightSwitch { LIGHT_SWITCH_AUTO = 2, LIGHT_SWITCH_TIMING = 3 };
 
+// Keys are read only where a key starts (the start of the reply's body, or after ";" or
+// "#"), so "beginhour" is never read out of "fcolorbeginhour" nor "mode" out of "lampmode".
+
+// Whether a "devappopt -act list" reply selects a lamp: a dual light source.
+bool LampSelected(const QString &reply);
+
 // A cleared record with its size word set, as every read starts.
 tLightExtConfig EmptyLightConfig();
 

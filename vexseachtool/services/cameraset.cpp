@@ -62,7 +62,9 @@ int ApplyToCameras(DeviceSdk *sdk, const QList<tVBatchInformation> &devices, con
         if (ok && change.onSuccess)
             change.onSuccess(update.get());
         const QString &text = ok ? change.successText : change.failureText;
-        ReportOutcome(std::move(update), device.sDeviceID, text, OutcomeLogLine(text, device.sIP));
+        const QString &log = ok ? change.successLog : change.failureLog;
+        ReportOutcome(std::move(update), device.sDeviceID, text,
+                      OutcomeLogLine(log.isEmpty() ? text : log, device.sIP));
         confirmed += ok ? 1 : 0;
     }
     return confirmed;

@@ -37,7 +37,8 @@ void ReportOutcome(std::unique_ptr<tVBatchInformation> update, const QString &de
                    const QString &logLine);
 
 // A change made with one set command per camera. The texts are the status of a camera and
-// the text of its log line.
+// the text of its log line; a dialog whose log line words the outcome differently gives
+// that text as well.
 struct tCameraChange {
     std::function<QString(const tVBatchInformation &device)> command;
     // When set, makes the change itself instead of sending command, and says whether the
@@ -47,6 +48,8 @@ struct tCameraChange {
     std::function<void(tVBatchInformation *update)> onSuccess;
     QString successText;
     QString failureText;
+    QString successLog;  // "": the status text
+    QString failureLog;
 };
 
 // Applies change to each LAN camera of devices in list order, each reporting its own

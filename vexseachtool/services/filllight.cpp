@@ -9,7 +9,7 @@ eFillLightProbe ProbeFillLight(DeviceSdk *sdk, const tVBatchInformation &device,
     QString reply;
     if (!ReadCameraConfig(sdk, device, "devappopt", &reply))
         return FILL_LIGHT_NO_OPTIONS;
-    if (DualLightSelected(reply))
+    if (LampSelected(reply))
         return FILL_LIGHT_DUAL;
     if (ReadCameraConfig(sdk, device, "aliconfcfg", &reply))
         return CloudLightType(reply) != 0 ? FILL_LIGHT_CLOUD_PRODUCT : FILL_LIGHT_NONE;

@@ -5,10 +5,17 @@
 #include "appdevicesdk.h"
 #include "dialogframe.h"
 #include "openerchecks.h"
+#include "qvexalarmtestdialog.h"
+#include "qvexaudiosetting.h"
+#include "qvexchannelsetting.h"
+#include "qvexdebugdialog.h"
 #include "qvexdhcpdialog.h"
+#include "qvexguobiaocfgdialog.h"
+#include "qvexhumansetting.h"
 #include "qvexipadaptivedialog.h"
 #include "qvexipsetdialog.h"
 #include "qvexmaintaindialog.h"
+#include "qvexp2pcodedialog.h"
 #include "qvexptzdialog.h"
 #include "qvexsoundlightdialog.h"
 #include "qvexsuplight.h"
@@ -66,31 +73,41 @@ void QVexDialogFactory::OpenUserSetting(const QList<tVBatchInformation> &devices
     RunDialog(dialog);
 }
 
-void QVexDialogFactory::OpenDebugDialog(const tVBatchInformation &, QWidget *) { NotBuilt("QVexDebugDialog"); }
+void QVexDialogFactory::OpenDebugDialog(const tVBatchInformation &device, QWidget *parent) {
+    RunDialog(new QVexDebugDialog(device, parent));
+}
 
 void QVexDialogFactory::OpenBatchUpdateDialog(const QList<tVBatchInformation> &, const QString &, const QString &,
                                               const QString &, QWidget *) {
     NotBuilt("QVexBatchUpdateDialog");
 }
 
-void QVexDialogFactory::OpenP2PCodeDialog(const tVBatchInformation &, QWidget *) { NotBuilt("QVexP2PCodeDialog"); }
-
-void QVexDialogFactory::OpenAlarmTestDialog(const tVBatchInformation &, QWidget *) {
-    NotBuilt("QVexAlarmTestDialog");
+void QVexDialogFactory::OpenP2PCodeDialog(const tVBatchInformation &device, QWidget *parent) {
+    RunDialog(new QVexP2PCodeDialog(device, parent));
 }
 
-void QVexDialogFactory::OpenGuoBiaoCfgDialog(const tVBatchInformation &, QWidget *) {
-    NotBuilt("QVexGuoBiaoCfgDialog");
+void QVexDialogFactory::OpenAlarmTestDialog(const tVBatchInformation &device, QWidget *parent) {
+    RunDialog(new QVexAlarmTestDialog(device, parent));
 }
 
-void QVexDialogFactory::OpenHumanSetting(const tVBatchInformation &, QWidget *) { NotBuilt("QVexHumanSetting"); }
-
-void QVexDialogFactory::OpenAudioSetting(const QList<tVBatchInformation> &, QWidget *) {
-    NotBuilt("QVexAudioSetting");
+void QVexDialogFactory::OpenGuoBiaoCfgDialog(const tVBatchInformation &device, QWidget *parent) {
+    auto *dialog = new QVexGuoBiaoCfgDialog(device, parent);
+    ShowTips(dialog, parent);
+    RunDialog(dialog);
 }
 
-void QVexDialogFactory::OpenChannelSetting(const QList<tVBatchInformation> &, QWidget *) {
-    NotBuilt("QVexChannelSetting");
+void QVexDialogFactory::OpenHumanSetting(const tVBatchInformation &device, QWidget *parent) {
+    RunDialog(new QVexHumanSetting(device, parent));
+}
+
+void QVexDialogFactory::OpenAudioSetting(const QList<tVBatchInformation> &devices, QWidget *parent) {
+    RunDialog(new QVexAudioSetting(devices, parent));
+}
+
+void QVexDialogFactory::OpenChannelSetting(const QList<tVBatchInformation> &devices, QWidget *parent) {
+    auto *dialog = new QVexChannelSetting(devices, parent);
+    ShowTips(dialog, parent);
+    RunDialog(dialog);
 }
 
 void QVexDialogFactory::OpenPTZDialog(const QList<tVBatchInformation> &devices, QWidget *parent) {

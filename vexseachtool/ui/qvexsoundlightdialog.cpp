@@ -5,7 +5,7 @@
 #include "appdevicesdk.h"
 #include "cameraset.h"
 #include "detailreplies.h"
-#include "replyvalue.h"
+#include "listedvalue.h"
 #include "ui_qvexsoundlightdialog.h"
 
 QVexSoundLightDialog::QVexSoundLightDialog(QList<tVBatchInformation> devices, QWidget *parent)
@@ -32,9 +32,9 @@ void QVexSoundLightDialog::ReadFirstCamera() {
         ui->pushButton_apply->setEnabled(false);
         return;
     }
-    const int enable = ReplyInt(ExtractReplyValue(reply, "enable=", ";"));
+    const int enable = ReplyInt(ListedValue(reply, "enable"));
     (enable == 0 ? ui->radioButton_close : ui->radioButton_open)->setChecked(true);
-    const int type = ReplyInt(ExtractReplyValue(reply, "type=", ";"));
+    const int type = ReplyInt(ListedValue(reply, "type"));
     if (type >= 0 && type < ui->comboBox->count())
         ui->comboBox->setCurrentIndex(type);
 }

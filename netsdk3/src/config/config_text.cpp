@@ -165,10 +165,15 @@ const char *replyBody(const char *reply, char *scratch, size_t cap) {
     size_t len = 1;
     bool afterSeparator = true;
     scratch[0] = ';';
+    // Numbered groups end with "#" right after their last ";" ("...;fixbps=1;#id=1;..."): a ";"
+    // put after that "#" lets the next group's mark be found as ";id=" like the first one's.
     for (const char *p = strstr(reply, "[Success]") + 9; *p && len < cap - 1; ++p) {
         if (afterSeparator && isLayoutBlank(*p)) continue;
-        afterSeparator = *p == ';';
+        const bool groupEnd = *p == '#' && scratch[len - 1] == ';';
         scratch[len++] = *p;
+        if (groupEnd && len < cap - 1)
+            scratch[len++] = ';';
+        afterSeparator = *p == ';' || groupEnd;
     }
     scratch[len] = '\0';
     return scratch;

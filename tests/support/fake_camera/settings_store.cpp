@@ -20,16 +20,18 @@ std::string sched(unsigned base) {
     return s;
 }
 
+}  // namespace
+
 // Splits a command at blanks; '...' and "..." hold blanks and lose their quotes. ok is false for
 // an unterminated quote.
-std::vector<std::string> tokenize(const std::string& cmd, bool& ok) {
-    std::vector<std::string> out;
+std::vector<SettingsStore::Token> SettingsStore::tokenize(const std::string& cmd, bool& ok) {
+    std::vector<Token> out;
     ok = true;
     size_t i = 0;
     while (i < cmd.size()) {
         while (i < cmd.size() && isspace((unsigned char)cmd[i])) ++i;
         if (i >= cmd.size()) break;
-        std::string tok;
+        Token tok;
         while (i < cmd.size() && !isspace((unsigned char)cmd[i])) {
             char c = cmd[i];
             if (c == '\'' || c == '"') {
@@ -38,10 +40,11 @@ std::vector<std::string> tokenize(const std::string& cmd, bool& ok) {
                     ok = false;
                     return out;
                 }
-                tok += cmd.substr(i + 1, end - i - 1);
+                tok.text += cmd.substr(i + 1, end - i - 1);
+                tok.quoted = true;
                 i = end + 1;
             } else {
-                tok += c;
+                tok.text += c;
                 ++i;
             }
         }
@@ -50,7 +53,10 @@ std::vector<std::string> tokenize(const std::string& cmd, bool& ok) {
     return out;
 }
 
-}  // namespace
+// "-name": the start of the next parameter, not a value (a negative number is a value).
+bool SettingsStore::isParameterName(const Token& t) {
+    return !t.quoted && t.text.size() >= 2 && t.text[0] == '-' && isalpha((unsigned char)t.text[1]);
+}
 
 void SettingsStore::load(const std::string& word, const std::string& body,
                          const std::string& markerKey, std::set<std::string> readOnly,
@@ -93,10 +99,10 @@ SettingsStore::SettingsStore() {
     load("devvecfg",
          "id=0;enable=1;codec=7;standard=0;vencsize=5;fps=25;bps=4096;gop=50;fixfps=20;fixbps=1;"
          "id=1;enable=1;codec=2;standard=1;vencsize=11;fps=15;bps=512;gop=30;fixfps=12;fixbps=0;",
-         "id", {"standard"});
+         "id", {"standard"}, {}, "#");
     load("audiocfg",
          "inenable=1;inputtype=0;involume=60;outvolume=70;definvolume=50;defoutvolume=55;"
-         "codetype=0;amrbps=12200;",
+         "codetype=1;amrbps=12200;",
          "", {"definvolume", "defoutvolume"});
     std::string osdstr = "gnum=8;size=32;font=1;";
     for (int i = 0; i < 8; ++i)
@@ -154,6 +160,11 @@ SettingsStore::SettingsStore() {
          "enable=1;screenenable=0;thresh=60;level=2;outdoor=1;humandistance=10;drag=4;mbdesc=" +
              grid + ";timestrategy=" + sched(90) + ";",
          "", {"level"});
+    // GB/T 28181 registration; every value is text, the password listed in plain text.
+    load("guobiaocfg",
+         "enable=1;civilcode=440300;srvip=192.168.1.200;port=5060;devtype=132;"
+         "devid=34020000001320000001;alarmid=34020000001340000001;reginterval=3600;hbinterval=60;"
+         "authname=34020000001320000001;username=gbuser;password=gbpass123;");
     load("cardetectcfg",
          "enable=0;screenenable=1;thresh=55;level=1;cardistance=20;mbdesc=" + grid +
              ";timestrategy=" + sched(95) + ";",
@@ -201,6 +212,11 @@ SettingsStore::SettingsStore() {
          {"status", "ssid", "ip_address", "signal"});
     load("searchfilecfg",
          "complete=1;itemnum=2;mp4dir=/mnt/sd/record;resultlist=20250101/a.mp4,20250101/b.mp4;");
+}
+
+void SettingsStore::setShellReply(const std::string& reply) {
+    std::lock_guard<std::mutex> lk(mu_);
+    shellReply_ = reply;
 }
 
 void SettingsStore::refuse(const std::string& word, bool on) {
@@ -336,15 +352,20 @@ std::string SettingsStore::list(const Config& c) const {
     return out;
 }
 
-std::string SettingsStore::set(const std::string& word, Config& c,
-                               const std::vector<std::string>& tokens) {
+std::string SettingsStore::set(const std::string& word, Config& c, const std::vector<Token>& tokens) {
     Group* current = nullptr;
     for (size_t i = 3; i < tokens.size(); i += 2) {
-        const std::string& dashKey = tokens[i];
-        if (dashKey.size() < 2 || dashKey[0] != '-' || i + 1 >= tokens.size())
+        const std::string& dashKey = tokens[i].text;
+        if (!isParameterName(tokens[i]))
             return "[Error]bad parameter " + dashKey;
         std::string key = dashKey.substr(1);
-        std::string val = tokens[i + 1];
+        // A name directly followed by another name (two blanks between them) or by nothing
+        // has an empty value, as typed.
+        std::string val;
+        if (i + 1 >= tokens.size() || isParameterName(tokens[i + 1]))
+            --i;
+        else
+            val = tokens[i + 1].text;
         while (!val.empty() && val.back() == ';') val.pop_back();
         if (!c.markerKey.empty() && key == c.markerKey) {
             current = findGroup(c, key + "=" + val);
@@ -371,21 +392,34 @@ std::string SettingsStore::answer(const std::string& cmd) {
     std::lock_guard<std::mutex> lk(mu_);
     commands_.push_back(cmd);
     if (silent_) return {};
+    // A shell command line rides on VXP behind this prefix; the camera runs it as typed,
+    // quotes and all, so it is not read as a configuration command.
+    static const std::string kShellPrefix = "KVT=2.0 sh ";
+    if (cmd.compare(0, kShellPrefix.size(), kShellPrefix) == 0)
+        return refused_.count("*") || refused_.count("sh") ? "[Error]" : shellReply_;
     bool ok = true;
-    std::vector<std::string> tokens = tokenize(cmd, ok);
+    std::vector<Token> tokens = tokenize(cmd, ok);
     if (!ok || tokens.empty()) return "[Error]bad command";
-    const std::string& word = tokens[0];
+    // The cameras of the second cloud take their listing with a blank inside "- act", the
+    // way the program sends it.
+    if (tokens[0].text == "danalecfg" && tokens.size() >= 3 && tokens[1].text == "-" && tokens[2].text == "act") {
+        tokens.erase(tokens.begin() + 1);
+        tokens[1].text = "-act";
+    }
+    const std::string& word = tokens[0].text;
     if (refused_.count("*") || refused_.count(word)) return "[Error]";
     if (word == "pelcod20ctrl") return "[Success]";
-    if (tokens.size() < 3 || tokens[1] != "-act") return "[Error]bad command";
+    if (tokens.size() < 3 || tokens[1].text != "-act") return "[Error]bad command";
+    const std::string& action = tokens[2].text;
+    if (word == "alarmtest") return action == "set" ? "[Success]" : "[Error]";
     auto it = configs_.find(word);
     if (it == configs_.end()) return "[Error]unknown command " + word;
     // The running time follows the scheduled-reboot keys, in a form of its own.
-    if (word == "sysctrl" && tokens[2] == "list")
+    if (word == "sysctrl" && action == "list")
         return list(it->second) + "System_Uptime#" + uptime_ + ",load#0.08;";
     // The Wi-Fi connection's state is read with the action "status".
-    if (tokens[2] == "list" || (word == "wifilist" && tokens[2] == "status")) return list(it->second);
-    if (tokens[2] == "set") {
+    if (action == "list" || (word == "wifilist" && action == "status")) return list(it->second);
+    if (action == "set") {
         Config backup = it->second;
         std::string r = set(word, it->second, tokens);
         if (r != "[Success]") it->second = backup;  // a refused write changes nothing

@@ -1,10 +1,12 @@
 // The fake camera's settings: answers "<word> -act list" with the stored values the way a camera
 // lists them ("[Success]key=value;key=value;...", grouped channels starting "id=N;" or items
-// starting "index=N;", login accounts each ended by "#"), and applies "<word> -act set -key
-// value -key 'text' ..." to the store, so a test can write, list again and compare. "sysctrl"
-// lists the reboot schedule and takes the reboot and reset commands ("-cmd N"). Switches make
-// it misbehave like real cameras do: "[Error]" replies, keys left out, keys listed in a
-// hostile order, blanks or line ends after the separators, overlong values.
+// starting "index=N;", video streams and login accounts each ended by "#"), and applies
+// "<word> -act set -key value -key 'text' ..." to the store, so a test can write, list again and
+// compare; a name followed directly by the next name ("-port  -devid 7") sets an empty value.
+// "sysctrl" lists the reboot schedule and takes the reboot and reset commands ("-cmd N"); alarm
+// tests ("alarmtest -act set ...") and shell command lines are taken as well. Switches make it
+// misbehave like real cameras do: "[Error]" replies, keys left out, keys listed in a hostile
+// order, blanks or line ends after the separators, overlong values.
 #pragma once
 
 #include <cstddef>
@@ -27,7 +29,10 @@ public:
     std::string answer(const std::string& cmd) override;
 
     // ---- switches ----
-    // Answer "[Error]" to every command of word ("*": every command).
+    // What every shell command ("KVT=2.0 sh " and a command line) is answered with;
+    // "[Success]" unless told otherwise.
+    void setShellReply(const std::string& reply);
+    // Answer "[Error]" to every command of word ("sh": shell commands; "*": every command).
     void refuse(const std::string& word, bool on = true);
     // Answer nothing at all, as a camera that has stopped answering (commands still count).
     void silence(bool on = true);
@@ -65,7 +70,7 @@ private:
     };
     struct Config {
         std::string markerKey;  // "id", "index" or empty
-        std::string groupEnd;   // listed after each group's keys ("#" for accounts)
+        std::string groupEnd;   // listed after each group's keys ("#" for streams and accounts)
         std::vector<Group> groups;  // groups[0] is the header
         std::set<std::string> readOnly, writeOnly, dropped;
         std::map<std::string, std::string> written;  // write-only keys as last set
@@ -75,7 +80,14 @@ private:
               std::set<std::string> readOnly = {}, std::set<std::string> writeOnly = {},
               const std::string& groupEnd = "");
     std::string list(const Config& c) const;
-    std::string set(const std::string& word, Config& c, const std::vector<std::string>& tokens);
+    // One word of a command; a quoted word is a value whatever it looks like.
+    struct Token {
+        std::string text;
+        bool quoted = false;
+    };
+    static std::vector<Token> tokenize(const std::string& cmd, bool& ok);
+    static bool isParameterName(const Token& t);
+    std::string set(const std::string& word, Config& c, const std::vector<Token>& tokens);
     static Group* findGroup(Config& c, const std::string& marker);
     static std::string* findKey(Group& g, const std::string& key);
 
@@ -86,6 +98,7 @@ private:
     bool hostile_ = false;
     bool silent_ = false;
     std::string separatorTail_;
+    std::string shellReply_ = "[Success]";
     std::vector<std::string> commands_;
 };
 

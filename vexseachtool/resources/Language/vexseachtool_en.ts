@@ -1356,4 +1356,449 @@
         <translation>Failed to set mac address</translation>
     </message>
 </context>
+<context>
+    <name>QVexChannelSetting</name>
+    <message>
+        <source>QVexChannelSetting</source>
+        <translation>QVexChannelSetting</translation>
+    </message>
+    <message>
+        <source>coding parameter</source>
+        <translation>coding parameter</translation>
+    </message>
+    <message>
+        <source>Master stream</source>
+        <translation>Master stream</translation>
+    </message>
+    <message>
+        <source>slave stream</source>
+        <translation>slave stream</translation>
+    </message>
+    <message>
+        <source>Slave stream</source>
+        <translation>Slave stream</translation>
+    </message>
+    <message>
+        <source>VideoCode</source>
+        <translation>VideoCode</translation>
+    </message>
+    <message>
+        <source>H264</source>
+        <translation>H264</translation>
+    </message>
+    <message>
+        <source>H265</source>
+        <translation>H265</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>Interval</source>
+        <translation>Interval</translation>
+    </message>
+    <message>
+        <source>FPS</source>
+        <translation>FPS</translation>
+    </message>
+    <message>
+        <source>BPS</source>
+        <translation>BPS</translation>
+    </message>
+    <message>
+        <source>BR Mode</source>
+        <translation>BR Mode</translation>
+    </message>
+    <message>
+        <source>CBR</source>
+        <translation>CBR</translation>
+    </message>
+    <message>
+        <source>VBR</source>
+        <translation>VBR</translation>
+    </message>
+    <message>
+        <source>(1~360)</source>
+        <translation>(1~360)</translation>
+    </message>
+    <message>
+        <source>(1~25)</source>
+        <translation>(1~25)</translation>
+    </message>
+    <message>
+        <source>(1~15)</source>
+        <translation>(1~15)</translation>
+    </message>
+    <message>
+        <source>(32~8192)</source>
+        <translation>(32~8192)</translation>
+    </message>
+    <message>
+        <source>(32~1024)</source>
+        <translation>(32~1024)</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Modify vedio information successfully</source>
+        <translation>Modify vedio information successfully</translation>
+    </message>
+    <message>
+        <source>Failed to modify the video</source>
+        <translation>Failed to modify the video</translation>
+    </message>
+    <message>
+        <source>Modified video successfully</source>
+        <translation>Modified video successfully</translation>
+    </message>
+    <message>
+        <source>Failed to modify video information</source>
+        <translation>Failed to modify video information</translation>
+    </message>
+    <message>
+        <source>%1: %2 must be from %3 to %4</source>
+        <translation>%1: %2 must be from %3 to %4</translation>
+    </message>
+</context>
+<context>
+    <name>QVexAudioSetting</name>
+    <message>
+        <source>QVexAudioSetting</source>
+        <translation>QVexAudioSetting</translation>
+    </message>
+    <message>
+        <source>Audio Set</source>
+        <translation>Audio Set</translation>
+    </message>
+    <message>
+        <source>AudioMedallion</source>
+        <translation>AudioMedallion</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>AudioInputmode</source>
+        <translation>AudioInputmode</translation>
+    </message>
+    <message>
+        <source>MIC</source>
+        <translation>MIC</translation>
+    </message>
+    <message>
+        <source>LINE-IN</source>
+        <translation>LINE-IN</translation>
+    </message>
+    <message>
+        <source>AudioDecode</source>
+        <translation>AudioDecode</translation>
+    </message>
+    <message>
+        <source>G711A</source>
+        <translation>G711A</translation>
+    </message>
+    <message>
+        <source>G711U</source>
+        <translation>G711U</translation>
+    </message>
+    <message>
+        <source>Audio Input</source>
+        <translation>Audio Input</translation>
+    </message>
+    <message>
+        <source>Audio input volume</source>
+        <translation>Audio input volume</translation>
+    </message>
+    <message>
+        <source>OutputVic</source>
+        <translation>OutputVic</translation>
+    </message>
+    <message>
+        <source>0</source>
+        <translation>0</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>set audio settings successfully</source>
+        <translation>set audio settings successfully</translation>
+    </message>
+    <message>
+        <source>Failed to set audio settings</source>
+        <translation>Failed to set audio settings</translation>
+    </message>
+</context>
+<context>
+    <name>QVexGuoBiaoCfgDialog</name>
+    <message>
+        <source>QVexGuoBiaoCfgDialog</source>
+        <translation>QVexGuoBiaoCfgDialog</translation>
+    </message>
+    <message>
+        <source>GuoBiao</source>
+        <translation>GuoBiao</translation>
+    </message>
+    <message>
+        <source>Enabled:</source>
+        <translation>Enabled:</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>administrative:</source>
+        <translation>administrative:</translation>
+    </message>
+    <message>
+        <source>SIP Ip address:</source>
+        <translation>SIP Ip address:</translation>
+    </message>
+    <message>
+        <source>Port:</source>
+        <translation>Port:</translation>
+    </message>
+    <message>
+        <source>Unit type:</source>
+        <translation>Unit type:</translation>
+    </message>
+    <message>
+        <source>Device ID:</source>
+        <translation>Device ID:</translation>
+    </message>
+    <message>
+        <source>Call ID:</source>
+        <translation>Call ID:</translation>
+    </message>
+    <message>
+        <source>Register Interval(s):</source>
+        <translation>Register Interval(s):</translation>
+    </message>
+    <message>
+        <source>Heartbeat Interval(s):</source>
+        <translation>Heartbeat Interval(s):</translation>
+    </message>
+    <message>
+        <source>Approve User name:</source>
+        <translation>Approve User name:</translation>
+    </message>
+    <message>
+        <source>User name:</source>
+        <translation>User name:</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>Password:</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Modify Ethernet National standard customization parameters</source>
+        <translation>Modify Ethernet National standard customization parameters</translation>
+    </message>
+    <message>
+        <source>Failed to modify National standard customization parameters</source>
+        <translation>Failed to modify National standard customization parameters</translation>
+    </message>
+    <message>
+        <source>%1 must not hold a blank, ";" or "#"</source>
+        <translation>%1 must not hold a blank, ";" or "#"</translation>
+    </message>
+</context>
+<context>
+    <name>QVexHumanSetting</name>
+    <message>
+        <source>QVexHumanSetting</source>
+        <translation>QVexHumanSetting</translation>
+    </message>
+    <message>
+        <source>HumanSetting</source>
+        <translation>HumanSetting</translation>
+    </message>
+    <message>
+        <source>HDetect</source>
+        <translation>HDetect</translation>
+    </message>
+    <message>
+        <source>HF Detect</source>
+        <translation>HF Detect</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Set the humanoid setting successfully</source>
+        <translation>Set the humanoid setting successfully</translation>
+    </message>
+    <message>
+        <source>Failed to set up humanoid settings</source>
+        <translation>Failed to set up humanoid settings</translation>
+    </message>
+</context>
+<context>
+    <name>QVexP2PCodeDialog</name>
+    <message>
+        <source>QVexP2PCodeDialog</source>
+        <translation>QVexP2PCodeDialog</translation>
+    </message>
+    <message>
+        <source>P2P</source>
+        <translation>P2P</translation>
+    </message>
+    <message>
+        <source>ID:</source>
+        <translation>ID:</translation>
+    </message>
+    <message>
+        <source>P2PID:</source>
+        <translation>P2PID:</translation>
+    </message>
+    <message>
+        <source>QR Code:</source>
+        <translation>QR Code:</translation>
+    </message>
+</context>
+<context>
+    <name>QVexDebugDialog</name>
+    <message>
+        <source>QVexDebugDialog</source>
+        <translation>QVexDebugDialog</translation>
+    </message>
+    <message>
+        <source>Type:</source>
+        <translation>Type:</translation>
+    </message>
+    <message>
+        <source>VXP</source>
+        <translation>VXP</translation>
+    </message>
+    <message>
+        <source>Shell</source>
+        <translation>Shell</translation>
+    </message>
+    <message>
+        <source>Command:</source>
+        <translation>Command:</translation>
+    </message>
+    <message>
+        <source>return key:</source>
+        <translation>return key:</translation>
+    </message>
+    <message>
+        <source>Debug</source>
+        <translation>Debug</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Apply</translation>
+    </message>
+</context>
+<context>
+    <name>QVexAlarmTestDialog</name>
+    <message>
+        <source>QVexAlarmTestDialog</source>
+        <translation>QVexAlarmTestDialog</translation>
+    </message>
+    <message>
+        <source>Alarm test</source>
+        <translation>Alarm test</translation>
+    </message>
+    <message>
+        <source>Alarm type:</source>
+        <translation>Alarm type:</translation>
+    </message>
+    <message>
+        <source>Motion</source>
+        <translation>Motion</translation>
+    </message>
+    <message>
+        <source>Vgline</source>
+        <translation>Vgline</translation>
+    </message>
+    <message>
+        <source>Vgrect</source>
+        <translation>Vgrect</translation>
+    </message>
+    <message>
+        <source>Human</source>
+        <translation>Human</translation>
+    </message>
+    <message>
+        <source>Video loss</source>
+        <translation>Video loss</translation>
+    </message>
+    <message>
+        <source>Video mask</source>
+        <translation>Video mask</translation>
+    </message>
+    <message>
+        <source>Disk error</source>
+        <translation>Disk error</translation>
+    </message>
+    <message>
+        <source>Cable disc</source>
+        <translation>Cable disc</translation>
+    </message>
+    <message>
+        <source>IP conflict</source>
+        <translation>IP conflict</translation>
+    </message>
+    <message>
+        <source>Simulate</source>
+        <translation>Simulate</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Alarm simulation sent</source>
+        <translation>Alarm simulation sent</translation>
+    </message>
+    <message>
+        <source>Alarm simulation failed</source>
+        <translation>Alarm simulation failed</translation>
+    </message>
+</context>
 </TS>

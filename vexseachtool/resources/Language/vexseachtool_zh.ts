@@ -1356,4 +1356,449 @@
         <translation>设置MAC地址失败</translation>
     </message>
 </context>
+<context>
+    <name>QVexChannelSetting</name>
+    <message>
+        <source>QVexChannelSetting</source>
+        <translation>编码参数</translation>
+    </message>
+    <message>
+        <source>coding parameter</source>
+        <translation>编码参数</translation>
+    </message>
+    <message>
+        <source>Master stream</source>
+        <translation>主码流</translation>
+    </message>
+    <message>
+        <source>slave stream</source>
+        <translation>子码流</translation>
+    </message>
+    <message>
+        <source>Slave stream</source>
+        <translation>子码流</translation>
+    </message>
+    <message>
+        <source>VideoCode</source>
+        <translation>视频编码</translation>
+    </message>
+    <message>
+        <source>H264</source>
+        <translation>H264</translation>
+    </message>
+    <message>
+        <source>H265</source>
+        <translation>H265</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>分辨率</translation>
+    </message>
+    <message>
+        <source>Interval</source>
+        <translation>I帧间隔</translation>
+    </message>
+    <message>
+        <source>FPS</source>
+        <translation>帧率</translation>
+    </message>
+    <message>
+        <source>BPS</source>
+        <translation>码率</translation>
+    </message>
+    <message>
+        <source>BR Mode</source>
+        <translation>码率控制</translation>
+    </message>
+    <message>
+        <source>CBR</source>
+        <translation>CBR</translation>
+    </message>
+    <message>
+        <source>VBR</source>
+        <translation>VBR</translation>
+    </message>
+    <message>
+        <source>(1~360)</source>
+        <translation>(1~360)</translation>
+    </message>
+    <message>
+        <source>(1~25)</source>
+        <translation>(1~25)</translation>
+    </message>
+    <message>
+        <source>(1~15)</source>
+        <translation>(1~15)</translation>
+    </message>
+    <message>
+        <source>(32~8192)</source>
+        <translation>(32~8192)</translation>
+    </message>
+    <message>
+        <source>(32~1024)</source>
+        <translation>(32~1024)</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Modify vedio information successfully</source>
+        <translation>修改视频信息成功</translation>
+    </message>
+    <message>
+        <source>Failed to modify the video</source>
+        <translation>修改视频失败</translation>
+    </message>
+    <message>
+        <source>Modified video successfully</source>
+        <translation>修改视频成功</translation>
+    </message>
+    <message>
+        <source>Failed to modify video information</source>
+        <translation>修改视频信息失败</translation>
+    </message>
+    <message>
+        <source>%1: %2 must be from %3 to %4</source>
+        <translation>%1：%2的取值范围为%3到%4</translation>
+    </message>
+</context>
+<context>
+    <name>QVexAudioSetting</name>
+    <message>
+        <source>QVexAudioSetting</source>
+        <translation>音频设置</translation>
+    </message>
+    <message>
+        <source>Audio Set</source>
+        <translation>音频设置</translation>
+    </message>
+    <message>
+        <source>AudioMedallion</source>
+        <translation>音频输入</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>开启</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>AudioInputmode</source>
+        <translation>输入模式</translation>
+    </message>
+    <message>
+        <source>MIC</source>
+        <translation>MIC</translation>
+    </message>
+    <message>
+        <source>LINE-IN</source>
+        <translation>LINE-IN</translation>
+    </message>
+    <message>
+        <source>AudioDecode</source>
+        <translation>音频编码</translation>
+    </message>
+    <message>
+        <source>G711A</source>
+        <translation>G711A</translation>
+    </message>
+    <message>
+        <source>G711U</source>
+        <translation>G711U</translation>
+    </message>
+    <message>
+        <source>Audio Input</source>
+        <translation>输入音量</translation>
+    </message>
+    <message>
+        <source>Audio input volume</source>
+        <translation>输入音量</translation>
+    </message>
+    <message>
+        <source>OutputVic</source>
+        <translation>输出音量</translation>
+    </message>
+    <message>
+        <source>0</source>
+        <translation>0</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>set audio settings successfully</source>
+        <translation>设置音频成功</translation>
+    </message>
+    <message>
+        <source>Failed to set audio settings</source>
+        <translation>设置音频失败</translation>
+    </message>
+</context>
+<context>
+    <name>QVexGuoBiaoCfgDialog</name>
+    <message>
+        <source>QVexGuoBiaoCfgDialog</source>
+        <translation>国标设置</translation>
+    </message>
+    <message>
+        <source>GuoBiao</source>
+        <translation>国标</translation>
+    </message>
+    <message>
+        <source>Enabled:</source>
+        <translation>启用:</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>开启</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>administrative:</source>
+        <translation>行政区划:</translation>
+    </message>
+    <message>
+        <source>SIP Ip address:</source>
+        <translation>SIP服务器地址:</translation>
+    </message>
+    <message>
+        <source>Port:</source>
+        <translation>端口:</translation>
+    </message>
+    <message>
+        <source>Unit type:</source>
+        <translation>设备类型:</translation>
+    </message>
+    <message>
+        <source>Device ID:</source>
+        <translation>设备ID:</translation>
+    </message>
+    <message>
+        <source>Call ID:</source>
+        <translation>报警ID:</translation>
+    </message>
+    <message>
+        <source>Register Interval(s):</source>
+        <translation>注册间隔(秒):</translation>
+    </message>
+    <message>
+        <source>Heartbeat Interval(s):</source>
+        <translation>心跳间隔(秒):</translation>
+    </message>
+    <message>
+        <source>Approve User name:</source>
+        <translation>认证用户名:</translation>
+    </message>
+    <message>
+        <source>User name:</source>
+        <translation>用户名:</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>密码:</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>应用</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Modify Ethernet National standard customization parameters</source>
+        <translation>修改国标参数成功</translation>
+    </message>
+    <message>
+        <source>Failed to modify National standard customization parameters</source>
+        <translation>修改国标参数失败</translation>
+    </message>
+    <message>
+        <source>%1 must not hold a blank, ";" or "#"</source>
+        <translation>%1不能包含空格、";"或"#"</translation>
+    </message>
+</context>
+<context>
+    <name>QVexHumanSetting</name>
+    <message>
+        <source>QVexHumanSetting</source>
+        <translation>人形设置</translation>
+    </message>
+    <message>
+        <source>HumanSetting</source>
+        <translation>人形设置</translation>
+    </message>
+    <message>
+        <source>HDetect</source>
+        <translation>人形检测</translation>
+    </message>
+    <message>
+        <source>HF Detect</source>
+        <translation>人形框</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>开启</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Set the humanoid setting successfully</source>
+        <translation>设置人形成功</translation>
+    </message>
+    <message>
+        <source>Failed to set up humanoid settings</source>
+        <translation>设置人形失败</translation>
+    </message>
+</context>
+<context>
+    <name>QVexP2PCodeDialog</name>
+    <message>
+        <source>QVexP2PCodeDialog</source>
+        <translation>P2P码</translation>
+    </message>
+    <message>
+        <source>P2P</source>
+        <translation>P2P</translation>
+    </message>
+    <message>
+        <source>ID:</source>
+        <translation>ID:</translation>
+    </message>
+    <message>
+        <source>P2PID:</source>
+        <translation>P2PID:</translation>
+    </message>
+    <message>
+        <source>QR Code:</source>
+        <translation>二维码:</translation>
+    </message>
+</context>
+<context>
+    <name>QVexDebugDialog</name>
+    <message>
+        <source>QVexDebugDialog</source>
+        <translation>调试</translation>
+    </message>
+    <message>
+        <source>Type:</source>
+        <translation>类型:</translation>
+    </message>
+    <message>
+        <source>VXP</source>
+        <translation>VXP</translation>
+    </message>
+    <message>
+        <source>Shell</source>
+        <translation>Shell</translation>
+    </message>
+    <message>
+        <source>Command:</source>
+        <translation>命令:</translation>
+    </message>
+    <message>
+        <source>return key:</source>
+        <translation>返回值:</translation>
+    </message>
+    <message>
+        <source>Debug</source>
+        <translation>调试</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>应用</translation>
+    </message>
+</context>
+<context>
+    <name>QVexAlarmTestDialog</name>
+    <message>
+        <source>QVexAlarmTestDialog</source>
+        <translation>报警测试</translation>
+    </message>
+    <message>
+        <source>Alarm test</source>
+        <translation>报警测试</translation>
+    </message>
+    <message>
+        <source>Alarm type:</source>
+        <translation>报警类型:</translation>
+    </message>
+    <message>
+        <source>Motion</source>
+        <translation>移动侦测</translation>
+    </message>
+    <message>
+        <source>Vgline</source>
+        <translation>越界侦测</translation>
+    </message>
+    <message>
+        <source>Vgrect</source>
+        <translation>区域入侵</translation>
+    </message>
+    <message>
+        <source>Human</source>
+        <translation>人形侦测</translation>
+    </message>
+    <message>
+        <source>Video loss</source>
+        <translation>视频丢失</translation>
+    </message>
+    <message>
+        <source>Video mask</source>
+        <translation>视频遮挡</translation>
+    </message>
+    <message>
+        <source>Disk error</source>
+        <translation>磁盘错误</translation>
+    </message>
+    <message>
+        <source>Cable disc</source>
+        <translation>网线断开</translation>
+    </message>
+    <message>
+        <source>IP conflict</source>
+        <translation>IP冲突</translation>
+    </message>
+    <message>
+        <source>Simulate</source>
+        <translation>模拟</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Alarm simulation sent</source>
+        <translation>报警模拟已发送</translation>
+    </message>
+    <message>
+        <source>Alarm simulation failed</source>
+        <translation>报警模拟失败</translation>
+    </message>
+</context>
 </TS>
