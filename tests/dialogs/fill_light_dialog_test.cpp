@@ -180,6 +180,7 @@ private slots:
     void openerHandsTheTipToTheWindowsDisplay();
     void openerRunsAProbedDialog();
     void readingAgainFromASilentCameraEndsTheDialog();
+    void readingAgainFollowsACameraThatChangedFamily();
     void openerCheckOfTheButton_data();
     void openerCheckOfTheButton();
     void screenshotOfTheDualLightFormInTiming();
@@ -557,6 +558,30 @@ void FillLightDialogTest::readingAgainFromASilentCameraEndsTheDialog() {
     QCOMPARE(Sent(sdk), QStringList({"C1: devappopt -act list", "C1: lightextcfg -act list", "C1: devappopt -act list",
                                      "C1: lightextcfg -act list", "C1: devappopt -act list"}));
     QVERIFY(GoneAfterDeferredDelete(seen));
+}
+
+// A probe decides the family afresh: a camera read again after it changed its light board
+// shows and gets the new family's form, whatever an earlier probe found.
+void FillLightDialogTest::readingAgainFollowsACameraThatChangedFamily() {
+    FakeDeviceSdk sdk;
+    Script(sdk, "C1", Family::Dual);
+    sdk.ScriptVxp("C1", "lightextcfg -act set", {"[Success]"});
+    const QList<tVBatchInformation> devices = {Camera("C1", "10.9.0.2", 1)};
+    DialogRuntime runtime(&sdk, devices);
+    QVERIFY(runtime.ok());
+    QPointer<QVexSupLight> dialog = new QVexSupLight(devices);
+    QVERIFY(dialog->CheckLightType());
+    QVERIFY(Hidden(dialog).isEmpty());  // dual light in Timing: every row
+    Script(sdk, "C1", Family::Cloud, kCloudLightExt.arg(3));
+    dialog->OnButtonGetMsg();
+    QCOMPARE(Sorted(Hidden(dialog)), Sorted(kPhotoTypeRow + kReadValueRow));
+    const int before = sdk.Calls("SendVxpCommand").size();
+    dialog->OnButtonAffirm();
+    QCOMPARE(Sent(sdk).mid(before),
+             QStringList{"C1: lightextcfg -act set -irswitchmode 3 -beginhour 19 -beginmin 0 -endhour 7 -endmin 5 "
+                         "-whitectrl 0 -irledctrl 1 -devtype 1"});
+    QCOMPARE(StoredStatus("C1"), QString(kSetOk));
+    QVERIFY(GoneAfterDeferredDelete(dialog));
 }
 
 void FillLightDialogTest::openerCheckOfTheButton_data() {
