@@ -58,7 +58,7 @@ int ApplyToCameras(DeviceSdk *sdk, const QList<tVBatchInformation> &devices, con
         if (!IsLanCamera(device))
             continue;
         auto update = std::make_unique<tVBatchInformation>();
-        const bool ok = SendCameraSet(sdk, device, change.command(device));
+        const bool ok = change.apply ? change.apply(device) : SendCameraSet(sdk, device, change.command(device));
         if (ok && change.onSuccess)
             change.onSuccess(update.get());
         const QString &text = ok ? change.successText : change.failureText;

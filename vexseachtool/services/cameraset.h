@@ -41,6 +41,9 @@ void ReportOutcome(std::unique_ptr<tVBatchInformation> update, const QString &de
 // that text as well.
 struct tCameraChange {
     std::function<QString(const tVBatchInformation &device)> command;
+    // When set, makes the change itself instead of sending command, and says whether the
+    // camera confirmed it (a change may refuse a camera without sending anything).
+    std::function<bool(const tVBatchInformation &device)> apply;
     // Writes the fields that a confirmed change gives the device (none when empty).
     std::function<void(tVBatchInformation *update)> onSuccess;
     QString successText;

@@ -1,6 +1,10 @@
 #include "qvexdialogfactory.h"
 
+#include <QPointer>
+
+#include "appdevicesdk.h"
 #include "dialogframe.h"
+#include "openerchecks.h"
 #include "qvexalarmtestdialog.h"
 #include "qvexaudiosetting.h"
 #include "qvexchannelsetting.h"
@@ -13,6 +17,8 @@
 #include "qvexmaintaindialog.h"
 #include "qvexp2pcodedialog.h"
 #include "qvexptzdialog.h"
+#include "qvexsoundlightdialog.h"
+#include "qvexsuplight.h"
 #include "qvextipdialog.h"
 #include "qvexusersetting.h"
 #include "vexlog.h"
@@ -21,20 +27,31 @@ namespace {
 
 void NotBuilt(const char *dialog) { VEX_LOG_ERR("%s: this dialog is not built yet\n", dialog); }
 
-// A dialog that refuses input says why in a tip, which the program shows one at a time.
-void ShowTips(QVexSettingDialog *dialog) {
-    QObject::connect(dialog, &QVexSettingDialog::SendTip, dialog, [](const QString &tip) {
-        tTipInformation info;
-        info.text = tip;
-        ShowTipDialog(info);
-    });
+// A tip for the user: through the parent's tip display (the main window's RecvTip) when it
+// has one, else in the program's tip box; either way one tip shows at a time.
+void ShowTip(QWidget *parent, const QString &tip) {
+    if (parent != nullptr && parent->metaObject()->indexOfSlot("RecvTip(QString)") >= 0) {
+        QMetaObject::invokeMethod(parent, "RecvTip", Qt::DirectConnection, Q_ARG(QString, tip));
+        return;
+    }
+    tTipInformation info;
+    info.text = tip;
+    info.bFlag = false;
+    ShowTipDialog(info);
+}
+
+// A dialog that refuses input, or finds its device without the function, says why in a tip.
+void ShowTips(QVexSettingDialog *dialog, QWidget *parent) {
+    QPointer<QWidget> display(parent);
+    QObject::connect(dialog, &QVexSettingDialog::SendTip, dialog,
+                     [display](const QString &tip) { ShowTip(display, tip); });
 }
 
 }  // namespace
 
 void QVexDialogFactory::OpenIPSetDialog(const QList<tVBatchInformation> &devices, QWidget *parent) {
     auto *dialog = new QVexIPSetDialog(devices, parent);
-    ShowTips(dialog);
+    ShowTips(dialog, parent);
     RunDialog(dialog);
 }
 
@@ -52,7 +69,7 @@ void QVexDialogFactory::OpenMaintainDialog(const QList<tVBatchInformation> &devi
 
 void QVexDialogFactory::OpenUserSetting(const QList<tVBatchInformation> &devices, QWidget *parent) {
     auto *dialog = new QVexUserSetting(devices, parent);
-    ShowTips(dialog);
+    ShowTips(dialog, parent);
     RunDialog(dialog);
 }
 
@@ -75,7 +92,7 @@ void QVexDialogFactory::OpenAlarmTestDialog(const tVBatchInformation &device, QW
 
 void QVexDialogFactory::OpenGuoBiaoCfgDialog(const tVBatchInformation &device, QWidget *parent) {
     auto *dialog = new QVexGuoBiaoCfgDialog(device, parent);
-    ShowTips(dialog);
+    ShowTips(dialog, parent);
     RunDialog(dialog);
 }
 
@@ -89,7 +106,7 @@ void QVexDialogFactory::OpenAudioSetting(const QList<tVBatchInformation> &device
 
 void QVexDialogFactory::OpenChannelSetting(const QList<tVBatchInformation> &devices, QWidget *parent) {
     auto *dialog = new QVexChannelSetting(devices, parent);
-    ShowTips(dialog);
+    ShowTips(dialog, parent);
     RunDialog(dialog);
 }
 
@@ -97,11 +114,25 @@ void QVexDialogFactory::OpenPTZDialog(const QList<tVBatchInformation> &devices, 
     RunDialog(new QVexPTZDialog(devices, parent));
 }
 
-void QVexDialogFactory::OpenSoundLightDialog(const QList<tVBatchInformation> &, QWidget *) {
-    NotBuilt("QVexSoundLightDialog");
+void QVexDialogFactory::OpenSoundLightDialog(const QList<tVBatchInformation> &devices, QWidget *parent) {
+    const QString refusal =
+        devices.isEmpty() ? QString() : SoundAlarmOpenerTip(AppDeviceSdk(), devices.first());
+    if (!refusal.isEmpty()) {
+        ShowTip(parent, refusal);
+        return;
+    }
+    RunDialog(new QVexSoundLightDialog(devices, parent));
 }
 
-void QVexDialogFactory::OpenSupLight(const QList<tVBatchInformation> &, QWidget *) { NotBuilt("QVexSupLight"); }
+void QVexDialogFactory::OpenSupLight(const QList<tVBatchInformation> &devices, QWidget *parent) {
+    QPointer<QVexSupLight> dialog = new QVexSupLight(devices, parent);
+    // The probe's refusal is the only thing the user learns of a camera without the light.
+    ShowTips(dialog, parent);
+    // A dialog the probe ended has hidden itself and asked for its deletion: leave it be.
+    if (!dialog->CheckLightType() || dialog.isNull())
+        return;
+    RunDialog(dialog);
+}
 
 void QVexDialogFactory::OpenPreviewDialog(const tVBatchInformation &, const QString &, const QString &, QWidget *) {
     NotBuilt("QVexPreviewDialog");

@@ -201,6 +201,8 @@ SettingsStore::SettingsStore() {
          "fcolorbeginmin=1;fcolorendhour=5;fcolorendmin=2;lightcontrol=1;openlightlux=10;"
          "closelightlux=20;lightgrade=3;autolighten=1;lightsuppress=0;whitectrl=1;irledctrl=2;"
          "shinemode=0;whitetime=60;ircut_reverse=0;irledmode=1;lampmode=2;lightboard=1;");
+    // The lamp board of the cloud product's single-light camera, as "mode".
+    load("lightcfg", "workmode=0;mode=1;brightness=80;");
     load("lightalarmcfg", "enable=1;place=0;beginhour=18;beginmin=0;endhour=6;endmin=0;time=30;");
     load("danalecfg", "status=1;danale_id=DN12345;", "", {"status", "danale_id"}, {"enable"});
     load("aliconfcfg",
@@ -223,6 +225,11 @@ void SettingsStore::refuse(const std::string& word, bool on) {
         refused_.insert(word);
     else
         refused_.erase(word);
+}
+
+void SettingsStore::silence(bool on) {
+    std::lock_guard<std::mutex> lk(mu_);
+    silent_ = on;
 }
 
 void SettingsStore::dropKey(const std::string& word, const std::string& key) {
@@ -320,6 +327,11 @@ size_t SettingsStore::commandCount() const {
     return commands_.size();
 }
 
+void SettingsStore::clearCommands() {
+    std::lock_guard<std::mutex> lk(mu_);
+    commands_.clear();
+}
+
 std::string SettingsStore::list(const Config& c) const {
     std::vector<const Group*> order;
     for (const Group& g : c.groups) order.push_back(&g);
@@ -379,6 +391,7 @@ std::string SettingsStore::set(const std::string& word, Config& c, const std::ve
 std::string SettingsStore::answer(const std::string& cmd) {
     std::lock_guard<std::mutex> lk(mu_);
     commands_.push_back(cmd);
+    if (silent_) return {};
     // A shell command line rides on VXP behind this prefix; the camera runs it as typed,
     // quotes and all, so it is not read as a configuration command.
     static const std::string kShellPrefix = "KVT=2.0 sh ";

@@ -34,6 +34,8 @@ public:
     void setShellReply(const std::string& reply);
     // Answer "[Error]" to every command of word ("sh": shell commands; "*": every command).
     void refuse(const std::string& word, bool on = true);
+    // Answer nothing at all, as a camera that has stopped answering (commands still count).
+    void silence(bool on = true);
     // List word without key (in every group).
     void dropKey(const std::string& word, const std::string& key);
     // List groups last first and, inside each group, longer keys first: a key that ends
@@ -57,6 +59,8 @@ public:
     // Commands received, oldest first.
     std::vector<std::string> commands() const;
     size_t commandCount() const;
+    // Forgets the commands received so far.
+    void clearCommands();
 
 private:
     using Pairs = std::vector<std::pair<std::string, std::string>>;
@@ -92,6 +96,7 @@ private:
     std::set<std::string> refused_;
     std::string uptime_ = "3 days 04:05:06";
     bool hostile_ = false;
+    bool silent_ = false;
     std::string separatorTail_;
     std::string shellReply_ = "[Success]";
     std::vector<std::string> commands_;

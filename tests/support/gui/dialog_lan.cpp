@@ -52,6 +52,14 @@ DialogLan::DialogLan(const std::vector<DialogLanCamera> &cameras, std::vector<Fa
 // runtime's store.
 DialogLan::~DialogLan() { deviceList_.reset(); }
 
+void DialogLan::fetchDetails() {
+    VsDeviceInfoCB(deviceList_.get());
+    for (auto &store : stores_) {
+        StoredDevice(QString::fromStdString(store.first));  // the pass's updates have reached the store
+        store.second->clearCommands();
+    }
+}
+
 QList<tVBatchInformation> DialogLan::records(const std::vector<std::string> &ids) const {
     QList<tVBatchInformation> found;
     for (const std::string &id : ids)

@@ -39,6 +39,9 @@ public:
     // The stored records of the given devices, in that order, as the device table's checked
     // rows would hand them to a dialog.
     QList<tVBatchInformation> records(const std::vector<std::string> &ids) const;
+    // Runs one pass of the device list's detail fetch, so the records hold what it reads
+    // (the light type, for one), then forgets the commands it sent to the cameras' stores.
+    void fetchDetails();
 
 private:
     std::map<std::string, std::shared_ptr<SettingsStore>> stores_;  // before site: it is built with them

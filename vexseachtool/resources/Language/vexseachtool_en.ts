@@ -197,129 +197,145 @@
     </message>
 </context>
 <context>
-    <name>QVexChannelSetting</name>
+    <name>QVexSupLight</name>
     <message>
-        <source>QVexChannelSetting</source>
-        <translation>QVexChannelSetting</translation>
+        <source>QVexSupLight</source>
+        <translation>QVexSupLight</translation>
     </message>
     <message>
-        <source>coding parameter</source>
-        <translation>coding parameter</translation>
+        <source>Custom parameters</source>
+        <translation>Custom parameters</translation>
     </message>
     <message>
-        <source>Master stream</source>
-        <translation>Master stream</translation>
+        <source>Light type</source>
+        <translation>Light type</translation>
     </message>
     <message>
-        <source>slave stream</source>
-        <translation>slave stream</translation>
+        <source>Pure infrared</source>
+        <translation>Pure infrared</translation>
     </message>
     <message>
-        <source>Slave stream</source>
-        <translation>Slave stream</translation>
+        <source>Pure white light</source>
+        <translation>Pure white light</translation>
     </message>
     <message>
-        <source>VideoCode</source>
-        <translation>VideoCode</translation>
+        <source>Dual light source</source>
+        <translation>Dual light source</translation>
     </message>
     <message>
-        <source>H264</source>
-        <translation>H264</translation>
+        <source>Photosensitive type</source>
+        <translation>Photosensitive type</translation>
     </message>
     <message>
-        <source>H265</source>
-        <translation>H265</translation>
+        <source>Hard photosensitive</source>
+        <translation>Hard photosensitive</translation>
     </message>
     <message>
-        <source>Size</source>
-        <translation>Size</translation>
+        <source>Soft photosensitive</source>
+        <translation>Soft photosensitive</translation>
     </message>
     <message>
-        <source>Interval</source>
-        <translation>Interval</translation>
+        <source>Photosensitive read value</source>
+        <translation>Photosensitive read value</translation>
     </message>
     <message>
-        <source>FPS</source>
-        <translation>FPS</translation>
+        <source>Read low</source>
+        <translation>Read low</translation>
     </message>
     <message>
-        <source>BPS</source>
-        <translation>BPS</translation>
+        <source>Read high</source>
+        <translation>Read high</translation>
     </message>
     <message>
-        <source>BR Mode</source>
-        <translation>BR Mode</translation>
+        <source>White light control</source>
+        <translation>White light control</translation>
     </message>
     <message>
-        <source>CBR</source>
-        <translation>CBR</translation>
+        <source>High level light</source>
+        <translation>High level light</translation>
     </message>
     <message>
-        <source>VBR</source>
-        <translation>VBR</translation>
+        <source>Low level light</source>
+        <translation>Low level light</translation>
     </message>
     <message>
-        <source>(1~360)</source>
-        <translation>(1~360)</translation>
+        <source>Infrared light control</source>
+        <translation>Infrared light control</translation>
     </message>
     <message>
-        <source>(1~25)</source>
-        <translation>(1~25)</translation>
+        <source>Light setting</source>
+        <translation>Light setting</translation>
     </message>
     <message>
-        <source>(1~15)</source>
-        <translation>(1~15)</translation>
+        <source>Light pattern</source>
+        <translation>Light pattern</translation>
     </message>
     <message>
-        <source>(32~8192)</source>
-        <translation>(32~8192)</translation>
+        <source>light pattern</source>
+        <translation>light pattern</translation>
     </message>
     <message>
-        <source>(32~1024)</source>
-        <translation>(32~1024)</translation>
+        <source>Infrared mode</source>
+        <translation>Infrared mode</translation>
     </message>
     <message>
-        <source>OK</source>
-        <translation>OK</translation>
+        <source>Full Color Mode</source>
+        <translation>Full Color Mode</translation>
     </message>
     <message>
-        <source>Cancel</source>
-        <translation>Cancel</translation>
+        <source>Smart dual light</source>
+        <translation>Smart dual light</translation>
     </message>
     <message>
-        <source>Modify vedio information successfully</source>
-        <translation>Modify vedio information successfully</translation>
+        <source>Light switch</source>
+        <translation>Light switch</translation>
     </message>
     <message>
-        <source>Failed to modify the video</source>
-        <translation>Failed to modify the video</translation>
+        <source>Auto</source>
+        <translation>Auto</translation>
     </message>
     <message>
-        <source>Modified video successfully</source>
-        <translation>Modified video successfully</translation>
+        <source>Timing</source>
+        <translation>Timing</translation>
     </message>
     <message>
-        <source>Failed to modify video information</source>
-        <translation>Failed to modify video information</translation>
+        <source>Night time</source>
+        <translation>Night time</translation>
     </message>
     <message>
-        <source>%1: %2 must be from %3 to %4</source>
-        <translation>%1: %2 must be from %3 to %4</translation>
+        <source>Set</source>
+        <translation>Set</translation>
+    </message>
+    <message>
+        <source>Reading Device Information</source>
+        <translation>Reading Device Information</translation>
+    </message>
+    <message>
+        <source>The device does not support the dual light source function or the device is updating the dual light source configuration</source>
+        <translation>The device does not support the dual light source function or the device is updating the dual light source configuration</translation>
+    </message>
+    <message>
+        <source>Set the fill light setting successfully</source>
+        <translation>Set the fill light setting successfully</translation>
+    </message>
+    <message>
+        <source>Failed to set fill light settings</source>
+        <translation>Failed to set fill light settings</translation>
     </message>
 </context>
 <context>
-    <name>QVexAudioSetting</name>
+    <name>QVexSoundLightDialog</name>
     <message>
-        <source>QVexAudioSetting</source>
-        <translation>QVexAudioSetting</translation>
+        <source>QVexSoundLightDialog</source>
+        <translation>QVexSoundLightDialog</translation>
     </message>
     <message>
-        <source>Audio Set</source>
-        <translation>Audio Set</translation>
+        <source>SoundLight</source>
+        <translation>SoundLight</translation>
     </message>
     <message>
-        <source>AudioMedallion</source>
-        <translation>AudioMedallion</translation>
+        <source>Sound Enabled:</source>
+        <translation>Sound Enabled:</translation>
     </message>
     <message>
         <source>Open</source>
@@ -330,127 +346,20 @@
         <translation>Close</translation>
     </message>
     <message>
-        <source>AudioInputmode</source>
-        <translation>AudioInputmode</translation>
+        <source>Sound type:</source>
+        <translation>Sound type:</translation>
     </message>
     <message>
-        <source>MIC</source>
-        <translation>MIC</translation>
+        <source>Siren</source>
+        <translation>Siren</translation>
     </message>
     <message>
-        <source>LINE-IN</source>
-        <translation>LINE-IN</translation>
+        <source>Barking</source>
+        <translation>Barking</translation>
     </message>
     <message>
-        <source>AudioDecode</source>
-        <translation>AudioDecode</translation>
-    </message>
-    <message>
-        <source>G711A</source>
-        <translation>G711A</translation>
-    </message>
-    <message>
-        <source>G711U</source>
-        <translation>G711U</translation>
-    </message>
-    <message>
-        <source>Audio Input</source>
-        <translation>Audio Input</translation>
-    </message>
-    <message>
-        <source>Audio input volume</source>
-        <translation>Audio input volume</translation>
-    </message>
-    <message>
-        <source>OutputVic</source>
-        <translation>OutputVic</translation>
-    </message>
-    <message>
-        <source>0</source>
-        <translation>0</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Cancel</translation>
-    </message>
-    <message>
-        <source>set audio settings successfully</source>
-        <translation>set audio settings successfully</translation>
-    </message>
-    <message>
-        <source>Failed to set audio settings</source>
-        <translation>Failed to set audio settings</translation>
-    </message>
-</context>
-<context>
-    <name>QVexGuoBiaoCfgDialog</name>
-    <message>
-        <source>QVexGuoBiaoCfgDialog</source>
-        <translation>QVexGuoBiaoCfgDialog</translation>
-    </message>
-    <message>
-        <source>GuoBiao</source>
-        <translation>GuoBiao</translation>
-    </message>
-    <message>
-        <source>Enabled:</source>
-        <translation>Enabled:</translation>
-    </message>
-    <message>
-        <source>Open</source>
-        <translation>Open</translation>
-    </message>
-    <message>
-        <source>Close</source>
-        <translation>Close</translation>
-    </message>
-    <message>
-        <source>administrative:</source>
-        <translation>administrative:</translation>
-    </message>
-    <message>
-        <source>SIP Ip address:</source>
-        <translation>SIP Ip address:</translation>
-    </message>
-    <message>
-        <source>Port:</source>
-        <translation>Port:</translation>
-    </message>
-    <message>
-        <source>Unit type:</source>
-        <translation>Unit type:</translation>
-    </message>
-    <message>
-        <source>Device ID:</source>
-        <translation>Device ID:</translation>
-    </message>
-    <message>
-        <source>Call ID:</source>
-        <translation>Call ID:</translation>
-    </message>
-    <message>
-        <source>Register Interval(s):</source>
-        <translation>Register Interval(s):</translation>
-    </message>
-    <message>
-        <source>Heartbeat Interval(s):</source>
-        <translation>Heartbeat Interval(s):</translation>
-    </message>
-    <message>
-        <source>Approve User name:</source>
-        <translation>Approve User name:</translation>
-    </message>
-    <message>
-        <source>User name:</source>
-        <translation>User name:</translation>
-    </message>
-    <message>
-        <source>Password:</source>
-        <translation>Password:</translation>
+        <source>Customize</source>
+        <translation>Customize</translation>
     </message>
     <message>
         <source>Apply</source>
@@ -461,59 +370,12 @@
         <translation>Cancel</translation>
     </message>
     <message>
-        <source>Modify Ethernet National standard customization parameters</source>
-        <translation>Modify Ethernet National standard customization parameters</translation>
+        <source>Modified Sound Alarm successfully</source>
+        <translation>Modified Sound Alarm successfully</translation>
     </message>
     <message>
-        <source>Failed to modify National standard customization parameters</source>
-        <translation>Failed to modify National standard customization parameters</translation>
-    </message>
-    <message>
-        <source>%1 must not hold a blank, ";" or "#"</source>
-        <translation>%1 must not hold a blank, ";" or "#"</translation>
-    </message>
-</context>
-<context>
-    <name>QVexHumanSetting</name>
-    <message>
-        <source>QVexHumanSetting</source>
-        <translation>QVexHumanSetting</translation>
-    </message>
-    <message>
-        <source>HumanSetting</source>
-        <translation>HumanSetting</translation>
-    </message>
-    <message>
-        <source>HDetect</source>
-        <translation>HDetect</translation>
-    </message>
-    <message>
-        <source>HF Detect</source>
-        <translation>HF Detect</translation>
-    </message>
-    <message>
-        <source>Open</source>
-        <translation>Open</translation>
-    </message>
-    <message>
-        <source>Close</source>
-        <translation>Close</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Cancel</translation>
-    </message>
-    <message>
-        <source>Set the humanoid setting successfully</source>
-        <translation>Set the humanoid setting successfully</translation>
-    </message>
-    <message>
-        <source>Failed to set up humanoid settings</source>
-        <translation>Failed to set up humanoid settings</translation>
+        <source>Modified Sound Alarm failure</source>
+        <translation>Modified Sound Alarm failure</translation>
     </message>
 </context>
 <context>
@@ -804,6 +666,22 @@
     <message>
         <source>A new device is found</source>
         <translation>A new device is found</translation>
+    </message>
+    <message>
+        <source>The device does not support the dual light source function or the device is updating the dual light source configuration</source>
+        <translation>The device does not support the dual light source function or the device is updating the dual light source configuration</translation>
+    </message>
+    <message>
+        <source>The device has no dual light source function</source>
+        <translation>The device has no dual light source function</translation>
+    </message>
+    <message>
+        <source>The device does not support setting sound alarm</source>
+        <translation>The device does not support setting sound alarm</translation>
+    </message>
+    <message>
+        <source>The device is offline</source>
+        <translation>The device is offline</translation>
     </message>
 </context>
 <context>
@@ -1476,6 +1354,326 @@
     <message>
         <source>Failed to set mac address</source>
         <translation>Failed to set mac address</translation>
+    </message>
+</context>
+<context>
+    <name>QVexChannelSetting</name>
+    <message>
+        <source>QVexChannelSetting</source>
+        <translation>QVexChannelSetting</translation>
+    </message>
+    <message>
+        <source>coding parameter</source>
+        <translation>coding parameter</translation>
+    </message>
+    <message>
+        <source>Master stream</source>
+        <translation>Master stream</translation>
+    </message>
+    <message>
+        <source>slave stream</source>
+        <translation>slave stream</translation>
+    </message>
+    <message>
+        <source>Slave stream</source>
+        <translation>Slave stream</translation>
+    </message>
+    <message>
+        <source>VideoCode</source>
+        <translation>VideoCode</translation>
+    </message>
+    <message>
+        <source>H264</source>
+        <translation>H264</translation>
+    </message>
+    <message>
+        <source>H265</source>
+        <translation>H265</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>Interval</source>
+        <translation>Interval</translation>
+    </message>
+    <message>
+        <source>FPS</source>
+        <translation>FPS</translation>
+    </message>
+    <message>
+        <source>BPS</source>
+        <translation>BPS</translation>
+    </message>
+    <message>
+        <source>BR Mode</source>
+        <translation>BR Mode</translation>
+    </message>
+    <message>
+        <source>CBR</source>
+        <translation>CBR</translation>
+    </message>
+    <message>
+        <source>VBR</source>
+        <translation>VBR</translation>
+    </message>
+    <message>
+        <source>(1~360)</source>
+        <translation>(1~360)</translation>
+    </message>
+    <message>
+        <source>(1~25)</source>
+        <translation>(1~25)</translation>
+    </message>
+    <message>
+        <source>(1~15)</source>
+        <translation>(1~15)</translation>
+    </message>
+    <message>
+        <source>(32~8192)</source>
+        <translation>(32~8192)</translation>
+    </message>
+    <message>
+        <source>(32~1024)</source>
+        <translation>(32~1024)</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Modify vedio information successfully</source>
+        <translation>Modify vedio information successfully</translation>
+    </message>
+    <message>
+        <source>Failed to modify the video</source>
+        <translation>Failed to modify the video</translation>
+    </message>
+    <message>
+        <source>Modified video successfully</source>
+        <translation>Modified video successfully</translation>
+    </message>
+    <message>
+        <source>Failed to modify video information</source>
+        <translation>Failed to modify video information</translation>
+    </message>
+    <message>
+        <source>%1: %2 must be from %3 to %4</source>
+        <translation>%1: %2 must be from %3 to %4</translation>
+    </message>
+</context>
+<context>
+    <name>QVexAudioSetting</name>
+    <message>
+        <source>QVexAudioSetting</source>
+        <translation>QVexAudioSetting</translation>
+    </message>
+    <message>
+        <source>Audio Set</source>
+        <translation>Audio Set</translation>
+    </message>
+    <message>
+        <source>AudioMedallion</source>
+        <translation>AudioMedallion</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>AudioInputmode</source>
+        <translation>AudioInputmode</translation>
+    </message>
+    <message>
+        <source>MIC</source>
+        <translation>MIC</translation>
+    </message>
+    <message>
+        <source>LINE-IN</source>
+        <translation>LINE-IN</translation>
+    </message>
+    <message>
+        <source>AudioDecode</source>
+        <translation>AudioDecode</translation>
+    </message>
+    <message>
+        <source>G711A</source>
+        <translation>G711A</translation>
+    </message>
+    <message>
+        <source>G711U</source>
+        <translation>G711U</translation>
+    </message>
+    <message>
+        <source>Audio Input</source>
+        <translation>Audio Input</translation>
+    </message>
+    <message>
+        <source>Audio input volume</source>
+        <translation>Audio input volume</translation>
+    </message>
+    <message>
+        <source>OutputVic</source>
+        <translation>OutputVic</translation>
+    </message>
+    <message>
+        <source>0</source>
+        <translation>0</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>set audio settings successfully</source>
+        <translation>set audio settings successfully</translation>
+    </message>
+    <message>
+        <source>Failed to set audio settings</source>
+        <translation>Failed to set audio settings</translation>
+    </message>
+</context>
+<context>
+    <name>QVexGuoBiaoCfgDialog</name>
+    <message>
+        <source>QVexGuoBiaoCfgDialog</source>
+        <translation>QVexGuoBiaoCfgDialog</translation>
+    </message>
+    <message>
+        <source>GuoBiao</source>
+        <translation>GuoBiao</translation>
+    </message>
+    <message>
+        <source>Enabled:</source>
+        <translation>Enabled:</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>administrative:</source>
+        <translation>administrative:</translation>
+    </message>
+    <message>
+        <source>SIP Ip address:</source>
+        <translation>SIP Ip address:</translation>
+    </message>
+    <message>
+        <source>Port:</source>
+        <translation>Port:</translation>
+    </message>
+    <message>
+        <source>Unit type:</source>
+        <translation>Unit type:</translation>
+    </message>
+    <message>
+        <source>Device ID:</source>
+        <translation>Device ID:</translation>
+    </message>
+    <message>
+        <source>Call ID:</source>
+        <translation>Call ID:</translation>
+    </message>
+    <message>
+        <source>Register Interval(s):</source>
+        <translation>Register Interval(s):</translation>
+    </message>
+    <message>
+        <source>Heartbeat Interval(s):</source>
+        <translation>Heartbeat Interval(s):</translation>
+    </message>
+    <message>
+        <source>Approve User name:</source>
+        <translation>Approve User name:</translation>
+    </message>
+    <message>
+        <source>User name:</source>
+        <translation>User name:</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>Password:</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Modify Ethernet National standard customization parameters</source>
+        <translation>Modify Ethernet National standard customization parameters</translation>
+    </message>
+    <message>
+        <source>Failed to modify National standard customization parameters</source>
+        <translation>Failed to modify National standard customization parameters</translation>
+    </message>
+    <message>
+        <source>%1 must not hold a blank, ";" or "#"</source>
+        <translation>%1 must not hold a blank, ";" or "#"</translation>
+    </message>
+</context>
+<context>
+    <name>QVexHumanSetting</name>
+    <message>
+        <source>QVexHumanSetting</source>
+        <translation>QVexHumanSetting</translation>
+    </message>
+    <message>
+        <source>HumanSetting</source>
+        <translation>HumanSetting</translation>
+    </message>
+    <message>
+        <source>HDetect</source>
+        <translation>HDetect</translation>
+    </message>
+    <message>
+        <source>HF Detect</source>
+        <translation>HF Detect</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Set the humanoid setting successfully</source>
+        <translation>Set the humanoid setting successfully</translation>
+    </message>
+    <message>
+        <source>Failed to set up humanoid settings</source>
+        <translation>Failed to set up humanoid settings</translation>
     </message>
 </context>
 <context>

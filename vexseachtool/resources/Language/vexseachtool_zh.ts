@@ -197,129 +197,145 @@
     </message>
 </context>
 <context>
-    <name>QVexChannelSetting</name>
+    <name>QVexSupLight</name>
     <message>
-        <source>QVexChannelSetting</source>
-        <translation>编码参数</translation>
+        <source>QVexSupLight</source>
+        <translation>补光灯设置</translation>
     </message>
     <message>
-        <source>coding parameter</source>
-        <translation>编码参数</translation>
+        <source>Custom parameters</source>
+        <translation>自定义参数</translation>
     </message>
     <message>
-        <source>Master stream</source>
-        <translation>主码流</translation>
+        <source>Light type</source>
+        <translation>灯板类型</translation>
     </message>
     <message>
-        <source>slave stream</source>
-        <translation>子码流</translation>
+        <source>Pure infrared</source>
+        <translation>纯红外</translation>
     </message>
     <message>
-        <source>Slave stream</source>
-        <translation>子码流</translation>
+        <source>Pure white light</source>
+        <translation>纯白光</translation>
     </message>
     <message>
-        <source>VideoCode</source>
-        <translation>视频编码</translation>
+        <source>Dual light source</source>
+        <translation>双光源</translation>
     </message>
     <message>
-        <source>H264</source>
-        <translation>H264</translation>
+        <source>Photosensitive type</source>
+        <translation>光敏类型</translation>
     </message>
     <message>
-        <source>H265</source>
-        <translation>H265</translation>
+        <source>Hard photosensitive</source>
+        <translation>硬光敏</translation>
     </message>
     <message>
-        <source>Size</source>
-        <translation>分辨率</translation>
+        <source>Soft photosensitive</source>
+        <translation>软光敏</translation>
     </message>
     <message>
-        <source>Interval</source>
-        <translation>I帧间隔</translation>
+        <source>Photosensitive read value</source>
+        <translation>光敏读取值</translation>
     </message>
     <message>
-        <source>FPS</source>
-        <translation>帧率</translation>
+        <source>Read low</source>
+        <translation>读低</translation>
     </message>
     <message>
-        <source>BPS</source>
-        <translation>码率</translation>
+        <source>Read high</source>
+        <translation>读高</translation>
     </message>
     <message>
-        <source>BR Mode</source>
-        <translation>码率控制</translation>
+        <source>White light control</source>
+        <translation>白光灯控制</translation>
     </message>
     <message>
-        <source>CBR</source>
-        <translation>CBR</translation>
+        <source>High level light</source>
+        <translation>高电平亮</translation>
     </message>
     <message>
-        <source>VBR</source>
-        <translation>VBR</translation>
+        <source>Low level light</source>
+        <translation>低电平亮</translation>
     </message>
     <message>
-        <source>(1~360)</source>
-        <translation>(1~360)</translation>
+        <source>Infrared light control</source>
+        <translation>红外灯控制</translation>
     </message>
     <message>
-        <source>(1~25)</source>
-        <translation>(1~25)</translation>
+        <source>Light setting</source>
+        <translation>灯光设置</translation>
     </message>
     <message>
-        <source>(1~15)</source>
-        <translation>(1~15)</translation>
+        <source>Light pattern</source>
+        <translation>灯光模式</translation>
     </message>
     <message>
-        <source>(32~8192)</source>
-        <translation>(32~8192)</translation>
+        <source>light pattern</source>
+        <translation>灯光模式</translation>
     </message>
     <message>
-        <source>(32~1024)</source>
-        <translation>(32~1024)</translation>
+        <source>Infrared mode</source>
+        <translation>红外模式</translation>
     </message>
     <message>
-        <source>OK</source>
-        <translation>确定</translation>
+        <source>Full Color Mode</source>
+        <translation>全彩模式</translation>
     </message>
     <message>
-        <source>Cancel</source>
-        <translation>取消</translation>
+        <source>Smart dual light</source>
+        <translation>智能双光</translation>
     </message>
     <message>
-        <source>Modify vedio information successfully</source>
-        <translation>修改视频信息成功</translation>
+        <source>Light switch</source>
+        <translation>灯光切换</translation>
     </message>
     <message>
-        <source>Failed to modify the video</source>
-        <translation>修改视频失败</translation>
+        <source>Auto</source>
+        <translation>自动</translation>
     </message>
     <message>
-        <source>Modified video successfully</source>
-        <translation>修改视频成功</translation>
+        <source>Timing</source>
+        <translation>定时</translation>
     </message>
     <message>
-        <source>Failed to modify video information</source>
-        <translation>修改视频信息失败</translation>
+        <source>Night time</source>
+        <translation>夜间时段</translation>
     </message>
     <message>
-        <source>%1: %2 must be from %3 to %4</source>
-        <translation>%1：%2的取值范围为%3到%4</translation>
+        <source>Set</source>
+        <translation>设置</translation>
+    </message>
+    <message>
+        <source>Reading Device Information</source>
+        <translation>读取设备信息</translation>
+    </message>
+    <message>
+        <source>The device does not support the dual light source function or the device is updating the dual light source configuration</source>
+        <translation>设备不支持双光源功能或设备正在更新双光源配置</translation>
+    </message>
+    <message>
+        <source>Set the fill light setting successfully</source>
+        <translation>设置补光灯成功</translation>
+    </message>
+    <message>
+        <source>Failed to set fill light settings</source>
+        <translation>设置补光灯失败</translation>
     </message>
 </context>
 <context>
-    <name>QVexAudioSetting</name>
+    <name>QVexSoundLightDialog</name>
     <message>
-        <source>QVexAudioSetting</source>
-        <translation>音频设置</translation>
+        <source>QVexSoundLightDialog</source>
+        <translation>声音报警</translation>
     </message>
     <message>
-        <source>Audio Set</source>
-        <translation>音频设置</translation>
+        <source>SoundLight</source>
+        <translation>声音报警</translation>
     </message>
     <message>
-        <source>AudioMedallion</source>
-        <translation>音频输入</translation>
+        <source>Sound Enabled:</source>
+        <translation>声音使能:</translation>
     </message>
     <message>
         <source>Open</source>
@@ -330,127 +346,20 @@
         <translation>关闭</translation>
     </message>
     <message>
-        <source>AudioInputmode</source>
-        <translation>输入模式</translation>
+        <source>Sound type:</source>
+        <translation>声音类型:</translation>
     </message>
     <message>
-        <source>MIC</source>
-        <translation>MIC</translation>
+        <source>Siren</source>
+        <translation>警笛</translation>
     </message>
     <message>
-        <source>LINE-IN</source>
-        <translation>LINE-IN</translation>
+        <source>Barking</source>
+        <translation>狗叫</translation>
     </message>
     <message>
-        <source>AudioDecode</source>
-        <translation>音频编码</translation>
-    </message>
-    <message>
-        <source>G711A</source>
-        <translation>G711A</translation>
-    </message>
-    <message>
-        <source>G711U</source>
-        <translation>G711U</translation>
-    </message>
-    <message>
-        <source>Audio Input</source>
-        <translation>输入音量</translation>
-    </message>
-    <message>
-        <source>Audio input volume</source>
-        <translation>输入音量</translation>
-    </message>
-    <message>
-        <source>OutputVic</source>
-        <translation>输出音量</translation>
-    </message>
-    <message>
-        <source>0</source>
-        <translation>0</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>确定</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>取消</translation>
-    </message>
-    <message>
-        <source>set audio settings successfully</source>
-        <translation>设置音频成功</translation>
-    </message>
-    <message>
-        <source>Failed to set audio settings</source>
-        <translation>设置音频失败</translation>
-    </message>
-</context>
-<context>
-    <name>QVexGuoBiaoCfgDialog</name>
-    <message>
-        <source>QVexGuoBiaoCfgDialog</source>
-        <translation>国标设置</translation>
-    </message>
-    <message>
-        <source>GuoBiao</source>
-        <translation>国标</translation>
-    </message>
-    <message>
-        <source>Enabled:</source>
-        <translation>启用:</translation>
-    </message>
-    <message>
-        <source>Open</source>
-        <translation>开启</translation>
-    </message>
-    <message>
-        <source>Close</source>
-        <translation>关闭</translation>
-    </message>
-    <message>
-        <source>administrative:</source>
-        <translation>行政区划:</translation>
-    </message>
-    <message>
-        <source>SIP Ip address:</source>
-        <translation>SIP服务器地址:</translation>
-    </message>
-    <message>
-        <source>Port:</source>
-        <translation>端口:</translation>
-    </message>
-    <message>
-        <source>Unit type:</source>
-        <translation>设备类型:</translation>
-    </message>
-    <message>
-        <source>Device ID:</source>
-        <translation>设备ID:</translation>
-    </message>
-    <message>
-        <source>Call ID:</source>
-        <translation>报警ID:</translation>
-    </message>
-    <message>
-        <source>Register Interval(s):</source>
-        <translation>注册间隔(秒):</translation>
-    </message>
-    <message>
-        <source>Heartbeat Interval(s):</source>
-        <translation>心跳间隔(秒):</translation>
-    </message>
-    <message>
-        <source>Approve User name:</source>
-        <translation>认证用户名:</translation>
-    </message>
-    <message>
-        <source>User name:</source>
-        <translation>用户名:</translation>
-    </message>
-    <message>
-        <source>Password:</source>
-        <translation>密码:</translation>
+        <source>Customize</source>
+        <translation>自定义</translation>
     </message>
     <message>
         <source>Apply</source>
@@ -461,59 +370,12 @@
         <translation>取消</translation>
     </message>
     <message>
-        <source>Modify Ethernet National standard customization parameters</source>
-        <translation>修改国标参数成功</translation>
+        <source>Modified Sound Alarm successfully</source>
+        <translation>修改声音报警成功</translation>
     </message>
     <message>
-        <source>Failed to modify National standard customization parameters</source>
-        <translation>修改国标参数失败</translation>
-    </message>
-    <message>
-        <source>%1 must not hold a blank, ";" or "#"</source>
-        <translation>%1不能包含空格、";"或"#"</translation>
-    </message>
-</context>
-<context>
-    <name>QVexHumanSetting</name>
-    <message>
-        <source>QVexHumanSetting</source>
-        <translation>人形设置</translation>
-    </message>
-    <message>
-        <source>HumanSetting</source>
-        <translation>人形设置</translation>
-    </message>
-    <message>
-        <source>HDetect</source>
-        <translation>人形检测</translation>
-    </message>
-    <message>
-        <source>HF Detect</source>
-        <translation>人形框</translation>
-    </message>
-    <message>
-        <source>Open</source>
-        <translation>开启</translation>
-    </message>
-    <message>
-        <source>Close</source>
-        <translation>关闭</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>确定</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>取消</translation>
-    </message>
-    <message>
-        <source>Set the humanoid setting successfully</source>
-        <translation>设置人形成功</translation>
-    </message>
-    <message>
-        <source>Failed to set up humanoid settings</source>
-        <translation>设置人形失败</translation>
+        <source>Modified Sound Alarm failure</source>
+        <translation>修改声音报警失败</translation>
     </message>
 </context>
 <context>
@@ -804,6 +666,22 @@
     <message>
         <source>A new device is found</source>
         <translation>发现新设备</translation>
+    </message>
+    <message>
+        <source>The device does not support the dual light source function or the device is updating the dual light source configuration</source>
+        <translation>设备不支持双光源功能或设备正在更新双光源配置</translation>
+    </message>
+    <message>
+        <source>The device has no dual light source function</source>
+        <translation>设备没有双光源功能</translation>
+    </message>
+    <message>
+        <source>The device does not support setting sound alarm</source>
+        <translation>设备不支持设置声音报警</translation>
+    </message>
+    <message>
+        <source>The device is offline</source>
+        <translation>设备离线</translation>
     </message>
 </context>
 <context>
@@ -1476,6 +1354,326 @@
     <message>
         <source>Failed to set mac address</source>
         <translation>设置MAC地址失败</translation>
+    </message>
+</context>
+<context>
+    <name>QVexChannelSetting</name>
+    <message>
+        <source>QVexChannelSetting</source>
+        <translation>编码参数</translation>
+    </message>
+    <message>
+        <source>coding parameter</source>
+        <translation>编码参数</translation>
+    </message>
+    <message>
+        <source>Master stream</source>
+        <translation>主码流</translation>
+    </message>
+    <message>
+        <source>slave stream</source>
+        <translation>子码流</translation>
+    </message>
+    <message>
+        <source>Slave stream</source>
+        <translation>子码流</translation>
+    </message>
+    <message>
+        <source>VideoCode</source>
+        <translation>视频编码</translation>
+    </message>
+    <message>
+        <source>H264</source>
+        <translation>H264</translation>
+    </message>
+    <message>
+        <source>H265</source>
+        <translation>H265</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>分辨率</translation>
+    </message>
+    <message>
+        <source>Interval</source>
+        <translation>I帧间隔</translation>
+    </message>
+    <message>
+        <source>FPS</source>
+        <translation>帧率</translation>
+    </message>
+    <message>
+        <source>BPS</source>
+        <translation>码率</translation>
+    </message>
+    <message>
+        <source>BR Mode</source>
+        <translation>码率控制</translation>
+    </message>
+    <message>
+        <source>CBR</source>
+        <translation>CBR</translation>
+    </message>
+    <message>
+        <source>VBR</source>
+        <translation>VBR</translation>
+    </message>
+    <message>
+        <source>(1~360)</source>
+        <translation>(1~360)</translation>
+    </message>
+    <message>
+        <source>(1~25)</source>
+        <translation>(1~25)</translation>
+    </message>
+    <message>
+        <source>(1~15)</source>
+        <translation>(1~15)</translation>
+    </message>
+    <message>
+        <source>(32~8192)</source>
+        <translation>(32~8192)</translation>
+    </message>
+    <message>
+        <source>(32~1024)</source>
+        <translation>(32~1024)</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Modify vedio information successfully</source>
+        <translation>修改视频信息成功</translation>
+    </message>
+    <message>
+        <source>Failed to modify the video</source>
+        <translation>修改视频失败</translation>
+    </message>
+    <message>
+        <source>Modified video successfully</source>
+        <translation>修改视频成功</translation>
+    </message>
+    <message>
+        <source>Failed to modify video information</source>
+        <translation>修改视频信息失败</translation>
+    </message>
+    <message>
+        <source>%1: %2 must be from %3 to %4</source>
+        <translation>%1：%2的取值范围为%3到%4</translation>
+    </message>
+</context>
+<context>
+    <name>QVexAudioSetting</name>
+    <message>
+        <source>QVexAudioSetting</source>
+        <translation>音频设置</translation>
+    </message>
+    <message>
+        <source>Audio Set</source>
+        <translation>音频设置</translation>
+    </message>
+    <message>
+        <source>AudioMedallion</source>
+        <translation>音频输入</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>开启</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>AudioInputmode</source>
+        <translation>输入模式</translation>
+    </message>
+    <message>
+        <source>MIC</source>
+        <translation>MIC</translation>
+    </message>
+    <message>
+        <source>LINE-IN</source>
+        <translation>LINE-IN</translation>
+    </message>
+    <message>
+        <source>AudioDecode</source>
+        <translation>音频编码</translation>
+    </message>
+    <message>
+        <source>G711A</source>
+        <translation>G711A</translation>
+    </message>
+    <message>
+        <source>G711U</source>
+        <translation>G711U</translation>
+    </message>
+    <message>
+        <source>Audio Input</source>
+        <translation>输入音量</translation>
+    </message>
+    <message>
+        <source>Audio input volume</source>
+        <translation>输入音量</translation>
+    </message>
+    <message>
+        <source>OutputVic</source>
+        <translation>输出音量</translation>
+    </message>
+    <message>
+        <source>0</source>
+        <translation>0</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>set audio settings successfully</source>
+        <translation>设置音频成功</translation>
+    </message>
+    <message>
+        <source>Failed to set audio settings</source>
+        <translation>设置音频失败</translation>
+    </message>
+</context>
+<context>
+    <name>QVexGuoBiaoCfgDialog</name>
+    <message>
+        <source>QVexGuoBiaoCfgDialog</source>
+        <translation>国标设置</translation>
+    </message>
+    <message>
+        <source>GuoBiao</source>
+        <translation>国标</translation>
+    </message>
+    <message>
+        <source>Enabled:</source>
+        <translation>启用:</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>开启</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>administrative:</source>
+        <translation>行政区划:</translation>
+    </message>
+    <message>
+        <source>SIP Ip address:</source>
+        <translation>SIP服务器地址:</translation>
+    </message>
+    <message>
+        <source>Port:</source>
+        <translation>端口:</translation>
+    </message>
+    <message>
+        <source>Unit type:</source>
+        <translation>设备类型:</translation>
+    </message>
+    <message>
+        <source>Device ID:</source>
+        <translation>设备ID:</translation>
+    </message>
+    <message>
+        <source>Call ID:</source>
+        <translation>报警ID:</translation>
+    </message>
+    <message>
+        <source>Register Interval(s):</source>
+        <translation>注册间隔(秒):</translation>
+    </message>
+    <message>
+        <source>Heartbeat Interval(s):</source>
+        <translation>心跳间隔(秒):</translation>
+    </message>
+    <message>
+        <source>Approve User name:</source>
+        <translation>认证用户名:</translation>
+    </message>
+    <message>
+        <source>User name:</source>
+        <translation>用户名:</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>密码:</translation>
+    </message>
+    <message>
+        <source>Apply</source>
+        <translation>应用</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Modify Ethernet National standard customization parameters</source>
+        <translation>修改国标参数成功</translation>
+    </message>
+    <message>
+        <source>Failed to modify National standard customization parameters</source>
+        <translation>修改国标参数失败</translation>
+    </message>
+    <message>
+        <source>%1 must not hold a blank, ";" or "#"</source>
+        <translation>%1不能包含空格、";"或"#"</translation>
+    </message>
+</context>
+<context>
+    <name>QVexHumanSetting</name>
+    <message>
+        <source>QVexHumanSetting</source>
+        <translation>人形设置</translation>
+    </message>
+    <message>
+        <source>HumanSetting</source>
+        <translation>人形设置</translation>
+    </message>
+    <message>
+        <source>HDetect</source>
+        <translation>人形检测</translation>
+    </message>
+    <message>
+        <source>HF Detect</source>
+        <translation>人形框</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>开启</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+    <message>
+        <source>Set the humanoid setting successfully</source>
+        <translation>设置人形成功</translation>
+    </message>
+    <message>
+        <source>Failed to set up humanoid settings</source>
+        <translation>设置人形失败</translation>
     </message>
 </context>
 <context>

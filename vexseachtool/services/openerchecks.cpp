@@ -1,0 +1,40 @@
+#include "openerchecks.h"
+
+#include <QCoreApplication>
+
+#include "cameraset.h"
+#include "devicesdk.h"
+#include "filllight.h"
+
+namespace {
+
+QString Tip(const char *text) { return QCoreApplication::translate("VexSeachTool", text); }
+
+}  // namespace
+
+QString FillLightOpenerTip(DeviceSdk *sdk, const tVBatchInformation &first) {
+    switch (ProbeFillLight(sdk, first, false)) {
+    case FILL_LIGHT_DUAL:
+    case FILL_LIGHT_CLOUD_PRODUCT:
+        return QString();
+    case FILL_LIGHT_NO_OPTIONS:
+        return Tip("The device does not support the dual light source function or the device is updating the dual "
+                   "light source configuration");
+    case FILL_LIGHT_NOT_CAMERA:
+    case FILL_LIGHT_SECOND_PLATFORM:
+    case FILL_LIGHT_NONE:
+        break;
+    }
+    return Tip("The device has no dual light source function");
+}
+
+QString SoundAlarmOpenerTip(DeviceSdk *sdk, const tVBatchInformation &first) {
+    const QString unsupported = Tip("The device does not support setting sound alarm");
+    if (!IsLanCamera(first))
+        return unsupported;
+    const int result = sdk == nullptr ? VXP_RESULT_NONE
+                                      : sdk->SendVxpCommand(first.sDeviceID, first.sIP, "audioalarmcfg -act list", nullptr);
+    if (result == VXP_RESULT_SUCCESS)
+        return QString();
+    return result == VXP_RESULT_ERROR ? unsupported : Tip("The device is offline");
+}
