@@ -2,65 +2,23 @@
 // pictures, audio and events reach the stream callbacks on the decoders' threads.
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <algorithm>
 #include <condition_variable>
-#include <map>
 #include <memory>
 #include <mutex>
-#include <set>
-#include <thread>
 
 #include "gst_rtsp_server.h"
 #include "ipc_dev_decode.h"
 #include "ipc_dev_fixture.h"
 #include "ipc_dev_sdk.h"
+#include "stream_log.h"
 
 namespace vs::test {
 namespace {
 
 ::testing::Environment *const kLayer = ::testing::AddGlobalTestEnvironment(new IpcDevEnvironment);
 
-// What a stream's callbacks received, and on which threads.
-struct Sink {
-    std::mutex m;
-    std::condition_variable cv;
-    int pictures = 0, audioFrames = 0;
-    std::pair<int, int> size{0, 0};
-    std::vector<int> events;
-    int audioRate = 0, audioBits = 0;
-    std::set<std::thread::id> videoThreads, audioThreads;
-
-    static void video(const tStreamVideoFrame *f, void *u) {
-        Sink *s = static_cast<Sink *>(u);
-        std::lock_guard<std::mutex> g(s->m);
-        s->pictures++;
-        s->size = {f->width, f->height};
-        s->videoThreads.insert(std::this_thread::get_id());
-        s->cv.notify_all();
-    }
-    static void audio(const tStreamAudioFrame *f, void *u) {
-        Sink *s = static_cast<Sink *>(u);
-        std::lock_guard<std::mutex> g(s->m);
-        s->audioFrames++;
-        s->audioRate = f->sampleRate;
-        s->audioBits = f->bitsPerSample;
-        s->audioThreads.insert(std::this_thread::get_id());
-        s->cv.notify_all();
-    }
-    static void event(int code, void *u) {
-        Sink *s = static_cast<Sink *>(u);
-        std::lock_guard<std::mutex> g(s->m);
-        s->events.push_back(code);
-        s->videoThreads.insert(std::this_thread::get_id());
-        s->cv.notify_all();
-    }
-    tStreamCallback callbacks() { return {video, audio, event, this}; }
-    template <class Pred>
-    bool wait(Pred p, int ms = 20000) {
-        std::unique_lock<std::mutex> g(m);
-        return cv.wait_for(g, std::chrono::milliseconds(ms), p);
-    }
-};
+using media_test::StreamLog;
 
 class IpcDevDecode : public ::testing::Test {
 protected:
@@ -98,7 +56,7 @@ tIPCDev *IpcDevDecode::keeper_ = nullptr;
 
 TEST_F(IpcDevDecode, MainStreamPicturesEventsAndAudioReachTheCallbacks) {
     tIPCDev *dev = open("DECODE-MAIN", 0);
-    Sink sink;
+    StreamLog sink;
     tStreamCallback cb = sink.callbacks();
     tIPCDevDecodeMng *mng = ipc_dev_decode_create(dev, 0, &cb);
     ASSERT_NE(mng, nullptr);
@@ -125,7 +83,7 @@ TEST_F(IpcDevDecode, MainStreamPicturesEventsAndAudioReachTheCallbacks) {
 // The sub stream has no audio: listening fails, the pictures go on.
 TEST_F(IpcDevDecode, SubStreamWithoutAudioKeepsItsPictures) {
     tIPCDev *dev = open("DECODE-SUB", 1);
-    Sink sink;
+    StreamLog sink;
     tStreamCallback cb = sink.callbacks();
     tIPCDevDecodeMng *mng = ipc_dev_decode_create(dev, 1, &cb);
     ASSERT_EQ(ipc_dev_decode_play_video(mng, 1), 0);
@@ -143,7 +101,7 @@ TEST_F(IpcDevDecode, SubStreamWithoutAudioKeepsItsPictures) {
 }
 
 TEST_F(IpcDevDecode, NullArgumentsAreRefusedWithoutACrash) {
-    Sink sink;
+    StreamLog sink;
     tStreamCallback cb = sink.callbacks();
     tIPCDev *dev = open("DECODE-NULL", 1);
     EXPECT_EQ(ipc_dev_decode_create(nullptr, 0, &cb), nullptr);
@@ -162,7 +120,7 @@ TEST_F(IpcDevDecode, NullArgumentsAreRefusedWithoutACrash) {
 // own link keeps the camera record (and its rings) alive for the decoder's threads.
 TEST_F(IpcDevDecode, ManagerOutlivesTheStreamsOwnLinks) {
     tIPCDev *dev = open("DECODE-LINKS", 1);
-    Sink sink;
+    StreamLog sink;
     tStreamCallback cb = sink.callbacks();
     tIPCDevDecodeMng *mng = ipc_dev_decode_create(dev, 1, &cb);
     ASSERT_EQ(ipc_dev_decode_play_video(mng, 1), 0);
@@ -177,7 +135,7 @@ TEST_F(IpcDevDecode, ManagerOutlivesTheStreamsOwnLinks) {
 // the audio decoder along.
 TEST_F(IpcDevDecode, AudioFollowsTheStreamAcrossAReconnect) {
     tIPCDev *dev = open("DECODE-RECONNECT", 0);
-    Sink sink;
+    StreamLog sink;
     tStreamCallback cb = sink.callbacks();
     tIPCDevDecodeMng *mng = ipc_dev_decode_create(dev, 0, &cb);
     ASSERT_EQ(ipc_dev_decode_play_video(mng, 1), 0);
@@ -204,7 +162,7 @@ TEST_F(IpcDevDecode, AudioFollowsTheStreamAcrossAReconnect) {
 TEST_F(IpcDevDecode, DeletedWhileFramesArrive) {
     tIPCDev *dev = open("DECODE-CHURN", 0);
     for (int i = 0; i < 6; i++) {
-        Sink sink;
+        StreamLog sink;
         tStreamCallback cb = sink.callbacks();
         tIPCDevDecodeMng *mng = ipc_dev_decode_create(dev, 0, &cb);
         ASSERT_EQ(ipc_dev_decode_play_video(mng, 1), 0);
@@ -233,7 +191,7 @@ TEST(IpcDevDecodeLate, AudioRingThatAppearsLaterIsAttachedWhenAudioStarts) {
     tDevLoginParam p = camera_login("DECODE-LATE", server.port());
     tIPCDev *dev = nullptr;
     ASSERT_EQ(0, ipc_dev_login(&p, &dev));
-    Sink sink;
+    StreamLog sink;
     tStreamCallback cb = sink.callbacks();
     tIPCDevDecodeMng *mng = ipc_dev_decode_create(dev, 0, &cb);
     EXPECT_EQ(ipc_dev_decode_play_audio(mng, 1), -1) << "no description, no audio ring";
@@ -264,7 +222,7 @@ TEST(IpcDevDecodeGone, StreamErrorReachesTheEventCallback) {
     ASSERT_EQ(0, ipc_dev_login(&p, &dev));
     ASSERT_TRUE(state_becomes(dev, 1, IPC_DEV_STATE_CONNECTED));
     ASSERT_EQ(0, ipc_dev_start_stream(dev, 1));
-    Sink sink;
+    StreamLog sink;
     tStreamCallback cb = sink.callbacks();
     tIPCDevDecodeMng *mng = ipc_dev_decode_create(dev, 1, &cb);
     ASSERT_EQ(ipc_dev_decode_play_video(mng, 1), 0);

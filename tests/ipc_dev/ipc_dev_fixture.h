@@ -12,22 +12,18 @@
 
 #include "fake_rtsp_server.h"
 #include "ipc_dev_sdk.h"
+#include "layer_environment.h"
+#include "login_record.h"
 #include "shm_buf.h"
 
 namespace vs::test {
 
+// A camera on this machine unless address says otherwise.
 inline tDevLoginParam camera_login(const std::string& key, int port, int channel = -1,
                                    const std::string& address = "127.0.0.1", const std::string& user = "",
                                    const std::string& password = "")
 {
-    tDevLoginParam p{};
-    p.channel = channel;
-    snprintf(p.address, sizeof(p.address), "%s", address.c_str());
-    snprintf(p.key, sizeof(p.key), "%s", key.c_str());
-    p.port = port;
-    snprintf(p.user, sizeof(p.user), "%s", user.c_str());
-    snprintf(p.password, sizeof(p.password), "%s", password.c_str());
-    return p;
+    return login_record(key, address, port, user, password, channel);
 }
 
 // Polls until pred holds or timeout_ms passed; the camera tests' usual time-out.
@@ -63,11 +59,10 @@ inline std::vector<std::string> ring_texts(shm_buf_t* ring)
     return texts;
 }
 
-// Starts the layer for the whole test program (it starts the RTSP library's 16 threads).
-class IpcDevEnvironment : public ::testing::Environment {
+// The camera layer, started once for the whole test program.
+class IpcDevEnvironment : public LayerEnvironment {
 public:
-    void SetUp() override { ASSERT_EQ(0, ipc_dev_sdk_init()); }
-    void TearDown() override { ipc_dev_sdk_uninit(); }
+    IpcDevEnvironment() : LayerEnvironment({{ipc_dev_sdk_init, ipc_dev_sdk_uninit}}) {}
 };
 
 }  // namespace vs::test

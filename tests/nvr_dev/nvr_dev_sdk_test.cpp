@@ -7,6 +7,8 @@
 
 #include "fake_rtsp_server.h"
 #include "ipc_dev_sdk.h"
+#include "layer_environment.h"
+#include "login_record.h"
 #include "nvr_dev_config.h"
 #include "nvr_dev_sdk.h"
 #include "nvr_session_fixture.h"
@@ -18,12 +20,8 @@ using namespace std::chrono_literals;
 using Reply = FakeNvrProtocol::Reply;
 
 // Channels open through the camera layer, which the program starts once.
-class CameraLayer : public ::testing::Environment {
-public:
-    void SetUp() override { ASSERT_EQ(0, ipc_dev_sdk_init()); }
-    void TearDown() override { ipc_dev_sdk_uninit(); }
-};
-::testing::Environment* const kCameraLayer = ::testing::AddGlobalTestEnvironment(new CameraLayer);
+::testing::Environment* const kCameraLayer =
+    ::testing::AddGlobalTestEnvironment(new LayerEnvironment({{ipc_dev_sdk_init, ipc_dev_sdk_uninit}}));
 
 class NvrLayerTest : public ::testing::Test {
 protected:
@@ -44,14 +42,7 @@ protected:
 
     tDevLoginParam login_for(const std::string& key, const std::string& password = "123456") const
     {
-        tDevLoginParam p{};
-        p.channel = -1;
-        snprintf(p.address, sizeof(p.address), "%s", fake_->ip());
-        snprintf(p.key, sizeof(p.key), "%s", key.c_str());
-        p.port = fake_->port();
-        snprintf(p.user, sizeof(p.user), "%s", "admin");
-        snprintf(p.password, sizeof(p.password), "%s", password.c_str());
-        return p;
+        return login_record(key, fake_->ip(), fake_->port(), "admin", password);
     }
 
     std::unique_ptr<FakeNvrProtocol> fake_;

@@ -9,6 +9,8 @@
 #include "config_manage.h"
 #include "fake_onvif.h"
 #include "ipc_dev_sdk.h"
+#include "layer_environment.h"
+#include "login_record.h"
 #include "onvif_cell_mask.h"
 #include "onvif_dev_config.h"
 #include "onvif_dev_sdk.h"
@@ -18,29 +20,14 @@ using namespace vs::test;
 
 namespace {
 
-class OnvifLayerEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        ASSERT_EQ(ipc_dev_sdk_init(), 0);
-        ASSERT_EQ(onvif_dev_sdk_init(), 0);
-    }
-    void TearDown() override
-    {
-        onvif_dev_sdk_uninit();
-        ipc_dev_sdk_uninit();
-    }
-};
-const auto *g_env = ::testing::AddGlobalTestEnvironment(new OnvifLayerEnvironment);
+const auto *g_env = ::testing::AddGlobalTestEnvironment(
+    new LayerEnvironment({{ipc_dev_sdk_init, ipc_dev_sdk_uninit}, {onvif_dev_sdk_init, onvif_dev_sdk_uninit}}));
 
 FakeOnvifModel camera_model()
 {
     FakeOnvifModel m;
     m.profiles[0].hasPtz = true;
-    FakeOnvifProfile sub;
-    sub.token = "profile_1";
-    sub.vecToken = "vec_1";
-    sub.media2EncoderToken = "vec2_1";
+    FakeOnvifProfile sub = fake_onvif_sub_profile();
     sub.width = 720;
     sub.height = 576;
     m.profiles.push_back(sub);
@@ -59,22 +46,12 @@ struct Camera {
     tOnvifDev *dev = nullptr;
     explicit Camera(const std::string &key, FakeOnvifModel m = camera_model()) : fake(std::move(m))
     {
-        tDevLoginParam p{};
-        p.channel = -1;
-        snprintf(p.address, sizeof(p.address), "%s", fake.address().c_str());
-        snprintf(p.key, sizeof(p.key), "%s", key.c_str());
-        p.port = fake.port();
+        tDevLoginParam p = login_record(key, fake.address(), fake.port());
         EXPECT_EQ(onvif_dev_login(&p, &dev), 0);
         fake.clear_requests();
     }
     ~Camera() { onvif_dev_logout(dev); }
-    std::vector<std::string> ops() const
-    {
-        std::vector<std::string> out;
-        for (const auto &r : fake.requests())
-            out.push_back(r.operation);
-        return out;
-    }
+    std::vector<std::string> ops() const { return fake.operations(); }
     std::string body_of(const std::string &op) const { return body(fake.last(op).raw); }
 };
 

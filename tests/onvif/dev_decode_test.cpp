@@ -3,65 +3,26 @@
 // events reach the stream callbacks.
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <mutex>
+#include <memory>
+#include <string>
 
 #include "fake_onvif.h"
 #include "fake_rtsp_server.h"
 #include "gst_rtsp_server.h"
 #include "ipc_dev_sdk.h"
+#include "layer_environment.h"
+#include "login_record.h"
 #include "onvif_dev_decode.h"
 #include "onvif_dev_sdk.h"
+#include "stream_log.h"
 
 using namespace vs::test;
+using media_test::StreamLog;
 
 namespace {
 
-class Layers : public ::testing::Environment {
-public:
-    void SetUp() override {
-        ASSERT_EQ(ipc_dev_sdk_init(), 0);
-        ASSERT_EQ(onvif_dev_sdk_init(), 0);
-    }
-    void TearDown() override {
-        onvif_dev_sdk_uninit();
-        ipc_dev_sdk_uninit();
-    }
-};
-const auto *g_env = ::testing::AddGlobalTestEnvironment(new Layers);
-
-struct Sink {
-    std::mutex m;
-    std::condition_variable cv;
-    int pictures = 0, audio = 0;
-    std::pair<int, int> size{0, 0};
-    std::vector<int> events;
-    static void video(const tStreamVideoFrame *f, void *u) {
-        Sink *s = static_cast<Sink *>(u);
-        std::lock_guard<std::mutex> g(s->m);
-        s->pictures++;
-        s->size = {f->width, f->height};
-        s->cv.notify_all();
-    }
-    static void pcm(const tStreamAudioFrame *, void *u) {
-        Sink *s = static_cast<Sink *>(u);
-        std::lock_guard<std::mutex> g(s->m);
-        s->audio++;
-        s->cv.notify_all();
-    }
-    static void event(int code, void *u) {
-        Sink *s = static_cast<Sink *>(u);
-        std::lock_guard<std::mutex> g(s->m);
-        s->events.push_back(code);
-        s->cv.notify_all();
-    }
-    tStreamCallback callbacks() { return {video, pcm, event, this}; }
-    template <class Pred>
-    bool wait(Pred p, int ms = 20000) {
-        std::unique_lock<std::mutex> g(m);
-        return cv.wait_for(g, std::chrono::milliseconds(ms), p);
-    }
-};
+const auto *g_env = ::testing::AddGlobalTestEnvironment(
+    new LayerEnvironment({{ipc_dev_sdk_init, ipc_dev_sdk_uninit}, {onvif_dev_sdk_init, onvif_dev_sdk_uninit}}));
 
 class OnvifDecode : public ::testing::Test {
 protected:
@@ -69,18 +30,13 @@ protected:
         REQUIRE_GST_SERVER(server_);
         FakeOnvifModel model;
         model.profiles[0].streamUri = server_.url("/stream1");
-        FakeOnvifProfile sub;
-        sub.token = "profile_1";
-        sub.vecToken = "vec_1";
-        sub.media2EncoderToken = "vec2_1";
+        FakeOnvifProfile sub = fake_onvif_sub_profile();
         sub.streamUri = server_.url("/stream2");
         model.profiles.push_back(sub);
         fake_ = std::make_unique<FakeOnvifDevice>(model);
-        tDevLoginParam p{};
-        p.channel = -1;
-        snprintf(p.address, sizeof p.address, "%s", fake_->address().c_str());
-        snprintf(p.key, sizeof p.key, "ONVIF-DECODE-%s", ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        p.port = fake_->port();
+        tDevLoginParam p = login_record(
+            std::string("ONVIF-DECODE-") + ::testing::UnitTest::GetInstance()->current_test_info()->name(),
+            fake_->address(), fake_->port());
         ASSERT_EQ(onvif_dev_login(&p, &dev_), 0);
         ASSERT_NE(dev_, nullptr);
     }
@@ -98,14 +54,14 @@ protected:
 
 TEST_F(OnvifDecode, MainStreamPicturesAudioAndEventsReachTheCallbacks) {
     ASSERT_TRUE(start(0));
-    Sink sink;
+    StreamLog sink;
     tStreamCallback cb = sink.callbacks();
     tOnvifDevDecodeMng *mng = onvif_dev_decode_create(dev_, 0, &cb);
     ASSERT_NE(mng, nullptr);
     EXPECT_EQ(onvif_dev_decode_capture_jpg(mng, "/tmp/never.jpg"), -1) << "no video decoder yet";
     EXPECT_EQ(onvif_dev_decode_play_video(mng, 1), 0);
     EXPECT_EQ(onvif_dev_decode_play_audio(mng, 1), 0);
-    EXPECT_TRUE(sink.wait([&] { return sink.pictures >= 5 && sink.audio >= 5; }));
+    EXPECT_TRUE(sink.wait([&] { return sink.pictures >= 5 && sink.audioFrames >= 5; }));
     // Stopped, the manager stays; a new play makes new decoders.
     EXPECT_EQ(onvif_dev_decode_stop(mng), 0);
     int before = sink.pictures;
@@ -120,7 +76,7 @@ TEST_F(OnvifDecode, MainStreamPicturesAudioAndEventsReachTheCallbacks) {
 
 TEST_F(OnvifDecode, SubStreamWithoutAudioAndNullManagers) {
     ASSERT_TRUE(start(1));
-    Sink sink;
+    StreamLog sink;
     tStreamCallback cb = sink.callbacks();
     tOnvifDevDecodeMng *mng = onvif_dev_decode_create(dev_, 1, &cb);
     EXPECT_EQ(onvif_dev_decode_play_video(mng, 1), 0);

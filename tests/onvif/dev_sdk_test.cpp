@@ -20,6 +20,8 @@
 #include "fake_onvif.h"
 #include "fake_rtsp_server.h"
 #include "ipc_dev_sdk.h"
+#include "layer_environment.h"
+#include "login_record.h"
 #include "netns.h"
 #include "onvif_dev_sdk.h"
 #include "onvif_events.h"
@@ -29,32 +31,13 @@ using namespace vs::test;
 
 namespace {
 
-class OnvifLayerEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        ASSERT_EQ(ipc_dev_sdk_init(), 0);
-        ASSERT_EQ(onvif_dev_sdk_init(), 0);
-    }
-    void TearDown() override
-    {
-        onvif_dev_sdk_uninit();
-        ipc_dev_sdk_uninit();
-    }
-};
-const auto *g_env = ::testing::AddGlobalTestEnvironment(new OnvifLayerEnvironment);
+const auto *g_env = ::testing::AddGlobalTestEnvironment(
+    new LayerEnvironment({{ipc_dev_sdk_init, ipc_dev_sdk_uninit}, {onvif_dev_sdk_init, onvif_dev_sdk_uninit}}));
 
 tDevLoginParam login_of(const FakeOnvifDevice &fake, const std::string &key, const std::string &user = "",
                         const std::string &password = "")
 {
-    tDevLoginParam p{};
-    p.channel = -1;
-    snprintf(p.address, sizeof(p.address), "%s", fake.address().c_str());
-    snprintf(p.key, sizeof(p.key), "%s", key.c_str());
-    p.port = fake.port();
-    snprintf(p.user, sizeof(p.user), "%s", user.c_str());
-    snprintf(p.password, sizeof(p.password), "%s", password.c_str());
-    return p;
+    return login_record(key, fake.address(), fake.port(), user, password);
 }
 
 FakeOnvifModel two_profiles(bool media2)
@@ -62,20 +45,8 @@ FakeOnvifModel two_profiles(bool media2)
     FakeOnvifModel m;
     m.hasMedia2 = media2;
     m.profiles[0].hasPtz = true;
-    FakeOnvifProfile sub;
-    sub.token = "profile_1";
-    sub.vecToken = "vec_1";
-    sub.media2EncoderToken = "vec2_1";
-    m.profiles.push_back(sub);
+    m.profiles.push_back(fake_onvif_sub_profile());
     return m;
-}
-
-std::vector<std::string> operations(const FakeOnvifDevice &fake)
-{
-    std::vector<std::string> ops;
-    for (const auto &r : fake.requests())
-        ops.push_back(r.operation);
-    return ops;
 }
 
 bool eventually(const std::function<bool()> &cond, int timeoutMs = 10000)
@@ -110,7 +81,7 @@ TEST(OnvifLayer, LoginSendsTheConnectSequenceInOrder)
         tDevLoginParam p = login_of(fake, c.media2 ? "seq-media2" : "seq-media1");
         ASSERT_EQ(onvif_dev_login(&p, &dev), 0);
         ASSERT_NE(dev, nullptr);
-        EXPECT_EQ(operations(fake), c.ops);
+        EXPECT_EQ(fake.operations(), c.ops);
         EXPECT_EQ(field(fake.requests()[1].raw, "tds:IncludeCapability"), "false");
         EXPECT_EQ(field(fake.last("GetStreamUri").raw, "trt:ProfileToken"), "profile_1");
         EXPECT_STREQ(dev->streamUrl[0], "rtsp://127.0.0.1:554/profile_0");
@@ -311,7 +282,7 @@ TEST(OnvifLayer, ReconnectMovesTheRecordToTheNewAddress)
     tDevLoginParam moved = login_of(after, "another-key");
     EXPECT_EQ(onvif_dev_stream_reconnect(dev, &moved), 0);
     EXPECT_TRUE(eventually([&] { return onvif_dev_get_state(dev, 0) == IPC_DEV_STATE_CONNECT_FAILED; }));
-    EXPECT_EQ(operations(after),
+    EXPECT_EQ(after.operations(),
               (std::vector<std::string>{"GetCapabilities", "GetServices", "GetDeviceInformation", "GetHostname",
                                         "GetStreamUri", "GetStreamUri"}));
     EXPECT_STREQ(dev->devId, "moving");

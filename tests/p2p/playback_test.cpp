@@ -2,10 +2,8 @@
 // clip's time stamps, key-frame-only speeds, seeks, record queries, late decoders, deletes
 // while frames arrive, and downloads that ffprobe reads.
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <future>
 #include <mutex>
 #include <string>
@@ -16,49 +14,19 @@
 #include "g711.h"
 #include "media_util.h"
 #include "p2p_dev_playback.h"
+#include "stream_log.h"
 
 using namespace cloudtest;
 using linkv_control::MediaFrame;
 using linkv_control::Pace;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
 const char* kH264 = "-c:v libx264 -bf 0 -x264-params aud=1 -f h264";
 const int kStart = 1765540000;  // the recordings' start time
 
-struct Sink {
-    std::mutex m;
-    std::condition_variable cv;
-    std::vector<Clock::time_point> pictureAt;
-    int finished = 0;
-
-    tStreamCallback callback() {
-        tStreamCallback cb{};
-        cb.user = this;
-        cb.fnVideo = [](const tStreamVideoFrame*, void* user) {
-            auto* s = static_cast<Sink*>(user);
-            std::lock_guard<std::mutex> g(s->m);
-            s->pictureAt.push_back(Clock::now());
-            s->cv.notify_all();
-        };
-        cb.fnEvent = [](int code, void* user) {
-            auto* s = static_cast<Sink*>(user);
-            std::lock_guard<std::mutex> g(s->m);
-            if (code == 1) ++s->finished;
-            s->cv.notify_all();
-        };
-        return cb;
-    }
-    bool wait(const std::function<bool()>& done, int ms = 20000) {
-        std::unique_lock<std::mutex> g(m);
-        return cv.wait_for(g, std::chrono::milliseconds(ms), done);
-    }
-    size_t pictures() {
-        std::lock_guard<std::mutex> g(m);
-        return pictureAt.size();
-    }
-};
+// A playback that reached the end of its file reports event 1.
+const int kEnded = 1;
 
 // Pictures of a clip made by ffmpeg, gop pictures apart, as the library delivers them.
 std::vector<MediaFrame> clip(const media_test::TempDir& dir, const std::string& name, int frames, int gop) {
@@ -129,7 +97,7 @@ protected:
     }
 
     media_test::TempDir dir_;
-    Sink sink_;
+    media_test::StreamLog sink_;
     tP2pDev* dev_ = nullptr;
     tP2pPlaybackMng* pb_ = nullptr;
 };
@@ -139,13 +107,13 @@ protected:
 TEST_F(CloudPlayback, CloudFilePlaysAtItsTimeStamps) {
     auto frames = clip(dir_, "paced.h264", 50, 25);
     addFile("paced.mp4", frames);
-    tStreamCallback cb = sink_.callback();
+    tStreamCallback cb = sink_.callbacks(false);
     auto req = request(P2P_VOD_CLOUD, "paced.mp4");
     pb_ = p2p_dev_playback_create(dev_, &cb, &req);
     ASSERT_NE(nullptr, pb_);
     int h = handle();
     ASSERT_EQ(0, p2p_dev_playback_play_video(pb_, 1));
-    ASSERT_TRUE(sink_.wait([&] { return sink_.finished == 1 && sink_.pictureAt.size() + 6 >= frames.size(); }));
+    ASSERT_TRUE(sink_.wait([&] { return sink_.count(kEnded) == 1 && sink_.pictureAt.size() + 6 >= frames.size(); }));
     // When the playback let go of each frame, against the frame's time stamp. The jitter is
     // reported, not judged: it depends on the machine's load, which can only make it late.
     std::vector<int64_t> at = linkv_control::returned_at(h);
@@ -171,7 +139,7 @@ TEST_F(CloudPlayback, FastSpeedsStoreKeyFramesOnly) {
     addFile("gops.mp4", frames);
     linkv_control::set_vod_pace("cam-vod", Pace::RealTime, Pace::Manual);
     for (const Case& c : cases) {
-        tStreamCallback cb = sink_.callback();
+        tStreamCallback cb = sink_.callbacks(false);
         auto req = request(P2P_VOD_CLOUD, "gops.mp4");
         pb_ = p2p_dev_playback_create(dev_, &cb, &req);
         ASSERT_NE(nullptr, pb_);
@@ -207,7 +175,7 @@ TEST_F(CloudPlayback, LateVideoDecoderGetsTheRing) {
     auto frames = clip(dir_, "late.h264", 10, 10);
     addFile("late.mp4", frames);
     linkv_control::set_vod_pace("cam-vod", Pace::RealTime, Pace::Manual);
-    tStreamCallback cb = sink_.callback();
+    tStreamCallback cb = sink_.callbacks(false);
     auto req = request(P2P_VOD_CLOUD, "late.mp4");
     pb_ = p2p_dev_playback_create(dev_, &cb, &req);
     ASSERT_NE(nullptr, pb_);
@@ -223,7 +191,7 @@ TEST_F(CloudPlayback, LateVideoDecoderGetsTheRing) {
 TEST_F(CloudPlayback, SeekLocalMovesTheHandleAndCloudReopensTheFile) {
     addFile("", clip(dir_, "local.h264", 10, 5), false);
     addFile("cloud.mp4", clip(dir_, "cloud.h264", 50, 25));
-    tStreamCallback cb = sink_.callback();
+    tStreamCallback cb = sink_.callbacks(false);
 
     auto local = request(P2P_VOD_LOCAL);
     pb_ = p2p_dev_playback_create(dev_, &cb, &local);
@@ -247,7 +215,7 @@ TEST_F(CloudPlayback, SeekLocalMovesTheHandleAndCloudReopensTheFile) {
     int endsBefore;
     {
         std::lock_guard<std::mutex> g(sink_.m);
-        endsBefore = sink_.finished;  // the first opening may already have played through
+        endsBefore = sink_.count(kEnded);  // the first opening may already have played through
     }
     ASSERT_EQ(0, p2p_dev_playback_seek_to_pos(pb_, kStart + 1));
     EXPECT_FALSE(linkv_control::is_open(h));
@@ -256,7 +224,7 @@ TEST_F(CloudPlayback, SeekLocalMovesTheHandleAndCloudReopensTheFile) {
     EXPECT_NE(calls.end(), std::find_if(calls.begin(), calls.end(), [](const std::string& c) {
                   return c.rfind("LinkV_Stream_Open_HLS(hls://cam-vod/cloud.mp4,1000,0)=", 0) == 0;
               }));
-    EXPECT_TRUE(sink_.wait([&] { return sink_.finished > endsBefore; })) << "the reopened file plays to its end";
+    EXPECT_TRUE(sink_.wait([&] { return sink_.count(kEnded) > endsBefore; })) << "the reopened file plays to its end";
     EXPECT_EQ(25, linkv_control::delivered(handle())) << "from the key frame at 1 s on";
 
     linkv_control::set_cloud_vod_code("cam-vod", 403);
@@ -265,7 +233,7 @@ TEST_F(CloudPlayback, SeekLocalMovesTheHandleAndCloudReopensTheFile) {
 }
 
 TEST_F(CloudPlayback, RefusedStartsAreReported) {
-    tStreamCallback cb = sink_.callback();
+    tStreamCallback cb = sink_.callbacks(false);
     auto missing = request(P2P_VOD_CLOUD, "missing.mp4");
     EXPECT_EQ(nullptr, p2p_dev_playback_create(dev_, &cb, &missing));
     addFile("refused.mp4", clip(dir_, "r.h264", 5, 5));
@@ -288,7 +256,7 @@ TEST_F(CloudPlayback, DeleteWhileFramesArrive) {
     auto frames = withTone(clip(dir_, "long.h264", 50, 25), 2.0);
     addFile("long.mp4", frames);
     for (int round = 0; round < 6; ++round) {
-        tStreamCallback cb = sink_.callback();
+        tStreamCallback cb = sink_.callbacks(false);
         auto req = request(P2P_VOD_CLOUD, "long.mp4");
         pb_ = p2p_dev_playback_create(dev_, &cb, &req);
         ASSERT_NE(nullptr, pb_);

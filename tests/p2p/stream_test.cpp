@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
 #include <future>
 #include <mutex>
@@ -19,6 +18,7 @@
 #include "media_util.h"
 #include "p2p_dev_decode.h"
 #include "p2p_dev_stream.h"
+#include "stream_log.h"
 
 using namespace cloudtest;
 using linkv_control::MediaFrame;
@@ -28,49 +28,6 @@ namespace {
 
 const char* kH264 = "-c:v libx264 -g 300 -bf 0 -x264-params aud=1 -f h264";
 const char* kH265 = "-c:v libx265 -g 300 -x265-params aud=1:bframes=0:log-level=error -f hevc";
-
-// What a stream's callbacks received.
-struct Sink {
-    std::mutex m;
-    std::condition_variable cv;
-    std::vector<std::string> md5s;
-    std::vector<std::pair<int, int>> sizes;
-    std::vector<int> events;
-    std::vector<int16_t> pcm;
-    int rate = 0, bits = 0;
-
-    tStreamCallback callback() {
-        tStreamCallback cb{};
-        cb.user = this;
-        cb.fnVideo = [](const tStreamVideoFrame* f, void* user) {
-            auto* s = static_cast<Sink*>(user);
-            std::string md5 = media_test::picture_md5(f->data, f->linesize, f->width, f->height);
-            std::lock_guard<std::mutex> g(s->m);
-            s->md5s.push_back(md5);
-            s->sizes.emplace_back(f->width, f->height);
-            s->cv.notify_all();
-        };
-        cb.fnEvent = [](int code, void* user) {
-            auto* s = static_cast<Sink*>(user);
-            std::lock_guard<std::mutex> g(s->m);
-            s->events.push_back(code);
-            s->cv.notify_all();
-        };
-        cb.fnAudio = [](const tStreamAudioFrame* f, void* user) {
-            auto* s = static_cast<Sink*>(user);
-            std::lock_guard<std::mutex> g(s->m);
-            s->pcm.insert(s->pcm.end(), f->pcm, f->pcm + f->bytes / 2);
-            s->rate = f->sampleRate;
-            s->bits = f->bitsPerSample;
-            s->cv.notify_all();
-        };
-        return cb;
-    }
-    bool wait(const std::function<bool()>& done, int ms = 20000) {
-        std::unique_lock<std::mutex> g(m);
-        return cv.wait_for(g, std::chrono::milliseconds(ms), done);
-    }
-};
 
 struct Clip {
     std::vector<media_test::AccessUnit> aus;
@@ -103,7 +60,7 @@ protected:
         ASSERT_EQ(0, p2p_dev_refresh());
         dev_ = p2p_dev_create(iotId.c_str());
         ASSERT_NE(nullptr, dev_);
-        tStreamCallback cb = sink_.callback();
+        tStreamCallback cb = sink_.callbacks();
         mng_ = p2p_dev_decode_create(dev_, &cb);
         ASSERT_NE(nullptr, mng_);
         ASSERT_EQ(0, p2p_dev_stream_start(dev_, 0));
@@ -135,7 +92,7 @@ protected:
     }
 
     media_test::TempDir dir_;
-    Sink sink_;
+    media_test::StreamLog sink_{true};
     std::string iotId_;
     tP2pDev* dev_ = nullptr;
     tP2pDevDecodeMng* mng_ = nullptr;
@@ -256,8 +213,8 @@ TEST_P(CloudAudio, ListenerHearsWhatWasSent) {
     {
         std::lock_guard<std::mutex> g(sink_.m);
         EXPECT_TRUE(std::equal(heard.begin(), heard.end(), sink_.pcm.begin()));
-        EXPECT_EQ(8000, sink_.rate);
-        EXPECT_EQ(16, sink_.bits);
+        EXPECT_EQ(8000, sink_.audioRate);
+        EXPECT_EQ(16, sink_.audioBits);
     }
     withRings([&](shm_buf_t*, shm_buf_t* a) {
         ASSERT_NE(nullptr, a);

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -14,19 +12,19 @@
 #include "gst_rtsp_server.h"
 #include "ipc_dev_playback.h"
 #include "ipc_dev_sdk.h"
+#include "layer_environment.h"
 #include "media_util.h"
 #include "playback_face.h"
+#include "stream_log.h"
 
 namespace {
 
+using media_test::StreamLog;
 using media_test::TempDir;
 
-class PlaybackEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { ASSERT_EQ(0, ipc_dev_sdk_init()); }  // the RTSP library and the ring pool
-    void TearDown() override { ipc_dev_sdk_uninit(); }
-};
-::testing::Environment *const kLayer = ::testing::AddGlobalTestEnvironment(new PlaybackEnvironment);
+// The camera layer starts the RTSP library and the ring pool.
+::testing::Environment *const kLayer =
+    ::testing::AddGlobalTestEnvironment(new vs::test::LayerEnvironment({{ipc_dev_sdk_init, ipc_dev_sdk_uninit}}));
 
 tIPCDev camera(const std::string &address, const std::string &user = "", const std::string &password = "") {
     tIPCDev dev{};
@@ -36,37 +34,6 @@ tIPCDev camera(const std::string &address, const std::string &user = "", const s
     snprintf(dev.password, sizeof dev.password, "%s", password.c_str());
     return dev;
 }
-
-// What the stream callbacks received.
-struct Sink {
-    std::mutex m;
-    std::condition_variable cv;
-    std::vector<std::string> md5s;
-    std::vector<int> events;
-    static void video(const tStreamVideoFrame *f, void *u) {
-        Sink *s = static_cast<Sink *>(u);
-        std::string md5 = media_test::picture_md5(f->data, f->linesize, f->width, f->height);
-        std::lock_guard<std::mutex> g(s->m);
-        s->md5s.push_back(md5);
-        s->cv.notify_all();
-    }
-    static void event(int code, void *u) {
-        Sink *s = static_cast<Sink *>(u);
-        std::lock_guard<std::mutex> g(s->m);
-        s->events.push_back(code);
-        s->cv.notify_all();
-    }
-    tStreamCallback callbacks() { return {video, nullptr, event, this}; }
-    template <class Pred>
-    bool wait(Pred p, int ms = 20000) {
-        std::unique_lock<std::mutex> g(m);
-        return cv.wait_for(g, std::chrono::milliseconds(ms), p);
-    }
-    size_t pictures() {
-        std::lock_guard<std::mutex> g(m);
-        return md5s.size();
-    }
-};
 
 // A recording as a camera stores it: H.264 without B-frames (every picture is a reference,
 // so the decoder shows each one), 25 pictures per second.
@@ -106,8 +73,8 @@ TEST(IpcPlayback, PicturesOfAServedFileEqualFfmpegsDecode) {
     vs_test::GstRtspServer server(clip_server(clip));
     REQUIRE_GST_SERVER(server);
     tIPCDev dev = camera(vs_test::private_loopback_address());
-    Sink sink;
-    tStreamCallback cb = sink.callbacks();
+    StreamLog sink(true);
+    tStreamCallback cb = sink.callbacks(false);
     tIPCPlaybackMng *pb = ipc_dev_playback_create(&dev, &cb, "rec/a.mp4");
     ASSERT_NE(pb, nullptr);
     // The decoder is made after the description: it still finds its ring.
@@ -128,8 +95,8 @@ TEST(IpcPlayback, ResumeGoesOnWhereThePauseLeftIt) {
     vs_test::GstRtspServer server(clip_server(clip));
     REQUIRE_GST_SERVER(server);
     tIPCDev dev = camera(vs_test::private_loopback_address());
-    Sink sink;
-    tStreamCallback cb = sink.callbacks();
+    StreamLog sink(true);
+    tStreamCallback cb = sink.callbacks(false);
     tIPCPlaybackMng *pb = ipc_dev_playback_create(&dev, &cb, "rec/a.mp4");
     ASSERT_EQ(ipc_dev_playback_play_video(pb, 1), 0);
     ASSERT_TRUE(sink.wait([&] { return sink.md5s.size() >= 10; }));
@@ -146,8 +113,8 @@ TEST(IpcPlayback, AuthenticationFailureReachesTheEventCallback) {
     vs_test::GstRtspServer server(clip_server(clip, "digest"));
     REQUIRE_GST_SERVER(server);
     tIPCDev dev = camera(vs_test::private_loopback_address(), "admin", "wrong");
-    Sink sink;
-    tStreamCallback cb = sink.callbacks();
+    StreamLog sink(true);
+    tStreamCallback cb = sink.callbacks(false);
     tIPCPlaybackMng *pb = ipc_dev_playback_create(&dev, &cb, "rec/a.mp4");
     EXPECT_TRUE(sink.wait([&] { return !sink.events.empty(); }));
     EXPECT_EQ(ipc_dev_playback_get_pos(pb), -1);
@@ -170,8 +137,8 @@ TEST(IpcPlayback, SeekShowsTheRecordingFromTheKeyFrameBeforeTheTarget) {
     vs::test::CameraPlaybackFace cam(frames, 25, vs_test::private_loopback_address(), 554);
     ASSERT_GT(cam.port(), 0);
     tIPCDev dev = camera(vs_test::private_loopback_address());
-    Sink sink;
-    tStreamCallback cb = sink.callbacks();
+    StreamLog sink(true);
+    tStreamCallback cb = sink.callbacks(false);
     tIPCPlaybackMng *pb = ipc_dev_playback_create(&dev, &cb, "rec/a.mp4");
     ASSERT_EQ(ipc_dev_playback_play_video(pb, 1), 0);
     ASSERT_TRUE(sink.wait([&] { return sink.md5s.size() >= 5; }));

@@ -3,56 +3,30 @@
 // scripted one on port 554 of the same address.
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "fake_rtsp_server.h"
 #include "gst_rtsp_server.h"
 #include "ipc_dev_sdk.h"
+#include "layer_environment.h"
+#include "login_record.h"
 #include "media_util.h"
 #include "nvr_dev_playback.h"
 #include "nvr_dev_sdk.h"
 #include "protocol_face.h"
+#include "stream_log.h"
 
 namespace {
 
+using media_test::StreamLog;
 using media_test::TempDir;
 using vs::test::FakeNvrProtocol;
 
-class Layers : public ::testing::Environment {
-public:
-    void SetUp() override {
-        ASSERT_EQ(0, ipc_dev_sdk_init());  // the RTSP library and the ring pool
-        ASSERT_EQ(0, nvr_dev_sdk_init());
-    }
-    void TearDown() override {
-        nvr_dev_sdk_uninit();
-        ipc_dev_sdk_uninit();
-    }
-};
-::testing::Environment *const kLayers = ::testing::AddGlobalTestEnvironment(new Layers);
-
-struct Sink {
-    std::mutex m;
-    std::condition_variable cv;
-    std::vector<std::string> md5s;
-    static void video(const tStreamVideoFrame *f, void *u) {
-        Sink *s = static_cast<Sink *>(u);
-        std::string md5 = media_test::picture_md5(f->data, f->linesize, f->width, f->height);
-        std::lock_guard<std::mutex> g(s->m);
-        s->md5s.push_back(md5);
-        s->cv.notify_all();
-    }
-    tStreamCallback callbacks() { return {video, nullptr, nullptr, this}; }
-    template <class Pred>
-    bool wait(Pred p, int ms = 20000) {
-        std::unique_lock<std::mutex> g(m);
-        return cv.wait_for(g, std::chrono::milliseconds(ms), p);
-    }
-};
+// Channels play through the camera layer, which starts the RTSP library and the ring pool.
+::testing::Environment *const kLayers = ::testing::AddGlobalTestEnvironment(
+    new vs::test::LayerEnvironment({{ipc_dev_sdk_init, ipc_dev_sdk_uninit}, {nvr_dev_sdk_init, nvr_dev_sdk_uninit}}));
 
 // A logged-in fake NVR of 4 channels on the test's own loopback address.
 class NvrPlayback : public ::testing::Test {
@@ -61,13 +35,7 @@ protected:
         FakeNvrProtocol::Options opt;
         opt.listen_ip = vs_test::private_loopback_address();
         fake_ = std::make_unique<FakeNvrProtocol>(opt);
-        tDevLoginParam p{};
-        p.channel = -1;
-        snprintf(p.address, sizeof p.address, "%s", fake_->ip());
-        snprintf(p.key, sizeof p.key, "NVR-PLAYBACK");
-        p.port = fake_->port();
-        snprintf(p.user, sizeof p.user, "admin");
-        snprintf(p.password, sizeof p.password, "123456");
+        tDevLoginParam p = vs::test::login_record("NVR-PLAYBACK", fake_->ip(), fake_->port(), "admin", "123456");
         ASSERT_EQ(0, nvr_dev_login(&p, &nvr_));
         ASSERT_EQ(4, nvr_->max_chn.load());
     }
@@ -144,8 +112,8 @@ TEST_F(NvrPlayback, ChannelRecordingPicturesEqualFfmpegsDecode) {
     o.clips = {{"/media=0/channel=2&level=1", clip}};
     vs_test::GstRtspServer server(o);
     REQUIRE_GST_SERVER(server);
-    Sink sink;
-    tStreamCallback cb = sink.callbacks();
+    StreamLog sink(true);
+    tStreamCallback cb = sink.callbacks(false, false);
     tNVRPlaybackMng *pb = nvr_dev_playback_open(nvr_, 2, &cb, 0);
     ASSERT_NE(pb, nullptr);
     // Made after the description: the decoder still gets the ring.

@@ -11,7 +11,9 @@
 #include "fake_rtsp_server.h"
 #include "ipc_dev_sdk.h"
 #include "ipc_dev_update.h"
+#include "layer_environment.h"
 #include "log_catcher.h"
+#include "login_record.h"
 #include "netns.h"
 #include "nvr_dev_sdk.h"
 #include "nvr_dev_update.h"
@@ -25,20 +27,8 @@ namespace {
 
 using Answer = ScriptedHttpServer::Answer;
 
-class DeviceLayers : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        ASSERT_EQ(0, ipc_dev_sdk_init());
-        ASSERT_EQ(0, nvr_dev_sdk_init());
-    }
-    void TearDown() override
-    {
-        nvr_dev_sdk_uninit();
-        ipc_dev_sdk_uninit();
-    }
-};
-::testing::Environment* const kLayers = ::testing::AddGlobalTestEnvironment(new DeviceLayers);
+::testing::Environment* const kLayers = ::testing::AddGlobalTestEnvironment(
+    new LayerEnvironment({{ipc_dev_sdk_init, ipc_dev_sdk_uninit}, {nvr_dev_sdk_init, nvr_dev_sdk_uninit}}));
 
 const std::string kUrlBody = R"({"code":0,"upgradeURL":"http://dl.example.com/fw/get?id=9&fileName=nvr-3.5.0.bin"})";
 const std::string kTokenBody = R"({"code":0,"token":"tk-123"})";
@@ -175,13 +165,7 @@ TEST_F(OtaQueryTest, NvrFirmwareInformationIsTheQuery)
         NetNamespace::Scope in(*ns_);
         return std::make_unique<FakeNvrProtocol>();
     }();
-    tDevLoginParam p{};
-    p.channel = -1;
-    snprintf(p.address, sizeof(p.address), "%s", fake->ip());
-    snprintf(p.key, sizeof(p.key), "%s", "NVR-OTA");
-    p.port = fake->port();
-    snprintf(p.user, sizeof(p.user), "%s", "admin");
-    snprintf(p.password, sizeof(p.password), "%s", "123456");
+    tDevLoginParam p = login_record("NVR-OTA", fake->ip(), fake->port(), "admin", "123456");
     serve({{ScriptedHttpServer::with_length(kUrlBody), {}}, {ScriptedHttpServer::with_length(kTokenBody), {}}});
     tNVRDev* dev = nullptr;
     ASSERT_EQ(0, nvr_dev_login(&p, &dev));
@@ -208,13 +192,7 @@ TEST_F(OtaQueryTest, NvrWithoutDeviceClassIsNotQueried)
     opt.ota.devclass = "";
     serve({});
     FakeNvrProtocol fake(opt);
-    tDevLoginParam p{};
-    p.channel = -1;
-    snprintf(p.address, sizeof(p.address), "%s", fake.ip());
-    snprintf(p.key, sizeof(p.key), "%s", "NVR-NOCLASS");
-    p.port = fake.port();
-    snprintf(p.user, sizeof(p.user), "%s", "admin");
-    snprintf(p.password, sizeof(p.password), "%s", "123456");
+    tDevLoginParam p = login_record("NVR-NOCLASS", fake.ip(), fake.port(), "admin", "123456");
     tNVRDev* dev = nullptr;
     ASSERT_EQ(0, nvr_dev_login(&p, &dev));
     char url[OTA_TEXT_LEN];
@@ -237,11 +215,7 @@ protected:
         // The camera stays in the test program's own namespace, where the RTSP threads are.
         store_ = std::make_shared<SettingsStore>();
         face_ = std::make_unique<CameraRtspFace>(store_);
-        tDevLoginParam p{};
-        p.channel = -1;
-        snprintf(p.address, sizeof(p.address), "%s", "127.0.0.1");
-        snprintf(p.key, sizeof(p.key), "%s", "CAM-OTA");
-        p.port = face_->port();
+        tDevLoginParam p = login_record("CAM-OTA", "127.0.0.1", face_->port());
         ASSERT_EQ(0, ipc_dev_login(&p, &dev_));
         ASSERT_TRUE(vs_test::wait_until([this] { return ipc_dev_get_state(dev_, 0) == IPC_DEV_STATE_CONNECTED; },
                                         10000));

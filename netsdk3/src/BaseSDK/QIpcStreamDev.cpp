@@ -5,47 +5,21 @@
 
 namespace vex {
 
-void QIpcStreamDev::Open(int streamType, const tStreamCallback *callbacks)
+int IpcStreamCalls::StartStream(Device *dev, int streamType) { return ipc_dev_start_stream(dev, streamType); }
+
+int IpcStreamCalls::CloseStream(Device *dev, int streamType) { return ipc_dev_close_stream(dev, streamType); }
+
+IpcStreamCalls::Decoder *IpcStreamCalls::CreateDecoder(Device *dev, int streamType, const tStreamCallback *callbacks)
 {
-    tIPCDev *camera = LayerAs<tIPCDev>(LayerRecord());
-    if (mng_)
-        return;
-    KeepCallbacks(callbacks);
-    if (!camera) {
-        PostStartFailure();
-        return;
-    }
-    started_ = ipc_dev_start_stream(camera, streamType) == 0;
-    streamType_ = streamType;
-    // Made also after a failed start: the decoder picks up the stream's ring once a
-    // reconnect brings the session back.
-    mng_ = ipc_dev_decode_create(camera, streamType, Forwarders());
-    if (mng_)
-        ipc_dev_decode_play_video(mng_, 1);
-    if (!started_ || !mng_)
-        PostStartFailure();
+    return ipc_dev_decode_create(dev, streamType, callbacks);
 }
 
-void QIpcStreamDev::Close()
-{
-    BeginClose();
-    if (mng_) {
-        ipc_dev_decode_play_video(mng_, 0);
-        ipc_dev_decode_delete(mng_);
-        mng_ = nullptr;
-    }
-    if (started_) {
-        ipc_dev_close_stream(LayerAs<tIPCDev>(LayerRecord()), streamType_);
-        started_ = false;
-    }
-}
+int IpcStreamCalls::DeleteDecoder(Decoder *mng) { return ipc_dev_decode_delete(mng); }
 
-int QIpcStreamDev::CaptureNow(const char *path) { return mng_ ? ipc_dev_decode_capture_jpg(mng_, path) : -1; }
+int IpcStreamCalls::PlayVideo(Decoder *mng, int flag) { return ipc_dev_decode_play_video(mng, flag); }
 
-void QIpcStreamDev::SetAudio(bool on)
-{
-    if (mng_)
-        ipc_dev_decode_play_audio(mng_, on ? 1 : 0);
-}
+int IpcStreamCalls::PlayAudio(Decoder *mng, int flag) { return ipc_dev_decode_play_audio(mng, flag); }
+
+int IpcStreamCalls::CaptureJpg(Decoder *mng, const char *path) { return ipc_dev_decode_capture_jpg(mng, path); }
 
 }  // namespace vex

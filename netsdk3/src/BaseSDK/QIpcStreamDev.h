@@ -2,29 +2,30 @@
 // decode manager.
 #pragma once
 
-#include "QStreamDev.h"
+#include "QSessionStreamDev.h"
 
-typedef struct tIPCDevDecodeMng tIPCDevDecodeMng;
+struct tIPCDev;
+struct tIPCDevDecodeMng;
 
 namespace vex {
 
-class QIpcStreamDev : public QStreamDev {
+// The camera layer's stream and decode manager calls.
+struct IpcStreamCalls {
+    using Device = tIPCDev;
+    using Decoder = tIPCDevDecodeMng;
+    static int StartStream(Device *dev, int streamType);
+    static int CloseStream(Device *dev, int streamType);
+    static Decoder *CreateDecoder(Device *dev, int streamType, const tStreamCallback *callbacks);
+    static int DeleteDecoder(Decoder *mng);
+    static int PlayVideo(Decoder *mng, int flag);
+    static int PlayAudio(Decoder *mng, int flag);
+    static int CaptureJpg(Decoder *mng, const char *path);
+};
+
+class QIpcStreamDev : public QSessionStreamDev<IpcStreamCalls> {
 public:
-    using QStreamDev::QStreamDev;
+    using QSessionStreamDev::QSessionStreamDev;
     ~QIpcStreamDev() override { Close(); }
-
-    void Open(int streamType, const tStreamCallback *callbacks) override;
-    void Close() override;
-
-protected:
-    int CaptureNow(const char *path) override;
-    void SetAudio(bool on) override;
-
-private:
-    tIPCDevDecodeMng *mng_ = nullptr;
-    // Whether the stream's link was taken: a start that failed has given it back already,
-    // so the close must not give it back a second time.
-    bool started_ = false;
 };
 
 }  // namespace vex

@@ -2,28 +2,30 @@
 // decode manager.
 #pragma once
 
-#include "QStreamDev.h"
+#include "QSessionStreamDev.h"
 
-typedef struct tOnvifDevDecodeMng tOnvifDevDecodeMng;
+struct tOnvifDev;
+struct tOnvifDevDecodeMng;
 
 namespace vex {
 
-class QOnvifStreamDev : public QStreamDev {
+// The ONVIF layer's stream and decode manager calls.
+struct OnvifStreamCalls {
+    using Device = tOnvifDev;
+    using Decoder = tOnvifDevDecodeMng;
+    static int StartStream(Device *dev, int streamType);
+    static int CloseStream(Device *dev, int streamType);
+    static Decoder *CreateDecoder(Device *dev, int streamType, const tStreamCallback *callbacks);
+    static int DeleteDecoder(Decoder *mng);
+    static int PlayVideo(Decoder *mng, int flag);
+    static int PlayAudio(Decoder *mng, int flag);
+    static int CaptureJpg(Decoder *mng, const char *path);
+};
+
+class QOnvifStreamDev : public QSessionStreamDev<OnvifStreamCalls> {
 public:
-    using QStreamDev::QStreamDev;
+    using QSessionStreamDev::QSessionStreamDev;
     ~QOnvifStreamDev() override { Close(); }
-
-    void Open(int streamType, const tStreamCallback *callbacks) override;
-    void Close() override;
-
-protected:
-    int CaptureNow(const char *path) override;
-    void SetAudio(bool on) override;
-
-private:
-    tOnvifDevDecodeMng *mng_ = nullptr;
-    // As for a camera stream: a start that failed gave its link back already.
-    bool started_ = false;
 };
 
 }  // namespace vex

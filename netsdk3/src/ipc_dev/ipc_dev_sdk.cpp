@@ -1,41 +1,27 @@
 #include "ipc_dev_sdk.h"
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 
 #include "debug_log.h"
+#include "device_registry.h"
 #include "ipc_dev_session.h"
 #include "shmbuf_mng.h"
-#include "vs_mng.h"
 #include "vs_rtsp_client.h"
 
 namespace {
 
-std::atomic<bool> g_inited{false};
-vs_mng_t *g_registry = nullptr;
-// Guards the registry together with the link count's moves to and from zero: a login's look
-// up and insert are one step, and a login cannot revive a record whose last link is going.
-std::mutex g_layer_lock;
+DeviceRegistry<tIPCDev> g_records(
+    [](const tIPCDev *dev) -> const char * { return dev->key; },
+    [](tIPCDev *dev, int delta) { return __atomic_add_fetch(&dev->linkCount, delta, __ATOMIC_ACQ_REL); });
 // One reconnect at a time, so two of them never swap the same record's sessions at once.
 std::mutex g_reconnect_lock;
-
-bool check_inited()
-{
-    if (!g_inited.load()) {
-        VS_LOG_ERR("sdk not init!\n");
-        return false;
-    }
-    return true;
-}
 
 bool channel_valid(int channel) { return channel >= IPC_DEV_CHANNEL_MIN && channel <= IPC_DEV_CHANNEL_MAX; }
 
 bool stream_valid(int stream) { return stream >= 0 && stream < IPC_DEV_STREAMS; }
-
-int add_link(tIPCDev *dev) { return __atomic_add_fetch(&dev->linkCount, 1, __ATOMIC_ACQ_REL); }
 
 // The registry key of a login; false when it does not fit its field.
 bool make_key(const tDevLoginParam *login, char key[IPC_DEV_TEXT_LEN])
@@ -86,24 +72,7 @@ int open_stream(tIPCDev *dev, int i, int avTimeoutMs, tIPCDevSession **slot)
     return 0;
 }
 
-// Takes both sessions out of the record (exclusive: nobody is using them then), and closes
-// and deletes them outside the lock, since closing waits for the RTSP threads.
-void drop_sessions(tIPCDev *dev)
-{
-    tIPCDevSession *old[IPC_DEV_STREAMS];
-    pthread_rwlock_wrlock(&dev->sessLock);
-    for (int i = 0; i < IPC_DEV_STREAMS; i++) {
-        old[i] = dev->session[i];
-        dev->session[i] = nullptr;
-    }
-    pthread_rwlock_unlock(&dev->sessLock);
-    for (tIPCDevSession *s : old) {
-        if (s) {
-            ipc_dev_session_close(s);
-            ipc_dev_session_delete(s);
-        }
-    }
-}
+void drop_sessions(tIPCDev *dev) { ipc_dev_sessions_drop(dev->session, &dev->sessLock); }
 
 void ipc_logout(tIPCDev *dev)
 {
@@ -118,14 +87,7 @@ void ipc_logout(tIPCDev *dev)
 
 int ipc_dev_release(tIPCDev *dev)
 {
-    int left;
-    {
-        std::lock_guard<std::mutex> lk(g_layer_lock);
-        left = __atomic_sub_fetch(&dev->linkCount, 1, __ATOMIC_ACQ_REL);
-        // Only this record's own entry goes: another record may hold the key by now.
-        if (left == 0 && g_registry && vs_mng_find_val(g_registry, dev->key) == dev)
-            vs_mng_del_val(g_registry, dev->key);
-    }
+    int left = g_records.release(dev);
     if (left == 0) {
         VS_LOG_DBG("ipc_dev_logout ok.[%p]\n", (void *)dev);
         ipc_logout(dev);
@@ -137,7 +99,7 @@ int ipc_dev_release(tIPCDev *dev)
 
 int login(const tDevLoginParam *param, tIPCDev **out, int avTimeoutMs)
 {
-    if (!check_inited())
+    if (!g_records.check_running())
         return -1;
     if (!param || !out) {
         VS_LOG_ERR("ipc_dev_login pLoginInfo error!\n");
@@ -148,10 +110,10 @@ int login(const tDevLoginParam *param, tIPCDev **out, int avTimeoutMs)
         VS_LOG_ERR("ipc_dev_login chn:%d key:%.63s error!\n", param->channel, param->key);
         return -1;
     }
-    std::unique_lock<std::mutex> lk(g_layer_lock);
-    tIPCDev *dev = static_cast<tIPCDev *>(vs_mng_find_val(g_registry, key));
+    std::unique_lock<std::mutex> lk(g_records.lock());
+    int links = 0;
+    tIPCDev *dev = g_records.hold(key, &links);
     if (dev) {
-        int links = add_link(dev);
         *out = dev;
         VS_LOG_DBG("ipc_dev_login again[%p], linkCount:%d\n", (void *)dev, links);
         return 0;
@@ -161,18 +123,12 @@ int login(const tDevLoginParam *param, tIPCDev **out, int avTimeoutMs)
         VS_LOG_ERR("malloc [tIPCDev] error!\n");
         return -1;
     }
-    // Writer first: a reconnect or teardown must not starve behind callers that keep
-    // sending commands on other threads.
-    pthread_rwlockattr_t attr;
-    pthread_rwlockattr_init(&attr);
-    pthread_rwlockattr_setkind_np(&attr, PTHREAD_RWLOCK_PREFER_WRITER_NONRECURSIVE_NP);
-    pthread_rwlock_init(&dev->sessLock, &attr);
-    pthread_rwlockattr_destroy(&attr);
+    ipc_dev_sessions_lock_init(&dev->sessLock);
     dev->linkCount = 1;
     memcpy(dev->key, key, sizeof(key));
     dev->channel = param->channel;
     copy_login(dev, param);
-    vs_mng_add_val(g_registry, dev->key, dev);
+    g_records.add(dev);
     VS_LOG_DBG("ipc_dev_login over[%p], ip:%s\n", (void *)dev, dev->address);
     // Opened under the record's own lock, so a second login of this key that uses the record
     // at once waits until both sessions are in place; not under the layer lock, since opening
@@ -191,14 +147,13 @@ int login(const tDevLoginParam *param, tIPCDev **out, int avTimeoutMs)
 
 int ipc_dev_sdk_init(void)
 {
-    std::lock_guard<std::mutex> lk(g_layer_lock);
-    if (g_inited.load())
+    std::lock_guard<std::mutex> lk(g_records.lock());
+    if (g_records.running())
         return 1;
     VS_LOG_DBG("ipc_dev_sdk_init.\n");
     rtsp_client_lib_init(IPC_DEV_RTSP_THREADS);
     shmbuf_mng_init();
-    g_registry = vs_create_mng();
-    g_inited = true;
+    g_records.start();
     return 0;
 }
 
@@ -206,18 +161,12 @@ int ipc_dev_sdk_uninit(void)
 {
     VS_LOG_DBG("ipc_dev_sdk_uninit.\n");
     std::lock_guard<std::mutex> rk(g_reconnect_lock);
-    std::lock_guard<std::mutex> lk(g_layer_lock);
-    if (g_registry) {
-        static void *records[IPC_DEV_UNINIT_MAX_RECORDS];
-        int n = vs_mng_get_all_val(g_registry, records, IPC_DEV_UNINIT_MAX_RECORDS);
-        for (int i = 0; i < n && i < IPC_DEV_UNINIT_MAX_RECORDS; i++)
-            drop_sessions(static_cast<tIPCDev *>(records[i]));
-        if (vs_delete_mng(g_registry) == 0)
-            g_registry = nullptr;
-    }
+    std::lock_guard<std::mutex> lk(g_records.lock());
+    for (tIPCDev *dev : g_records.records(false, IPC_DEV_UNINIT_MAX_RECORDS))
+        drop_sessions(dev);
+    g_records.stop();
     rtsp_client_lib_uninit();
     shmbuf_mng_uninit();
-    g_inited = false;
     return 0;
 }
 
@@ -230,7 +179,7 @@ int ipc_dev_login_ex(const tDevLoginParam *login_param, tIPCDev **dev, int avTim
 
 int ipc_dev_logout(tIPCDev *dev)
 {
-    if (!check_inited())
+    if (!g_records.check_running())
         return -1;
     if (!dev) {
         VS_LOG_ERR("ipc_dev_logout ipcDev error!\n");
@@ -241,13 +190,13 @@ int ipc_dev_logout(tIPCDev *dev)
 
 int ipc_dev_start_stream(tIPCDev *dev, int streamType)
 {
-    if (!check_inited())
+    if (!g_records.check_running())
         return -1;
     if (!dev || !stream_valid(streamType)) {
         VS_LOG_ERR("ipc_dev_start_stream param error!\n");
         return -1;
     }
-    int links = add_link(dev);
+    int links = g_records.add_link(dev);
     pthread_rwlock_rdlock(&dev->sessLock);  // also keeps a reconnect from changing the address
     VS_LOG_DBG("[%p]ipc_dev_start_stream. ip:%s, streamType:%d linkCount[%d]\n", (void *)dev, dev->address,
                streamType, links);
@@ -263,7 +212,7 @@ int ipc_dev_start_stream(tIPCDev *dev, int streamType)
 
 int ipc_dev_close_stream(tIPCDev *dev, int streamType)
 {
-    if (!check_inited())
+    if (!g_records.check_running())
         return -1;
     if (!dev) {
         VS_LOG_ERR("ipc_dev_close_stream param error!\n");
@@ -278,7 +227,7 @@ int ipc_dev_close_stream(tIPCDev *dev, int streamType)
 
 shm_buf_t *ipc_dev_get_shmbuf(tIPCDev *dev, int stream, int kind)
 {
-    if (!check_inited())
+    if (!g_records.check_running())
         return nullptr;
     if (!dev || !stream_valid(stream)) {
         VS_LOG_ERR("ipc_dev_get_shmbuf param error!\n");
@@ -292,8 +241,7 @@ shm_buf_t *ipc_dev_get_shmbuf(tIPCDev *dev, int stream, int kind)
 
 int ipc_dev_get_state(tIPCDev *dev, int stream)
 {
-    if (!g_inited.load())
-        VS_LOG_ERR("sdk not init!\n");
+    g_records.check_running();  // logged only: a record outlives the layer's stop
     if (!dev) {
         VS_LOG_ERR("ipc_dev_get_state param error!\n");
         return IPC_DEV_STATE_OTHER;
@@ -313,7 +261,7 @@ int ipc_dev_get_state(tIPCDev *dev, int stream)
 
 int ipc_dev_do_vxpcmd(tIPCDev *dev, const char *cmd, char *reply, int replySize, int timeoutMs)
 {
-    if (!check_inited() || !dev)
+    if (!g_records.check_running() || !dev)
         return -1;
     // Shared for the whole command: a reconnect waits until the command is done.
     pthread_rwlock_rdlock(&dev->sessLock);
@@ -324,13 +272,13 @@ int ipc_dev_do_vxpcmd(tIPCDev *dev, const char *cmd, char *reply, int replySize,
 
 int ipc_dev_stream_reconnect(tIPCDev *dev, const tDevLoginParam *param)
 {
-    if (!check_inited())
+    if (!g_records.check_running())
         return -1;
     if (!dev || !param) {
         VS_LOG_ERR("ipc_dev_stream_reconnect param error!\n");
         return -1;
     }
-    add_link(dev);
+    g_records.add_link(dev);
     VS_LOG_DBG("[%p]ipc_dev_stream_reconnect. ip:%s.\n", (void *)dev, param->address);
     if (dev->channel < IPC_DEV_CHANNEL_MIN) {
         VS_LOG_ERR("_ipc_stream_reconnect chn:%d err!\n", dev->channel);
@@ -369,5 +317,5 @@ int ipc_dev_stream_reconnect(tIPCDev *dev, const tDevLoginParam *param)
 void ipc_dev_add_link(tIPCDev *dev)
 {
     if (dev)
-        add_link(dev);
+        g_records.add_link(dev);
 }

@@ -446,3 +446,29 @@ int ipc_dev_session_do_vxpcmd(tIPCDevSession *s, const char *cmd, char *reply, i
         VS_LOG_ERR("[%p]vxp overtime\n", (void *)s);
     return answered ? 0 : -1;
 }
+
+void ipc_dev_sessions_lock_init(pthread_rwlock_t *lock)
+{
+    pthread_rwlockattr_t attr;
+    pthread_rwlockattr_init(&attr);
+    pthread_rwlockattr_setkind_np(&attr, PTHREAD_RWLOCK_PREFER_WRITER_NONRECURSIVE_NP);
+    pthread_rwlock_init(lock, &attr);
+    pthread_rwlockattr_destroy(&attr);
+}
+
+void ipc_dev_sessions_drop(tIPCDevSession *session[IPC_DEV_STREAMS], pthread_rwlock_t *lock)
+{
+    tIPCDevSession *old[IPC_DEV_STREAMS];
+    pthread_rwlock_wrlock(lock);
+    for (int i = 0; i < IPC_DEV_STREAMS; i++) {
+        old[i] = session[i];
+        session[i] = nullptr;
+    }
+    pthread_rwlock_unlock(lock);
+    for (tIPCDevSession *s : old) {
+        if (s) {
+            ipc_dev_session_close(s);
+            ipc_dev_session_delete(s);
+        }
+    }
+}

@@ -50,6 +50,15 @@ int ipc_dev_session_get_video_info(tIPCDevSession *s, int *mediaType, int *bitRa
 int ipc_dev_session_do_vxpcmd(tIPCDevSession *s, const char *cmd, char *reply, int replySize,
                               int timeoutMs);
 
+// The sessions of a camera or ONVIF record sit behind the record's session lock: shared by
+// everyone who uses them, exclusive while a login, reconnect or teardown swaps them. The
+// lock prefers writers, so a swap does not starve behind callers that keep sending
+// commands or reading states on other threads.
+void ipc_dev_sessions_lock_init(pthread_rwlock_t *lock);
+// Takes the record's sessions out under the exclusive lock, then closes and deletes them
+// outside it: closing waits for the RTSP threads, which may read the record meanwhile.
+void ipc_dev_sessions_drop(tIPCDevSession *session[IPC_DEV_STREAMS], pthread_rwlock_t *lock);
+
 #ifdef __cplusplus
 }
 #endif

@@ -12,24 +12,6 @@
 
 namespace {
 
-// Non-blocking connect bounded by the time-out: a blocking connect to an address that
-// drops the SYN would hold the caller's (GUI) thread for minutes.
-bool connect_within(int sock, const char *address, int port, int timeout_ms)
-{
-    struct sockaddr_in addr;
-    if (socket_base_address(address, port, &addr) != 0 || socket_base_set_nonblocking(sock) != 0)
-        return false;
-    int rc = socket_base_connect(sock, &addr);
-    if (rc == 0)
-        return true;
-    int code = socket_base_code(-rc);
-    if (code != SOCKET_CODE_IN_PROGRESS && code != SOCKET_CODE_WOULD_BLOCK)
-        return false;
-    int writable = 1;
-    return socket_select(sock, nullptr, &writable, timeout_ms / 1000, (timeout_ms % 1000) * 1000) > 0 &&
-           writable;
-}
-
 // Writes what the socket takes of bytes; *written tells how much. 0 or a socket error code.
 int write_some(int sock, const uint8_t *bytes, int count, int *written)
 {
@@ -74,7 +56,8 @@ tLanTalk *lan_talk_open(const char *address, int port)
         free(talk);
         return nullptr;
     }
-    if (!connect_within(talk->socket, address, port, LAN_TALK_CONNECT_TIMEOUT_MS)) {
+    // Bounded: the caller is the GUI thread.
+    if (socket_connect_within(talk->socket, address, port, LAN_TALK_CONNECT_TIMEOUT_MS) != 0) {
         VS_LOG_ERR("lan talk connect %s:%d failed!\n", address, port);
         socket_base_close(talk->socket);
         free(talk);

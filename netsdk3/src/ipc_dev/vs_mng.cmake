@@ -1,5 +1,6 @@
-# The handle registry: device records by text key, shared by the device layers.
+# The handle registry: device records by text key, shared by the device layers, and the
+# link-counted record registry they build on it (device_registry.h, which logs).
 vs_library(vs_mng
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/vs_mng.cpp
-  PRIVATE_LIBS vs_tools
+  PUBLIC_LIBS vs_tools
   INCLUDE ${CMAKE_CURRENT_SOURCE_DIR})

@@ -1,37 +1,22 @@
 #include "nvr_dev_sdk.h"
 
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <new>
-#include <vector>
 
 #include "debug_log.h"
+#include "device_registry.h"
 #include "ipc_dev_sdk.h"
 #include "nvr_dev_config.h"
 #include "nvr_dev_session.h"
-#include "vs_mng.h"
 
 namespace {
 
-std::atomic<bool> g_inited{false};
-vs_mng_t* g_registry = nullptr;
-// Guards the registry together with the link count's moves to and from zero: a login's
-// look-up and insert are one step, and a login cannot revive a record whose last link is
-// going.
-std::mutex g_layer_lock;
+DeviceRegistry<tNVRDev> g_records([](const tNVRDev* dev) -> const char* { return dev->key; },
+                                  [](tNVRDev* dev, int delta) { return dev->link_count.fetch_add(delta) + delta; });
 // One reconnect at a time, so two of them never swap the same record's session at once.
 std::mutex g_reconnect_lock;
-
-bool check_inited()
-{
-    if (!g_inited.load()) {
-        VS_LOG_ERR("sdk not init!\n");
-        return false;
-    }
-    return true;
-}
 
 // Copies the values a session logs in with. The key is set once at creation: the
 // registration depends on it.
@@ -112,41 +97,32 @@ void teardown(tNVRDev* dev)
 
 int nvr_dev_sdk_init(void)
 {
-    std::lock_guard<std::mutex> lk(g_layer_lock);
-    if (g_inited.load()) {
+    std::lock_guard<std::mutex> lk(g_records.lock());
+    if (g_records.running()) {
         return 1;
     }
-    g_registry = vs_create_mng();
-    g_inited = true;
+    g_records.start();
     return 0;
 }
 
 int nvr_dev_sdk_uninit(void)
 {
     std::lock_guard<std::mutex> rk(g_reconnect_lock);
-    std::lock_guard<std::mutex> lk(g_layer_lock);
-    if (!check_inited()) {
+    std::lock_guard<std::mutex> lk(g_records.lock());
+    if (!g_records.check_running()) {
         return -1;
     }
     // No session thread may outlive the layer: every session is closed and let go.
-    // The layer lock keeps the registry as it is between counting and copying.
-    void* none = nullptr;
-    int n = vs_mng_get_all_val(g_registry, &none, 0);
-    std::vector<void*> records(n > 0 ? static_cast<size_t>(n) : 0);
-    vs_mng_get_all_val(g_registry, records.data(), static_cast<int>(records.size()));
-    for (void* record : records) {
-        drop_session(static_cast<tNVRDev*>(record));
+    for (tNVRDev* dev : g_records.records(false)) {
+        drop_session(dev);
     }
-    if (vs_delete_mng(g_registry) == 0) {
-        g_registry = nullptr;
-    }
-    g_inited = false;
+    g_records.stop();
     return 0;
 }
 
 int nvr_dev_login(const tDevLoginParam* login, tNVRDev** out)
 {
-    if (!check_inited()) {
+    if (!g_records.check_running()) {
         return -1;
     }
     if (!login || !out) {
@@ -158,10 +134,10 @@ int nvr_dev_login(const tDevLoginParam* login, tNVRDev** out)
         VS_LOG_ERR("nvr_dev_login key error!\n");
         return -1;
     }
-    std::unique_lock<std::mutex> lk(g_layer_lock);
-    auto* dev = static_cast<tNVRDev*>(vs_mng_find_val(g_registry, login->key));
+    std::unique_lock<std::mutex> lk(g_records.lock());
+    int links = 0;
+    tNVRDev* dev = g_records.hold(login->key, &links);
     if (dev) {
-        int links = dev->link_count.fetch_add(1) + 1;
         *out = dev;
         VS_LOG_DBG("nvr_dev_login again[%p], linkCount:%d\n", (void*)dev, links);
         return 0;
@@ -174,7 +150,7 @@ int nvr_dev_login(const tDevLoginParam* login, tNVRDev** out)
     dev->link_count = 1;
     snprintf(dev->key, sizeof(dev->key), "%s", login->key);
     copy_login(dev, login);
-    vs_mng_add_val(g_registry, dev->key, dev);
+    g_records.add(dev);
     // Logged in outside the layer lock: a login waits up to seconds for its NVR, and other
     // NVRs' logins must not queue behind it. A second login of this key meanwhile shares
     // the record and sees it pending.
@@ -192,16 +168,7 @@ int nvr_dev_release(tNVRDev* dev)
     if (!dev) {
         return -1;
     }
-    int left;
-    {
-        std::lock_guard<std::mutex> lk(g_layer_lock);
-        left = dev->link_count.fetch_sub(1) - 1;
-        // Only this record's own entry goes: another record may hold the key by now.
-        if (left == 0 && g_registry && vs_mng_find_val(g_registry, dev->key) == dev) {
-            vs_mng_del_val(g_registry, dev->key);
-        }
-    }
-    if (left == 0) {
+    if (g_records.release(dev) == 0) {
         VS_LOG_DBG("nvr_dev_logout ok.[%p]\n", (void*)dev);
         teardown(dev);
     }
@@ -212,7 +179,7 @@ int nvr_dev_logout(tNVRDev* dev)
 {
     // After an uninit the records still belong to their holders, who give them back
     // here; only a record that cannot exist yet is refused.
-    if (!check_inited() && !dev) {
+    if (!g_records.check_running() && !dev) {
         return -1;
     }
     if (!dev) {
@@ -229,7 +196,7 @@ int nvr_dev_logout(tNVRDev* dev)
 void nvr_dev_add_link(tNVRDev* dev)
 {
     if (dev) {
-        dev->link_count.fetch_add(1);
+        g_records.add_link(dev);
     }
 }
 
@@ -240,7 +207,7 @@ int nvr_dev_get_state(tNVRDev* dev)
         return NVR_DEV_STATE_FAILED;
     }
     // Without the layer no record has a session: one that outlived an uninit is down.
-    if (!check_inited()) {
+    if (!g_records.check_running()) {
         return NVR_DEV_STATE_FAILED;
     }
     tNVRDevSession* s = nvr_dev_session_hold(dev);
@@ -261,7 +228,7 @@ int nvr_dev_get_state(tNVRDev* dev)
 
 int nvr_dev_reconnect(tNVRDev* dev, const tDevLoginParam* login)
 {
-    if (!check_inited()) {
+    if (!g_records.check_running()) {
         return -1;
     }
     if (!dev || !login) {

@@ -14,6 +14,7 @@
 #include <uv.h>
 
 #include "debug_log.h"
+#include "scoped_fd.h"
 #include "socket_tool.h"
 #include "vs_scheduler.h"
 
@@ -531,20 +532,16 @@ struct LoginTarget {
 // Connects and logs in; returns the socket, or -1. *login_len gets the login length.
 int connect_and_login(tNVRDevSession* s, const LoginTarget& who, int* login_len)
 {
-    int fd = socket_create(AF_INET, SOCK_STREAM, 0);
+    ScopedFd conn(socket_create(AF_INET, SOCK_STREAM, 0));
+    int fd = conn.get();
     if (fd < 0) {
         return -1;
     }
-    if (socket_set_reuse_addr(fd, 1) != 0 || socket_set_no_block(fd) != 0 || socket_set_recvbuf_size(fd, 16384) != 0) {
-        socket_close(fd);
+    if (socket_set_reuse_addr(fd, 1) != 0 || socket_set_recvbuf_size(fd, 16384) != 0) {
         return -1;
     }
-    socket_connect(fd, who.ip, who.port);
-    int writable = 1;
-    int ct = s->iv.connect_timeout_ms;
-    if (socket_select(fd, nullptr, &writable, ct / 1000, (ct % 1000) * 1000) <= 0) {
+    if (socket_connect_within(fd, who.ip, who.port, s->iv.connect_timeout_ms) != 0) {
         VS_LOG_ERR("socket_select error!\n");
-        socket_close(fd);
         return -1;
     }
     uint8_t msg[NVR_MSG_HEADER_LEN + NVR_LOGIN_EX_BODY_LEN];
@@ -552,14 +549,12 @@ int connect_and_login(tNVRDevSession* s, const LoginTarget& who, int* login_len)
     int len = nvr_msg_build_login(msg, seq, who.user, who.pwd);
     if (len < 0) {
         VS_LOG_ERR("NVR login user or password too long. ip:%s, user:%s\n", who.ip, who.user);
-        socket_close(fd);
         return -1;
     }
     int sent = socket_send(fd, reinterpret_cast<const char*>(msg), len, MSG_NOSIGNAL);
     s->msg_counter.fetch_add(1);
     if (sent != len) {
         VS_LOG_ERR("socket_send error!\n");
-        socket_close(fd);
         return -1;
     }
     // The answer counts only as a whole header with the flag set and the login's reply
@@ -581,11 +576,10 @@ int connect_and_login(tNVRDevSession* s, const LoginTarget& who, int* login_len)
     if (!ok) {
         // The password stays out of the log.
         VS_LOG_ERR("NVR login failed. ip:%s, user:%s, pwd:%s pot:%d\n", who.ip, who.user, "******", who.port);
-        socket_close(fd);
         return -1;
     }
     *login_len = len;
-    return fd;
+    return conn.release();
 }
 
 }  // namespace

@@ -7,13 +7,14 @@
 #include <atomic>
 #include <mutex>
 #include <shared_mutex>
+#include <vector>
 
 #include "debug_log.h"
+#include "device_registry.h"
 #include "ipc_dev_session.h"
 #include "onvif_dev_client.h"
 #include "onvif_events.h"
 #include "onvif_ptz.h"
-#include "vs_mng.h"
 #include "vs_scheduler.h"
 
 namespace {
@@ -21,23 +22,16 @@ namespace {
 // What the connect sequence ended with, as the stream states need it.
 enum ConnectResult { CONNECT_OK = 0, CONNECT_FAILED = -1, CONNECT_REFUSED = -2 };
 
-std::atomic<bool> g_inited{false};
+DeviceRegistry<tOnvifDev> g_records(
+    [](const tOnvifDev *dev) -> const char * { return dev->devId; },
+    [](tOnvifDev *dev, int delta) { return __atomic_add_fetch(&dev->linkCount, delta, __ATOMIC_ACQ_REL); });
 vs_scheduler_t *g_scheduler = nullptr;
 // Shared by every call that runs on the scheduler, for the length of the call; exclusive
-// while the scheduler is made or deleted. Never taken together with the layer lock.
+// while the scheduler is made or deleted. Never taken together with the registry's lock.
 std::shared_mutex g_scheduler_lock;
-vs_mng_t *g_registry = nullptr;
 std::atomic<int> g_renewMs{ONVIF_RENEW_PERIOD_MS};
-// Guards the registry together with the link count's moves to and from zero: a login's
-// look-up and insert are one step, and a login cannot revive a record whose last link is
-// going.
-std::mutex g_layer_lock;
-
-tIPCDevSession *session(const tOnvifDev *dev, int i) { return static_cast<tIPCDevSession *>(dev->session[i]); }
 
 bool stream_valid(int stream) { return stream >= 0 && stream < IPC_DEV_STREAMS; }
-
-int add_link(tOnvifDev *dev) { return __atomic_add_fetch(&dev->linkCount, 1, __ATOMIC_ACQ_REL); }
 
 void copy_login(tOnvifDev *dev, const tDevLoginParam *login)
 {
@@ -73,7 +67,7 @@ void renew(void *user)
 void start_renewals(tOnvifDev *dev)
 {
     stop_renewals(dev);
-    if (!g_inited.load() || !g_scheduler)
+    if (!g_records.running() || !g_scheduler)
         return;
     int ms = g_renewMs.load();
     vs_timer_t *t = nullptr;
@@ -202,24 +196,7 @@ int connect_streams(tOnvifDev *dev, bool play)
     return result;
 }
 
-// Takes both sessions out of the record, then closes them (closing waits for the RTSP
-// threads, which read the record's address for their log lines).
-void drop_sessions(tOnvifDev *dev)
-{
-    tIPCDevSession *old[IPC_DEV_STREAMS];
-    pthread_rwlock_wrlock(&dev->sessLock);
-    for (int i = 0; i < IPC_DEV_STREAMS; i++) {
-        old[i] = session(dev, i);
-        dev->session[i] = nullptr;
-    }
-    pthread_rwlock_unlock(&dev->sessLock);
-    for (tIPCDevSession *s : old) {
-        if (s) {
-            ipc_dev_session_close(s);
-            ipc_dev_session_delete(s);
-        }
-    }
-}
+void drop_sessions(tOnvifDev *dev) { ipc_dev_sessions_drop(dev->session, &dev->sessLock); }
 
 // Ends what runs for the record: renewals, the subscription, the sessions.
 void quiesce(tOnvifDev *dev)
@@ -246,14 +223,7 @@ void teardown(tOnvifDev *dev)
 
 int release(tOnvifDev *dev)
 {
-    int left;
-    {
-        std::lock_guard<std::mutex> lk(g_layer_lock);
-        left = __atomic_sub_fetch(&dev->linkCount, 1, __ATOMIC_ACQ_REL);
-        // Only this record's own entry goes: another record may hold the key by now.
-        if (left == 0 && g_registry && vs_mng_find_val(g_registry, dev->devId) == dev)
-            vs_mng_del_val(g_registry, dev->devId);
-    }
+    int left = g_records.release(dev);
     if (left == 0) {
         VS_LOG_DBG("onvif_dev_logout ok.[%p]\n", (void *)dev);
         teardown(dev);
@@ -273,12 +243,7 @@ tOnvifDev *create_record(const tDevLoginParam *login)
         free(dev);
         return nullptr;
     }
-    // Writer first: a teardown must not starve behind callers that keep reading states.
-    pthread_rwlockattr_t attr;
-    pthread_rwlockattr_init(&attr);
-    pthread_rwlockattr_setkind_np(&attr, PTHREAD_RWLOCK_PREFER_WRITER_NONRECURSIVE_NP);
-    pthread_rwlock_init(&dev->sessLock, &attr);
-    pthread_rwlockattr_destroy(&attr);
+    ipc_dev_sessions_lock_init(&dev->sessLock);
     dev->linkCount = 1;
     return dev;
 }
@@ -287,8 +252,8 @@ tOnvifDev *create_record(const tDevLoginParam *login)
 
 int onvif_dev_sdk_init(void)
 {
-    std::lock_guard<std::mutex> lk(g_layer_lock);
-    if (g_inited.load())
+    std::lock_guard<std::mutex> lk(g_records.lock());
+    if (g_records.running())
         return 0;
     VS_LOG_DBG("onvif_dev_sdk_init.\n");
     vs_scheduler_t *scheduler = vs_create_scheduler("onvifMsgScher");
@@ -300,40 +265,31 @@ int onvif_dev_sdk_init(void)
         std::unique_lock<std::shared_mutex> sl(g_scheduler_lock);
         g_scheduler = scheduler;
     }
-    g_registry = vs_create_mng();
-    g_inited = true;
+    g_records.start();
     return 0;
 }
 
 int onvif_dev_sdk_uninit(void)
 {
-    void *records[ONVIF_UNINIT_MAX_RECORDS];
-    int n = 0;
+    std::vector<tOnvifDev *> records;
     {
-        std::lock_guard<std::mutex> lk(g_layer_lock);
-        if (!g_inited.load())
+        std::lock_guard<std::mutex> lk(g_records.lock());
+        if (!g_records.running())
             return 0;
-        g_inited = false;
         VS_LOG_DBG("onvif_dev_sdk_uninit.\n");
         // Each record found gets a link of ours, so none is freed while we quiesce it.
-        n = vs_mng_get_all_val_ref(
-            g_registry, records, ONVIF_UNINIT_MAX_RECORDS,
-            [](void *v, void *) { add_link(static_cast<tOnvifDev *>(v)); }, nullptr);
-        if (n > ONVIF_UNINIT_MAX_RECORDS)
-            n = ONVIF_UNINIT_MAX_RECORDS;
+        records = g_records.records(true, ONVIF_UNINIT_MAX_RECORDS);
+        g_records.stop();
     }
-    for (int i = 0; i < n; i++)
-        quiesce(static_cast<tOnvifDev *>(records[i]));
+    for (tOnvifDev *dev : records)
+        quiesce(dev);
     {
         std::unique_lock<std::shared_mutex> sl(g_scheduler_lock);
         vs_delete_scheduler(g_scheduler);
         g_scheduler = nullptr;
     }
-    for (int i = 0; i < n; i++)
-        release(static_cast<tOnvifDev *>(records[i]));
-    std::lock_guard<std::mutex> lk(g_layer_lock);
-    vs_delete_mng(g_registry);
-    g_registry = nullptr;
+    for (tOnvifDev *dev : records)
+        release(dev);
     return 0;
 }
 
@@ -350,14 +306,14 @@ int onvif_dev_login(const tDevLoginParam *login, tOnvifDev **out)
         VS_LOG_ERR("onvif_dev_login chn:%d key error!\n", login->channel);
         return -1;
     }
-    std::unique_lock<std::mutex> lk(g_layer_lock);
-    if (!g_inited.load()) {
+    std::unique_lock<std::mutex> lk(g_records.lock());
+    if (!g_records.running()) {
         VS_LOG_ERR("onvif sdk not init!\n");
         return -1;
     }
-    tOnvifDev *dev = static_cast<tOnvifDev *>(vs_mng_find_val(g_registry, login->key));
+    int links = 0;
+    tOnvifDev *dev = g_records.hold(login->key, &links);
     if (dev) {
-        int links = add_link(dev);
         *out = dev;
         VS_LOG_DBG("onvif_dev_login again[%p], linkCount:%d\n", (void *)dev, links);
         return 0;
@@ -367,7 +323,7 @@ int onvif_dev_login(const tDevLoginParam *login, tOnvifDev **out)
         VS_LOG_ERR("malloc [tOnvifDev] error!\n");
         return -1;
     }
-    vs_mng_add_val(g_registry, dev->devId, dev);
+    g_records.add(dev);
     // Set up under the record's own lock, so a second login of this key that uses the
     // record at once waits for the sessions; not under the layer lock, since the SOAP
     // exchanges take seconds and other devices must log in meanwhile.
@@ -383,7 +339,7 @@ int onvif_dev_login(const tDevLoginParam *login, tOnvifDev **out)
 void onvif_dev_add_link(tOnvifDev *dev)
 {
     if (dev)
-        add_link(dev);
+        g_records.add_link(dev);
 }
 
 int onvif_dev_logout(tOnvifDev *dev)
@@ -401,11 +357,11 @@ int onvif_dev_stream_start(tOnvifDev *dev, int streamType)
         VS_LOG_ERR("onvif_dev_stream_start param error!\n");
         return -1;
     }
-    int links = add_link(dev);
+    int links = g_records.add_link(dev);
     pthread_rwlock_rdlock(&dev->sessLock);
     VS_LOG_DBG("[%p]onvif_dev_stream_start. ip:%s, streamType:%d pDev->linkCount[%d]\n", (void *)dev, dev->ip,
                streamType, links);
-    tIPCDevSession *s = session(dev, streamType);
+    tIPCDevSession *s = dev->session[streamType];
     int r = s ? ipc_dev_session_play(s) : -1;
     pthread_rwlock_unlock(&dev->sessLock);
     if (r < 0) {
@@ -432,7 +388,7 @@ int onvif_dev_stream_reconnect(tOnvifDev *dev, const tDevLoginParam *login)
         VS_LOG_ERR("onvif_dev_stream_reconnect param error!\n");
         return -1;
     }
-    add_link(dev);
+    g_records.add_link(dev);
     VS_LOG_DBG("onvif_dev_stream_reconnect. onvifDev:%p.\n", (void *)dev);
     drop_sessions(dev);
     pthread_rwlock_wrlock(&dev->sessLock);
@@ -459,7 +415,7 @@ int onvif_dev_get_state(tOnvifDev *dev, int streamType)
     // A login or reconnect holds the lock while it talks to the device: not yet.
     if (pthread_rwlock_tryrdlock(&dev->sessLock) != 0)
         return IPC_DEV_STATE_NOT_YET;
-    tIPCDevSession *s = session(dev, streamType);
+    tIPCDevSession *s = dev->session[streamType];
     int state = s ? ipc_dev_session_get_state(s) : IPC_DEV_STATE_CONNECT_FAILED;
     pthread_rwlock_unlock(&dev->sessLock);
     return state;
@@ -472,7 +428,7 @@ shm_buf_t *onvif_dev_get_shmbuf(tOnvifDev *dev, int streamType, int kind)
         return nullptr;
     }
     pthread_rwlock_rdlock(&dev->sessLock);
-    tIPCDevSession *s = session(dev, streamType);
+    tIPCDevSession *s = dev->session[streamType];
     shm_buf_t *ring = s ? ipc_dev_session_get_shmbuf(s, kind) : nullptr;
     pthread_rwlock_unlock(&dev->sessLock);
     return ring;

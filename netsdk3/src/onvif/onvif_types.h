@@ -129,9 +129,11 @@ typedef struct tOnvifEventResult {
     char utcTime[64];
 } tOnvifEventResult;
 
+struct tIPCDevSession;
+
 // One logged-in ONVIF device. Made by onvif_dev_record_init and released by
-// onvif_dev_record_free. The session and timer pointers belong to the device layer, which
-// types them; the SOAP operations never touch them.
+// onvif_dev_record_free. The sessions and the timer belong to the device layer; the SOAP
+// operations never touch them.
 typedef struct tOnvifDev {
     int32_t chn;
     char ip[64];
@@ -141,7 +143,7 @@ typedef struct tOnvifDev {
     char password[64];
     int32_t rtspOption;
     char streamUrl[2][ONVIF_STREAM_URL_LEN];
-    void *session[2];
+    struct tIPCDevSession *session[2];  // camera sessions of stream 0 and 1, null when none
     volatile int32_t linkCount;  // changed only with atomic add and subtract
     tOnvifCapabilities *capa;
     int32_t profileNum;

@@ -150,6 +150,22 @@ int socket_connect(int sock, const char *ip, int port) {
     return 0;
 }
 
+int socket_connect_within(int sock, const char *ip, int port, int timeout_ms) {
+    struct sockaddr_in addr;
+    if (socket_base_address(ip, port, &addr) != 0 || socket_base_set_nonblocking(sock) != 0)
+        return -1;
+    int rc = socket_base_connect(sock, &addr);
+    if (rc == 0)
+        return 0;
+    int code = socket_base_code(-rc);
+    if (code != SOCKET_CODE_IN_PROGRESS && code != SOCKET_CODE_WOULD_BLOCK)
+        return -1;
+    int writable = 1;
+    return socket_select(sock, nullptr, &writable, timeout_ms / 1000, (timeout_ms % 1000) * 1000) > 0 && writable
+               ? 0
+               : -1;
+}
+
 int socket_bind(int sock, int port) {
     struct sockaddr_in addr;
     make_addr(nullptr, port, &addr);

@@ -31,6 +31,11 @@ typedef void (*socket_adapter_cb)(const tNetInfo *info, void *user);
 int socket_create(int family, int type, int protocol);
 int socket_close(int sock);
 int socket_connect(int sock, const char *ip, int port);
+// Connects sock (made non-blocking) to ip:port and waits at most timeout_ms for the
+// connection: a blocking connect to an address that drops the SYN would hold the caller
+// for minutes. 0 when connected; -1 when the address is unusable, the connection is
+// refused or not made in time (the caller logs which step failed).
+int socket_connect_within(int sock, const char *ip, int port, int timeout_ms);
 int socket_bind(int sock, int port);
 int socket_bind_ip(int sock, int port, const char *ip);
 int socket_listen(int sock, int backlog);

@@ -19,6 +19,7 @@
 #include <new>
 
 #include "debug_log.h"
+#include "scoped_fd.h"
 #include "socket_tool.h"
 #include "vs_scheduler.h"
 
@@ -42,31 +43,6 @@ int64_t now_ms()
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
-
-// Closes a descriptor when it goes out of scope.
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd()
-    {
-        if (fd_ >= 0) {
-            close(fd_);
-        }
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    // Hands the descriptor over to the caller, who closes it.
-    int release()
-    {
-        int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    int fd_;
-};
 
 }  // namespace
 
@@ -192,7 +168,7 @@ Wake wait_socket(tFirmwarePush* p, int sock, short events, int timeout_ms)
 int connect_device(tFirmwarePush* p, bool* stopped)
 {
     *stopped = false;
-    Fd sock(socket_create(AF_INET, SOCK_STREAM, 0));
+    ScopedFd sock(socket_create(AF_INET, SOCK_STREAM, 0));
     if (sock.get() < 0) {
         VS_LOG_ERR("socket_create error!\n");
         return -1;
@@ -340,7 +316,7 @@ Outcome push_file(tFirmwarePush* p)
         VS_LOG_ERR("stat %s error!\n", p->path);
         return Outcome::NoStatus;
     }
-    Fd file(open(p->path, O_RDONLY | O_CLOEXEC));
+    ScopedFd file(open(p->path, O_RDONLY | O_CLOEXEC));
     // Only a regular file has the length the device is sent.
     if (file.get() < 0 || fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         VS_LOG_ERR("fopen %s error!\n", p->path);
@@ -349,7 +325,7 @@ Outcome push_file(tFirmwarePush* p)
     int64_t size = st.st_size;
     VS_LOG_DBG("_%s_update_send_file_data. open file:%s, fileSize:%lld\n", p->kind->name, p->path, (long long)size);
     bool stopped = false;
-    Fd sock(connect_device(p, &stopped));
+    ScopedFd sock(connect_device(p, &stopped));
     if (sock.get() < 0) {
         if (stopped) {
             return Outcome::Stopped;

@@ -1,5 +1,6 @@
 #include "ota_query.h"
 
+#include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -12,6 +13,7 @@
 #include <mutex>
 
 #include "debug_log.h"
+#include "scoped_fd.h"
 #include "socket_tool.h"
 
 namespace {
@@ -33,31 +35,8 @@ std::string server()
     return g_server;
 }
 
-// Closes the connection on every way out of the query.
-class Connection {
-public:
-    explicit Connection(int fd) : fd_(fd) {}
-    ~Connection()
-    {
-        if (fd_ >= 0) {
-            socket_close(fd_);
-        }
-    }
-    Connection(const Connection&) = delete;
-    Connection& operator=(const Connection&) = delete;
-    int fd() const { return fd_; }
-    int release()
-    {
-        int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-private:
-    int fd_;
-};
-
-bool resolve(const std::string& host, sockaddr_in* out)
+// The server's IPv4 address as dotted text (out: 16 bytes).
+bool resolve(const std::string& host, char* out)
 {
     addrinfo hints = {};
     hints.ai_family = AF_INET;
@@ -66,34 +45,27 @@ bool resolve(const std::string& host, sockaddr_in* out)
     if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) {
         return false;
     }
-    memcpy(out, found->ai_addr, sizeof(*out));
+    bool ok = inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr, out, INET_ADDRSTRLEN);
     freeaddrinfo(found);
-    out->sin_port = htons(OTA_SERVER_PORT);
-    return true;
+    return ok;
 }
 
 int connect_server(const std::string& host)
 {
-    Connection conn(socket_create(AF_INET, SOCK_STREAM, 0));
-    int fd = conn.fd();
+    ScopedFd conn(socket_create(AF_INET, SOCK_STREAM, 0));
+    int fd = conn.get();
     if (fd < 0) {
         return -1;
     }
-    if (socket_set_reuse_addr(fd, 0) != 0 || socket_set_recvbuf_size(fd, kRecvBuffer) != 0 ||
-        socket_set_no_block(fd) != 0) {
+    if (socket_set_reuse_addr(fd, 0) != 0 || socket_set_recvbuf_size(fd, kRecvBuffer) != 0) {
         return -1;
     }
-    sockaddr_in addr;
-    if (!resolve(host, &addr)) {
+    char ip[INET_ADDRSTRLEN];
+    if (!resolve(host, ip)) {
         VS_LOG_ERR("gethostbyname: %s error!\n", host.c_str());
         return -1;
     }
-    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 && errno != EINPROGRESS) {
-        VS_LOG_ERR("socket_select timeout or error!\n");
-        return -1;
-    }
-    int writable = 1;
-    if (socket_select(fd, nullptr, &writable, kConnectTimeoutSec, 0) <= 0) {
+    if (socket_connect_within(fd, ip, OTA_SERVER_PORT, kConnectTimeoutSec * 1000) != 0) {
         VS_LOG_ERR("socket_select timeout or error!\n");
         return -1;
     }
@@ -194,15 +166,15 @@ std::string ota_query_text(const std::vector<std::pair<const char*, std::string>
 int ota_query_download_url(const char* who, const std::string& query, char* url, char* file_name)
 {
     std::string host = server();
-    Connection conn(connect_server(host));
-    if (conn.fd() < 0) {
+    ScopedFd conn(connect_server(host));
+    if (conn.get() < 0) {
         VS_LOG_ERR("_%s_update_init_sock_ota error!\n", who);
         return OTA_RESULT_FAILED;
     }
     std::string answer;
     const char* body = nullptr;
     size_t len = 0;
-    if (!exchange(conn.fd(), request(kQueryPath + query, host), &answer, &body, &len)) {
+    if (!exchange(conn.get(), request(kQueryPath + query, host), &answer, &body, &len)) {
         return OTA_RESULT_FAILED;
     }
     if (ota_answer_is_latest(body, len)) {
@@ -224,7 +196,7 @@ int ota_query_download_url(const char* who, const std::string& query, char* url,
         VS_LOG_ERR("urlBuf parse error!urlBuf:%s\n", upgrade);
         return OTA_RESULT_BAD_ANSWER;
     }
-    if (!exchange(conn.fd(), request(kDownloadPath, host), &answer, &body, &len)) {
+    if (!exchange(conn.get(), request(kDownloadPath, host), &answer, &body, &len)) {
         return OTA_RESULT_FAILED;
     }
     char token[OTA_TEXT_LEN];

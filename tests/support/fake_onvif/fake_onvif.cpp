@@ -33,6 +33,15 @@ size_t recording_frecv(struct soap *soap, char *buf, size_t len)
 
 }  // namespace
 
+FakeOnvifProfile fake_onvif_sub_profile()
+{
+    FakeOnvifProfile sub;
+    sub.token = "profile_1";
+    sub.vecToken = "vec_1";
+    sub.media2EncoderToken = "vec2_1";
+    return sub;
+}
+
 FakeOnvifDevice::FakeOnvifDevice(FakeOnvifModel model, const std::string &address)
     : model_(std::move(model)), address_(address), events_(make_events())
 {
@@ -100,6 +109,15 @@ std::vector<FakeOnvifRequest> FakeOnvifDevice::requests() const
 {
     std::lock_guard<std::mutex> lk(mu_);
     return requests_;
+}
+
+std::vector<std::string> FakeOnvifDevice::operations() const
+{
+    std::lock_guard<std::mutex> lk(mu_);
+    std::vector<std::string> ops;
+    for (const auto &r : requests_)
+        ops.push_back(r.operation);
+    return ops;
 }
 
 FakeOnvifRequest FakeOnvifDevice::last(const std::string &operation) const

@@ -151,6 +151,10 @@ struct FakeOnvifModel {
     std::vector<FakeOnvifConfig> modules, rules;
 };
 
+// The second (sub stream) profile of a two-stream camera: profile_1 with its own encoder
+// configuration, vec_1 (vec2_1 in media2); the rest as the main profile's defaults.
+FakeOnvifProfile fake_onvif_sub_profile();
+
 // A notification the device raised: its topic and the tt:Message element.
 struct FakeOnvifEvent {
     std::string topic, message;
@@ -193,6 +197,8 @@ public:
     FakeOnvifModel model() const;
 
     std::vector<FakeOnvifRequest> requests() const;
+    // The operations of the requests so far, in the order they came.
+    std::vector<std::string> operations() const;
     // TCP connections accepted so far.
     int connections() const { return connections_.load(); }
     // Last request of an operation; empty raw text when there was none.
