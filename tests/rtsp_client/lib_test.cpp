@@ -1,5 +1,6 @@
 // The library's own rules: initialisation, placement on the thread pool, the
 // refusals of the flat calls and the values a fresh session hands out.
+#include <dirent.h>
 #include <pthread.h>
 
 #include <set>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "client_probe.h"
+#include "descriptor_limit.h"
 #include "fake_rtsp_server.h"
 
 using namespace vs_test;
@@ -48,6 +50,37 @@ TEST(RtspClientLib, InitRefusesBadCountsAndASecondInit)
     VRTSPCliSession *again = rtsp_client_create_session(ClientProbe::frame_cb, ClientProbe::except_cb, &probe);
     ASSERT_NE(nullptr, again);
     EXPECT_EQ(0, rtsp_client_close_session(again));
+    EXPECT_EQ(0, rtsp_client_lib_uninit());
+}
+
+int thread_count()
+{
+    int n = 0;
+    if (DIR *tasks = opendir("/proc/self/task")) {
+        while (const dirent *e = readdir(tasks))
+            n += e->d_name[0] != '.';
+        closedir(tasks);
+    }
+    return n;
+}
+
+// Without room for all its threads the library does not start: the threads it did start
+// are stopped again, and it starts once there is room.
+TEST(RtspClientLib, InitWithoutRoomForItsThreadsFailsAndLeavesNoThread)
+{
+    const int before = thread_count();
+    for (int spare : {0, 8}) {  // no thread at all, and some but not all of them
+        {
+            vs::test::DescriptorLimit tight(spare);
+            ASSERT_TRUE(tight.ok());
+            EXPECT_EQ(-1, rtsp_client_lib_init(16)) << spare;
+        }
+        EXPECT_EQ(before, thread_count()) << spare;
+        ClientProbe probe;
+        EXPECT_EQ(nullptr, rtsp_client_create_session(ClientProbe::frame_cb, ClientProbe::except_cb, &probe));
+    }
+    ASSERT_EQ(0, rtsp_client_lib_init(16));
+    EXPECT_EQ(before + 16, thread_count());
     EXPECT_EQ(0, rtsp_client_lib_uninit());
 }
 
