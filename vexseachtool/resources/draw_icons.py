@@ -74,15 +74,28 @@ def layered(layers):
 WHITE = (255, 255, 255)
 GREEN = (54, 171, 76)
 GREY = (180, 180, 180)
+DARK_GREEN = (48, 153, 67)
 
 
-def close_icon():
-    """24 x 24: a white cross inside a thin white ring, for the green title band."""
+def close_icon_layers():
+    """A white cross inside a thin white ring, centred in 24 x 24."""
     c = 12.0
     cross = lambda x, y: (segment_distance(x, y, 8, 8, 16, 16) <= 1.1 or
                           segment_distance(x, y, 16, 8, 8, 16) <= 1.1)
     ring = lambda x, y: abs(math.hypot(x - c, y - c) - 10.0) <= 0.9
-    return layered([(WHITE, ring), (WHITE, cross)])
+    return [(WHITE, ring), (WHITE, cross)]
+
+
+def close_icon():
+    """24 x 24: the close button of the green title band."""
+    return layered(close_icon_layers())
+
+
+def close_pressed_icon():
+    """24 x 24: the close icon on a darker green disc, while the button is held down."""
+    c = 12.0
+    disc = lambda x, y: math.hypot(x - c, y - c) <= 10.5
+    return layered([(DARK_GREEN, disc)] + close_icon_layers())
 
 
 def restart_icon():
@@ -119,13 +132,83 @@ def radio_checked_icon():
     return layered([(WHITE, disc), (GREEN, ring), (GREEN, dot)])
 
 
+BORDER_GREY = (190, 190, 190)  # the tables' header borders
+DARK = (88, 102, 126)
+
+
+def rounded_rect(x0, y0, x1, y1, radius):
+    """inside() of the rectangle (x0, y0)-(x1, y1) with corners rounded by radius."""
+    def inside(x, y):
+        if not (x0 <= x <= x1 and y0 <= y <= y1):
+            return False
+        cx = min(max(x, x0 + radius), x1 - radius)
+        cy = min(max(y, y0 + radius), y1 - radius)
+        return math.hypot(x - cx, y - cy) <= radius
+    return inside
+
+
+def check_icon():
+    """20 x 20: a green box with a white tick (a checked row or check-all box)."""
+    box = rounded_rect(2, 2, 18, 18, 3)
+    tick = lambda x, y: (segment_distance(x, y, 5.5, 10.5, 8.5, 13.5) <= 1.3 or
+                         segment_distance(x, y, 8.5, 13.5, 14.5, 6.5) <= 1.3)
+    return layered([(GREEN, box), (WHITE, tick)])
+
+
+def uncheck_icon():
+    """20 x 20: a white box with a grey border (an unchecked row)."""
+    outer = rounded_rect(2, 2, 18, 18, 3)
+    inner = rounded_rect(3.2, 3.2, 16.8, 16.8, 2)
+    return layered([(BORDER_GREY, outer), (WHITE, inner)])
+
+
+def sort_arrow_icon(up):
+    """20 x 20: a dark triangle pointing up (ascending) or down (descending)."""
+    if up:
+        a, b, c = (10, 6), (4.5, 14), (15.5, 14)
+    else:
+        a, b, c = (10, 14), (4.5, 6), (15.5, 6)
+    return layered([(DARK, lambda x, y: in_triangle(x, y, a, b, c))])
+
+
+def preview_icon():
+    """33 x 27: a green rounded frame holding a white play triangle (live preview)."""
+    frame = rounded_rect(4, 4, 29, 23, 4)
+    play = lambda x, y: in_triangle(x, y, (13, 8.5), (13, 18.5), (21.5, 13.5))
+    return layered([(GREEN, frame), (WHITE, play)])
+
+
+def p2p_code_icon():
+    """20 x 20: a small QR-like code: three finder squares and a few modules, in green."""
+    def finder(x0, y0):
+        ring = lambda x, y: (x0 <= x <= x0 + 6 and y0 <= y <= y0 + 6 and
+                             not (x0 + 1 <= x <= x0 + 5 and y0 + 1 <= y <= y0 + 5))
+        eye = lambda x, y: x0 + 2 <= x <= x0 + 4 and y0 + 2 <= y <= y0 + 4
+        return lambda x, y: ring(x, y) or eye(x, y)
+    modules = [(9, 1), (9, 5), (1, 9), (5, 9), (9, 9), (13, 9), (11, 11), (15, 11), (9, 13), (13, 13),
+               (17, 13), (11, 15), (15, 15), (9, 17), (13, 17), (17, 17)]
+    dots = lambda x, y: any(mx <= x <= mx + 2 and my <= y <= my + 2 for mx, my in modules)
+    code = lambda x, y: finder(1, 1)(x, y) or finder(13, 1)(x, y) or finder(1, 13)(x, y) or dots(x, y)
+    return layered([(WHITE, rounded_rect(0, 0, 20, 20, 2)), (GREEN, code)])
+
+
 def main():
     out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "Logo")
     os.makedirs(out, exist_ok=True)
     png(os.path.join(out, "Close.png"), 24, 24, close_icon())
+    png(os.path.join(out, "close_normal.png"), 24, 24, close_icon())
+    png(os.path.join(out, "close_press.png"), 24, 24, close_pressed_icon())
     png(os.path.join(out, "restart.png"), 54, 61, restart_icon())
     png(os.path.join(out, "Unchecked_Close.png"), 24, 24, radio_unchecked_icon())
     png(os.path.join(out, "Checked_Open.png"), 24, 24, radio_checked_icon())
+
+
+    png(os.path.join(out, "Check.png"), 20, 20, check_icon())
+    png(os.path.join(out, "unCheck.png"), 20, 20, uncheck_icon())
+    png(os.path.join(out, "TreeUp.png"), 20, 20, sort_arrow_icon(True))
+    png(os.path.join(out, "TreeDown.png"), 20, 20, sort_arrow_icon(False))
+    png(os.path.join(out, "preview.png"), 33, 27, preview_icon())
+    png(os.path.join(out, "P2PCode.PNG"), 20, 20, p2p_code_icon())
 
 
 if __name__ == "__main__":

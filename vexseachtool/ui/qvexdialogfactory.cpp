@@ -3,17 +3,32 @@
 #include "dialogframe.h"
 #include "qvexdhcpdialog.h"
 #include "qvexipadaptivedialog.h"
+#include "qvexipsetdialog.h"
+#include "qvexmaintaindialog.h"
 #include "qvexptzdialog.h"
+#include "qvextipdialog.h"
+#include "qvexusersetting.h"
 #include "vexlog.h"
 
 namespace {
 
 void NotBuilt(const char *dialog) { VEX_LOG_ERR("%s: this dialog is not built yet\n", dialog); }
 
+// A dialog that refuses input says why in a tip, which the program shows one at a time.
+void ShowTips(QVexSettingDialog *dialog) {
+    QObject::connect(dialog, &QVexSettingDialog::SendTip, dialog, [](const QString &tip) {
+        tTipInformation info;
+        info.text = tip;
+        ShowTipDialog(info);
+    });
+}
+
 }  // namespace
 
-void QVexDialogFactory::OpenIPSetDialog(const QList<tVBatchInformation> &, QWidget *) {
-    NotBuilt("QVexIPSetDialog");
+void QVexDialogFactory::OpenIPSetDialog(const QList<tVBatchInformation> &devices, QWidget *parent) {
+    auto *dialog = new QVexIPSetDialog(devices, parent);
+    ShowTips(dialog);
+    RunDialog(dialog);
 }
 
 void QVexDialogFactory::OpenDHCPDialog(const QList<tVBatchInformation> &devices, QWidget *parent) {
@@ -24,12 +39,14 @@ void QVexDialogFactory::OpenIPAdaptiveDialog(const QList<tVBatchInformation> &de
     RunDialog(new QVexIPAdaptiveDialog(devices, parent));
 }
 
-void QVexDialogFactory::OpenMaintainDialog(const QList<tVBatchInformation> &, QWidget *) {
-    NotBuilt("QVexMaintainDialog");
+void QVexDialogFactory::OpenMaintainDialog(const QList<tVBatchInformation> &devices, QWidget *parent) {
+    RunAndDeleteDialog(new QVexMaintainDialog(devices, parent));
 }
 
-void QVexDialogFactory::OpenUserSetting(const QList<tVBatchInformation> &, QWidget *) {
-    NotBuilt("QVexUserSetting");
+void QVexDialogFactory::OpenUserSetting(const QList<tVBatchInformation> &devices, QWidget *parent) {
+    auto *dialog = new QVexUserSetting(devices, parent);
+    ShowTips(dialog);
+    RunDialog(dialog);
 }
 
 void QVexDialogFactory::OpenDebugDialog(const tVBatchInformation &, QWidget *) { NotBuilt("QVexDebugDialog"); }

@@ -54,9 +54,10 @@ std::vector<std::string> tokenize(const std::string& cmd, bool& ok) {
 
 void SettingsStore::load(const std::string& word, const std::string& body,
                          const std::string& markerKey, std::set<std::string> readOnly,
-                         std::set<std::string> writeOnly) {
+                         std::set<std::string> writeOnly, const std::string& groupEnd) {
     Config c;
     c.markerKey = markerKey;
+    c.groupEnd = groupEnd;
     c.readOnly = std::move(readOnly);
     c.writeOnly = std::move(writeOnly);
     c.groups.push_back(Group{});
@@ -120,7 +121,12 @@ SettingsStore::SettingsStore() {
     load("ntpcfg", "ntpen=1;ntphost=pool.ntp.org;ntpport=123;interval=60;");
     load("emailcfg",
          "smtpserver=smtp.example.com;toaddr=ops@example.com;smtpuser=cam;smtppasswd=mailpw;");
-    load("userpasswd", "gnum=1;id=0;user=admin;group=0;", "", {"gnum", "id"}, {"passwd"});
+    // The account command of the settings dialogs names the password "password", the SDK's
+    // configuration writer "passwd"; the camera takes either.
+    load("userpasswd", "gnum=1;id=0;user=admin;group=0;", "id", {"gnum", "id"}, {"passwd", "password"}, "#");
+    load("authmode", "mode=2;rtspmode=0;");
+    // The reboot schedule; "-cmd N" reboots or resets and is never listed.
+    load("sysctrl", "arben=0;arbtm=3;arbweek=7;", "", {}, {"cmd"});
     load("devrecordcfg",
          "diskstrategy=1;rcrdchn=0;schedule=" + sched(1000) +
              ";id=0;recordtime=1;filetime=10;prerecorden=1;prerecordtime=5;schedule0=" +
@@ -189,7 +195,6 @@ SettingsStore::SettingsStore() {
     load("aliconfcfg",
          "product_key=a1B2c3;device_name=cam01;device_secret=s3cr3t;connect_status=1;"
          "bmp_path=/tmp/qr.bmp;");
-    load("sysctrl", "arben=0;arbtm=3;arbweek=7;");
     load("wifilist", "status=5;ssid=Shop floor;ip_address=192.168.2.88;signal=78;", "",
          {"status", "ssid", "ip_address", "signal"});
     load("searchfilecfg",
@@ -302,7 +307,7 @@ size_t SettingsStore::commandCount() const {
 std::string SettingsStore::list(const Config& c) const {
     std::vector<const Group*> order;
     for (const Group& g : c.groups) order.push_back(&g);
-    if (hostile_) std::reverse(order.begin(), order.end());
+    if (hostile_) std::reverse(order.begin() + (c.groupEnd.empty() ? 0 : 1), order.end());
     std::string out = "[Success]";
     for (const Group* g : order) {
         const std::string end = ";" + separatorTail_;
@@ -314,6 +319,7 @@ std::string SettingsStore::list(const Config& c) const {
             });
         for (const auto& p : kv)
             if (!c.dropped.count(p.first)) out += p.first + "=" + p.second + end;
+        if (!g->marker.empty()) out += c.groupEnd;
     }
     return out;
 }
@@ -359,7 +365,6 @@ std::string SettingsStore::answer(const std::string& cmd) {
     if (refused_.count("*") || refused_.count(word)) return "[Error]";
     if (word == "pelcod20ctrl") return "[Success]";
     if (tokens.size() < 3 || tokens[1] != "-act") return "[Error]bad command";
-    if (word == "sysctrl" && tokens[2] == "set") return "[Success]";
     auto it = configs_.find(word);
     if (it == configs_.end()) return "[Error]unknown command " + word;
     // The running time follows the scheduled-reboot keys, in a form of its own.

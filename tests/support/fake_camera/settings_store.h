@@ -1,9 +1,10 @@
 // The fake camera's settings: answers "<word> -act list" with the stored values the way a camera
 // lists them ("[Success]key=value;key=value;...", grouped channels starting "id=N;" or items
-// starting "index=N;"), and applies "<word> -act set -key value -key 'text' ..." to the store,
-// so a test can write, list again and compare. Switches make it misbehave like real cameras do:
-// "[Error]" replies, keys left out, keys listed in a hostile order, blanks or line ends after
-// the separators, overlong values.
+// starting "index=N;", login accounts each ended by "#"), and applies "<word> -act set -key
+// value -key 'text' ..." to the store, so a test can write, list again and compare. "sysctrl"
+// lists the reboot schedule and takes the reboot and reset commands ("-cmd N"). Switches make
+// it misbehave like real cameras do: "[Error]" replies, keys left out, keys listed in a
+// hostile order, blanks or line ends after the separators, overlong values.
 #pragma once
 
 #include <cstddef>
@@ -31,7 +32,8 @@ public:
     // List word without key (in every group).
     void dropKey(const std::string& word, const std::string& key);
     // List groups last first and, inside each group, longer keys first: a key that ends
-    // another key ("enable" / "screenenable", "fps" / "fixfps", "x0" / "dx0") comes after it.
+    // another key ("enable" / "screenenable", "fps" / "fixfps", "x0" / "dx0", "mode" /
+    // "rtspmode") comes after it. Account lists keep their count ahead of the accounts.
     void setHostileOrder(bool on);
     // Put text (blanks, tabs, line ends) after every ";" of a listing, as some firmware does.
     void setSeparatorTail(const std::string& text);
@@ -59,13 +61,15 @@ private:
     };
     struct Config {
         std::string markerKey;  // "id", "index" or empty
+        std::string groupEnd;   // listed after each group's keys ("#" for accounts)
         std::vector<Group> groups;  // groups[0] is the header
         std::set<std::string> readOnly, writeOnly, dropped;
         std::map<std::string, std::string> written;  // write-only keys as last set
     };
 
     void load(const std::string& word, const std::string& body, const std::string& markerKey = "",
-              std::set<std::string> readOnly = {}, std::set<std::string> writeOnly = {});
+              std::set<std::string> readOnly = {}, std::set<std::string> writeOnly = {},
+              const std::string& groupEnd = "");
     std::string list(const Config& c) const;
     std::string set(const std::string& word, Config& c, const std::vector<std::string>& tokens);
     static Group* findGroup(Config& c, const std::string& marker);

@@ -58,6 +58,11 @@ void FakeDeviceSdk::SetDefaultVxp(const FakeVxpReply &reply) {
     defaultVxp_ = reply;
 }
 
+void FakeDeviceSdk::SetNvrSendResult(int result) {
+    std::lock_guard<std::mutex> hold(lock_);
+    nvrSendResult_ = result;
+}
+
 void FakeDeviceSdk::ScriptSearch(int kind, const QVector<tSearchResult> &results) {
     std::lock_guard<std::mutex> hold(lock_);
     searchResults_[kind] = results;
@@ -118,10 +123,11 @@ int FakeDeviceSdk::LiveSearches() const {
     return static_cast<int>(searches_.size());
 }
 
-void FakeDeviceSdk::Log(const QString &operation, const QString &deviceId, const QString &detail) {
+void FakeDeviceSdk::Log(const QString &operation, const QString &deviceId, const QString &detail,
+                        const QString &address) {
     {
         std::lock_guard<std::mutex> hold(lock_);
-        calls_.push_back({operation, deviceId, detail, std::this_thread::get_id()});
+        calls_.push_back({operation, deviceId, detail, std::this_thread::get_id(), address});
     }
     called_.notify_all();
 }
@@ -211,9 +217,9 @@ int FakeDeviceSdk::SearchStart(SdkSearch *handle, int kind, const tSearchCallbac
     return 1;
 }
 
-int FakeDeviceSdk::SendVxpCommand(const QString &deviceId, const QString &, const QString &command, QString *reply,
+int FakeDeviceSdk::SendVxpCommand(const QString &deviceId, const QString &ip, const QString &command, QString *reply,
                                   int replyCapacity) {
-    Log("SendVxpCommand", deviceId, command);
+    Log("SendVxpCommand", deviceId, command, ip);
     std::function<void(const QString &, const QString &)> hook;
     {
         std::lock_guard<std::mutex> hold(lock_);
@@ -233,7 +239,8 @@ int FakeDeviceSdk::SendVxpCommand(const QString &deviceId, const QString &, cons
 
 int FakeDeviceSdk::SendNvrCommand(const QString &command) {
     Log("SendNvrCommand", "", command);
-    return 1;
+    std::lock_guard<std::mutex> hold(lock_);
+    return nvrSendResult_;
 }
 
 SdkDevice *FakeDeviceSdk::Login(const tDevLoginInfo &info) {

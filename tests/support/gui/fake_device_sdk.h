@@ -41,6 +41,7 @@ struct FakeSdkCall {
     QString deviceId;   // the device the call addressed, "" when none
     QString detail;     // the command text, or the command id and input bytes in hex
     std::thread::id thread;
+    QString address;    // the address a VXP command was given for choosing the local adapter
 };
 
 class FakeDeviceSdk : public DeviceSdk {
@@ -53,6 +54,8 @@ public:
     // the device); otherwise the default, which is no reply (VXP_RESULT_NONE).
     void ScriptVxp(const QString &deviceId, const QString &command, const FakeVxpReply &reply);
     void SetDefaultVxp(const FakeVxpReply &reply);
+    // NVR text commands: what SendNvrCommand returns (default 1, sent).
+    void SetNvrSendResult(int result);
 
     // Searches: every start of kind delivers these results, in order, from a new thread.
     void ScriptSearch(int kind, const QVector<tSearchResult> &results);
@@ -118,7 +121,8 @@ private:
     struct Device;
     struct Search;
 
-    void Log(const QString &operation, const QString &deviceId, const QString &detail = QString());
+    void Log(const QString &operation, const QString &deviceId, const QString &detail = QString(),
+             const QString &address = QString());
     FakeVxpReply VxpReply(const QString &deviceId, const QString &command) const;
     QString DeviceId(SdkDevice *device) const;
 
@@ -128,6 +132,7 @@ private:
     std::function<void(const QString &, const QString &)> vxpHook_;
     QMap<QString, QMap<QString, FakeVxpReply>> vxp_;
     FakeVxpReply defaultVxp_;
+    int nvrSendResult_ = 1;
     QMap<int, QVector<tSearchResult>> searchResults_;
     QMap<QString, int> loginStates_;
     QVector<tDevLoginInfo> logins_;

@@ -2,16 +2,25 @@
 
 #include <QDeadlineTimer>
 
+#include <algorithm>
+
 #include <signal.h>
 
 #include "netns.h"
 
 namespace vs::test {
 
+namespace {
+
+// How long one probe is waited for before the next is sent.
+const int kProbeWaitMs = 500;
+
+}  // namespace
+
 LanCapture::LanCapture(const NetNamespace &ns, const QString &ifname, const QString &filter) {
     tshark_.start("ip", {"netns", "exec", QString::fromStdString(ns.name()), "tshark", "-i", ifname, "-l", "-n",
                          "-f", filter, "-T", "fields", "-E", "separator=/t", "-e", "frame.time_epoch", "-e", "ip.dst",
-                         "-e", "udp.payload"});
+                         "-e", "udp.payload", "-e", "ip.src", "-e", "udp.srcport", "-e", "udp.dstport"});
     if (!tshark_.waitForStarted(10000)) {
         error_ = "tshark did not start: " + tshark_.errorString();
         return;
@@ -40,9 +49,22 @@ void LanCapture::readLines() {
     while ((end = pending_.indexOf('\n')) >= 0) {
         const QList<QByteArray> fields = pending_.left(end).split('\t');
         pending_.remove(0, end + 1);
-        if (fields.size() >= 3)
-            seen_.push_back({fields[0].toDouble(), QString::fromLatin1(fields[1]), QByteArray::fromHex(fields[2])});
+        if (fields.size() >= 6)
+            seen_.push_back({fields[0].toDouble(), QString::fromLatin1(fields[1]), QByteArray::fromHex(fields[2]),
+                             QString::fromLatin1(fields[3]), fields[4].toInt(), fields[5].toInt()});
     }
+}
+
+bool LanCapture::prime(const std::function<void()> &send, const QByteArray &probe, int attempts) {
+    const auto seenProbe = [&probe](const QVector<CapturedDatagram> &seen) {
+        return std::any_of(seen.begin(), seen.end(), [&probe](const CapturedDatagram &d) { return d.payload == probe; });
+    };
+    for (int i = 0; i < attempts; ++i) {
+        send();
+        if (waitFor(seenProbe, kProbeWaitMs))
+            return true;
+    }
+    return false;
 }
 
 bool LanCapture::waitFor(const std::function<bool(const QVector<CapturedDatagram> &)> &seen, int timeoutMs) {

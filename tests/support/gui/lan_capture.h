@@ -18,6 +18,9 @@ struct CapturedDatagram {
     double time = 0;   // seconds since the epoch, as tshark stamped the frame
     QString dst;       // destination address
     QByteArray payload;
+    QString src;       // source address
+    int srcPort = 0;
+    int dstPort = 0;
 };
 
 class LanCapture {
@@ -31,6 +34,10 @@ public:
 
     // True once tshark reported that it captures; otherwise error() says why not.
     bool capturing() const { return capturing_; }
+    // tshark says it captures a moment before it sees packets. Calls send (which sends a
+    // datagram the filter lets through, with payload probe) until the capture shows the probe;
+    // from then on nothing sent is missed. False when the probe never shows up.
+    bool prime(const std::function<void()> &send, const QByteArray &probe, int attempts = 20);
     QString error() const { return error_; }
     // Waits until what was captured so far satisfies seen (tshark reports packets with a
     // lag, so a test waits for the last one it expects before it stops the capture);

@@ -5,7 +5,8 @@
 # aborts the program with a line naming it, so a deadlock fails fast; CTest's own time-out
 # stands behind it. PASS_REGEX replaces the exit code as the verdict (for self-tests of
 # the harness that must fail in a given way). Under the leak checker, leaks inside system
-# libraries that Qt loads are suppressed (lsan.supp).
+# libraries that Qt loads are suppressed (lsan.supp); under the race checker, accesses
+# made inside Qt and the X libraries, which it cannot see synchronise (tsan.supp).
 find_package(Qt5 REQUIRED COMPONENTS Widgets Test)
 set(VS_GUI_SUPPORT_DIR ${CMAKE_CURRENT_LIST_DIR})
 
@@ -25,7 +26,7 @@ function(vs_gui_test name)
   set_tests_properties(gui.${name} PROPERTIES
     TIMEOUT ${ctest_s}
     LABELS "gui;${A_LABELS}"
-    ENVIRONMENT "QTEST_FUNCTION_TIMEOUT=${function_ms};LSAN_OPTIONS=suppressions=${VS_GUI_SUPPORT_DIR}/lsan.supp")
+    ENVIRONMENT "QTEST_FUNCTION_TIMEOUT=${function_ms};LSAN_OPTIONS=suppressions=${VS_GUI_SUPPORT_DIR}/lsan.supp;TSAN_OPTIONS=suppressions=${VS_GUI_SUPPORT_DIR}/tsan.supp")
   if(A_PASS_REGEX)
     set_tests_properties(gui.${name} PROPERTIES PASS_REGULAR_EXPRESSION "${A_PASS_REGEX}")
   endif()

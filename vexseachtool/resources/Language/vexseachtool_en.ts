@@ -486,4 +486,676 @@
         <translation>A new device is found</translation>
     </message>
 </context>
+<context>
+    <name>QVEXTableWidget</name>
+    <message>
+        <source>Index</source>
+        <translation>Index</translation>
+    </message>
+</context>
+<context>
+    <name>QVexBatchTableWidget</name>
+    <message>
+        <source>IP</source>
+        <translation>IP</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>Preview</translation>
+    </message>
+    <message>
+        <source>ID</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>MAC</source>
+        <translation>MAC</translation>
+    </message>
+    <message>
+        <source>Platform</source>
+        <translation>Platform</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>P2P</source>
+        <translation>P2P</translation>
+    </message>
+    <message>
+        <source>P2PID</source>
+        <translation>P2PID</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Sensor</source>
+        <translation>Sensor</translation>
+    </message>
+    <message>
+        <source>CPU</source>
+        <translation>CPU</translation>
+    </message>
+    <message>
+        <source>Channel</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>WIfiIP</source>
+        <translation>WIfiIP</translation>
+    </message>
+    <message>
+        <source>Online</source>
+        <translation>Online</translation>
+    </message>
+    <message>
+        <source>Human</source>
+        <translation>Human</translation>
+    </message>
+    <message>
+        <source>IPAdaptive</source>
+        <translation>IPAdaptive</translation>
+    </message>
+    <message>
+        <source>Audio</source>
+        <translation>Audio</translation>
+    </message>
+    <message>
+        <source>RTSP</source>
+        <translation>RTSP</translation>
+    </message>
+    <message>
+        <source>WEB</source>
+        <translation>WEB</translation>
+    </message>
+    <message>
+        <source>Kernel</source>
+        <translation>Kernel</translation>
+    </message>
+    <message>
+        <source>WebVer</source>
+        <translation>WebVer</translation>
+    </message>
+    <message>
+        <source>PTZ</source>
+        <translation>PTZ</translation>
+    </message>
+    <message>
+        <source>MaxHeight</source>
+        <translation>MaxHeight</translation>
+    </message>
+    <message>
+        <source>DHCP</source>
+        <translation>DHCP</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Set IP</source>
+        <translation>Set IP</translation>
+    </message>
+    <message>
+        <source>Set DHCP</source>
+        <translation>Set DHCP</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>Update</translation>
+    </message>
+    <message>
+        <source>Factory</source>
+        <translation>Factory</translation>
+    </message>
+    <message>
+        <source>Restart</source>
+        <translation>Restart</translation>
+    </message>
+    <message>
+        <source>Set IP Adaptive</source>
+        <translation>Set IP Adaptive</translation>
+    </message>
+    <message>
+        <source>Set Audio</source>
+        <translation>Set Audio</translation>
+    </message>
+    <message>
+        <source>Set Vedio</source>
+        <translation>Set Vedio</translation>
+    </message>
+    <message>
+        <source>Sync time</source>
+        <translation>Sync time</translation>
+    </message>
+    <message>
+        <source>User Set</source>
+        <translation>User Set</translation>
+    </message>
+    <message>
+        <source>Set supplementary light</source>
+        <translation>Set supplementary light</translation>
+    </message>
+    <message>
+        <source>AudioTest</source>
+        <translation>AudioTest</translation>
+    </message>
+    <message>
+        <source>Alarmtest</source>
+        <translation>Alarmtest</translation>
+    </message>
+    <message>
+        <source>Sound Alarm</source>
+        <translation>Sound Alarm</translation>
+    </message>
+    <message>
+        <source>National standard</source>
+        <translation>National standard</translation>
+    </message>
+    <message>
+        <source>System maintenance</source>
+        <translation>System maintenance</translation>
+    </message>
+    <message>
+        <source>ForcedWhiteLight</source>
+        <translation>ForcedWhiteLight</translation>
+    </message>
+    <message>
+        <source>MandatoryInfraredLight</source>
+        <translation>MandatoryInfraredLight</translation>
+    </message>
+    <message>
+        <source>ForcedLightsOff</source>
+        <translation>ForcedLightsOff</translation>
+    </message>
+    <message>
+        <source>Debug</source>
+        <translation>Debug</translation>
+    </message>
+</context>
+<context>
+    <name>QVexLogTableWidget</name>
+    <message>
+        <source>Time</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>Log</source>
+        <translation>Log</translation>
+    </message>
+</context>
+<context>
+    <name>QVexTableHeaderStyleDialog</name>
+    <message>
+        <source>QVexTableHeaderStyleDialog</source>
+        <translation>QVexTableHeaderStyleDialog</translation>
+    </message>
+    <message>
+        <source>List</source>
+        <translation>List</translation>
+    </message>
+    <message>
+        <source>ip</source>
+        <translation>ip</translation>
+    </message>
+    <message>
+        <source>id</source>
+        <translation>id</translation>
+    </message>
+    <message>
+        <source>Mac</source>
+        <translation>Mac</translation>
+    </message>
+    <message>
+        <source>platform</source>
+        <translation>platform</translation>
+    </message>
+    <message>
+        <source>device status</source>
+        <translation>device status</translation>
+    </message>
+    <message>
+        <source>p2p</source>
+        <translation>p2p</translation>
+    </message>
+    <message>
+        <source>name</source>
+        <translation>name</translation>
+    </message>
+    <message>
+        <source>wifiip</source>
+        <translation>wifiip</translation>
+    </message>
+    <message>
+        <source>online</source>
+        <translation>online</translation>
+    </message>
+    <message>
+        <source>human</source>
+        <translation>human</translation>
+    </message>
+    <message>
+        <source>channel</source>
+        <translation>channel</translation>
+    </message>
+    <message>
+        <source>ip adaptive</source>
+        <translation>ip adaptive</translation>
+    </message>
+    <message>
+        <source>dhcp</source>
+        <translation>dhcp</translation>
+    </message>
+    <message>
+        <source>SenSor</source>
+        <translation>SenSor</translation>
+    </message>
+    <message>
+        <source>CPU</source>
+        <translation>CPU</translation>
+    </message>
+    <message>
+        <source>Audio</source>
+        <translation>Audio</translation>
+    </message>
+    <message>
+        <source>RTSP</source>
+        <translation>RTSP</translation>
+    </message>
+    <message>
+        <source>WEB</source>
+        <translation>WEB</translation>
+    </message>
+    <message>
+        <source>Kernel</source>
+        <translation>Kernel</translation>
+    </message>
+    <message>
+        <source>WebVer</source>
+        <translation>WebVer</translation>
+    </message>
+    <message>
+        <source>Ptz</source>
+        <translation>Ptz</translation>
+    </message>
+    <message>
+        <source>MaxHeight</source>
+        <translation>MaxHeight</translation>
+    </message>
+    <message>
+        <source>ok</source>
+        <translation>ok</translation>
+    </message>
+    <message>
+        <source>cancel</source>
+        <translation>cancel</translation>
+    </message>
+</context>
+<context>
+    <name>QVexIPSetDialog</name>
+    <message>
+        <source>QVexIPSetDialog</source>
+        <translation>QVexIPSetDialog</translation>
+    </message>
+    <message>
+        <source>IP Set</source>
+        <translation>IP Set</translation>
+    </message>
+    <message>
+        <source>DHCP</source>
+        <translation>DHCP</translation>
+    </message>
+    <message>
+        <source>IP Adaptive</source>
+        <translation>IP Adaptive</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>IP</source>
+        <translation>IP</translation>
+    </message>
+    <message>
+        <source>Mask</source>
+        <translation>Mask</translation>
+    </message>
+    <message>
+        <source>Gate</source>
+        <translation>Gate</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Please enter the correct gataway address</source>
+        <translation>Please enter the correct gataway address</translation>
+    </message>
+    <message>
+        <source>Please enter the correct mask address</source>
+        <translation>Please enter the correct mask address</translation>
+    </message>
+    <message>
+        <source>Please enter the correct IP address</source>
+        <translation>Please enter the correct IP address</translation>
+    </message>
+    <message>
+        <source>Please enter the full IP address</source>
+        <translation>Please enter the full IP address</translation>
+    </message>
+    <message>
+        <source>The ip address is inconsistent with the gateway</source>
+        <translation>The ip address is inconsistent with the gateway</translation>
+    </message>
+    <message>
+        <source>IP address changed successfully</source>
+        <translation>IP address changed successfully</translation>
+    </message>
+    <message>
+        <source>Failed to change IP address</source>
+        <translation>Failed to change IP address</translation>
+    </message>
+    <message>
+        <source>Modify Ethernet information successfully</source>
+        <translation>Modify Ethernet information successfully</translation>
+    </message>
+    <message>
+        <source>Failed to modify Ethernet information</source>
+        <translation>Failed to modify Ethernet information</translation>
+    </message>
+    <message>
+        <source>IP address change sent</source>
+        <translation>IP address change sent</translation>
+    </message>
+</context>
+<context>
+    <name>QVexMaintainDialog</name>
+    <message>
+        <source>QVexMaintainDialog</source>
+        <translation>QVexMaintainDialog</translation>
+    </message>
+    <message>
+        <source>Maintain</source>
+        <translation>Maintain</translation>
+    </message>
+    <message>
+        <source>Auto reboot:</source>
+        <translation>Auto reboot:</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Effective date:</source>
+        <translation>Effective date:</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Sunday</source>
+        <translation>Sunday</translation>
+    </message>
+    <message>
+        <source>Monday</source>
+        <translation>Monday</translation>
+    </message>
+    <message>
+        <source>Tuesday</source>
+        <translation>Tuesday</translation>
+    </message>
+    <message>
+        <source>Wednesday</source>
+        <translation>Wednesday</translation>
+    </message>
+    <message>
+        <source>Thursday</source>
+        <translation>Thursday</translation>
+    </message>
+    <message>
+        <source>Friday</source>
+        <translation>Friday</translation>
+    </message>
+    <message>
+        <source>Saturday</source>
+        <translation>Saturday</translation>
+    </message>
+    <message>
+        <source>Everyday</source>
+        <translation>Everyday</translation>
+    </message>
+    <message>
+        <source>0:00</source>
+        <translation>0:00</translation>
+    </message>
+    <message>
+        <source>1:00</source>
+        <translation>1:00</translation>
+    </message>
+    <message>
+        <source>2:00</source>
+        <translation>2:00</translation>
+    </message>
+    <message>
+        <source>3:00</source>
+        <translation>3:00</translation>
+    </message>
+    <message>
+        <source>4:00</source>
+        <translation>4:00</translation>
+    </message>
+    <message>
+        <source>5:00</source>
+        <translation>5:00</translation>
+    </message>
+    <message>
+        <source>6:00</source>
+        <translation>6:00</translation>
+    </message>
+    <message>
+        <source>7:00</source>
+        <translation>7:00</translation>
+    </message>
+    <message>
+        <source>8:00</source>
+        <translation>8:00</translation>
+    </message>
+    <message>
+        <source>9:00</source>
+        <translation>9:00</translation>
+    </message>
+    <message>
+        <source>10:00</source>
+        <translation>10:00</translation>
+    </message>
+    <message>
+        <source>11:00</source>
+        <translation>11:00</translation>
+    </message>
+    <message>
+        <source>12:00</source>
+        <translation>12:00</translation>
+    </message>
+    <message>
+        <source>13:00</source>
+        <translation>13:00</translation>
+    </message>
+    <message>
+        <source>14:00</source>
+        <translation>14:00</translation>
+    </message>
+    <message>
+        <source>15:00</source>
+        <translation>15:00</translation>
+    </message>
+    <message>
+        <source>16:00</source>
+        <translation>16:00</translation>
+    </message>
+    <message>
+        <source>17:00</source>
+        <translation>17:00</translation>
+    </message>
+    <message>
+        <source>18:00</source>
+        <translation>18:00</translation>
+    </message>
+    <message>
+        <source>19:00</source>
+        <translation>19:00</translation>
+    </message>
+    <message>
+        <source>20:00</source>
+        <translation>20:00</translation>
+    </message>
+    <message>
+        <source>21:00</source>
+        <translation>21:00</translation>
+    </message>
+    <message>
+        <source>22:00</source>
+        <translation>22:00</translation>
+    </message>
+    <message>
+        <source>23:00</source>
+        <translation>23:00</translation>
+    </message>
+    <message>
+        <source>Setup and maintenance successful</source>
+        <translation>Setup and maintenance successful</translation>
+    </message>
+    <message>
+        <source>Setup maintenance failure</source>
+        <translation>Setup maintenance failure</translation>
+    </message>
+</context>
+<context>
+    <name>QVexUserSetting</name>
+    <message>
+        <source>QVexUserSetting</source>
+        <translation>QVexUserSetting</translation>
+    </message>
+    <message>
+        <source>User Set</source>
+        <translation>User Set</translation>
+    </message>
+    <message>
+        <source>Disable</source>
+        <translation>Disable</translation>
+    </message>
+    <message>
+        <source>Basic</source>
+        <translation>Basic</translation>
+    </message>
+    <message>
+        <source>Digest</source>
+        <translation>Digest</translation>
+    </message>
+    <message>
+        <source>Admin name</source>
+        <translation>Admin name</translation>
+    </message>
+    <message>
+        <source>admin</source>
+        <translation>admin</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>Default</source>
+        <translation>Default</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Please enter the admin name</source>
+        <translation>Please enter the admin name</translation>
+    </message>
+    <message>
+        <source>Please enter the password</source>
+        <translation>Please enter the password</translation>
+    </message>
+    <message>
+        <source>The admin name and password cannot contain blanks, quotes, ";" or "#"</source>
+        <translation>The admin name and password cannot contain blanks, quotes, ";" or "#"</translation>
+    </message>
+    <message>
+        <source>User modification succeeded</source>
+        <translation>User modification succeeded</translation>
+    </message>
+    <message>
+        <source>User modification failure</source>
+        <translation>User modification failure</translation>
+    </message>
+</context>
+<context>
+    <name>QVexMacSettingDialog</name>
+    <message>
+        <source>QVexMacSettingDialog</source>
+        <translation>QVexMacSettingDialog</translation>
+    </message>
+    <message>
+        <source>Mac Setting</source>
+        <translation>Mac Setting</translation>
+    </message>
+    <message>
+        <source>Mac</source>
+        <translation>Mac</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Please enter a MAC address such as 00:12:34:56:78:9A</source>
+        <translation>Please enter a MAC address such as 00:12:34:56:78:9A</translation>
+    </message>
+    <message>
+        <source>Set mac address successfully</source>
+        <translation>Set mac address successfully</translation>
+    </message>
+    <message>
+        <source>Failed to set mac address</source>
+        <translation>Failed to set mac address</translation>
+    </message>
+</context>
 </TS>

@@ -1,0 +1,564 @@
+// The device table's rows and commands: what each command does to the rows and which
+// count it reports, the check marks with the header's box, the column set from the
+// setting, the column slider, sorting, and the read-backs from the device store.
+#include <QCheckBox>
+#include <QScrollBar>
+#include <QSettings>
+#include <QtTest>
+
+#include <atomic>
+#include <thread>
+
+#include "log_catcher.h"
+#include "qsettingmanage.h"
+#include "qvexbatchheaderview.h"
+#include "qvexbatchtablewidget.h"
+#include "screenshots.h"
+#include "table_fixture.h"
+
+using namespace vs::test;
+
+namespace {
+
+struct Step {
+    int code;
+    QList<tVBatchInformation> devices;
+};
+
+struct CellIs {
+    int row;
+    eBatchTableType column;
+    QString text;
+};
+
+tVBatchInformation With(tVBatchInformation device, const std::function<void(tVBatchInformation &)> &set) {
+    set(device);
+    return device;
+}
+
+// An update record: the ID and the fields that change.
+tVBatchInformation Update(const QString &id, const std::function<void(tVBatchInformation &)> &set) {
+    tVBatchInformation device;
+    device.sDeviceID = id;
+    set(device);
+    return device;
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Step)
+Q_DECLARE_METATYPE(CellIs)
+
+class DeviceTableTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void commands_data();
+    void commands();
+    void commandsForAnotherTableAreIgnored();
+    void countReportsFollowTheirCommandsOnTheGuiThread();
+    void waitingCommandReturnsOnceItsRowsAreIn();
+    void waitingCommandOnTheGuiThreadIsRefused();
+    void invertChecks_data();
+    void invertChecks();
+    void newRowsComeCheckedWhileTheHeaderBoxIs();
+    void headerBoxChecksEveryRowAndFollowsSingleRows();
+    void headerStyleRebuildsColumnsAndOnlyTheCameraTableSavesIt();
+    void sliderScrollsTheColumnsAfterTheFrozenOnes();
+    void ipColumnSortsByAddressAndRowWidgetsFollow();
+    void rowsAreFoundWithoutTheLeadingColumns_data();
+    void rowsAreFoundWithoutTheLeadingColumns();
+    void readBacksReturnTheStoredRecords();
+    void chineseTableFindsItsRowsByTranslatedColumns();
+    void cameraTableLook();
+};
+
+void DeviceTableTest::commands_data() {
+    QTest::addColumn<QList<Step>>("steps");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QList<int>>("counts");
+    QTest::addColumn<QList<CellIs>>("cells");
+
+    const tVBatchInformation a = Camera("A", "192.168.1.21");
+    const tVBatchInformation b = Camera("B", "192.168.1.22");
+    const tVBatchInformation c = Camera("C", "192.168.1.23");
+
+    QTest::newRow("a repeated add updates its row")
+        << QList<Step>{{TABLE_ADD_DEVICES, {With(a, [](auto &d) { d.sName = "door"; })}},
+                       {TABLE_ADD_DEVICES, {With(a, [](auto &d) { d.sName = "gate"; })}}}
+        << QStringList{"A"} << QList<int>{1, 1} << QList<CellIs>{{0, BATCH_COLUMN_NAME, "gate"}};
+    QTest::newRow("an add without ID adds nothing")
+        << QList<Step>{{TABLE_ADD_DEVICES, {Camera("")}}} << QStringList{} << QList<int>{0} << QList<CellIs>{};
+    QTest::newRow("an update without a row adds nothing")
+        << QList<Step>{{TABLE_UPDATE_DEVICES, {b}}} << QStringList{} << QList<int>{0} << QList<CellIs>{};
+    QTest::newRow("an update changes only what it carries")
+        << QList<Step>{{TABLE_ADD_DEVICES, {With(a, [](auto &d) { d.sName = "door"; d.sSensor = "s1"; d.sCPU = "c1"; })}},
+                       {TABLE_UPDATE_DEVICES, {Update("A", [](auto &d) { d.sSensor = "s2"; })}},
+                       {TABLE_UPDATE_DEVICES, {Update("A", [](auto &d) { d.sName = "gate"; })}}}
+        << QStringList{"A"} << QList<int>{1, 1, 1}
+        << QList<CellIs>{{0, BATCH_COLUMN_NAME, "gate"}, {0, BATCH_COLUMN_SENSOR, "s2"},
+                         {0, BATCH_COLUMN_CPU, "c1"}, {0, BATCH_COLUMN_IP, "192.168.1.21"}};
+    QTest::newRow("MAC and Kernel keep what the row was made with")
+        << QList<Step>{{TABLE_ADD_DEVICES, {With(a, [](auto &d) { d.sMAC = "m1"; d.sKernel = "k1"; })}},
+                       {TABLE_UPDATE_DEVICES, {Update("A", [](auto &d) { d.sMAC = "m2"; d.sKernel = "k2"; })}}}
+        << QStringList{"A"} << QList<int>{1, 1}
+        << QList<CellIs>{{0, BATCH_COLUMN_MAC, "m1"}, {0, BATCH_COLUMN_KERNEL, "k1"}};
+    QTest::newRow("a removal takes only the row of its ID")
+        << QList<Step>{{TABLE_ADD_DEVICES, {a, b, c}}, {TABLE_REMOVE_DEVICES, {b}}}
+        << QStringList{"A", "C"} << QList<int>{3, 2} << QList<CellIs>{};
+    QTest::newRow("a removal of an unknown ID changes nothing")
+        << QList<Step>{{TABLE_ADD_DEVICES, {a}}, {TABLE_REMOVE_DEVICES, {Camera("Z")}}}
+        << QStringList{"A"} << QList<int>{1, 1} << QList<CellIs>{};
+    QTest::newRow("clear reports 0")
+        << QList<Step>{{TABLE_ADD_DEVICES, {a, b}}, {TABLE_REMOVE_ALL, {}}}
+        << QStringList{} << QList<int>{2, 0} << QList<CellIs>{};
+    QTest::newRow("unknown values leave switch and height cells empty")
+        << QList<Step>{{TABLE_ADD_DEVICES, {a}}} << QStringList{"A"} << QList<int>{1}
+        << QList<CellIs>{{0, BATCH_COLUMN_AUDIO, ""}, {0, BATCH_COLUMN_PTZ, ""}, {0, BATCH_COLUMN_MAXHEIGHT, ""}};
+    QTest::newRow("then 1, 0 and 1080 show Open, Close and the height")
+        << QList<Step>{{TABLE_ADD_DEVICES, {a}},
+                       {TABLE_UPDATE_DEVICES,
+                        {Update("A", [](auto &d) { d.nAudioIn = 1; d.nPTZ = 0; d.nMaxHeight = 1080; })}}}
+        << QStringList{"A"} << QList<int>{1, 1}
+        << QList<CellIs>{{0, BATCH_COLUMN_AUDIO, "Open"}, {0, BATCH_COLUMN_PTZ, "Close"},
+                         {0, BATCH_COLUMN_MAXHEIGHT, "1080"}};
+    QTest::newRow("an update with a value other than 0 and 1 keeps the switch")
+        << QList<Step>{{TABLE_ADD_DEVICES, {With(a, [](auto &d) { d.nDHCP = 1; d.nHumanDetect = 0; })}},
+                       {TABLE_UPDATE_DEVICES, {Update("A", [](auto &d) { d.nDHCP = 5; d.nHumanDetect = 2; })}}}
+        << QStringList{"A"} << QList<int>{1, 1}
+        << QList<CellIs>{{0, BATCH_COLUMN_DHCP, "Open"}, {0, BATCH_COLUMN_HUMAN, "Close"}};
+    QTest::newRow("a new row reads Close for any value but 1")
+        << QList<Step>{{TABLE_ADD_DEVICES, {With(a, [](auto &d) { d.nIPAdaptive = 7; })}}}
+        << QStringList{"A"} << QList<int>{1} << QList<CellIs>{{0, BATCH_COLUMN_IPADAPTIVE, "Close"}};
+    QTest::newRow("texts change only when the update has one")
+        << QList<Step>{{TABLE_ADD_DEVICES, {With(a, [](auto &d) { d.sStatus = "Reboot"; d.sP2PID = "p1"; })}},
+                       {TABLE_UPDATE_DEVICES, {Update("A", [](auto &d) { d.sOnlineTime = "1 days 2:03:04"; })}}}
+        << QStringList{"A"} << QList<int>{1, 1}
+        << QList<CellIs>{{0, BATCH_COLUMN_STATUS, "Reboot"}, {0, BATCH_COLUMN_P2PID, "p1"},
+                         {0, BATCH_COLUMN_ONLINE, "1 days 2:03:04"}};
+    QTest::newRow("an unknown code changes nothing and still reports")
+        << QList<Step>{{TABLE_ADD_DEVICES, {a}}, {9, {b}}} << QStringList{"A"} << QList<int>{1, 1} << QList<CellIs>{};
+    QTest::newRow("the devices of one command apply in order")
+        << QList<Step>{{TABLE_ADD_DEVICES, {a, b}},
+                       {TABLE_UPDATE_DEVICES, {Update("B", [](auto &d) { d.sName = "x"; }), Camera("Z")}},
+                       {TABLE_REMOVE_DEVICES, {a, a}}}
+        << QStringList{"B"} << QList<int>{2, 2, 1} << QList<CellIs>{{0, BATCH_COLUMN_NAME, "x"}};
+}
+
+void DeviceTableTest::commands() {
+    QFETCH(QList<Step>, steps);
+    QFETCH(QStringList, rows);
+    QFETCH(QList<int>, counts);
+    QFETCH(QList<CellIs>, cells);
+    TableFixture fixture({{"TABLE_HEAD", AllColumnsShown()}});
+    QVexBatchTableWidget table;
+    TableRequests requests(&table);
+    for (const Step &step : steps)
+        table.RecvCommand(Command(step.code, step.devices), 0);
+    QVERIFY(requests.waitCounts(steps.size()));
+    QCOMPARE(requests.counts(), counts);
+    QCOMPARE(RowIds(table), rows);
+    for (const CellIs &cell : cells)
+        QCOMPARE(CellText(table, cell.row, cell.column), cell.text);
+}
+
+void DeviceTableTest::commandsForAnotherTableAreIgnored() {
+    TableFixture fixture;
+    QVexBatchTableWidget table;
+    table.SetTableType(1);
+    TableRequests requests(&table);
+    table.RecvCommand(Command(TABLE_ADD_DEVICES, {Camera("A")}, 0), 0);
+    table.RecvCommand(BATCHTABLEMANAGE(), 0);  // a new message names no table
+    table.RecvCommand(Command(TABLE_ADD_DEVICES, {Camera("B")}, 1), 0);
+    QVERIFY(requests.waitCounts(1));
+    QCoreApplication::processEvents();
+    QCOMPARE(requests.counts(), QList<int>{1});
+    QCOMPARE(RowIds(table), QStringList{"B"});
+    QVERIFY(requests.requests().isEmpty());
+
+    BATCHTABLEMANAGE readBack = Command(TABLE_GET_ALL, {}, 0);
+    table.RecvGetCommand(readBack);
+    QVERIFY(readBack.devices.isEmpty());
+}
+
+void DeviceTableTest::countReportsFollowTheirCommandsOnTheGuiThread() {
+    TableFixture fixture;
+    QVexBatchTableWidget table;
+    TableRequests requests(&table);
+    // Sent from another thread, as the store's event handlers do, without waiting.
+    std::thread store([&] {
+        table.RecvCommand(Command(TABLE_ADD_DEVICES, {Camera("A")}), 0);
+        table.RecvCommand(Command(TABLE_ADD_DEVICES, {Camera("B"), Camera("C")}), 0);
+        table.RecvCommand(Command(TABLE_REMOVE_DEVICES, {Camera("A")}), 0);
+        table.RecvCommand(Command(TABLE_ADD_DEVICES, {Camera("A")}), 0);
+    });
+    store.join();
+    QVERIFY(requests.waitCounts(4));
+    QCOMPARE(requests.counts(), (QList<int>{1, 3, 2, 3}));
+    QVERIFY(requests.allFromGuiThread());
+    QCOMPARE(RowIds(table), (QStringList{"B", "C", "A"}));
+}
+
+void DeviceTableTest::waitingCommandReturnsOnceItsRowsAreIn() {
+    TableFixture fixture;
+    QVexBatchTableWidget table;
+    std::atomic<bool> returned{false};
+    std::atomic<int> rowsSeen{-1};
+    std::thread caller([&] {
+        table.RecvCommand(Command(TABLE_ADD_DEVICES, {Camera("A"), Camera("B")}), 1);
+        returned = true;
+    });
+    // The GUI thread takes the hand-overs; the row count is read on it when the call is
+    // back, before anything else could change the rows.
+    QVERIFY(QTest::qWaitFor([&] {
+        if (returned && rowsSeen < 0)
+            rowsSeen = table.rowCount();
+        return returned.load();
+    }));
+    caller.join();
+    QCOMPARE(rowsSeen.load(), 2);
+}
+
+void DeviceTableTest::waitingCommandOnTheGuiThreadIsRefused() {
+    LogCatcher log("vex_device_table_test");
+    QVERIFY(log.ok());
+    TableFixture fixture;
+    QVexBatchTableWidget table;
+    TableRequests requests(&table);
+    // It would wait for the worker, which waits for this very thread.
+    table.RecvCommand(Command(TABLE_ADD_DEVICES, {Camera("A")}), 1);
+    table.RecvCommand(Command(TABLE_ADD_DEVICES, {Camera("A")}), 2);
+    QVERIFY(log.wait_contains("RecvCommand error syncFlag = 2"));
+    table.RecvCommand(Command(TABLE_ADD_DEVICES, {Camera("B")}), 0);
+    QVERIFY(requests.waitCounts(1));
+    QCOMPARE(RowIds(table), QStringList{"B"});
+}
+
+void DeviceTableTest::invertChecks_data() {
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QList<int>>("checkedBefore");
+    QTest::addColumn<QList<int>>("checkedAfter");
+    QTest::addColumn<bool>("headerAfter");
+    QTest::newRow("one of three") << 3 << QList<int>{1} << QList<int>{0, 2} << false;
+    QTest::newRow("none of three") << 3 << QList<int>{} << QList<int>{0, 1, 2} << true;
+    QTest::newRow("all of two") << 2 << QList<int>{0, 1} << QList<int>{} << false;
+    QTest::newRow("an empty table") << 0 << QList<int>{} << QList<int>{} << true;
+}
+
+void DeviceTableTest::invertChecks() {
+    QFETCH(int, rows);
+    QFETCH(QList<int>, checkedBefore);
+    QFETCH(QList<int>, checkedAfter);
+    QFETCH(bool, headerAfter);
+    TableFixture fixture;
+    QVexBatchTableWidget table;
+    TableRequests requests(&table);
+    QList<tVBatchInformation> devices;
+    for (int i = 0; i < rows; ++i)
+        devices << Camera(QString("D%1").arg(i));
+    table.RecvCommand(Command(TABLE_ADD_DEVICES, devices), 0);
+    QVERIFY(requests.waitCounts(1));
+    for (int row : checkedBefore)
+        SetRowChecked(table, row, true);
+    table.setCurrentCell(0, 1);
+
+    table.RecvCommand(Command(TABLE_INVERT_CHECKS), 0);
+    QVERIFY(requests.waitCounts(2));
+    QList<int> checked;
+    for (int row = 0; row < table.rowCount(); ++row) {
+        if (RowChecked(table, row))
+            checked << row;
+    }
+    QCOMPARE(checked, checkedAfter);
+    QCOMPARE(table.HeaderView()->CheckedAll(), headerAfter);
+    QCOMPARE(table.currentItem(), nullptr);
+}
+
+void DeviceTableTest::newRowsComeCheckedWhileTheHeaderBoxIs() {
+    TableFixture fixture;
+    QVexBatchTableWidget table;
+    TableRequests requests(&table);
+    table.HeaderView()->SetHeadCheckState(true);
+    table.RecvCommand(Command(TABLE_ADD_DEVICES, {Camera("A")}), 0);
+    QVERIFY(requests.waitCounts(1));
+    QVERIFY(RowChecked(table, 0));
+    table.HeaderView()->SetHeadCheckState(false);
+    table.RecvCommand(Command(TABLE_ADD_DEVICES, {Camera("B")}), 0);
+    QVERIFY(requests.waitCounts(2));
+    QVERIFY(!RowChecked(table, 1));
+}
+
+void DeviceTableTest::headerBoxChecksEveryRowAndFollowsSingleRows() {
+    TableFixture fixture;
+    QVexBatchTableWidget table;
+    table.resize(1200, 300);
+    table.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&table));
+    TableRequests requests(&table);
+    table.RecvCommand(Command(TABLE_ADD_DEVICES, {Camera("A"), Camera("B"), Camera("C")}), 0);
+    QVERIFY(requests.waitCounts(1));
+    QHeaderView *header = table.horizontalHeader();
+    const QPoint box(header->sectionViewportPosition(0) + 20, header->height() / 2);
+
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, box);
+    QVERIFY(table.HeaderView()->CheckedAll());
+    QVERIFY(RowChecked(table, 0) && RowChecked(table, 1) && RowChecked(table, 2));
+
+    // One row unchecked by the user: the header box follows.
+    QCheckBox *second = table.cellWidget(1, 0)->findChild<QCheckBox *>("Checked");
+    QTest::mouseClick(second, Qt::LeftButton);
+    QVERIFY(!second->isChecked());
+    QVERIFY(!table.HeaderView()->CheckedAll());
+    QTest::mouseClick(second, Qt::LeftButton);
+    QVERIFY(table.HeaderView()->CheckedAll());
+
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, box);
+    QVERIFY(!table.HeaderView()->CheckedAll());
+    QVERIFY(!RowChecked(table, 0) && !RowChecked(table, 1) && !RowChecked(table, 2));
+}
+
+void DeviceTableTest::headerStyleRebuildsColumnsAndOnlyTheCameraTableSavesIt() {
+    TableFixture fixture;
+    QVexBatchTableWidget cameras;
+    QVexBatchTableWidget nvrs;
+    nvrs.SetTableType(1);
+    TableRequests cameraRequests(&cameras);
+    TableRequests nvrRequests(&nvrs);
+    nvrs.RecvCommand(Command(TABLE_ADD_DEVICES, {Camera("N")}, 1), 0);
+    QVERIFY(nvrRequests.waitCounts(1));
+
+    BATCHTABLEMANAGE style = Command(TABLE_SET_HEADER_STYLE, {}, 1);
+    for (int id = 0; id < BATCH_COLUMN_COUNT; ++id)
+        style.headerStyle.insert(static_cast<eBatchTableType>(id), id == BATCH_COLUMN_STATUS ? 0 : 1);
+    const auto storedStatus = [&] {
+        QSettings ini(fixture.iniPath(), QSettings::IniFormat);
+        return ini.value("VSearchTool/TABLE_HEAD").toMap().value("Status").toInt();
+    };
+
+    nvrs.RecvCommand(style, 0);
+    QVERIFY(nvrRequests.waitCounts(2));
+    QCOMPARE(nvrRequests.counts().last(), 0);  // the rows went with the old columns
+    QCOMPARE(nvrs.ColumnIndex(BATCH_COLUMN_STATUS), -1);
+    QCOMPARE(nvrs.columnCount(), BATCH_COLUMN_COUNT - 1);
+    QCOMPARE(storedStatus(), 1);
+
+    style.nTableType = 0;
+    cameras.RecvCommand(style, 0);
+    QVERIFY(cameraRequests.waitCounts(1));
+    QCOMPARE(cameras.ColumnIndex(BATCH_COLUMN_STATUS), -1);
+    QCOMPARE(cameras.ColumnIndex(BATCH_COLUMN_P2P), BATCH_COLUMN_P2P - 1);
+    QCOMPARE(storedStatus(), 0);
+    QCOMPARE(cameras.HeaderView()->GetLabels().size(), BATCH_COLUMN_COUNT - 1);
+}
+
+void DeviceTableTest::sliderScrollsTheColumnsAfterTheFrozenOnes() {
+    TableFixture fixture;  // the default setting shows 16 columns
+    QVexBatchTableWidget table;
+    QScrollBar slider(Qt::Horizontal);
+    QCOMPARE(table.columnCount(), 16);
+    table.SetScrollSlider(&slider);
+    QCOMPARE(slider.minimum(), 0);
+    QCOMPARE(slider.maximum(), 11);
+    QCOMPARE(table.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+
+    slider.setValue(3);
+    QList<int> hidden;
+    for (int column = 0; column < table.columnCount(); ++column) {
+        if (table.isColumnHidden(column))
+            hidden << column;
+    }
+    QCOMPARE(hidden, (QList<int>{3, 4, 5}));
+    slider.setValue(0);
+    QVERIFY(!table.isColumnHidden(3));
+
+    // After a rebuild with fewer columns the range follows.
+    QMap<eBatchTableType, int> fewer;
+    for (int id = 0; id <= BATCH_COLUMN_STATUS; ++id)
+        fewer.insert(static_cast<eBatchTableType>(id), 1);
+    table.RecvSetHeaderStyle(fewer);
+    QCOMPARE(slider.maximum(), 2);
+}
+
+void DeviceTableTest::ipColumnSortsByAddressAndRowWidgetsFollow() {
+    TableFixture fixture;
+    QVexBatchTableWidget table;
+    table.resize(1200, 300);
+    table.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&table));
+    TableRequests requests(&table);
+    table.RecvCommand(Command(TABLE_ADD_DEVICES, {Camera("ten", "192.168.1.10"), Camera("nine", "192.168.1.9"),
+                                                  Camera("far", "10.0.0.200"), Camera("odd", "unknown")}),
+                      0);
+    QVERIFY(requests.waitCounts(1));
+    SetRowChecked(table, 0, true);  // the row of "ten"
+
+    QHeaderView *header = table.horizontalHeader();
+    const int ip = table.ColumnIndex(BATCH_COLUMN_IP);
+    const QPoint onIp(header->sectionViewportPosition(ip) + header->sectionSize(ip) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, onIp);
+    QCOMPARE(table.HeaderView()->SortStatus(), int(SORT_ORDER_ASCENDING));
+    QCOMPARE(RowIds(table), (QStringList{"far", "nine", "ten", "odd"}));
+    QVERIFY(RowChecked(table, 2));  // the check box moved with its row
+    QVERIFY(!RowChecked(table, 0));
+
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, onIp);
+    QCOMPARE(RowIds(table), (QStringList{"odd", "ten", "nine", "far"}));
+    QVERIFY(RowChecked(table, 1));
+}
+
+void DeviceTableTest::rowsAreFoundWithoutTheLeadingColumns_data() {
+    QTest::addColumn<QStringList>("hidden");
+    QTest::newRow("no IP") << QStringList{"IP"};
+    QTest::newRow("no Preview") << QStringList{"Preview"};
+    QTest::newRow("no check box") << QStringList{""};
+    QTest::newRow("none of the three") << QStringList{"", "IP", "Preview"};
+}
+
+void DeviceTableTest::rowsAreFoundWithoutTheLeadingColumns() {
+    QFETCH(QStringList, hidden);
+    TableFixture fixture({{"TABLE_HEAD", AllColumnsShown(hidden)}});
+    fixture.Store(With(Camera("A"), [](auto &d) { d.sName = "stored"; }));
+    QVexBatchTableWidget table;
+    TableRequests requests(&table);
+    table.RecvCommand(Command(TABLE_ADD_DEVICES, {Camera("A"), Camera("B")}), 0);
+    table.RecvCommand(Command(TABLE_ADD_DEVICES, {Camera("A")}), 0);
+    table.RecvCommand(Command(TABLE_UPDATE_DEVICES, {Update("A", [](auto &d) { d.sName = "door"; })}), 0);
+    table.RecvCommand(Command(TABLE_REMOVE_DEVICES, {Camera("B")}), 0);
+    QVERIFY(requests.waitCounts(4));
+    QCOMPARE(requests.counts(), (QList<int>{2, 2, 2, 1}));
+    QCOMPARE(RowIds(table), QStringList{"A"});
+    QCOMPARE(CellText(table, 0, BATCH_COLUMN_NAME), QString("door"));
+
+    table.setCurrentCell(0, table.ColumnIndex(BATCH_COLUMN_NAME));
+    BATCHTABLEMANAGE current = Command(TABLE_GET_CURRENT);
+    table.RecvGetCommand(current);
+    QCOMPARE(current.devices.size(), 1);
+    QCOMPARE(current.devices.first().sName, QString("stored"));
+}
+
+void DeviceTableTest::readBacksReturnTheStoredRecords() {
+    TableFixture fixture;
+    for (const char *id : {"A", "B", "C"})
+        fixture.Store(With(Camera(id), [](auto &d) { d.sName = "as found"; }));
+    QVexBatchTableWidget table;
+    TableRequests requests(&table);
+    table.RecvCommand(Command(TABLE_ADD_DEVICES, {Camera("A"), Camera("B"), Camera("C")}), 0);
+    QVERIFY(requests.waitCounts(1));
+
+    // The store moves on after the rows were made: A is renamed, B leaves.
+    fixture.Store(With(Camera("A"), [](auto &d) { d.sName = "renamed"; d.sKernel = "k9"; }));
+    fixture.Forget("B");
+
+    const auto readBack = [&](int code) {
+        BATCHTABLEMANAGE command = Command(code);
+        table.RecvGetCommand(command);
+        QStringList seen;
+        for (const tVBatchInformation &device : command.devices)
+            seen << device.sDeviceID + ":" + device.sName;
+        return seen;
+    };
+    QCOMPARE(readBack(TABLE_GET_CHECKED), QStringList{});
+    SetRowChecked(table, 0, true);
+    SetRowChecked(table, 1, true);
+    QCOMPARE(readBack(TABLE_GET_CHECKED), QStringList{"A:renamed"});
+    QCOMPARE(readBack(TABLE_GET_ALL), (QStringList{"A:renamed", "C:as found"}));
+    QCOMPARE(readBack(TABLE_GET_CURRENT), QStringList{});
+    table.setCurrentCell(1, 1);
+    QCOMPARE(readBack(TABLE_GET_CURRENT), QStringList{});
+    table.setCurrentCell(0, 1);
+    QCOMPARE(readBack(TABLE_GET_CURRENT), QStringList{"A:renamed"});
+    QCOMPARE(readBack(TABLE_REMOVE_ALL), QStringList{});  // not a read-back
+}
+
+void DeviceTableTest::chineseTableFindsItsRowsByTranslatedColumns() {
+    TableFixture fixture;
+    QVERIFY(fixture.InstallTranslation("zh"));
+    QVexBatchTableWidget table;
+    TableRequests requests(&table);
+    QVERIFY(table.HeaderView()->GetLabels().contains(QString::fromUtf8("预览")));
+    table.RecvCommand(Command(TABLE_ADD_DEVICES, {With(Camera("A"), [](auto &d) { d.nDHCP = 1; })}), 0);
+    table.RecvCommand(Command(TABLE_UPDATE_DEVICES, {Update("A", [](auto &d) { d.sName = "door"; })}), 0);
+    table.RecvCommand(Command(TABLE_ADD_DEVICES, {Camera("A")}), 0);
+    QVERIFY(requests.waitCounts(3));
+    QCOMPARE(RowIds(table), QStringList{"A"});
+    QCOMPARE(CellText(table, 0, BATCH_COLUMN_NAME), QString("door"));
+    QCOMPARE(CellText(table, 0, BATCH_COLUMN_DHCP), QString::fromUtf8("开启"));
+}
+
+// Pixels of image inside rect (in the table's coordinates) close to colour.
+int CountNear(const QImage &image, const QRect &rect, const QColor &colour, int tolerance = 40) {
+    int count = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (qAbs(pixel.red() - colour.red()) <= tolerance && qAbs(pixel.green() - colour.green()) <= tolerance &&
+                qAbs(pixel.blue() - colour.blue()) <= tolerance)
+                ++count;
+        }
+    }
+    return count;
+}
+
+void DeviceTableTest::cameraTableLook() {
+    TableFixture fixture;
+    QVexBatchTableWidget table;
+    table.resize(1500, 260);
+    table.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&table));
+    TableRequests requests(&table);
+    QList<tVBatchInformation> devices;
+    const char *const names[] = {"Front door", "Car park", "Lobby", "Warehouse", "Back gate"};
+    for (int i = 0; i < 5; ++i) {
+        tVBatchInformation device = Camera(QString("IPC%1").arg(1001 + i), QString("192.168.1.%1").arg(12 - 2 * i));
+        device.sMAC = QString("00:12:41:5A:3C:%1").arg(10 + i);
+        device.sPlatform = "V7.1.12.2403";
+        device.sName = names[i];
+        device.nHumanDetect = i % 2;
+        device.nIPAdaptive = 1;
+        device.nDHCP = 0;
+        device.sP2PID = i == 0 ? "Device Online(VXA0012345)" : "";
+        devices << device;
+    }
+    table.RecvCommand(Command(TABLE_ADD_DEVICES, devices), 0);
+    QVERIFY(requests.waitCounts(1));
+    SetRowChecked(table, 4, true);  // 192.168.1.4, first once sorted
+    QHeaderView *header = table.horizontalHeader();
+    const int ip = table.ColumnIndex(BATCH_COLUMN_IP);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(header->sectionViewportPosition(ip) + 20, header->height() / 2));
+    QCOMPARE(CellText(table, 0, BATCH_COLUMN_IP), QString("192.168.1.4"));
+    table.setCurrentCell(2, table.ColumnIndex(BATCH_COLUMN_ID));
+
+    const QImage shot = SaveScreenshot(&table, "tables", "camera_table");
+    const auto inTable = [&](QWidget *w, const QPoint &p) { return w->mapTo(&table, p); };
+    const auto cellRect = [&](int row, eBatchTableType id) {
+        const QRect cell = table.visualRect(table.model()->index(row, table.ColumnIndex(id)));
+        return QRect(inTable(table.viewport(), cell.topLeft()), cell.size());
+    };
+    // Header: grey right and bottom borders.
+    const QPoint border = inTable(header, QPoint(header->sectionViewportPosition(3) + header->sectionSize(3) - 1, 5));
+    VS_VERIFY_PIXEL(shot, border.x(), border.y(), 190, 190, 190);
+    const QPoint bottom = inTable(header, QPoint(header->sectionViewportPosition(3) + 10, header->height() - 1));
+    VS_VERIFY_PIXEL(shot, bottom.x(), bottom.y(), 190, 190, 190);
+    // The sort arrow of the IP column and the unchecked check-all box.
+    const int ipRight = header->sectionViewportPosition(ip) + header->sectionSize(ip);
+    QVERIFY(CountNear(shot, QRect(inTable(header, QPoint(ipRight - 20, 12)), QSize(20, 16)), QColor(88, 102, 126), 10) > 20);
+    QVERIFY(CountNear(shot, QRect(inTable(header, QPoint(10, 7)), QSize(20, 20)), QColor(190, 190, 190), 10) > 20);
+    // The selected row: green ground, white text; another row: white ground, dark text.
+    const QRect selectedStatus = cellRect(2, BATCH_COLUMN_STATUS);
+    VS_VERIFY_PIXEL(shot, selectedStatus.center().x(), selectedStatus.center().y(), 54, 171, 76);
+    QVERIFY(CountNear(shot, cellRect(2, BATCH_COLUMN_ID).adjusted(2, 2, -2, -2), Qt::white, 30) > 15);
+    const QRect plain = cellRect(1, BATCH_COLUMN_STATUS);
+    VS_VERIFY_PIXEL(shot, plain.center().x(), plain.center().y(), 255, 255, 255);
+    QVERIFY(CountNear(shot, cellRect(1, BATCH_COLUMN_ID).adjusted(2, 2, -2, -2), Qt::black, 80) > 15);
+    // Icon cells: the checked box of row 0, the unchecked box of row 1, the Preview and P2P buttons.
+    const QRect checked = cellRect(0, BATCH_COLUMN_CHECK);
+    VS_VERIFY_PIXEL(shot, checked.center().x() - 6, checked.center().y() - 6, 54, 171, 76);
+    const QRect unchecked = cellRect(1, BATCH_COLUMN_CHECK);
+    VS_VERIFY_PIXEL(shot, unchecked.center().x(), unchecked.center().y(), 255, 255, 255);
+    QVERIFY(CountNear(shot, cellRect(1, BATCH_COLUMN_PREVIEW), QColor(54, 171, 76), 10) > 200);
+    QVERIFY(CountNear(shot, cellRect(1, BATCH_COLUMN_P2P), QColor(54, 171, 76), 10) > 80);
+}
+
+QTEST_MAIN(DeviceTableTest)
+#include "device_table_test.moc"

@@ -1,0 +1,68 @@
+// The worker of a table: its own scheduler ("AlarmServeRecord") that runs the table's
+// commands one at a time in the order they came and hands every widget change to the GUI
+// thread, in the same order.
+//
+// Hand-overs do not wait for the GUI thread, up to a window of steps still queued there:
+// while the GUI thread is busy, the steps that arrive meanwhile are taken together before
+// it paints again, so a burst of 1,000 new rows is not 1,000 repaints of every row's
+// widgets; the window keeps each such batch short, so the GUI thread stays responsive.
+//
+// Stopping is what makes this more than a scheduler. The scheduler runs every function
+// queued before its stop, so a command queued at shutdown would wait for a GUI thread
+// that is itself waiting to join the worker. Stop() therefore first marks the worker as
+// stopping and wakes any hand-over in progress; from then on every hand-over returns
+// false without touching a widget, queued commands run through without effect, and the
+// join returns promptly.
+#pragma once
+
+#include <QObject>
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+struct vs_scheduler_s;
+typedef struct vs_scheduler_s vs_scheduler_t;
+
+class TableWorker {
+public:
+    // gui: the object whose thread (the GUI thread) takes the hand-overs; it must outlive
+    // the worker or call Stop() first. A posted hand-over dies with it.
+    explicit TableWorker(QObject *gui);
+    ~TableWorker();
+    TableWorker(const TableWorker &) = delete;
+    TableWorker &operator=(const TableWorker &) = delete;
+
+    // Queues task on the worker and returns; false (task dropped) once stopping or when
+    // the scheduler does not take it. From any thread but the worker's.
+    bool Post(std::function<void()> task);
+    // Queues task and waits until it has run; false when it was not taken. Never from the
+    // GUI thread: the task waits for it.
+    bool Run(std::function<void()> task);
+
+    // On the worker: queues step for the GUI thread, waiting only while the window of
+    // steps queued there is full. False, with step dropped, once stopping; a queued step
+    // is dropped when the worker stops before it ran. On the GUI thread step runs at once.
+    bool HandOver(std::function<void()> step);
+    // The same, and waits until step has run (after every step handed over before it).
+    bool HandOverAndWait(std::function<void()> step);
+
+    bool Stopping() const;
+    // Marks the worker as stopping, cancels the hand-over in progress, and deletes the
+    // scheduler after the queued tasks have run through. GUI thread; a second call does
+    // nothing.
+    void Stop();
+
+private:
+    struct Shared {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool stopping = false;
+        int queuedSteps = 0;  // handed over, not yet taken by the GUI thread
+    };
+
+    QObject *gui_;
+    std::shared_ptr<Shared> shared_;  // also held by hand-overs still in the GUI queue
+    vs_scheduler_t *scheduler_;
+};
