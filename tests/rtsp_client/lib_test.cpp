@@ -2,6 +2,8 @@
 // refusals of the flat calls and the values a fresh session hands out.
 #include <dirent.h>
 #include <pthread.h>
+#include <stdio.h>
+#include <string.h>
 
 #include <set>
 #include <string>
@@ -53,12 +55,21 @@ TEST(RtspClientLib, InitRefusesBadCountsAndASecondInit)
     EXPECT_EQ(0, rtsp_client_lib_uninit());
 }
 
-int thread_count()
+// The library's session threads now running, by their names.
+int session_threads()
 {
     int n = 0;
     if (DIR *tasks = opendir("/proc/self/task")) {
-        while (const dirent *e = readdir(tasks))
-            n += e->d_name[0] != '.';
+        while (const dirent *e = readdir(tasks)) {
+            if (e->d_name[0] == '.')
+                continue;
+            char name[32] = {};
+            FILE *comm = fopen((std::string("/proc/self/task/") + e->d_name + "/comm").c_str(), "r");
+            if (comm) {
+                n += fgets(name, sizeof name, comm) && strncmp(name, "rtspclient", 10) == 0;
+                fclose(comm);
+            }
+        }
         closedir(tasks);
     }
     return n;
@@ -68,20 +79,21 @@ int thread_count()
 // are stopped again, and it starts once there is room.
 TEST(RtspClientLib, InitWithoutRoomForItsThreadsFailsAndLeavesNoThread)
 {
-    const int before = thread_count();
     for (int spare : {0, 8}) {  // no thread at all, and some but not all of them
         {
             vs::test::DescriptorLimit tight(spare);
             ASSERT_TRUE(tight.ok());
             EXPECT_EQ(-1, rtsp_client_lib_init(16)) << spare;
         }
-        EXPECT_EQ(before, thread_count()) << spare;
+        EXPECT_EQ(0, session_threads()) << spare;
         ClientProbe probe;
         EXPECT_EQ(nullptr, rtsp_client_create_session(ClientProbe::frame_cb, ClientProbe::except_cb, &probe));
     }
     ASSERT_EQ(0, rtsp_client_lib_init(16));
-    EXPECT_EQ(before + 16, thread_count());
+    // Each thread names itself once it runs.
+    EXPECT_TRUE(wait_until([] { return session_threads() == 16; }, 10000));
     EXPECT_EQ(0, rtsp_client_lib_uninit());
+    EXPECT_EQ(0, session_threads());
 }
 
 TEST(RtspClientLib, NoSessionBeforeInit)
