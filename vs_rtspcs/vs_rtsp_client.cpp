@@ -161,6 +161,15 @@ int rtsp_client_lib_init(int count)
         char name[32];
         snprintf(name, sizeof(name), "rtspclient%02d", i);
         g_rtspcli_scherdulers[i] = vs_create_scheduler(name);
+        if (!g_rtspcli_scherdulers[i]) {
+            // A library with a missing thread would refuse every session given to it.
+            VS_LOG_ERR("rtsp client thread %d cannot be started", i);
+            while (i-- > 0) {
+                vs_delete_scheduler(g_rtspcli_scherdulers[i]);
+                g_rtspcli_scherdulers[i] = nullptr;
+            }
+            return -1;
+        }
     }
     {
         std::lock_guard<std::mutex> l(g_list_lock);
@@ -238,7 +247,17 @@ int rtsp_client_open_session(VRTSPCliSession *s, const char *url, const char *us
     s->transport = transport ? RTSP_CLIENT_TRANSPORT_TCP : RTSP_CLIENT_TRANSPORT_UDP;
     rtsp_auth_free(s->auth);
     s->auth = rtsp_auth_new(user, password, 0);
-    return vs_rtspc_session_connect(s);
+    // On the session thread: the socket's reader may run as soon as it exists, and it
+    // must find the session's reader and timer already stored.
+    struct Connect {
+        VRTSPCliSession *session;
+        int result;
+    } connect = {s, -1};
+    run_waiting(s, [](void *call) {
+        auto *c = static_cast<Connect *>(call);
+        c->result = vs_rtspc_session_connect(c->session);
+    }, &connect);
+    return connect.result;
 }
 
 int rtsp_client_play_session(VRTSPCliSession *s, double start, double end)

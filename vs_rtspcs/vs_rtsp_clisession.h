@@ -105,7 +105,8 @@ struct VRTSPCliSession {
 
 VRTSPCliSession *vs_rtspc_session_new(vs_scheduler_t *scheduler, rtsp_client_frame_cb frame_cb,
                                       rtsp_client_except_cb except_cb, void *user);
-// Caller's thread, state 1, after the URL, credentials and transport are stored.
+// Session thread, state 1, after the URL, credentials and transport are stored: the
+// socket reader it makes may run at once and finds the reader and timer stored.
 int vs_rtspc_session_connect(VRTSPCliSession *session);
 // Session thread: tracks, reader, socket and timer go; drops one reference.
 void vs_rtspc_session_stop(VRTSPCliSession *session);

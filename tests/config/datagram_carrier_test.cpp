@@ -44,19 +44,34 @@ protected:
     CameraSite site_;
 };
 
+// Counting datagrams would race the one-shot sender: a camera that answers after the first
+// 200 ms gets the same command again by multicast, and that copy may be seen after the
+// write has returned. What reached the camera is read by content instead, once a last
+// command has been answered: the site handles its datagrams in order.
 TEST_F(DatagramCarrier, BuiltWritesArriveAndUnbuildableOnesNeverLeave) {
     NetNamespace::Scope in(lan_->pc);
     tTimeCfg time{static_cast<int32_t>(sizeof(tTimeCfg)), 1765549999, 3};
     ASSERT_EQ(VXP_CFG_OK, config_manage_set_config(IPC_CONF_SET_TIME, &time, datagram_transport, nullptr));
     ASSERT_EQ("1765549999", store_->value("timecfg", "time"));
-    const size_t arrived = site_.received().size();
+    const std::vector<std::string> built = store_->commands();
+    ASSERT_FALSE(built.empty());
+    const std::string timeWrite = built.front();
+    ASSERT_EQ(0u, timeWrite.rfind("timecfg -act set", 0)) << timeWrite;
 
     for (const auto& w : unbuildableWrites()) {
         EXPECT_NE(VXP_CFG_OK, config_manage_set_config(w.id, w.record.data(), datagram_transport, nullptr))
             << w.label;
-        EXPECT_EQ(arrived, site_.received().size()) << w.label;
     }
-    EXPECT_EQ(1u, store_->commandCount());
+    const char kLast[] = "sysctrl -act list";
+    char reply[1024] = {};
+    ASSERT_EQ(VXP_REPLY_SUCCESS, Vex_SendVxpcmd(kCameraId, kCameraIp, kLast, reply, sizeof reply));
+    const std::vector<std::string> arrived = site_.vxp_commands(kCameraId);
+    ASSERT_FALSE(arrived.empty());
+    EXPECT_EQ(kLast, arrived.back());
+    for (const std::string& cmd : arrived)
+        EXPECT_TRUE(cmd == timeWrite || cmd == kLast) << cmd;
+    for (const std::string& cmd : store_->commands())
+        EXPECT_TRUE(cmd == timeWrite || cmd == kLast) << cmd;
 }
 
 }  // namespace

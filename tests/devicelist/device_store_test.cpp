@@ -304,6 +304,38 @@ TEST_F(DeviceStoreTest, SdkLivesAsLongAsTheStore) {
     EXPECT_EQ(DeviceStore_Destroy(), -1);
 }
 
+// A fake SDK whose start-up ends as scripted.
+class ScriptedStartSdk : public FakeDeviceSdk {
+public:
+    explicit ScriptedStartSdk(int result) : result_(result) {}
+    int Init() override {
+        FakeDeviceSdk::Init();
+        return result_;
+    }
+
+private:
+    int result_;
+};
+
+// An SDK that cannot start gets no store over it (the program ends then) and is not
+// stopped for it; one that was running already serves the store.
+TEST(DeviceStoreStart, TheSdksStartDecidesTheStore) {
+    struct Case {
+        int init;
+        int created;
+    };
+    const Case cases[] = {{-1, -1}, {0, 0}, {1, 0}};
+    for (const Case &c : cases) {
+        ScriptedStartSdk sdk(c.init);
+        EXPECT_EQ(DeviceStore_Create(&sdk), c.created) << c.init;
+        tDeviceQuery all;
+        tDeviceQueryResult result;
+        EXPECT_EQ(DeviceStore_Query(&all, &result), c.created) << c.init;
+        EXPECT_EQ(DeviceStore_Destroy(), c.created) << c.init;
+        EXPECT_EQ(sdk.Calls("UnInit").size(), c.created == 0 ? 1 : 0) << c.init;
+    }
+}
+
 // Without a store every call fails and the handed record is destroyed (the leak checker
 // sees it otherwise); a query fails instead of waiting.
 TEST(DeviceStoreAbsent, EveryCallFailsAndRecordsAreDestroyed) {

@@ -19,9 +19,20 @@ struct Found {
     QSet<QThread *> threads;
     static void OnResult(const tSearchResult *r, void *user) {
         auto *self = static_cast<Found *>(user);
-        const bool nvr = r->searchType == SEARCH_TYPE_NVR;
-        const QString id = QString::fromUtf8(nvr ? r->nvr.sDevId : r->ipc.sDevId);
-        const QString ip = QString::fromUtf8(nvr ? r->nvr.sIp : r->ipc.sIp);
+        QString id, ip;
+        switch (r->searchType) {
+        case SEARCH_TYPE_NVR:
+            id = QString::fromUtf8(r->nvr.sDevId);
+            ip = QString::fromUtf8(r->nvr.sIp);
+            break;
+        case SEARCH_TYPE_ONVIF:
+            id = QString::fromUtf8(r->onvif.sDevId);
+            ip = QString::fromUtf8(r->onvif.sIp);
+            break;
+        default:
+            id = QString::fromUtf8(r->ipc.sDevId);
+            ip = QString::fromUtf8(r->ipc.sIp);
+        }
         QThread *from = QThread::currentThread();
         PostToGuiThread([self, id, ip, from] {
             self->ipById[id] = ip;
@@ -44,8 +55,13 @@ private slots:
                                     FakeCamera::wired("IPC1003", "192.168.1.23")},
             std::vector<FakeNvr>{FakeNvr::standard("NVR2001", "192.168.1.31")},
             std::vector<std::string>{"192.168.1.41", "192.168.1.42"});
+        QCOMPARE(site_->sdk.Init(), 0);
     }
-    void cleanup() { site_.reset(); }
+    void cleanup() {
+        if (site_)
+            site_->sdk.UnInit();
+        site_.reset();
+    }
 
     void searchFindsTheFakes();
     void vxpReachesOneCamera();
@@ -63,10 +79,14 @@ void LanSearchTest::searchFindsTheFakes() {
     const tSearchCallback callback{&Found::OnResult, nullptr, &found};
     QCOMPARE(site_->sdk.SearchStart(search, SEARCH_TYPE_IPC, callback), 1);
     QCOMPARE(site_->sdk.SearchStart(search, SEARCH_TYPE_NVR, callback), 1);
-    QTRY_COMPARE(found.ipById.size(), 4);
+    QCOMPARE(site_->sdk.SearchStart(search, SEARCH_TYPE_ONVIF, callback), 1);
+    QTRY_COMPARE(found.ipById.size(), 6);
     QCOMPARE(found.ipById.value("IPC1001"), QString("192.168.1.21"));
     QCOMPARE(found.ipById.value("IPC1003"), QString("192.168.1.23"));
     QCOMPARE(found.ipById.value("NVR2001"), QString("192.168.1.31"));
+    // An ONVIF device is known by the endpoint UUID its discovery responder announces.
+    QCOMPARE(found.ipById.value("6f1c3e0a-0000-4000-8000-100000000000"), QString("192.168.1.41"));
+    QCOMPARE(found.ipById.value("6f1c3e0a-0000-4000-8000-100000000001"), QString("192.168.1.42"));
     QVERIFY(!found.threads.contains(QThread::currentThread()));
     QCOMPARE(site_->sdk.SearchRelease(search), 1);
 }
@@ -86,13 +106,15 @@ void LanSearchTest::searchesTheSdkCannotStartAreRefused() {
     SdkSearch *search = site_->sdk.SearchCreate();
     QCOMPARE(site_->sdk.SearchStart(search, SEARCH_TYPE_CLOUD, callback), 0);
     QCOMPARE(site_->sdk.SearchStart(search, -1, callback), 0);
-    QCOMPARE(site_->sdk.SearchStart(search, SEARCH_TYPE_ONVIF, callback), 0);  // no ONVIF search in the SDK yet
     QCOMPARE(site_->sdk.SearchRelease(search), 1);
+    // A released search is refused from then on, as is a null one.
+    QCOMPARE(site_->sdk.SearchStart(search, SEARCH_TYPE_IPC, callback), 0);
+    QCOMPARE(site_->sdk.SearchRelease(search), 0);
     QCOMPARE(site_->sdk.SearchRelease(nullptr), 0);
 }
 
-// The SDK has no ONVIF search yet; a plain WS-Discovery probe from the PC shows the ONVIF
-// devices of the site answer across the namespaces, each with its own service address.
+// A plain WS-Discovery probe from the PC: the ONVIF devices of the site answer across the
+// namespaces, each with its own service address.
 void LanSearchTest::onvifDevicesAnswerAProbeFromThePc() {
     const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     QVERIFY(fd >= 0);

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "descriptor_limit.h"
 #include "gst_rtsp_server.h"
 #include "ipc_dev_fixture.h"
 #include "ipc_dev_sdk.h"
@@ -281,6 +282,25 @@ TEST_F(IpcDevLayer, LogoutWhileStreamingOnManyCameras)
 
 // The peer goes away in the middle of the stream: the state tells it and exactly one
 // stream-error text lands in the video ring.
+// A layer whose RTSP threads cannot start says so: it would refuse every session given to
+// it. Nothing of it stays running, and it starts once there is room.
+TEST(IpcDevLayerStart, WithoutItsRtspThreadsTheLayerDoesNotStart)
+{
+    ASSERT_EQ(0, ipc_dev_sdk_uninit());
+    int started = 0;
+    {
+        DescriptorLimit none;
+        ASSERT_TRUE(none.ok());
+        started = ipc_dev_sdk_init();
+    }
+    EXPECT_EQ(-1, started);
+    tDevLoginParam p = camera_login("CAM-NOSTART", 554);
+    tIPCDev* dev = nullptr;
+    EXPECT_EQ(-1, ipc_dev_login(&p, &dev));
+    EXPECT_EQ(nullptr, dev);
+    ASSERT_EQ(0, ipc_dev_sdk_init());
+}
+
 TEST(IpcDevStreamError, ServerGoneWritesOneStreamErrorText)
 {
     auto server = std::make_unique<vs_test::GstRtspServer>("open");

@@ -16,6 +16,7 @@
 #include "ipc_dev_alarm.h"
 #include "ipc_dev_fixture.h"
 #include "ipc_dev_session.h"
+#include "log_catcher.h"
 #include "shmbuf_mng.h"
 #include "vs_rtsp_client.h"
 
@@ -92,6 +93,23 @@ TEST(IpcDevSession, PasswordRefusedAtPlayWritesOneStreamErrorText)
     std::vector<std::string> texts = ring_texts(ring);
     ASSERT_EQ(1u, texts.size());
     EXPECT_EQ("TYPE=KVT_STREAMERR;DEV_ERR=3;STREAM_STATE=0;", texts[0]);
+}
+
+// The open names the camera's user in the log, never the password it was given.
+TEST(IpcDevSession, OpenKeepsThePasswordOutOfTheLog)
+{
+    LogCatcher log("ipc-dev-session-test");
+    ASSERT_TRUE(log.ok());
+    vs_test::FakeRtspServer server([](vs_test::FakeRtspServer& srv, const vs_test::RtspRequest& r) {
+        vs_test::fake_camera_reply(srv, r);
+    });
+    {
+        OpenSession one(server, 0, "installer", "Gr4nite-Door");
+        ASSERT_TRUE(log.wait_contains("userName:installer"));
+    }
+    for (const std::string& line : log.lines())
+        EXPECT_EQ(std::string::npos, line.find("Gr4nite-Door")) << line;
+    EXPECT_EQ(1u, log.count_containing("userName:installer, password:******"));
 }
 
 std::atomic<int> g_alarms{0};

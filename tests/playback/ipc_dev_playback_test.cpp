@@ -4,6 +4,7 @@
 // loopback address of the test's own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <vector>
@@ -87,11 +88,45 @@ TEST(IpcPlayback, PicturesOfAServedFileEqualFfmpegsDecode) {
     EXPECT_TRUE(sink.events.empty());
 }
 
-// A pause and a resume go on from where the recording stood: every picture once, in order.
+// The clip's key frame interval (make_clip's -g).
+constexpr size_t kKeyInterval = 25;
+
+// What a pause and a resume may show: the file's first pictures in order (at least those
+// shown before the pause), then, from a key frame on, every picture of the file in order to
+// its end (less the held-back ones), and nothing twice. A rewind shows pictures twice and
+// fails. Between the pause and that key frame pictures may be missing or damaged: GStreamer's
+// server drops the packets its pipeline holds when a PAUSE arrives (they never reach the
+// wire), which a loaded machine makes likely.
+void expect_resumed_without_rewind(const std::vector<std::string> &got, const std::vector<std::string> &expect,
+                                   size_t shownBeforePause) {
+    size_t intact = 0;
+    while (intact < got.size() && intact < expect.size() && got[intact] == expect[intact])
+        intact++;
+    EXPECT_GE(intact, shownBeforePause);
+    if (intact == got.size()) {
+        EXPECT_GE(got.size() + kHeldBack, expect.size());
+        return;
+    }
+    size_t key = (intact + kKeyInterval - 1) / kKeyInterval * kKeyInterval;
+    auto from = got.end();
+    for (; key < expect.size() && from == got.end(); key += kKeyInterval)
+        from = std::find(got.begin() + (long)intact, got.end(), expect[key]);
+    ASSERT_NE(from, got.end()) << "no key frame after picture " << intact << " is shown";
+    key -= kKeyInterval;
+    const size_t between = (size_t)(from - got.begin()) - intact;
+    EXPECT_LE(between, key - intact) << "more pictures before key frame " << key << " than the file holds";
+    const std::vector<std::string> tail(from, got.end());
+    ASSERT_LE(key + tail.size(), expect.size());
+    EXPECT_EQ(tail, std::vector<std::string>(expect.begin() + (long)key, expect.begin() + (long)(key + tail.size())));
+    EXPECT_GE(key + tail.size() + kHeldBack, expect.size());
+}
+
+// A pause and a resume go on from where the recording stood, never from its start.
 TEST(IpcPlayback, ResumeGoesOnWhereThePauseLeftIt) {
     TempDir dir;
     std::string clip = make_clip(dir, 75);
     std::vector<std::string> expect = media_test::ffmpeg_md5s("", clip);
+    ASSERT_EQ(expect.size(), 75u);
     vs_test::GstRtspServer server(clip_server(clip));
     REQUIRE_GST_SERVER(server);
     tIPCDev dev = camera(vs_test::private_loopback_address());
@@ -100,11 +135,14 @@ TEST(IpcPlayback, ResumeGoesOnWhereThePauseLeftIt) {
     tIPCPlaybackMng *pb = ipc_dev_playback_create(&dev, &cb, "rec/a.mp4");
     ASSERT_EQ(ipc_dev_playback_play_video(pb, 1), 0);
     ASSERT_TRUE(sink.wait([&] { return sink.md5s.size() >= 10; }));
+    const size_t shownBeforePause = sink.pictures();
     EXPECT_EQ(ipc_dev_playback_pause(pb, 1), 0);
     EXPECT_EQ(ipc_dev_playback_pause(pb, 0), 0);
-    EXPECT_TRUE(sink.wait([&] { return sink.md5s.size() + kHeldBack >= expect.size(); }));
+    // The end of the file: its last picture that the decoder does not hold back.
+    const std::string &last = expect[expect.size() - 1 - kHeldBack];
+    EXPECT_TRUE(sink.wait([&] { return std::find(sink.md5s.begin(), sink.md5s.end(), last) != sink.md5s.end(); }));
     ipc_dev_playback_delete(pb);
-    expect_prefix_of_ffmpeg(sink.md5s, expect);
+    expect_resumed_without_rewind(sink.md5s, expect, shownBeforePause);
 }
 
 TEST(IpcPlayback, AuthenticationFailureReachesTheEventCallback) {

@@ -1,12 +1,16 @@
 // The library's own rules: initialisation, placement on the thread pool, the
 // refusals of the flat calls and the values a fresh session hands out.
+#include <dirent.h>
 #include <pthread.h>
+#include <stdio.h>
+#include <string.h>
 
 #include <set>
 #include <string>
 #include <vector>
 
 #include "client_probe.h"
+#include "descriptor_limit.h"
 #include "fake_rtsp_server.h"
 
 using namespace vs_test;
@@ -49,6 +53,47 @@ TEST(RtspClientLib, InitRefusesBadCountsAndASecondInit)
     ASSERT_NE(nullptr, again);
     EXPECT_EQ(0, rtsp_client_close_session(again));
     EXPECT_EQ(0, rtsp_client_lib_uninit());
+}
+
+// The library's session threads now running, by their names.
+int session_threads()
+{
+    int n = 0;
+    if (DIR *tasks = opendir("/proc/self/task")) {
+        while (const dirent *e = readdir(tasks)) {
+            if (e->d_name[0] == '.')
+                continue;
+            char name[32] = {};
+            FILE *comm = fopen((std::string("/proc/self/task/") + e->d_name + "/comm").c_str(), "r");
+            if (comm) {
+                n += fgets(name, sizeof name, comm) && strncmp(name, "rtspclient", 10) == 0;
+                fclose(comm);
+            }
+        }
+        closedir(tasks);
+    }
+    return n;
+}
+
+// Without room for all its threads the library does not start: the threads it did start
+// are stopped again, and it starts once there is room.
+TEST(RtspClientLib, InitWithoutRoomForItsThreadsFailsAndLeavesNoThread)
+{
+    for (int spare : {0, 8}) {  // no thread at all, and some but not all of them
+        {
+            vs::test::DescriptorLimit tight(spare);
+            ASSERT_TRUE(tight.ok());
+            EXPECT_EQ(-1, rtsp_client_lib_init(16)) << spare;
+        }
+        EXPECT_EQ(0, session_threads()) << spare;
+        ClientProbe probe;
+        EXPECT_EQ(nullptr, rtsp_client_create_session(ClientProbe::frame_cb, ClientProbe::except_cb, &probe));
+    }
+    ASSERT_EQ(0, rtsp_client_lib_init(16));
+    // Each thread names itself once it runs.
+    EXPECT_TRUE(wait_until([] { return session_threads() == 16; }, 10000));
+    EXPECT_EQ(0, rtsp_client_lib_uninit());
+    EXPECT_EQ(0, session_threads());
 }
 
 TEST(RtspClientLib, NoSessionBeforeInit)

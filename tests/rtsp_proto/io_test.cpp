@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "fake_rtsp_server.h"
+#include "log_catcher.h"
 #include "rtsp_io.h"
 
 namespace {
@@ -207,6 +209,28 @@ TEST(Pools, GrowInStepsAndShrinkBackTowardsTwiceTheStep)
     buf_pool_destroy(pool);
     EXPECT_EQ(buf_pool_new(0, 10), nullptr);
     EXPECT_EQ(buf_pool_new(1, 0), nullptr);
+}
+
+// A pool that fills or grows says so through the log call only: the standard output
+// belongs to whatever program the library runs in.
+TEST(Pools, FillingIsLoggedAndNeverPrinted)
+{
+    vs::test::LogCatcher log("rtsp-pools-test");
+    ASSERT_TRUE(log.ok());
+    testing::internal::CaptureStdout();
+    buf_pool_t *pool = buf_pool_new(2, 64);
+    ASSERT_NE(pool, nullptr);
+    std::vector<void *> taken;
+    for (int i = 0; i < 3; i++)  // the third take grows the pool
+        taken.push_back(buf_pool_get(pool));
+    for (void *p : taken)
+        buf_pool_put(pool, p);
+    buf_pool_destroy(pool);
+    ASSERT_EQ(rtp_packet_pool_init(2), 0);
+    EXPECT_EQ(rtp_packet_pool_uninit(), 0);
+    EXPECT_EQ("", testing::internal::GetCapturedStdout());
+    // Two pools made and one grown.
+    EXPECT_TRUE(vs_test::wait_until([&] { return log.count_containing("__buf_fill end") >= 3; }, 10000));
 }
 
 TEST(Pools, LibraryPacketPool)

@@ -1,100 +1,59 @@
 #include "vexdevicesdk.h"
 
-#include <mutex>
+#include <QFile>
+
 #include <vector>
 
-#include <cstring>
-
-#include "Vex_SendVxpcmd.h"
-#include "ipc_dev_search.h"
-#include "nvr_dev_config.h"
-#include "nvr_dev_sdk.h"
-#include "nvr_dev_search.h"
+#include "Vex_Devcie.h"
 #include "vexlog.h"
 
 namespace {
 
-// The searches of one search object, each made on its first start.
-struct VexSearch {
-    std::mutex lock;
-    tIPCDevSearchMng *cameras = nullptr;
-    tNVRDevSearchMng *nvrs = nullptr;
-};
+// The interface's opaque handles are the flat interface's own: each is cast back to the
+// type it came from, and the flat interface refuses one that is stale or of another kind.
+VexSearchHandle ToFlat(SdkSearch *search) { return reinterpret_cast<VexSearchHandle>(search); }
+VexDevHandle ToFlat(SdkDevice *device) { return reinterpret_cast<VexDevHandle>(device); }
+VexStreamHandle ToFlat(SdkStream *stream) { return reinterpret_cast<VexStreamHandle>(stream); }
+VexRecordHandle ToFlat(SdkRecord *record) { return reinterpret_cast<VexRecordHandle>(record); }
+_tDevHandleInfo *ToFlat(SdkTalk *talk) { return reinterpret_cast<_tDevHandleInfo *>(talk); }
+_tDevHandleInfo *ToFlat(SdkUpdate *update) { return reinterpret_cast<_tDevHandleInfo *>(update); }
 
-VexSearch *ToSearch(SdkSearch *search) { return reinterpret_cast<VexSearch *>(search); }
-
-// A logged-in device; NVRs are the kind the SDK logs in today.
-struct VexDevice {
-    tNVRDev *nvr = nullptr;
-};
-
-VexDevice *ToDevice(SdkDevice *device) { return reinterpret_cast<VexDevice *>(device); }
-
-tNVRDev *NvrOf(SdkDevice *device) { return device == nullptr ? nullptr : ToDevice(device)->nvr; }
-
-// What the SDK cannot do yet: says so once per call, so a caller's failure is explained.
-void NotOffered(const char *operation) {
-    VEX_LOG_ERR("%s: not offered by the device SDK yet\n", operation);
+// Room for a reply of the caller's capacity (the default one when none is given), zeroed.
+std::vector<char> ReplyRoom(int *capacity) {
+    if (*capacity <= 0)
+        *capacity = DeviceSdk::kVxpReplyCapacity;
+    return std::vector<char>(static_cast<size_t>(*capacity), '\0');
 }
 
 }  // namespace
 
-// The searches and the one-shot senders start their own threads and sockets on demand;
-// the NVR layer keeps a registry of logged-in NVRs.
+// The SDK's own codes are the interface's: 0 started, 1 already running, -1 failed.
 int VexDeviceSdk::Init() {
-    nvr_dev_sdk_init();
-    return 0;
+    const int rc = Vex_Device_Init();
+    if (rc == VEX_INIT_FAILED)
+        VEX_LOG_ERR("the device SDK could not start\n");
+    return rc;
 }
 
-int VexDeviceSdk::UnInit() {
-    nvr_dev_sdk_uninit();
-    return 0;
-}
+int VexDeviceSdk::UnInit() { return Vex_Device_UnInit(); }
 
-SdkSearch *VexDeviceSdk::SearchCreate() { return reinterpret_cast<SdkSearch *>(new VexSearch); }
+SdkSearch *VexDeviceSdk::SearchCreate() { return reinterpret_cast<SdkSearch *>(Vex_SearchDev_Create()); }
 
-int VexDeviceSdk::SearchRelease(SdkSearch *search) {
-    VexSearch *s = ToSearch(search);
-    if (s == nullptr)
-        return 0;
-    if (s->cameras != nullptr)
-        ipc_dev_search_delete(s->cameras);
-    if (s->nvrs != nullptr)
-        nvr_dev_search_delete(s->nvrs);
-    delete s;
-    return 1;
-}
+int VexDeviceSdk::SearchRelease(SdkSearch *search) { return Vex_SearchDev_Release(ToFlat(search)); }
 
 int VexDeviceSdk::SearchStart(SdkSearch *search, int kind, const tSearchCallback &callback) {
-    VexSearch *s = ToSearch(search);
-    if (s == nullptr) {
-        VEX_LOG_ERR("SearchStart: null search\n");
+    // The cloud list reports on the caller's thread before the call returns, which no
+    // caller of this interface expects: only the three LAN kinds are searched.
+    if (kind != SEARCH_TYPE_IPC && kind != SEARCH_TYPE_NVR && kind != SEARCH_TYPE_ONVIF) {
+        VEX_LOG_ERR("SearchStart: search kind %d is not offered\n", kind);
         return 0;
     }
-    std::lock_guard<std::mutex> hold(s->lock);
-    switch (kind) {
-    case SEARCH_TYPE_IPC:
-        if (s->cameras == nullptr)
-            s->cameras = ipc_dev_search_create(&callback);
-        return s->cameras != nullptr && ipc_dev_search_start(s->cameras) == 0 ? 1 : 0;
-    case SEARCH_TYPE_NVR:
-        if (s->nvrs == nullptr)
-            s->nvrs = nvr_dev_search_create(&callback);
-        return s->nvrs != nullptr && nvr_dev_search(s->nvrs) == 0 ? 1 : 0;
-    case SEARCH_TYPE_ONVIF:
-        NotOffered("ONVIF search");
-        return 0;
-    default:
-        VEX_LOG_ERR("SearchStart: unknown search kind %d\n", kind);
-        return 0;
-    }
+    return Vex_SearchDev_Start(ToFlat(search), kind, &callback) == 1 ? 1 : 0;
 }
 
 int VexDeviceSdk::SendVxpCommand(const QString &deviceId, const QString &ip, const QString &command,
                                  QString *reply, int replyCapacity) {
-    if (replyCapacity <= 0)
-        replyCapacity = kVxpReplyCapacity;
-    std::vector<char> text(static_cast<size_t>(replyCapacity), '\0');
+    std::vector<char> text = ReplyRoom(&replyCapacity);
     const int rc = Vex_SendVxpcmd(deviceId.toUtf8().constData(), ip.toUtf8().constData(),
                                   command.toUtf8().constData(), text.data(), replyCapacity);
     if (reply != nullptr)
@@ -103,106 +62,80 @@ int VexDeviceSdk::SendVxpCommand(const QString &deviceId, const QString &ip, con
 }
 
 int VexDeviceSdk::SendNvrCommand(const QString &command) {
-    return nvr_dev_send_text_cmd(command.toUtf8().constData()) > 0 ? 1 : -1;
+    return Vex_SendNvrCmd(nullptr, nullptr, command.toUtf8().constData(), nullptr);
 }
 
 SdkDevice *VexDeviceSdk::Login(const tDevLoginInfo &info) {
-    if (info.linkMode != LINK_MODE_LAN || info.devType != DEV_TYPE_NVR) {
-        NotOffered("Login of this kind of device");
-        return nullptr;
-    }
-    tDevLoginParam login;
-    memset(&login, 0, sizeof login);
-    login.channel = -1;
-    login.port = info.port;
-    static_assert(sizeof login.key == sizeof info.devId && sizeof login.user == sizeof info.user,
-                  "login texts of the same width");
-    memcpy(login.key, info.devId, sizeof login.key);
-    memcpy(login.address, info.ip, sizeof login.address);
-    memcpy(login.user, info.user, sizeof login.user);
-    memcpy(login.password, info.password, sizeof login.password);
-    login.key[sizeof login.key - 1] = login.address[sizeof login.address - 1] = '\0';
-    login.user[sizeof login.user - 1] = login.password[sizeof login.password - 1] = '\0';
-    auto *device = new VexDevice;
-    nvr_dev_login(&login, &device->nvr);  // a failed login still gives the record its state
-    if (device->nvr == nullptr) {
-        VEX_LOG_ERR("Login: no NVR record for %s\n", login.key);
-        delete device;
-        return nullptr;
-    }
-    return reinterpret_cast<SdkDevice *>(device);
+    // The login writes into the record it is given (a camera's channel becomes -1): the
+    // caller's stays as it was.
+    tDevLoginInfo record = info;
+    return reinterpret_cast<SdkDevice *>(Vex_Dev_Login(&record));
 }
 
-int VexDeviceSdk::Logout(SdkDevice *device) {
-    if (device == nullptr) {
-        VEX_LOG_ERR("Logout: null device\n");
-        return 0;
-    }
-    nvr_dev_logout(NvrOf(device));
-    delete ToDevice(device);
-    return 0;
-}
+int VexDeviceSdk::Logout(SdkDevice *device) { return Vex_Dev_Logout(ToFlat(device)); }
 
-int VexDeviceSdk::GetState(SdkDevice *device) {
-    return device == nullptr ? DEVICE_STATE_NONE : nvr_dev_get_state(NvrOf(device));
-}
+int VexDeviceSdk::GetState(SdkDevice *device) { return Vex_Dev_GetState(ToFlat(device)); }
 
 int VexDeviceSdk::NvrConfigGet(SdkDevice *device, int command, const QByteArray &in, QByteArray *out) {
-    tNVRDev *nvr = NvrOf(device);
-    if (nvr == nullptr || out == nullptr) {
-        VEX_LOG_ERR("NvrConfigGet %d: no device\n", command);
+    if (out == nullptr) {
+        VEX_LOG_ERR("NvrConfigGet %d: no room for the answer\n", command);
         return -1;
     }
-    // The caller sizes out to what the command fills; the layer writes the table's size.
-    return nvr_dev_config_get(nvr, command, in.isEmpty() ? nullptr : in.constData(), out->data());
+    // The caller sizes out to what the command fills.
+    return Vex_Dev_NvrConfigGet(ToFlat(device), command, in.isEmpty() ? nullptr : in.constData(), out->data());
 }
 
 int VexDeviceSdk::NvrConfigSet(SdkDevice *device, int command, const QByteArray &in) {
-    tNVRDev *nvr = NvrOf(device);
-    if (nvr == nullptr) {
-        VEX_LOG_ERR("NvrConfigSet %d: no device\n", command);
-        return -1;
-    }
-    return nvr_dev_config_set(nvr, command, in.constData(), nullptr);
+    return Vex_Dev_NvrConfigSet(ToFlat(device), command, in.isEmpty() ? nullptr : in.constData(), nullptr);
 }
 
-int VexDeviceSdk::SendVxpText(SdkDevice *, const QString &, QString *reply, int) {
+int VexDeviceSdk::SendVxpText(SdkDevice *device, const QString &command, QString *reply, int replyCapacity) {
+    std::vector<char> text = ReplyRoom(&replyCapacity);
+    // A time-out of 0 takes the SDK's own wait for a configuration answer.
+    const int rc = Vex_Dev_SendVxpText(ToFlat(device), command.toUtf8().constData(), text.data(), replyCapacity, 0);
     if (reply != nullptr)
-        reply->clear();
-    return -1;
+        *reply = QString::fromUtf8(text.data());
+    return rc;
 }
 
-void VexDeviceSdk::SetWakeState(SdkDevice *, int) {}
+void VexDeviceSdk::SetWakeState(SdkDevice *device, int state) { Vex_Dev_SetWakeState(ToFlat(device), state); }
 
-int VexDeviceSdk::GetWakeState(SdkDevice *) { return 0; }
+int VexDeviceSdk::GetWakeState(SdkDevice *device) { return Vex_Dev_GetWakeState(ToFlat(device)); }
 
-SdkStream *VexDeviceSdk::StreamOpen(SdkDevice *, int, const tStreamCallback &) {
-    NotOffered("StreamOpen");
-    return nullptr;
+SdkStream *VexDeviceSdk::StreamOpen(SdkDevice *device, int streamType, const tStreamCallback &callback) {
+    return reinterpret_cast<SdkStream *>(Vex_DevStream_Open(ToFlat(device), streamType, &callback));
 }
 
-int VexDeviceSdk::StreamClose(SdkStream *) { return 0; }
-int VexDeviceSdk::StreamEnableAudio(SdkStream *, bool) { return 0; }
-int VexDeviceSdk::StreamCaptureJpg(SdkStream *, const QString &) { return 0; }
+int VexDeviceSdk::StreamClose(SdkStream *stream) { return Vex_DevStream_Close(ToFlat(stream)); }
 
-SdkTalk *VexDeviceSdk::TalkOpen(SdkDevice *) {
-    NotOffered("TalkOpen");
-    return nullptr;
+int VexDeviceSdk::StreamEnableAudio(SdkStream *stream, bool enable) {
+    return Vex_DevStream_EnableAudio(ToFlat(stream), enable ? 1 : 0);
 }
 
-int VexDeviceSdk::TalkSend(SdkTalk *, const QByteArray &) { return -1; }
-int VexDeviceSdk::TalkClose(SdkTalk *) { return -1; }
-
-SdkRecord *VexDeviceSdk::RecordStart(SdkDevice *, const tRecordRequest &, const tRecordCallback &) {
-    NotOffered("RecordStart");
-    return nullptr;
+int VexDeviceSdk::StreamCaptureJpg(SdkStream *stream, const QString &path) {
+    return Vex_DevStream_CaptureJpg(ToFlat(stream), QFile::encodeName(path).constData());
 }
 
-int VexDeviceSdk::RecordStop(SdkRecord *) { return -1; }
-
-SdkUpdate *VexDeviceSdk::UpdateCreate(SdkDevice *, const QString &, const tUpdateCallback &) {
-    NotOffered("UpdateCreate");
-    return nullptr;
+SdkTalk *VexDeviceSdk::TalkOpen(SdkDevice *device) {
+    return reinterpret_cast<SdkTalk *>(Vex_Dev_TalkOpen(ToFlat(device)));
 }
 
-int VexDeviceSdk::UpdateFree(SdkUpdate *) { return -1; }
+int VexDeviceSdk::TalkSend(SdkTalk *talk, const QByteArray &pcm) {
+    return Vex_Dev_TalkSend(ToFlat(talk), pcm.constData(), pcm.size());
+}
+
+int VexDeviceSdk::TalkClose(SdkTalk *talk) { return Vex_Dev_TalkClose(ToFlat(talk)); }
+
+SdkRecord *VexDeviceSdk::RecordStart(SdkDevice *device, const tRecordRequest &request,
+                                     const tRecordCallback &callback) {
+    return reinterpret_cast<SdkRecord *>(Vex_Dev_StartRecord(ToFlat(device), &request, &callback));
+}
+
+int VexDeviceSdk::RecordStop(SdkRecord *record) { return Vex_Dev_StopRecord(ToFlat(record)); }
+
+SdkUpdate *VexDeviceSdk::UpdateCreate(SdkDevice *device, const QString &path, const tUpdateCallback &callback) {
+    return reinterpret_cast<SdkUpdate *>(
+        Vex_Dev_UpdateCreate(ToFlat(device), QFile::encodeName(path).constData(), &callback));
+}
+
+int VexDeviceSdk::UpdateFree(SdkUpdate *update) { return Vex_Dev_UpdateFree(ToFlat(update)); }

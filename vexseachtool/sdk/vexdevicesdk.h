@@ -1,7 +1,5 @@
-// DeviceSdk over the device SDK itself. The camera and NVR searches, the one-shot VXP and
-// NVR senders, and NVR logins with their configuration commands are forwarded; what the
-// SDK does not offer yet (ONVIF search, camera logins, streams, talk-back, recording,
-// firmware) fails truthfully with a log line.
+// DeviceSdk over the device SDK's flat interface: every operation forwards to its Vex_
+// function, and every handle is the flat interface's own, so a stale one is refused there.
 #pragma once
 
 #include "devicesdk.h"

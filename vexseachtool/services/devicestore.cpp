@@ -180,7 +180,11 @@ int DeviceStore_Create(DeviceSdk *sdk) {
         return -1;
     auto store = std::make_unique<DeviceStore>();
     store->sdk = sdk;
-    sdk->Init();
+    // A store over an SDK that did not start would only ever report devices as absent.
+    if (sdk->Init() < 0) {
+        VEX_LOG_ERR("DeviceStore_Create: the device SDK could not start\n");
+        return -1;
+    }
     store->scheduler = vs_create_scheduler("DateBase");
     if (store->scheduler == nullptr) {
         VEX_LOG_ERR("DeviceStore_Create: no scheduler\n");

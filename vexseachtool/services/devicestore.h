@@ -45,7 +45,8 @@ enum eMissChange {
 // The third consecutive miss removes a device.
 constexpr int kDeviceMissLimit = 3;
 
-// 0; -1 when a store exists already or cannot be made. sdk must outlive the store.
+// 0; -1 when a store exists already, the SDK cannot start, or the store cannot be made
+// (the SDK is stopped again then). sdk must outlive the store.
 int DeviceStore_Create(DeviceSdk *sdk);
 // Refuses every later call (-1), runs the tasks already posted, stops the store's thread
 // and the SDK. 0; -1 when there is no store.

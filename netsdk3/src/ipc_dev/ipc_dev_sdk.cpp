@@ -151,7 +151,10 @@ int ipc_dev_sdk_init(void)
     if (g_records.running())
         return 1;
     VS_LOG_DBG("ipc_dev_sdk_init.\n");
-    rtsp_client_lib_init(IPC_DEV_RTSP_THREADS);
+    if (rtsp_client_lib_init(IPC_DEV_RTSP_THREADS) != 0) {
+        VS_LOG_ERR("ipc_dev_sdk_init: the RTSP client cannot start\n");
+        return -1;
+    }
     shmbuf_mng_init();
     g_records.start();
     return 0;

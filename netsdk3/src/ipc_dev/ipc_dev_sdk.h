@@ -17,7 +17,8 @@ extern "C" {
 #define IPC_DEV_RTSP_THREADS 16
 #define IPC_DEV_UNINIT_MAX_RECORDS 1024
 
-// 0, or 1 when the layer already runs (nothing done).
+// 0, or 1 when the layer already runs (nothing done); -1 when the RTSP client's threads
+// cannot be started (nothing is left running).
 int ipc_dev_sdk_init(void);
 // Closes every record's sessions (the records stay for their holders), stops the library and
 // the pool. 0.

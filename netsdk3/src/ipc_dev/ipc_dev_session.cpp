@@ -317,8 +317,9 @@ int ipc_dev_session_open(tIPCDevSession *s, const char *url, const char *user, c
         set_state(s, IPC_DEV_STATE_CONNECT_FAILED);
         return -1;
     }
+    // The password stays out of the log.
     VS_LOG_DBG("rtsp_client_open_session[%p]: stream_type:%d, url:%s, userName:%s, password:%s\n", (void *)rs,
-               s->stream, url ? url : "", user ? user : "", password ? password : "");
+               s->stream, url ? url : "", user ? user : "", "******");
     return r;
 }
 
