@@ -135,7 +135,11 @@ TEST(IpcPlayback, ResumeGoesOnWhereThePauseLeftIt) {
     tIPCPlaybackMng *pb = ipc_dev_playback_create(&dev, &cb, "rec/a.mp4");
     ASSERT_EQ(ipc_dev_playback_play_video(pb, 1), 0);
     ASSERT_TRUE(sink.wait([&] { return sink.md5s.size() >= 10; }));
-    const size_t shownBeforePause = sink.pictures();
+    size_t shownBeforePause;
+    {
+        std::lock_guard<std::mutex> lock(sink.m);
+        shownBeforePause = sink.md5s.size();
+    }
     EXPECT_EQ(ipc_dev_playback_pause(pb, 1), 0);
     EXPECT_EQ(ipc_dev_playback_pause(pb, 0), 0);
     // The end of the file: its last picture that the decoder does not hold back.
