@@ -79,6 +79,7 @@ private slots:
     void eventsForAClosedDialogAreDropped();
     void keys();
     void factoryOpensIt();
+    void videoFollowsTheWindowAfterAFlagChange();
     void look();
 
 private:
@@ -272,6 +273,28 @@ void PreviewDialogTest::factoryOpensIt() {
     QVERIFY(seen->windowFlags() & Qt::FramelessWindowHint);
     QVERIFY(GoneAfterDeferredDelete(seen));
     QCOMPARE(sdk_->LiveDevices(), 0);
+}
+
+void PreviewDialogTest::videoFollowsTheWindowAfterAFlagChange() {
+    // The opener sets the window flags after construction, which moves the native
+    // windows under a new top-level window: the pictures must still show.
+    QVexPreviewDialog dialog(Camera(), "admin", "pw");
+    dialog.setWindowFlags(Qt::FramelessWindowHint | Qt::Dialog);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    std::vector<uint8_t> y(320 * 240, 81), u(160 * 120, 90), v(160 * 120, 240);  // red
+    tStreamVideoFrame red{};
+    red.width = 320;
+    red.height = 240;
+    red.data[0] = y.data();
+    red.data[1] = u.data();
+    red.data[2] = v.data();
+    red.linesize[0] = 320;
+    red.linesize[1] = red.linesize[2] = 160;
+    std::thread decoder([&] { sdk_->DeliverPicture(red); });
+    decoder.join();
+    QTRY_VERIFY(PixelMismatch(SaveScreenGrab(&dialog, "preview", "live_preview_red"), QPoint(500, 300),
+                              QColor(255, 0, 0), 20).isEmpty());
 }
 
 void PreviewDialogTest::look() {

@@ -20,8 +20,12 @@ int PlaceholderPixelSize(int width) {
 
 QDrawBaseWnd::QDrawBaseWnd(QWidget *parent) : QWidget(parent), m_pRenderWidget(new QWidget(this)) {
     m_pRenderWidget->setGeometry(3, 3, width() - 5, height() - 5);
-    // Asking for the handle makes the child a native window: the display's target.
-    m_nWndId = m_pRenderWidget->winId();
+    // The child is a native window, the display's target. It is made with the top-level
+    // window rather than here: on X11 a window made now is lost when the opener changes
+    // the top-level's flags before showing it. Its handle is taken when Qt makes it.
+    m_pRenderWidget->setAttribute(Qt::WA_NativeWindow);
+    m_pRenderWidget->installEventFilter(this);
+    m_nWndId = m_pRenderWidget->internalWinId();
     connect(this, &QDrawBaseWnd::SendFreshWidget, this, QOverload<>::of(&QWidget::update));
 }
 
@@ -69,6 +73,19 @@ bool QDrawBaseWnd::event(QEvent *event) {
         }
     }
     return QWidget::event(event);
+}
+
+bool QDrawBaseWnd::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_pRenderWidget && event->type() == QEvent::WinIdChange) {
+        // A new (or the first) window: the display is set up on it before it draws the
+        // next picture.
+        QWriteLocker lock(&m_frameLock);
+        m_nWndId = m_pRenderWidget->internalWinId();
+        if (m_pDisplay && m_bDisplayInit)
+            m_pDisplay->Close();
+        m_bDisplayInit = false;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void QDrawBaseWnd::mousePressEvent(QMouseEvent *) { emit SendBeClick(); }

@@ -43,6 +43,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // Takes the render window's handle whenever Qt makes the window.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     QWidget *m_pRenderWidget;
     QWidget *m_pToolWidget = nullptr;

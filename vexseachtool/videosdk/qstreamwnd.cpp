@@ -70,6 +70,15 @@ QStreamWnd::QStreamWnd(QWidget *parent)
     connect(m_pAudioTimer, &QTimer::timeout, this, &QStreamWnd::OnAudioDrain);
     m_pWakeTimer->setInterval(kWakePollMs);
     connect(m_pWakeTimer, &QTimer::timeout, this, &QStreamWnd::OnWakePoll);
+    connect(this, &QStreamWnd::SendStreamEvent, this, &QStreamWnd::OnStreamEvent, Qt::QueuedConnection);
+}
+
+// The SDK finds a stream's sound only once the stream plays: listening asked for earlier
+// (at once after opening, or across a stream change) is asked for again then.
+void QStreamWnd::OnStreamEvent(int code) {
+    DeviceSdk *sdk = AppDeviceSdk();
+    if (code == STREAM_EVENT_PLAYING && m_bListening && m_hStream && sdk)
+        sdk->StreamEnableAudio(m_hStream, true);
 }
 
 QStreamWnd::~QStreamWnd() { QStreamWnd::CloseDevice(); }
@@ -363,8 +372,8 @@ void QStreamWnd::VideoFrameCallback(const tStreamVideoFrame *frame, void *user) 
     if (!self || !frame)
         return;
     QReadLocker lock(&self->m_frameLock);
-    if (!self->m_pDisplay)
-        return;  // pictures before the display exists are dropped
+    if (!self->m_pDisplay || !self->m_nWndId)
+        return;  // pictures before the display or its window exist are dropped
     tDisplayFrame picture;
     picture.data = frame->data[0];
     picture.size = static_cast<int32_t>(static_cast<uint32_t>(frame->width) * static_cast<uint32_t>(frame->height) *

@@ -87,6 +87,7 @@ protected:
 private:
     void OpenStream(int streamType);
     void CloseStream();
+    void OnStreamEvent(int code);
     void OnTalkAudioReady();
     void OnAudioDrain();
     bool MakeAudioOutput(int sampleRate);

@@ -51,9 +51,9 @@ void QVexPreviewDialog::ConnectSignals() {
     connect(ui->AudioButton, &QPushButton::clicked, this,
             [this] { ui->widget_preciew->EnableAudio(ui->AudioButton->isChecked()); });
     // The pane's render window is native and covers the picture area; the toggles are
-    // made native too and raised, or the video would be drawn over them.
+    // native windows too, above it, or the video would be drawn over them.
     for (QWidget *toggle : {static_cast<QWidget *>(ui->TalkingButton), static_cast<QWidget *>(ui->AudioButton)}) {
-        toggle->winId();
+        toggle->setAttribute(Qt::WA_NativeWindow);
         toggle->raise();
     }
 }
