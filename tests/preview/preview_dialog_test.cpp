@@ -81,6 +81,7 @@ private slots:
     void factoryOpensIt();
     void videoFollowsTheWindowAfterAFlagChange();
     void look();
+    void messageInChinese();
 
 private:
     std::unique_ptr<TestResources> resources_;
@@ -308,6 +309,22 @@ void PreviewDialogTest::look() {
     VS_VERIFY_PIXEL(image, 500, 5, 255, 255, 255);
     VS_VERIFY_PIXEL(image, 500, 62, 102, 102, 102);
     QVERIFY(PixelMismatch(image, QPoint(35, 60 + 625), QColor(102, 102, 102), 10) != QString());
+}
+
+void PreviewDialogTest::messageInChinese() {
+    QVERIFY(resources_->InstallTranslation("zh"));
+    sdk_->ScriptLogin(kId, 3);
+    QPointer<QVexPreviewDialog> dialog(new QVexPreviewDialog(Camera(), "admin", "pw"));
+    dialog->show();
+    QString shown;
+    WhenModal([&](QWidget *tip) {
+        shown = tip->findChild<QLabel *>("label_tipmsg")->text();
+        SaveScreenshot(tip, "preview", "live_preview_message_zh");
+        tip->close();
+    });
+    DeliverFromDecoder(*sdk_, 1);
+    QTRY_VERIFY(GoneAfterDeferredDelete(dialog));
+    QCOMPARE(shown.section('\n', 0, 0), QString::fromUtf8("用户名或密码错误"));
 }
 
 QTEST_MAIN(PreviewDialogTest)
