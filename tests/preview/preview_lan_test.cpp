@@ -24,7 +24,10 @@
 #include "gui_driver.h"
 #include "log_catcher.h"
 #include "private_pulse.h"
+#include "qpredrawwidget.h"
+#include "qpreviewwnd.h"
 #include "qstreamwnd.h"
+#include "rtsp_face.h"
 #include "qvexdialogfactory.h"
 #include "qvexpreviewdialog.h"
 #include "run_command.h"
@@ -83,6 +86,14 @@ void WhenTip(std::function<void(QWidget *)> fn, int timeoutMs) {
     poll->start(20);
 }
 
+// A 4G camera: its card's ICCID in the answer to the 4G query.
+class FourGCamera : public VxpResponder {
+public:
+    std::string answer(const std::string &cmd) override {
+        return cmd == "sim4g -act list" ? "[Success]sim4gen=1;iccid=89860012345678901234;" : "[Error]";
+    }
+};
+
 bool SoundServerWanted() { return qEnvironmentVariable("VS_NO_SOUND_SERVER") != "1"; }
 
 }  // namespace
@@ -100,6 +111,7 @@ private slots:
     void snapshotAndRecordingClosedWithThePane();
     void wrongPasswordIsToldAndClosesThePreview();
     void killedServerGivesAStreamErrorText();
+    void fourGCameraWarnsAndStopsStreaming();
     void listeningWithoutAnOutputDevice();
     void openCloseCycles();
 
@@ -300,6 +312,32 @@ void PreviewLanTest::killedServerGivesAStreamErrorText() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const QString text = tip.section('\n', 0, 0);
     QVERIFY2(QStringList({"Connect timeout", "Connecting fail", "Connect err"}).contains(text), qPrintable(tip));
+}
+
+void PreviewLanTest::fourGCameraWarnsAndStopsStreaming() {
+    CameraRtspFace camera(std::make_shared<FourGCamera>());  // on the loopback
+    QVERIFY(camera.port() > 0);
+    QPreviewWnd wnd;
+    wnd.resize(640, 360);
+    wnd.show();
+    tPreviewInfo info;
+    info.nLinkMode = 0;
+    info.nDevType = 0;
+    info.nPort = camera.port();
+    info.sDeviceID = "IPC-4G";
+    info.sAddress = "127.0.0.1";
+    info.sUser = kUser;
+    info.sPassword = kPassword;
+    info.nStreamType = 0;
+    wnd.StartPreview(info);
+    QTRY_COMPARE_WITH_TIMEOUT(wnd.Caption()->Text(),
+                              QString("It is a 4G device,please pay attention to the data consumption."),
+                              QPreviewWnd::Check4GDelayMs() + 8000);
+    const std::vector<std::string> asked = camera.commands();
+    QVERIFY(std::find(asked.begin(), asked.end(), "sim4g -act list") != asked.end());
+    QVERIFY(wnd.IsDeviceOpen());  // the stream closed, the camera still logged in
+    SaveScreenshot(wnd.Caption(), "preview", "preview_window_4g");
+    wnd.CloseDevice();
 }
 
 void PreviewLanTest::listeningWithoutAnOutputDevice() {
