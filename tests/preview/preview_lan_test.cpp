@@ -20,6 +20,7 @@
 #include <string>
 
 #include "dialog_kit.h"
+#include "fake_device_sdk.h"
 #include "gst_rtsp_server.h"
 #include "gui_driver.h"
 #include "log_catcher.h"
@@ -111,6 +112,7 @@ private slots:
     void snapshotAndRecordingClosedWithThePane();
     void wrongPasswordIsToldAndClosesThePreview();
     void killedServerGivesAStreamErrorText();
+    void audioOutputFollowsTheSampleRate();
     void fourGCameraWarnsAndStopsStreaming();
     void listeningWithoutAnOutputDevice();
     void openCloseCycles();
@@ -323,6 +325,38 @@ void PreviewLanTest::killedServerGivesAStreamErrorText() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const QString text = tip.section('\n', 0, 0);
     QVERIFY2(QStringList({"Connect timeout", "Connecting fail", "Connect err"}).contains(text), qPrintable(tip));
+}
+
+void PreviewLanTest::audioOutputFollowsTheSampleRate() {
+    QVERIFY2(pulse_ && pulse_->ok(), "the private PulseAudio daemon did not start");
+    FakeDeviceSdk fake;
+    AppSdkScope scope(&fake);
+    QStreamWnd pane;
+    tPreviewInfo info;
+    info.nLinkMode = 0;
+    info.nDevType = 0;
+    info.sDeviceID = "IPC-RATES";
+    pane.StartPreview(info);
+    pane.EnableAudio(true);
+    std::vector<int16_t> pcm(1600, 0);
+    auto deliver = [&](int rate) {
+        tStreamAudioFrame block{pcm.data(), int32_t(pcm.size() * 2), rate, 16};
+        std::thread decoder([&] { fake.DeliverAudio(block); });
+        decoder.join();
+    };
+    auto rateOf = [&] {
+        const QList<QAudioOutput *> outputs = pane.findChildren<QAudioOutput *>();
+        return outputs.size() == 1 ? outputs.first()->format().sampleRate() : -outputs.size();
+    };
+    deliver(8000);
+    QTRY_COMPARE(rateOf(), 8000);
+    // A stream that changes its rate gets an output for the new one, not the old one's.
+    deliver(16000);
+    QTRY_COMPARE(rateOf(), 16000);
+    deliver(16000);
+    QTest::qWait(100);
+    QCOMPARE(rateOf(), 16000);
+    pane.CloseDevice();
 }
 
 void PreviewLanTest::fourGCameraWarnsAndStopsStreaming() {
