@@ -68,7 +68,8 @@ std::string Probe(const QString &path, const char *entries) {
     return out;
 }
 
-// Calls fn with the message box once one shows over the preview (which is modal itself).
+// Calls fn with the message box once one shows over the preview (which is modal itself),
+// or with null when none showed within timeoutMs.
 void WhenTip(std::function<void(QWidget *)> fn, int timeoutMs) {
     auto *poll = new QTimer;
     auto *waited = new QElapsedTimer;
@@ -81,8 +82,7 @@ void WhenTip(std::function<void(QWidget *)> fn, int timeoutMs) {
         poll->stop();
         poll->deleteLater();
         delete waited;
-        if (tip)
-            fn(modal);
+        fn(tip ? modal : nullptr);
     });
     poll->start(20);
 }
@@ -295,7 +295,11 @@ void PreviewLanTest::wrongPasswordIsToldAndClosesThePreview() {
     QPointer<QWidget> preview;
     WhenModal([&](QWidget *dialog) {
         preview = dialog;
-        WhenTip([&](QWidget *message) {
+        WhenTip([&, dialog](QWidget *message) {
+            if (!message) {  // ends the preview's loop; the check below fails
+                dialog->close();
+                return;
+            }
             tip = message->findChild<QLabel *>("label_tipmsg")->text();
             SaveScreenGrab(message, "preview", "live_preview_wrong_password");
         }, 15000);
@@ -316,7 +320,12 @@ void PreviewLanTest::killedServerGivesAStreamErrorText() {
     WhenModal([&](QWidget *dialog) {
         auto *pane = dialog->findChild<QStreamWnd *>("widget_preciew");
         (void)QTest::qWaitFor([&] { return NotGreyShare(pane->RenderWidget()) > 0.5; }, 8000);
-        WhenTip([&](QWidget *message) { tip = message->findChild<QLabel *>("label_tipmsg")->text(); }, 30000);
+        WhenTip([&, dialog](QWidget *message) {
+            if (message)
+                tip = message->findChild<QLabel *>("label_tipmsg")->text();
+            else  // ends the preview's loop; the check below fails
+                dialog->close();
+        }, 30000);
         server->kill_now();
     });
     QVexDialogFactory factory;

@@ -12,7 +12,7 @@
 
 #include <QByteArray>
 #include <QPair>
-#include <QReadWriteLock>
+#include <shared_mutex>
 #include <QString>
 
 #include "devicesdk.h"
@@ -79,7 +79,7 @@ signals:
 
 protected:
     tPreviewInfo m_previewInfo;
-    QReadWriteLock m_deviceLock;
+    std::shared_mutex m_deviceLock;
     SdkStream *m_hStream = nullptr;
     SdkRecord *m_hRecord = nullptr;
     SdkTalk *m_hTalk = nullptr;
