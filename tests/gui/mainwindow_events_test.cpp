@@ -238,6 +238,15 @@ private slots:
         QCOMPARE(LogRows(window_.get()).first(), QString("A new device is found(192.168.1.65)"));
     }
 
+    // A line handed to RecvAddLog shows once in the log table, as given.
+    void logLineShownOnce() {
+        const QString line = "Modify device information successfully(192.168.1.21)";
+        window_->RecvAddLog("IPC1001", line);
+        QTRY_COMPARE(LogRows(window_.get()), QStringList{line});
+        QTest::qWait(100);
+        QCOMPARE(LogRows(window_.get()), QStringList{line});
+    }
+
     // The visible-columns event clears the store and sends the same clear command (code 4,
     // with the map) to the three tables, in table order.
     void headerStyleClearsStoreAndTables() {
