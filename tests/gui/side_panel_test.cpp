@@ -508,6 +508,20 @@ private slots:
         QCOMPARE(Find<QLineEdit>(w, "lineEdit_DeviceType")->text(), QString("IPC-B"));
     }
 
+    // The outcome and tip texts come translated.
+    void chineseTexts() {
+        QVERIFY(resources_->InstallTranslation("zh"));
+        window_->RecvSelectDeviceMsg(StoredDevice(kCamera));
+        window_->OnButtonSetBPS();
+        QTRY_COMPARE(StoredStatus(kCamera), QString("修改码率配置成功"));
+        window_->RecvSelectDeviceMsg(StoredDevice(kSilent));
+        window_->OnButtonSetDeviceMsg();
+        QTRY_COMPARE(StoredStatus(kSilent), QString("修改设备信息失败"));
+        SetText(window_.get(), "lineEdit_gateway", "192.168.2.1");
+        const QString shown = TipShownBy([this] { window_->OnButtonSetIP(); });
+        QVERIFY2(shown.startsWith("IP地址与网关不一致"), qPrintable(shown));
+    }
+
     // The panel of a camera with its bit-rate overlay at the bottom right: the BPS box and
     // the RightBottom button drawn checked, the others of the group unchecked.
     void screenshot() {
