@@ -15,6 +15,8 @@
 #include <QMutex>
 #include <QString>
 
+#include <functional>
+
 #include "devicerecord.h"
 #include "qmovewidget.h"
 #include "tablemessages.h"
@@ -137,6 +139,17 @@ private:
     static void OnHeaderStyleEvent(int event, void *data, int len, void *user);
     void SendDeviceCommand(int command, const tVBatchInformation &device);
 
+    // Side panel: the stored record of the camera the panel shows, for an Apply button;
+    // false, after the tip, when the page or the selection rules it out.
+    bool PanelDevice(tVBatchInformation *device);
+    // Sends command to the panel's camera and reports the outcome in its status column and
+    // the log; onSuccess writes what the camera now has into the update record.
+    void ApplyPanelCommand(const tVBatchInformation &device, const QString &command, const QString &successText,
+                           const QString &failureText, const QString &failureLog,
+                           std::function<void(tVBatchInformation *update)> onSuccess = {});
+    // Sends one overlay's switch and corner; the name overlay also its text.
+    void ApplyOverlay(int overlay);
+
     Ui::VexSeachToolClass *ui;
     QDeviceList *m_pDeviceList = nullptr;
     QTimer *m_pAutoSearchTimer = nullptr;
@@ -145,6 +158,11 @@ private:
     QDateTime m_lastSearchTime;
     int m_nCustomization = 0;
     DeviceSdk *m_pSdk;
+
+    // The device the side panel shows (kept when it was selected, so Apply never acts on a
+    // row the user moved to later) and the overlay block it was shown with.
+    QString m_panelDeviceId;
+    tOsdCfg m_panelOsd{};
 
     // "user,code" as typed, refreshed on the GUI thread whenever either field changes, so
     // the credentials request answers without waiting for the GUI thread.

@@ -6,12 +6,6 @@
 #define VEX_NOT_BUILT_YET(name) \
     void VexSeachTool::name() { VEX_LOG_TRACE("%s is not built yet\n", #name); }
 
-VEX_NOT_BUILT_YET(OnButtonSetIP)
-VEX_NOT_BUILT_YET(OnButtonSetOSD)
-VEX_NOT_BUILT_YET(OnButtonSetBPS)
-VEX_NOT_BUILT_YET(OnButtonSetTime)
-VEX_NOT_BUILT_YET(OnButtonSetDeviceMsg)
-VEX_NOT_BUILT_YET(OnButtonSetHuman)
 VEX_NOT_BUILT_YET(OnButtonDHCP)
 VEX_NOT_BUILT_YET(OnButtonIPAdaptive)
 VEX_NOT_BUILT_YET(OnButtonAudioSet)
@@ -29,7 +23,5 @@ VEX_NOT_BUILT_YET(OnButtonUpdate)
 VEX_NOT_BUILT_YET(OnButtonFactory)
 VEX_NOT_BUILT_YET(OnButtonRestart)
 VEX_NOT_BUILT_YET(OnButtonMaintenance)
-
-void VexSeachTool::RecvSelectDeviceMsg(tVBatchInformation) { VEX_LOG_TRACE("RecvSelectDeviceMsg is not built yet\n"); }
 
 void VexSeachTool::RecvOutputCommand(BATCHTABLEMANAGE) { VEX_LOG_TRACE("RecvOutputCommand is not built yet\n"); }

@@ -683,6 +683,82 @@
         <source>The device is offline</source>
         <translation>The device is offline</translation>
     </message>
+    <message>
+        <source>Please enter the correct IP address</source>
+        <translation>Please enter the correct IP address</translation>
+    </message>
+    <message>
+        <source>Please enter the correct gataway address</source>
+        <translation>Please enter the correct gataway address</translation>
+    </message>
+    <message>
+        <source>Please enter the correct mask address</source>
+        <translation>Please enter the correct mask address</translation>
+    </message>
+    <message>
+        <source>The ip address is inconsistent with the gateway</source>
+        <translation>The ip address is inconsistent with the gateway</translation>
+    </message>
+    <message>
+        <source>The text cannot contain a single quote (&apos;)</source>
+        <translation>The text cannot contain a single quote (&apos;)</translation>
+    </message>
+    <message>
+        <source>please select some devices first</source>
+        <translation>please select some devices first</translation>
+    </message>
+    <message>
+        <source>Modify Ethernet information successfully</source>
+        <translation>Modify Ethernet information successfully</translation>
+    </message>
+    <message>
+        <source>Failed to change IP address</source>
+        <translation>Failed to change IP address</translation>
+    </message>
+    <message>
+        <source>Failed to modify Ethernet information</source>
+        <translation>Failed to modify Ethernet information</translation>
+    </message>
+    <message>
+        <source>Modify the OSD configuration successfully</source>
+        <translation>Modify the OSD configuration successfully</translation>
+    </message>
+    <message>
+        <source>Modify the BPS configuration successfully</source>
+        <translation>Modify the BPS configuration successfully</translation>
+    </message>
+    <message>
+        <source>Modify the Time configuration successfully</source>
+        <translation>Modify the Time configuration successfully</translation>
+    </message>
+    <message>
+        <source>Failed to modify OSD configuration</source>
+        <translation>Failed to modify OSD configuration</translation>
+    </message>
+    <message>
+        <source>Failed to modify BPS configuration</source>
+        <translation>Failed to modify BPS configuration</translation>
+    </message>
+    <message>
+        <source>Failed to modify Time configuration</source>
+        <translation>Failed to modify Time configuration</translation>
+    </message>
+    <message>
+        <source>Modify device information successfully</source>
+        <translation>Modify device information successfully</translation>
+    </message>
+    <message>
+        <source>Failed to modify device information</source>
+        <translation>Failed to modify device information</translation>
+    </message>
+    <message>
+        <source>Set the humanoid setting successfully</source>
+        <translation>Set the humanoid setting successfully</translation>
+    </message>
+    <message>
+        <source>Failed to set up humanoid settings</source>
+        <translation>Failed to set up humanoid settings</translation>
+    </message>
 </context>
 <context>
     <name>QVEXTableWidget</name>

@@ -683,6 +683,82 @@
         <source>The device is offline</source>
         <translation>设备离线</translation>
     </message>
+    <message>
+        <source>Please enter the correct IP address</source>
+        <translation>请输入正确的IP地址</translation>
+    </message>
+    <message>
+        <source>Please enter the correct gataway address</source>
+        <translation>请输入正确的网关地址</translation>
+    </message>
+    <message>
+        <source>Please enter the correct mask address</source>
+        <translation>请输入正确的子网掩码</translation>
+    </message>
+    <message>
+        <source>The ip address is inconsistent with the gateway</source>
+        <translation>IP地址与网关不一致</translation>
+    </message>
+    <message>
+        <source>The text cannot contain a single quote (&apos;)</source>
+        <translation>文本不能包含单引号(')</translation>
+    </message>
+    <message>
+        <source>please select some devices first</source>
+        <translation>请先选择设备</translation>
+    </message>
+    <message>
+        <source>Modify Ethernet information successfully</source>
+        <translation>修改网络信息成功</translation>
+    </message>
+    <message>
+        <source>Failed to change IP address</source>
+        <translation>修改IP地址失败</translation>
+    </message>
+    <message>
+        <source>Failed to modify Ethernet information</source>
+        <translation>修改网络信息失败</translation>
+    </message>
+    <message>
+        <source>Modify the OSD configuration successfully</source>
+        <translation>修改OSD配置成功</translation>
+    </message>
+    <message>
+        <source>Modify the BPS configuration successfully</source>
+        <translation>修改码率配置成功</translation>
+    </message>
+    <message>
+        <source>Modify the Time configuration successfully</source>
+        <translation>修改时间配置成功</translation>
+    </message>
+    <message>
+        <source>Failed to modify OSD configuration</source>
+        <translation>修改OSD配置失败</translation>
+    </message>
+    <message>
+        <source>Failed to modify BPS configuration</source>
+        <translation>修改码率配置失败</translation>
+    </message>
+    <message>
+        <source>Failed to modify Time configuration</source>
+        <translation>修改时间配置失败</translation>
+    </message>
+    <message>
+        <source>Modify device information successfully</source>
+        <translation>修改设备信息成功</translation>
+    </message>
+    <message>
+        <source>Failed to modify device information</source>
+        <translation>修改设备信息失败</translation>
+    </message>
+    <message>
+        <source>Set the humanoid setting successfully</source>
+        <translation>设置人形检测成功</translation>
+    </message>
+    <message>
+        <source>Failed to set up humanoid settings</source>
+        <translation>设置人形检测失败</translation>
+    </message>
 </context>
 <context>
     <name>QVEXTableWidget</name>
