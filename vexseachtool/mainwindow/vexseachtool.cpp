@@ -14,10 +14,14 @@
 #include <QTimer>
 
 #include "appevents.h"
+#include "devicebatch.h"
 #include "qaffirmdialog.h"
 #include "qdevicelist.h"
 #include "qsettingmanage.h"
 #include "qvexabout.h"
+#include "qvexbatchtablewidget.h"
+#include "qvexdialogfactory.h"
+#include "qvexlogtablewidget.h"
 #include "ui_vexseachtool.h"
 #include "vexlog.h"
 
@@ -44,7 +48,12 @@ QString VexAppIcon(int customization) {
     }
 }
 
-VexSeachTool::VexSeachTool(DeviceSdk *sdk, QWidget *parent) : QMoveWidget(parent), m_pSdk(sdk) {
+VexSeachTool::VexSeachTool(DeviceSdk *sdk, QWidget *parent)
+    : QMoveWidget(parent),
+      m_pSdk(sdk),
+      m_pDialogs(&ProgramDialogFactory()),
+      m_clock([] { return QDateTime::currentDateTime(); }),
+      m_pBatch(std::make_unique<DeviceBatch>(sdk)) {
     m_nCustomization = g_SettingManage.GetValue(BASIC_CUSTOMIZATION).toInt();
     ui = new Ui::VexSeachToolClass;
     ui->setupUi(this);
@@ -72,8 +81,24 @@ VexSeachTool::~VexSeachTool() {
 void VexSeachTool::StopWorkers() {
     delete m_pDeviceList;
     m_pDeviceList = nullptr;
+    m_pBatch->Stop();
     UninitEvent();
+    // A table's last row count must not reach a window on its way out.
+    for (QVexBatchTableWidget *table : {ui->tableWidget_seekIPC, ui->tableWidget_seekNVR, ui->tableWidget_seekONVIF})
+        disconnect(table, nullptr, this, nullptr);
 }
+
+void VexSeachTool::SetDialogFactory(QVexDialogFactory *factory) {
+    m_pDialogs = factory != nullptr ? factory : &ProgramDialogFactory();
+    for (QVexBatchTableWidget *table : {ui->tableWidget_seekIPC, ui->tableWidget_seekNVR, ui->tableWidget_seekONVIF})
+        table->SetDialogFactory(factory);
+}
+
+void VexSeachTool::SetClock(std::function<QDateTime()> clock) {
+    m_clock = clock ? std::move(clock) : [] { return QDateTime::currentDateTime(); };
+}
+
+void VexSeachTool::WaitForDeviceCommands() { m_pBatch->Wait(); }
 
 void VexSeachTool::Init() {
     InitUi();
@@ -82,6 +107,10 @@ void VexSeachTool::Init() {
     InitButtonConnect();
     InitBatchConnect();
     InitEvent();
+
+    ui->tableWidget_seekIPC->SetTableType(0);
+    ui->tableWidget_seekNVR->SetTableType(1);
+    ui->tableWidget_seekONVIF->SetTableType(2);
 
     ui->tabWidget_seek->setCurrentIndex(0);
     ui->tabWidget_seek->update();
@@ -166,8 +195,26 @@ void VexSeachTool::InitMenu() {
         add(tr("PTZ Customization"), &VexSeachTool::OnButtonPTZ);
 }
 
+// Direct connections: the window's commands run the tables' slots on the emitting thread
+// (the tables hand the work to their workers), a read-back fills the caller's message
+// before the emission returns, and one emission reaches the three tables in this order.
 void VexSeachTool::InitTableConnect() {
-    // The device tables and the log table join here once they are built into the form.
+    const std::pair<QVexBatchTableWidget *, QScrollBar *> tables[] = {
+        {ui->tableWidget_seekIPC, ui->horizontalScrollBar_seekIPC},
+        {ui->tableWidget_seekNVR, ui->horizontalScrollBar_seekNVR},
+        {ui->tableWidget_seekONVIF, ui->horizontalScrollBar_seekONVIF},
+    };
+    for (const auto &[table, slider] : tables) {
+        connect(this, &VexSeachTool::SendInputCommand, table, &QVexBatchTableWidget::RecvCommand,
+                Qt::DirectConnection);
+        connect(this, &VexSeachTool::SendGetCommand, table, &QVexBatchTableWidget::RecvGetCommand,
+                Qt::DirectConnection);
+        connect(table, &QVexBatchTableWidget::SendCommand, this, &VexSeachTool::RecvOutputCommand,
+                Qt::DirectConnection);
+        table->SetScrollSlider(slider);
+    }
+    connect(this, &VexSeachTool::SendInputLogCommand, ui->LogtableWidget, &QVexLogTableWidget::RecvCommand,
+            Qt::DirectConnection);
 }
 
 void VexSeachTool::InitButtonConnect() {
