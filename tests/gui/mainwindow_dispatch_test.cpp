@@ -65,36 +65,6 @@ tVBatchInformation Stored(const QString &id) {
     return found.isEmpty() ? tVBatchInformation() : found.first();
 }
 
-// Closes every tip and question that shows up while it lives, keeping their texts in
-// order; questions are answered from the queue of answers (OK once it is empty). Other
-// modal windows (dialogs, the file dialog) are left to the test.
-class MessageBoxes : public QObject {
-public:
-    MessageBoxes() {
-        connect(&poll_, &QTimer::timeout, this, [this] {
-            QWidget *box = QApplication::activeModalWidget();
-            auto *text = box == nullptr ? nullptr : box->findChild<QLabel *>("label_tipmsg");
-            if (text == nullptr || !box->isVisible())
-                return;
-            texts << text->text();
-            if (onShown)
-                onShown(box);
-            auto *cancel = box->findChild<QPushButton *>("pushButton_Cancel");
-            const bool ok = answers.isEmpty() ? true : answers.takeFirst();
-            QTest::mouseClick(ok || cancel == nullptr ? box->findChild<QPushButton *>("pushButton_OK") : cancel,
-                              Qt::LeftButton);
-        });
-        poll_.start(10);
-    }
-
-    QStringList texts;
-    QList<bool> answers;
-    std::function<void(QWidget *)> onShown;
-
-private:
-    QTimer poll_;
-};
-
 }  // namespace
 
 class MainWindowDispatchTest : public QObject {
@@ -662,7 +632,7 @@ private:
         window_ = std::make_unique<VexSeachTool>(sdk_.get());
         window_->SetDialogFactory(&dialogs_);
         logs_ = std::make_unique<QueuedRecorder>(window_.get(), &VexSeachTool::SendInputLogCommand);
-        boxes_ = std::make_unique<MessageBoxes>();
+        boxes_ = std::make_unique<MessageBoxAnswers>();
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     }
@@ -690,7 +660,7 @@ private:
     std::unique_ptr<FakeDeviceSdk> sdk_;
     std::unique_ptr<VexSeachTool> window_;
     std::unique_ptr<QueuedRecorder> logs_;
-    std::unique_ptr<MessageBoxes> boxes_;
+    std::unique_ptr<MessageBoxAnswers> boxes_;
     RecordingDialogFactory dialogs_;
 };
 

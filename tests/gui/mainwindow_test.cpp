@@ -74,13 +74,15 @@ void AnswerNextQuestion(bool ok, QString *asked = nullptr) {
 // QCoreApplication::exit (or quit), and returns its code. When nothing does, the loop ends
 // with 42 once cue has run and the events it caused are handled. (Only the application's
 // loop clears the quit request for the loops that run after it, the dialogs' included.)
+// The fallback waits a little: fired in the same pass of the loop as cue's own exit, it
+// would replace that exit's code.
 int RunLoopAfter(std::function<void()> cue) {
     QTimer fallback;  // gone with this call, so it cannot end a later loop
     fallback.setSingleShot(true);
     QObject::connect(&fallback, &QTimer::timeout, [] { QCoreApplication::exit(42); });
     QTimer::singleShot(0, [cue, &fallback] {
         cue();
-        fallback.start(0);
+        fallback.start(100);
     });
     return QCoreApplication::exec();
 }

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QThread>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -73,6 +75,11 @@ eAudioTestResult SendAudioFile(DeviceSdk *sdk, const tVBatchInformation &device,
         socket_close(sock);
         return AUDIO_TEST_NOT_CONNECTED;
     }
+
+    // Each paced chunk leaves at once, as its own segment, instead of waiting for the
+    // acknowledgement of the one before.
+    const int noDelay = 1;
+    setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
 
     QByteArray sound;
     if (!ReadWhole(path, &sound)) {
