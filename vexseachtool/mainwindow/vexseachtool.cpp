@@ -111,7 +111,6 @@ void VexSeachTool::Init() {
     ui->tableWidget_seekIPC->SetTableType(0);
     ui->tableWidget_seekNVR->SetTableType(1);
     ui->tableWidget_seekONVIF->SetTableType(2);
-
     ui->tabWidget_seek->setCurrentIndex(0);
     ui->tabWidget_seek->update();
     connect(ui->pushButton_zoom, &QPushButton::clicked, this, &VexSeachTool::OnButtonZoomTable);
@@ -195,15 +194,13 @@ void VexSeachTool::InitMenu() {
         add(tr("PTZ Customization"), &VexSeachTool::OnButtonPTZ);
 }
 
-// Direct connections: the window's commands run the tables' slots on the emitting thread
-// (the tables hand the work to their workers), a read-back fills the caller's message
-// before the emission returns, and one emission reaches the three tables in this order.
 void VexSeachTool::InitTableConnect() {
+    // Direct connections: a device event's command reaches the tables on the store's
+    // thread, and each table only copies it onto its own worker.
     const std::pair<QVexBatchTableWidget *, QScrollBar *> tables[] = {
         {ui->tableWidget_seekIPC, ui->horizontalScrollBar_seekIPC},
         {ui->tableWidget_seekNVR, ui->horizontalScrollBar_seekNVR},
-        {ui->tableWidget_seekONVIF, ui->horizontalScrollBar_seekONVIF},
-    };
+        {ui->tableWidget_seekONVIF, ui->horizontalScrollBar_seekONVIF}};
     for (const auto &[table, slider] : tables) {
         connect(this, &VexSeachTool::SendInputCommand, table, &QVexBatchTableWidget::RecvCommand,
                 Qt::DirectConnection);
