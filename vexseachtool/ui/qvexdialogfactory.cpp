@@ -16,6 +16,7 @@
 #include "qvexipsetdialog.h"
 #include "qvexmaintaindialog.h"
 #include "qvexp2pcodedialog.h"
+#include "qvexpreviewdialog.h"
 #include "qvexptzdialog.h"
 #include "qvexsoundlightdialog.h"
 #include "qvexsuplight.h"
@@ -139,6 +140,7 @@ void QVexDialogFactory::OpenSupLight(const QList<tVBatchInformation> &devices, Q
     RunDialog(dialog);
 }
 
-void QVexDialogFactory::OpenPreviewDialog(const tVBatchInformation &, const QString &, const QString &, QWidget *) {
-    NotBuilt("QVexPreviewDialog");
+void QVexDialogFactory::OpenPreviewDialog(const tVBatchInformation &device, const QString &user,
+                                          const QString &password, QWidget *parent) {
+    RunDialog(new QVexPreviewDialog(device, user, password, parent));
 }

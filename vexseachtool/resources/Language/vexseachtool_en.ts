@@ -1973,4 +1973,88 @@
         <translation>Alarm simulation failed</translation>
     </message>
 </context>
+<context>
+    <name>QVexPreviewDialog</name>
+    <message>
+        <source>QVexPreviewDialog</source>
+        <translation>QVexPreviewDialog</translation>
+    </message>
+    <message>
+        <source>DeviceIp</source>
+        <translation>DeviceIp</translation>
+    </message>
+    <message>
+        <source>Connect timeout</source>
+        <translation>Connect timeout</translation>
+    </message>
+    <message>
+        <source>Connecting fail</source>
+        <translation>Connecting fail</translation>
+    </message>
+    <message>
+        <source>User or password erro</source>
+        <translation>User or password erro</translation>
+    </message>
+    <message>
+        <source>Connect err</source>
+        <translation>Connect err</translation>
+    </message>
+    <message>
+        <source>Ip confilct</source>
+        <translation>Ip confilct</translation>
+    </message>
+</context>
+<context>
+    <name>QPreviewWnd</name>
+    <message>
+        <source>00:00:00 </source>
+        <translation>00:00:00 </translation>
+    </message>
+    <message>
+        <source>Talking...</source>
+        <translation>Talking...</translation>
+    </message>
+    <message>
+        <source>Connecting</source>
+        <translation>Connecting</translation>
+    </message>
+    <message>
+        <source>Connecting fail</source>
+        <translation>Connecting fail</translation>
+    </message>
+    <message>
+        <source>User or password erro</source>
+        <translation>User or password erro</translation>
+    </message>
+    <message>
+        <source>Connect err</source>
+        <translation>Connect err</translation>
+    </message>
+    <message>
+        <source>Connect timeout</source>
+        <translation>Connect timeout</translation>
+    </message>
+    <message>
+        <source>Ip confilct</source>
+        <translation>Ip confilct</translation>
+    </message>
+    <message>
+        <source>It is a 4G device,please pay attention to the data consumption.</source>
+        <translation>It is a 4G device,please pay attention to the data consumption.</translation>
+    </message>
+</context>
+<context>
+    <name>QPreviewDialog</name>
+    <message>
+        <source>Preview</source>
+        <translation>Preview</translation>
+    </message>
+</context>
+<context>
+    <name>QAlarmVideoWnd</name>
+    <message>
+        <source>QAlarmVideoWnd</source>
+        <translation>QAlarmVideoWnd</translation>
+    </message>
+</context>
 </TS>

@@ -1973,4 +1973,88 @@
         <translation>报警模拟失败</translation>
     </message>
 </context>
+<context>
+    <name>QVexPreviewDialog</name>
+    <message>
+        <source>QVexPreviewDialog</source>
+        <translation>QVexPreviewDialog</translation>
+    </message>
+    <message>
+        <source>DeviceIp</source>
+        <translation>设备IP</translation>
+    </message>
+    <message>
+        <source>Connect timeout</source>
+        <translation>连接超时</translation>
+    </message>
+    <message>
+        <source>Connecting fail</source>
+        <translation>连接失败</translation>
+    </message>
+    <message>
+        <source>User or password erro</source>
+        <translation>用户名或密码错误</translation>
+    </message>
+    <message>
+        <source>Connect err</source>
+        <translation>连接错误</translation>
+    </message>
+    <message>
+        <source>Ip confilct</source>
+        <translation>IP冲突</translation>
+    </message>
+</context>
+<context>
+    <name>QPreviewWnd</name>
+    <message>
+        <source>00:00:00 </source>
+        <translation>00:00:00 </translation>
+    </message>
+    <message>
+        <source>Talking...</source>
+        <translation>对讲中...</translation>
+    </message>
+    <message>
+        <source>Connecting</source>
+        <translation>正在连接</translation>
+    </message>
+    <message>
+        <source>Connecting fail</source>
+        <translation>连接失败</translation>
+    </message>
+    <message>
+        <source>User or password erro</source>
+        <translation>用户名或密码错误</translation>
+    </message>
+    <message>
+        <source>Connect err</source>
+        <translation>连接错误</translation>
+    </message>
+    <message>
+        <source>Connect timeout</source>
+        <translation>连接超时</translation>
+    </message>
+    <message>
+        <source>Ip confilct</source>
+        <translation>IP冲突</translation>
+    </message>
+    <message>
+        <source>It is a 4G device,please pay attention to the data consumption.</source>
+        <translation>这是4G设备，请注意流量消耗。</translation>
+    </message>
+</context>
+<context>
+    <name>QPreviewDialog</name>
+    <message>
+        <source>Preview</source>
+        <translation>预览</translation>
+    </message>
+</context>
+<context>
+    <name>QAlarmVideoWnd</name>
+    <message>
+        <source>QAlarmVideoWnd</source>
+        <translation>QAlarmVideoWnd</translation>
+    </message>
+</context>
 </TS>
