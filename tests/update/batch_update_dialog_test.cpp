@@ -68,6 +68,7 @@ private slots:
     void closeTimerDuringTheQuestion();
     void cancelRacingReportingPushes();
     void sameDeviceTwiceIsFreedOnce();
+    void deletedWithItsParentFreesEveryPush();
     void noSchedulerFailsEveryDevice();
     void screenshotShowsTheCountInBlue();
 
@@ -373,6 +374,25 @@ void BatchUpdateDialogTest::sameDeviceTwiceIsFreedOnce() {
     QCOMPARE(sdk.Calls("UpdateFree").size(), 2);
     QCOMPARE(sdk.StaleFrees(), 0);
     QCOMPARE(sdk.LivePushes(), 0);
+}
+
+// A dialog deleted while its pushes run (its parent went) stops them first: no push or
+// login is left to call back into freed memory.
+void BatchUpdateDialogTest::deletedWithItsParentFreesEveryPush() {
+    FakeDeviceSdk sdk;
+    sdk.AcceptPushes(true);
+    sdk.SetPushTicking(true);
+    const QList<tVBatchInformation> devices = Cameras(3);
+    DialogRuntime runtime(&sdk, devices);
+    QVERIFY(runtime.ok());
+    auto *parent = new QWidget;
+    new QVexBatchUpdateDialog(devices, kUser, kPassword, kFirmware, parent);
+    QTRY_COMPARE(sdk.LivePushes(), 3);
+    delete parent;
+    QCOMPARE(sdk.LivePushes(), 0);
+    QCOMPARE(sdk.StaleFrees(), 0);
+    QCOMPARE(sdk.LiveDevices(), 0);
+    QCOMPARE(StoredStatus("C1"), QString());
 }
 
 // With no room for the scheduler's thread loop, no device is logged in: each fails at once
