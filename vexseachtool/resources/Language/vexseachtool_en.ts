@@ -2057,4 +2057,35 @@
         <translation>QAlarmVideoWnd</translation>
     </message>
 </context>
+<context>
+    <name>QVexBatchUpdateDialog</name>
+    <message>
+        <source>QVexBatchUpdateDialog</source>
+        <translation>QVexBatchUpdateDialog</translation>
+    </message>
+    <message>
+        <source>Upgrading equipment</source>
+        <translation>Upgrading equipment</translation>
+    </message>
+    <message>
+        <source>The number of devices is being upgraded </source>
+        <translation>The number of devices is being upgraded </translation>
+    </message>
+    <message>
+        <source>Are you sure you want to cancel the upgrade? This can lead to serious consequences!</source>
+        <translation>Are you sure you want to cancel the upgrade? This can lead to serious consequences!</translation>
+    </message>
+    <message>
+        <source>File transfer successful</source>
+        <translation>File transfer successful</translation>
+    </message>
+    <message>
+        <source>File transfer failure</source>
+        <translation>File transfer failure</translation>
+    </message>
+    <message>
+        <source>File transfer failure, Network connection exception</source>
+        <translation>File transfer failure, Network connection exception</translation>
+    </message>
+</context>
 </TS>

@@ -2057,4 +2057,35 @@
         <translation>QAlarmVideoWnd</translation>
     </message>
 </context>
+<context>
+    <name>QVexBatchUpdateDialog</name>
+    <message>
+        <source>QVexBatchUpdateDialog</source>
+        <translation>批量升级</translation>
+    </message>
+    <message>
+        <source>Upgrading equipment</source>
+        <translation>正在升级设备</translation>
+    </message>
+    <message>
+        <source>The number of devices is being upgraded </source>
+        <translation>正在升级的设备数量 </translation>
+    </message>
+    <message>
+        <source>Are you sure you want to cancel the upgrade? This can lead to serious consequences!</source>
+        <translation>确定要取消升级吗?这可能导致严重后果!</translation>
+    </message>
+    <message>
+        <source>File transfer successful</source>
+        <translation>文件传输成功</translation>
+    </message>
+    <message>
+        <source>File transfer failure</source>
+        <translation>文件传输失败</translation>
+    </message>
+    <message>
+        <source>File transfer failure, Network connection exception</source>
+        <translation>文件传输失败,网络连接异常</translation>
+    </message>
+</context>
 </TS>
