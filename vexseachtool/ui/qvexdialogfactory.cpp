@@ -49,6 +49,11 @@ void ShowTips(QVexSettingDialog *dialog, QWidget *parent) {
 
 }  // namespace
 
+QVexDialogFactory &ProgramDialogFactory() {
+    static QVexDialogFactory factory;
+    return factory;
+}
+
 void QVexDialogFactory::OpenIPSetDialog(const QList<tVBatchInformation> &devices, QWidget *parent) {
     auto *dialog = new QVexIPSetDialog(devices, parent);
     ShowTips(dialog, parent);

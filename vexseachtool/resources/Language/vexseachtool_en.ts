@@ -700,8 +700,8 @@
         <translation>The ip address is inconsistent with the gateway</translation>
     </message>
     <message>
-        <source>The text cannot contain a single quote (&apos;)</source>
-        <translation>The text cannot contain a single quote (&apos;)</translation>
+        <source>The text cannot contain a single quote (')</source>
+        <translation>The text cannot contain a single quote (')</translation>
     </message>
     <message>
         <source>please select some devices first</source>
@@ -758,6 +758,102 @@
     <message>
         <source>Failed to set up humanoid settings</source>
         <translation>Failed to set up humanoid settings</translation>
+    </message>
+    <message>
+        <source>please check some devices first</source>
+        <translation>please check some devices first</translation>
+    </message>
+    <message>
+        <source>Make sure to restart the device?</source>
+        <translation>Make sure to restart the device?</translation>
+    </message>
+    <message>
+        <source>Identify the initialization device?</source>
+        <translation>Identify the initialization device?</translation>
+    </message>
+    <message>
+        <source>Are you sure about synchronization time?</source>
+        <translation>Are you sure about synchronization time?</translation>
+    </message>
+    <message>
+        <source>Open Directory</source>
+        <translation>Open Directory</translation>
+    </message>
+    <message>
+        <source>Sure to use</source>
+        <translation>Sure to use</translation>
+    </message>
+    <message>
+        <source>to upgrade equipment?</source>
+        <translation>to upgrade equipment?</translation>
+    </message>
+    <message>
+        <source>Reboot the device successfully</source>
+        <translation>Reboot the device successfully</translation>
+    </message>
+    <message>
+        <source>Failed to restart the device</source>
+        <translation>Failed to restart the device</translation>
+    </message>
+    <message>
+        <source>Reboot reset was successful</source>
+        <translation>Reboot reset was successful</translation>
+    </message>
+    <message>
+        <source>Reboot reset failed</source>
+        <translation>Reboot reset failed</translation>
+    </message>
+    <message>
+        <source>Factory reset was successful</source>
+        <translation>Factory reset was successful</translation>
+    </message>
+    <message>
+        <source>Factory reset failed</source>
+        <translation>Factory reset failed</translation>
+    </message>
+    <message>
+        <source>set SyncTime settings successfully</source>
+        <translation>set SyncTime settings successfully</translation>
+    </message>
+    <message>
+        <source>Failed to set SyncTime settings</source>
+        <translation>Failed to set SyncTime settings</translation>
+    </message>
+    <message>
+        <source>Forced white light on successfully</source>
+        <translation>Forced white light on successfully</translation>
+    </message>
+    <message>
+        <source>Failed to force white light on</source>
+        <translation>Failed to force white light on</translation>
+    </message>
+    <message>
+        <source>Forced infrared light on successfully</source>
+        <translation>Forced infrared light on successfully</translation>
+    </message>
+    <message>
+        <source>Failed to force infrared light on</source>
+        <translation>Failed to force infrared light on</translation>
+    </message>
+    <message>
+        <source>Forced lights off successfully</source>
+        <translation>Forced lights off successfully</translation>
+    </message>
+    <message>
+        <source>Failed to force lights off</source>
+        <translation>Failed to force lights off</translation>
+    </message>
+    <message>
+        <source>Audio transmission success</source>
+        <translation>Audio transmission success</translation>
+    </message>
+    <message>
+        <source>Audio transmission error</source>
+        <translation>Audio transmission error</translation>
+    </message>
+    <message>
+        <source>Failed to read the audio file. Please check audio file</source>
+        <translation>Failed to read the audio file. Please check audio file</translation>
     </message>
 </context>
 <context>

@@ -700,7 +700,7 @@
         <translation>IP地址与网关不一致</translation>
     </message>
     <message>
-        <source>The text cannot contain a single quote (&apos;)</source>
+        <source>The text cannot contain a single quote (')</source>
         <translation>文本不能包含单引号(')</translation>
     </message>
     <message>
@@ -758,6 +758,102 @@
     <message>
         <source>Failed to set up humanoid settings</source>
         <translation>设置人形检测失败</translation>
+    </message>
+    <message>
+        <source>please check some devices first</source>
+        <translation>请先勾选设备</translation>
+    </message>
+    <message>
+        <source>Make sure to restart the device?</source>
+        <translation>确定重启设备？</translation>
+    </message>
+    <message>
+        <source>Identify the initialization device?</source>
+        <translation>确定恢复设备出厂设置？</translation>
+    </message>
+    <message>
+        <source>Are you sure about synchronization time?</source>
+        <translation>确定同步时间？</translation>
+    </message>
+    <message>
+        <source>Open Directory</source>
+        <translation>打开文件</translation>
+    </message>
+    <message>
+        <source>Sure to use</source>
+        <translation>确定使用</translation>
+    </message>
+    <message>
+        <source>to upgrade equipment?</source>
+        <translation>升级设备？</translation>
+    </message>
+    <message>
+        <source>Reboot the device successfully</source>
+        <translation>重启设备成功</translation>
+    </message>
+    <message>
+        <source>Failed to restart the device</source>
+        <translation>重启设备失败</translation>
+    </message>
+    <message>
+        <source>Reboot reset was successful</source>
+        <translation>重启成功</translation>
+    </message>
+    <message>
+        <source>Reboot reset failed</source>
+        <translation>重启失败</translation>
+    </message>
+    <message>
+        <source>Factory reset was successful</source>
+        <translation>恢复出厂设置成功</translation>
+    </message>
+    <message>
+        <source>Factory reset failed</source>
+        <translation>恢复出厂设置失败</translation>
+    </message>
+    <message>
+        <source>set SyncTime settings successfully</source>
+        <translation>同步时间成功</translation>
+    </message>
+    <message>
+        <source>Failed to set SyncTime settings</source>
+        <translation>同步时间失败</translation>
+    </message>
+    <message>
+        <source>Forced white light on successfully</source>
+        <translation>强制开启白光成功</translation>
+    </message>
+    <message>
+        <source>Failed to force white light on</source>
+        <translation>强制开启白光失败</translation>
+    </message>
+    <message>
+        <source>Forced infrared light on successfully</source>
+        <translation>强制开启红外灯成功</translation>
+    </message>
+    <message>
+        <source>Failed to force infrared light on</source>
+        <translation>强制开启红外灯失败</translation>
+    </message>
+    <message>
+        <source>Forced lights off successfully</source>
+        <translation>强制关灯成功</translation>
+    </message>
+    <message>
+        <source>Failed to force lights off</source>
+        <translation>强制关灯失败</translation>
+    </message>
+    <message>
+        <source>Audio transmission success</source>
+        <translation>音频发送成功</translation>
+    </message>
+    <message>
+        <source>Audio transmission error</source>
+        <translation>音频发送失败</translation>
+    </message>
+    <message>
+        <source>Failed to read the audio file. Please check audio file</source>
+        <translation>读取音频文件失败，请检查音频文件</translation>
     </message>
 </context>
 <context>
