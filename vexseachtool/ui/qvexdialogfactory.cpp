@@ -6,6 +6,7 @@
 #include "dialogframe.h"
 #include "openerchecks.h"
 #include "qvexalarmtestdialog.h"
+#include "qvexbatchupdatedialog.h"
 #include "qvexaudiosetting.h"
 #include "qvexchannelsetting.h"
 #include "qvexdebugdialog.h"
@@ -50,6 +51,11 @@ void ShowTips(QVexSettingDialog *dialog, QWidget *parent) {
 
 }  // namespace
 
+QVexDialogFactory &ProgramDialogFactory() {
+    static QVexDialogFactory factory;
+    return factory;
+}
+
 void QVexDialogFactory::OpenIPSetDialog(const QList<tVBatchInformation> &devices, QWidget *parent) {
     auto *dialog = new QVexIPSetDialog(devices, parent);
     ShowTips(dialog, parent);
@@ -78,9 +84,11 @@ void QVexDialogFactory::OpenDebugDialog(const tVBatchInformation &device, QWidge
     RunDialog(new QVexDebugDialog(device, parent));
 }
 
-void QVexDialogFactory::OpenBatchUpdateDialog(const QList<tVBatchInformation> &, const QString &, const QString &,
-                                              const QString &, QWidget *) {
-    NotBuilt("QVexBatchUpdateDialog");
+// The pushes start while the dialog is built; it hides once they all ended or the user
+// cancelled, and only then is it deleted here.
+void QVexDialogFactory::OpenBatchUpdateDialog(const QList<tVBatchInformation> &devices, const QString &user,
+                                              const QString &password, const QString &firmware, QWidget *parent) {
+    RunAndDeleteDialog(new QVexBatchUpdateDialog(devices, user, password, firmware, parent));
 }
 
 void QVexDialogFactory::OpenP2PCodeDialog(const tVBatchInformation &device, QWidget *parent) {

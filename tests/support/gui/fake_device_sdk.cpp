@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <deque>
 
 namespace vs::test {
 
@@ -26,6 +27,62 @@ struct FakeDeviceSdk::Talk {
 struct FakeDeviceSdk::Record {
     QString deviceId;
     tRecordCallback callback;
+};
+
+// A push's thread: progress 0, then the calls a test asks for (and, while ticking, rising
+// progress) until it is stopped.
+struct FakeDeviceSdk::Push {
+    QString deviceId;
+    tUpdateCallback callback{};
+    std::shared_ptr<std::atomic<bool>> ticking;
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<FakePushCall> queued;
+    int made = 0;  // calls asked for by the test and made
+    bool stop = false;
+    std::thread thread;
+
+    void Call(const FakePushCall &call) {
+        if (call.error)
+            callback.fnError(callback.user, this, call.value);
+        else
+            callback.fnProgress(callback.user, this, call.value);
+    }
+
+    void Run() {
+        Call({false, 0});
+        int percent = 0;
+        std::unique_lock<std::mutex> hold(lock);
+        while (!stop) {
+            if (!queued.empty()) {
+                const FakePushCall call = queued.front();
+                hold.unlock();
+                Call(call);
+                hold.lock();
+                queued.pop_front();
+                ++made;
+                changed.notify_all();
+            } else if (ticking->load()) {
+                percent = percent % 99 + 1;
+                hold.unlock();
+                Call({false, percent});
+                hold.lock();
+                changed.wait_for(hold, std::chrono::milliseconds(1));
+            } else {
+                changed.wait(hold);
+            }
+        }
+        changed.notify_all();
+    }
+
+    void Stop() {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            stop = true;
+        }
+        changed.notify_all();
+        thread.join();
+    }
 };
 
 struct FakeDeviceSdk::Search {
@@ -52,9 +109,18 @@ void CopyText(char (&field)[N], const QString &text) {
 
 }  // namespace
 
-FakeDeviceSdk::FakeDeviceSdk() { defaultVxp_.result = VXP_RESULT_NONE; }
+FakeDeviceSdk::FakeDeviceSdk() : pushTicking_(std::make_shared<std::atomic<bool>>(false)) {
+    defaultVxp_.result = VXP_RESULT_NONE;
+}
 
 FakeDeviceSdk::~FakeDeviceSdk() {
+    std::vector<std::shared_ptr<Push>> pushes;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        pushes.swap(pushes_);
+    }
+    for (const auto &push : pushes)
+        push->Stop();
     std::vector<Search *> open;
     {
         std::lock_guard<std::mutex> hold(lock_);
@@ -93,6 +159,54 @@ void FakeDeviceSdk::ScriptLogin(const QString &deviceId, int state) {
 void FakeDeviceSdk::ScriptNvrConfig(const QString &deviceId, int command, const FakeNvrAnswer &answer) {
     std::lock_guard<std::mutex> hold(lock_);
     nvrAnswers_[qMakePair(deviceId, command)] = answer;
+}
+
+void FakeDeviceSdk::AcceptPushes(bool accept) {
+    std::lock_guard<std::mutex> hold(lock_);
+    acceptPushes_ = accept;
+}
+
+void FakeDeviceSdk::RefusePush(const QString &deviceId) {
+    std::lock_guard<std::mutex> hold(lock_);
+    refusedPushes_.push_back(deviceId);
+}
+
+void FakeDeviceSdk::SetPushTicking(bool ticking) {
+    pushTicking_->store(ticking);
+    std::lock_guard<std::mutex> hold(lock_);
+    for (const auto &push : pushes_) {
+        std::lock_guard<std::mutex> holdPush(push->lock);
+        push->changed.notify_all();
+    }
+}
+
+bool FakeDeviceSdk::EndPush(const QString &deviceId, const QVector<FakePushCall> &calls, int timeoutMs) {
+    std::shared_ptr<Push> push;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        const auto it = std::find_if(pushes_.begin(), pushes_.end(),
+                                     [&](const std::shared_ptr<Push> &p) { return p->deviceId == deviceId; });
+        if (it == pushes_.end())
+            return false;
+        push = *it;
+    }
+    std::unique_lock<std::mutex> hold(push->lock);
+    const int target = push->made + static_cast<int>(push->queued.size() + calls.size());
+    push->queued.insert(push->queued.end(), calls.begin(), calls.end());
+    push->changed.notify_all();
+    push->changed.wait_for(hold, std::chrono::milliseconds(timeoutMs),
+                           [&] { return push->made >= target || push->stop; });
+    return push->made >= target;
+}
+
+int FakeDeviceSdk::LivePushes() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return static_cast<int>(pushes_.size());
+}
+
+int FakeDeviceSdk::StaleFrees() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return staleFrees_;
 }
 
 void FakeDeviceSdk::SetVxpHook(std::function<void(const QString &, const QString &)> hook) {
@@ -530,13 +644,40 @@ int FakeDeviceSdk::DeliverRecordEvent(int code) {
     return static_cast<int>(open.size());
 }
 
-SdkUpdate *FakeDeviceSdk::UpdateCreate(SdkDevice *device, const QString &path, const tUpdateCallback &) {
-    Log("UpdateCreate", DeviceId(device), path);
-    return nullptr;
+SdkUpdate *FakeDeviceSdk::UpdateCreate(SdkDevice *device, const QString &path, const tUpdateCallback &callback) {
+    const QString id = DeviceId(device);
+    Log("UpdateCreate", id, path);
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!acceptPushes_ || devices_.count(reinterpret_cast<Device *>(device)) == 0 || refusedPushes_.contains(id))
+        return nullptr;
+    auto push = std::make_shared<Push>();
+    push->deviceId = id;
+    push->callback = callback;
+    push->ticking = pushTicking_;
+    Push *raw = push.get();
+    push->thread = std::thread([raw] { raw->Run(); });
+    pushes_.push_back(std::move(push));
+    return ToHandle<SdkUpdate>(raw);
 }
 
-int FakeDeviceSdk::UpdateFree(SdkUpdate *) {
-    Log("UpdateFree", "");
+// As the SDK's: the push stops and its thread is joined before this returns.
+int FakeDeviceSdk::UpdateFree(SdkUpdate *update) {
+    std::shared_ptr<Push> push;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        const auto it = std::find_if(pushes_.begin(), pushes_.end(), [&](const std::shared_ptr<Push> &p) {
+            return ToHandle<SdkUpdate>(p.get()) == update;
+        });
+        if (it == pushes_.end()) {
+            ++staleFrees_;
+        } else {
+            push = *it;
+            pushes_.erase(it);
+        }
+    }
+    Log("UpdateFree", push ? push->deviceId : QString());
+    if (push)
+        push->Stop();
     return -1;
 }
 

@@ -7,6 +7,8 @@
 // from a thread of its own, and closing a stream waits for a delivery in progress, as the
 // SDK's close joins its decoder.
 // Operations nobody scripted answer like an absent device (no reply, null handle, -1).
+// Firmware pushes, once accepted, run on threads of their own that call back as the
+// SDK's pushes do, each end delivered when the test says.
 #pragma once
 
 #include <QByteArray>
@@ -15,6 +17,7 @@
 #include <QString>
 #include <QVector>
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -37,6 +40,12 @@ struct FakeVxpReply {
 struct FakeNvrAnswer {
     int result = 0;
     QByteArray out;  // copied into the caller's buffer, cut to its size
+};
+
+// One callback of a firmware push: progress (percent) or an error (code).
+struct FakePushCall {
+    bool error = false;
+    int value = 0;
 };
 
 // One call of the interface.
@@ -91,6 +100,21 @@ public:
     // Talk-back: the bytes sent through every channel so far, in order.
     QByteArray TalkBytes() const;
     int OpenTalks() const;
+    // Firmware pushes: while accepted, UpdateCreate on a logged-in device starts a push
+    // (default: none, a null handle), except for devices refused here. Each push reports
+    // progress 0 from its own thread and then waits; while ticking, every push keeps
+    // reporting rising progress below 100, as one in the middle of its transfer.
+    // UpdateFree stops the push and joins its thread: no callback comes afterwards.
+    void AcceptPushes(bool accept);
+    void RefusePush(const QString &deviceId);
+    void SetPushTicking(bool ticking);
+    // The oldest live push of deviceId makes these calls, in order, on its thread; returns
+    // once they were made, false when there is no such push or it was freed first.
+    bool EndPush(const QString &deviceId, const QVector<FakePushCall> &calls, int timeoutMs = 20000);
+    // Pushes started and not yet freed; frees of a handle that was not live (0 unless
+    // one was freed twice).
+    int LivePushes() const;
+    int StaleFrees() const;
 
     // Runs inside every SendVxpCommand, on the caller's thread, before the reply is given:
     // lets a test act at the exact moment a command is in flight.
@@ -153,6 +177,7 @@ private:
 
     template <class Fn>
     int ForEachStream(Fn fn);
+    struct Push;
 
     void Log(const QString &operation, const QString &deviceId, const QString &detail = QString(),
              const QString &address = QString());
@@ -180,6 +205,11 @@ private:
     bool talkOpens_ = true;
     QByteArray talkBytes_;
     Stream *newestStream_ = nullptr;
+    bool acceptPushes_ = false;
+    QVector<QString> refusedPushes_;
+    std::shared_ptr<std::atomic<bool>> pushTicking_;
+    std::vector<std::shared_ptr<Push>> pushes_;  // live, oldest first
+    int staleFrees_ = 0;
 };
 
 // A camera's search result with its ID and address (the rest as a plain wired camera).
