@@ -317,9 +317,10 @@ void PreviewLanTest::killedServerGivesAStreamErrorText() {
     if (server->port() == 0)
         QSKIP("GStreamer RTSP server (python3-gi) not available");
     QString tip;
+    bool playing = false;
     WhenModal([&](QWidget *dialog) {
         auto *pane = dialog->findChild<QStreamWnd *>("widget_preciew");
-        (void)QTest::qWaitFor([&] { return NotGreyShare(pane->RenderWidget()) > 0.5; }, 8000);
+        playing = QTest::qWaitFor([&] { return NotGreyShare(pane->RenderWidget()) > 0.5; }, 20000);
         WhenTip([&, dialog](QWidget *message) {
             if (message)
                 tip = message->findChild<QLabel *>("label_tipmsg")->text();
@@ -332,6 +333,7 @@ void PreviewLanTest::killedServerGivesAStreamErrorText() {
     QWidget parent;
     factory.OpenPreviewDialog(Camera(server->port()), kUser, kPassword, &parent);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY2(playing, "the stream did not play before the server was killed");
     const QString text = tip.section('\n', 0, 0);
     QVERIFY2(QStringList({"Connect timeout", "Connecting fail", "Connect err"}).contains(text), qPrintable(tip));
 }
