@@ -321,11 +321,13 @@ void PreviewLanTest::killedServerGivesAStreamErrorText() {
     WhenModal([&](QWidget *dialog) {
         auto *pane = dialog->findChild<QStreamWnd *>("widget_preciew");
         playing = QTest::qWaitFor([&] { return NotGreyShare(pane->RenderWidget()) > 0.5; }, 20000);
-        WhenTip([&, dialog](QWidget *message) {
-            if (message)
+        WhenTip([&, dialog, pane](QWidget *message) {
+            if (message) {
                 tip = message->findChild<QLabel *>("label_tipmsg")->text();
-            else  // ends the preview's loop; the check below fails
+            } else {  // ends the preview's loop; the check below fails
+                tip = QString("no message; device state %1").arg(pane->GetDeviceState());
                 dialog->close();
+            }
         }, 30000);
         server->kill_now();
     });
