@@ -292,9 +292,28 @@ private slots:
         QVERIFY(!Find<QCheckBox>(window_.get(), "checkBox_Auto_Search")->isChecked());
     }
 
+    // The tool bar's check box shows its whole text in the fonts the program runs with here,
+    // in both languages (at the width it was first drawn with it read "Auto Searc").
+    void toolBarCheckBoxTextFits_data() {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << "1";
+        QTest::newRow("Chinese") << "0";
+    }
+    void toolBarCheckBoxTextFits() {
+        QFETCH(QString, language);
+        Open({{"BASIC_LANGUAGE", language}});
+        for (QCheckBox *box : Find(window_.get(), "frame_3")->findChildren<QCheckBox *>()) {
+            // the size hint holds the indicator, the spacing and the text
+            QVERIFY2(box->sizeHint().width() <= box->width(),
+                     qPrintable(QString("%1: %2 > %3").arg(box->text()).arg(box->sizeHint().width()).arg(box->width())));
+        }
+    }
+
 private:
     void Open(const QVariantMap &keys = {}) {
         resources_ = std::make_unique<TestResources>(keys);
+        if (keys.value("BASIC_LANGUAGE") == "0")
+            QVERIFY(resources_->InstallTranslation("zh"));
         QCOMPARE(g_SettingManage.Load(resources_->iniPath()), 0);
         sdk_ = std::make_unique<FakeDeviceSdk>();
         QCOMPARE(CreateAppEventBus(), 0);
