@@ -72,15 +72,17 @@ void AnswerNextQuestion(bool ok, QString *asked = nullptr) {
 
 // Runs the application's event loop, as main does, until something ends it with
 // QCoreApplication::exit (or quit), and returns its code. When nothing does, the loop ends
-// with 42 once cue has run and the events it caused are handled. (Only the application's
-// loop clears the quit request for the loops that run after it, the dialogs' included.)
+// with 42 shortly after cue has run and the events it caused are handled; a zero-time
+// fallback could fire in the very pass that carries the cue's own exit (the device tables'
+// timers make that pass longer) and overwrite its code. (Only the application's loop clears
+// the quit request for the loops that run after it, the dialogs' included.)
 int RunLoopAfter(std::function<void()> cue) {
     QTimer fallback;  // gone with this call, so it cannot end a later loop
     fallback.setSingleShot(true);
     QObject::connect(&fallback, &QTimer::timeout, [] { QCoreApplication::exit(42); });
     QTimer::singleShot(0, [cue, &fallback] {
         cue();
-        fallback.start(0);
+        fallback.start(50);
     });
     return QCoreApplication::exec();
 }

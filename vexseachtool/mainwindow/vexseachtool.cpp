@@ -83,6 +83,9 @@ void VexSeachTool::Init() {
     InitBatchConnect();
     InitEvent();
 
+    ui->tableWidget_seekIPC->SetTableType(0);
+    ui->tableWidget_seekNVR->SetTableType(1);
+    ui->tableWidget_seekONVIF->SetTableType(2);
     ui->tabWidget_seek->setCurrentIndex(0);
     ui->tabWidget_seek->update();
     connect(ui->pushButton_zoom, &QPushButton::clicked, this, &VexSeachTool::OnButtonZoomTable);
@@ -167,7 +170,23 @@ void VexSeachTool::InitMenu() {
 }
 
 void VexSeachTool::InitTableConnect() {
-    // The device tables and the log table join here once they are built into the form.
+    // Direct connections: a device event's command reaches the tables on the store's
+    // thread, and each table only copies it onto its own worker.
+    const std::pair<QVexBatchTableWidget *, QScrollBar *> tables[] = {
+        {ui->tableWidget_seekIPC, ui->horizontalScrollBar_seekIPC},
+        {ui->tableWidget_seekNVR, ui->horizontalScrollBar_seekNVR},
+        {ui->tableWidget_seekONVIF, ui->horizontalScrollBar_seekONVIF}};
+    for (const auto &[table, slider] : tables) {
+        connect(this, &VexSeachTool::SendInputCommand, table, &QVexBatchTableWidget::RecvCommand,
+                Qt::DirectConnection);
+        connect(this, &VexSeachTool::SendGetCommand, table, &QVexBatchTableWidget::RecvGetCommand,
+                Qt::DirectConnection);
+        connect(table, &QVexBatchTableWidget::SendCommand, this, &VexSeachTool::RecvOutputCommand,
+                Qt::DirectConnection);
+        table->SetScrollSlider(slider);
+    }
+    connect(this, &VexSeachTool::SendInputLogCommand, ui->LogtableWidget, &QVexLogTableWidget::RecvCommand,
+            Qt::DirectConnection);
 }
 
 void VexSeachTool::InitButtonConnect() {
