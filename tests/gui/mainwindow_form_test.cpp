@@ -117,12 +117,12 @@ private slots:
         row("checkBox_Auto_Search", "QCheckBox", "frame_3", QRect(1051, 60, 120, 30), "Auto Search", "unchecked");
         row("pushButton_selRev", "QPushButton", "frame_3", QRect(1218, 60, 128, 30), "SelRev");
         for (const char *kind : {"IPC", "NVR", "ONVIF"}) {
-            row(qPrintable(QString("tableWidget_seek%1").arg(kind)), "QTableWidget",
+            row(qPrintable(QString("tableWidget_seek%1").arg(kind)), "QVexBatchTableWidget",
                 qPrintable(QString("tab_%1").arg(kind)), laidOut, "");
             row(qPrintable(QString("horizontalScrollBar_seek%1").arg(kind)), "QScrollBar",
                 qPrintable(QString("tab_%1").arg(kind)), laidOut, "");
         }
-        row("LogtableWidget", "QTableWidget", "frame_Main", laidOut, "");
+        row("LogtableWidget", "QVexLogTableWidget", "frame_Main", laidOut, "");
         row("pushButton_zoom", "QPushButton", "frame_4", fixedIn(60, 24), "Show", "checked");
 
         row("label_IP", "QLabel", "widget_11", QRect(43, 18, 21, 20), "IP" + kFullColon);

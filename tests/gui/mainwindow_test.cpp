@@ -19,10 +19,13 @@
 #include <memory>
 
 #include "appevents.h"
+#include "batchcolumns.h"
 #include "devicestore.h"
 #include "fake_device_sdk.h"
 #include "gui_driver.h"
 #include "qsettingmanage.h"
+#include "qvexbatchtablewidget.h"
+#include "qvexlogtablewidget.h"
 #include "screenshots.h"
 #include "test_resources.h"
 #include "vexseachtool.h"
@@ -292,6 +295,32 @@ private slots:
         QCOMPARE(sdk_->Calls("SearchStart").at(0).detail, QString("0"));
         QCOMPARE(Find<QComboBox>(window_.get(), "comboBox_interval")->currentIndex(), 1);
         QVERIFY(!Find<QCheckBox>(window_.get(), "checkBox_Auto_Search")->isChecked());
+    }
+
+    // The form holds the program's own tables: the three device tables with their types,
+    // the camera table showing the columns the default settings switch on, in id order, and
+    // the log table with its two columns.
+    void tablesOfTheForm() {
+        Open();
+        const char *const names[] = {"tableWidget_seekIPC", "tableWidget_seekNVR", "tableWidget_seekONVIF"};
+        for (int type = 0; type < 3; ++type) {
+            auto *table = Find<QVexBatchTableWidget>(window_.get(), names[type]);
+            QVERIFY(table != nullptr);
+            QCOMPARE(table->TableType(), type);
+        }
+        auto *cameras = Find<QVexBatchTableWidget>(window_.get(), "tableWidget_seekIPC");
+        const QMap<eBatchTableType, int> shown = ReadTableHead();
+        int position = 0;
+        for (int id = 0; id < BATCH_COLUMN_COUNT; ++id) {
+            const auto column = static_cast<eBatchTableType>(id);
+            const int expected = shown.value(column, 0) == 1 ? position++ : -1;
+            QVERIFY2(cameras->ColumnIndex(column) == expected, BatchColumnName(column));
+        }
+        QCOMPARE(cameras->columnCount(), position);
+        QVERIFY(position > 5);
+        auto *log = Find<QVexLogTableWidget>(window_.get(), "LogtableWidget");
+        QVERIFY(log != nullptr);
+        QCOMPARE(log->columnCount(), 2);
     }
 
     // The tool bar's check box shows its whole text in the fonts the program runs with here,
