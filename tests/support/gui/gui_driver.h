@@ -8,6 +8,8 @@
 #include <QEvent>
 #include <QPoint>
 #include <QPointer>
+#include <QStringList>
+#include <QTimer>
 
 #include <functional>
 
@@ -19,6 +21,9 @@ namespace vs::test {
 // loop; arm it before the call that runs exec(). Gives up (with a warning) after
 // timeoutMs, leaving the test to its watchdog.
 void WhenModal(std::function<void(QWidget *)> fn, int timeoutMs = 10000);
+// The same for the first modal widget of the given class, for a modal dialog opened on top
+// of another one (a question asked from inside an open dialog).
+void WhenModalOf(const char *className, std::function<void(QWidget *)> fn, int timeoutMs = 10000);
 // The same for the first popup widget (a QMenu run with exec()).
 void WhenPopup(std::function<void(QWidget *)> fn, int timeoutMs = 10000);
 
@@ -31,6 +36,25 @@ void ReleaseAt(QWidget *w, const QPoint &global, Qt::MouseButton button = Qt::Le
 // window that moves under the cursor still gets the right deltas), release.
 void DragWith(QWidget *w, const QPoint &local, const QPoint &delta, Qt::MouseButton button = Qt::LeftButton,
               int steps = 4);
+
+// Closes every tip and question of the program (a modal box with a "label_tipmsg") that
+// shows up while it lives, keeping their texts in order; questions are answered from the
+// queue of answers (true OK, false Cancel; OK once it is empty). Other modal windows (the
+// dialogs, a file dialog) are left to the test.
+class MessageBoxAnswers : public QObject {
+public:
+    MessageBoxAnswers();
+
+    QStringList texts;
+    QList<bool> answers;
+    // Runs with each box before it is answered (a screenshot, for one).
+    std::function<void(QWidget *)> onShown;
+
+private:
+    void Answer();
+
+    QTimer poll_;
+};
 
 // True when the object is gone once the deferred deletions already posted have run.
 template <class T>
