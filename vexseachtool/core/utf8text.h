@@ -19,3 +19,16 @@ void CopyUtf8(char (&field)[N], const QString &text) {
     memset(field, 0, N);
     memcpy(field, bytes.constData(), static_cast<size_t>(bytes.size()));
 }
+
+// Fills field with the whole of text and a terminating zero, zeros after it; false, with
+// the field all zeros, when text needs more than N - 1 bytes. For the texts that must not
+// be cut: a cut address, user name or password reaches another device or account.
+template <size_t N>
+bool CopyUtf8Whole(char (&field)[N], const QString &text) {
+    const QByteArray bytes = text.toUtf8();
+    memset(field, 0, N);
+    if (bytes.size() > static_cast<int>(N) - 1)
+        return false;
+    memcpy(field, bytes.constData(), static_cast<size_t>(bytes.size()));
+    return true;
+}

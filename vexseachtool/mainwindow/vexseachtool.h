@@ -167,6 +167,16 @@ private:
     static void OnHeaderStyleEvent(int event, void *data, int len, void *user);
     void SendDeviceCommand(int command, const tVBatchInformation &device);
 
+    // Side panel: the stored record of the camera the panel shows, for an Apply button;
+    // false, after the tip, when the page or the selection rules it out.
+    bool PanelDevice(tVBatchInformation *device);
+    // Sends command to the panel's camera and reports the outcome in its status column and
+    // the log; onSuccess writes what the camera now has into the update record.
+    void ApplyPanelCommand(const tVBatchInformation &device, const QString &command, const QString &successText,
+                           const QString &failureText, const QString &failureLog,
+                           std::function<void(tVBatchInformation *update)> onSuccess = {});
+    // Sends one overlay's switch and corner; the name overlay also its text.
+    void ApplyOverlay(int overlay);
     // The audio test of one camera: its talk-back port gets the program's sample sound.
     void SendAudioTest(tVBatchInformation device);
     // Codes 29 to 31: the forced light of a dual-light camera.
@@ -190,6 +200,11 @@ private:
     QVexDialogFactory *m_pDialogs;
     std::function<QDateTime()> m_clock;
     std::unique_ptr<DeviceBatch> m_pBatch;
+
+    // The device the side panel shows (kept when it was selected, so Apply never acts on a
+    // row the user moved to later) and the overlay block it was shown with.
+    QString m_panelDeviceId;
+    tOsdCfg m_panelOsd{};
 
     // "user,code" as typed, refreshed on the GUI thread whenever either field changes, so
     // the credentials request answers without waiting for the GUI thread.

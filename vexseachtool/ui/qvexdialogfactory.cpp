@@ -6,6 +6,7 @@
 #include "dialogframe.h"
 #include "openerchecks.h"
 #include "qvexalarmtestdialog.h"
+#include "qvexbatchupdatedialog.h"
 #include "qvexaudiosetting.h"
 #include "qvexchannelsetting.h"
 #include "qvexdebugdialog.h"
@@ -16,6 +17,7 @@
 #include "qvexipsetdialog.h"
 #include "qvexmaintaindialog.h"
 #include "qvexp2pcodedialog.h"
+#include "qvexpreviewdialog.h"
 #include "qvexptzdialog.h"
 #include "qvexsoundlightdialog.h"
 #include "qvexsuplight.h"
@@ -82,9 +84,11 @@ void QVexDialogFactory::OpenDebugDialog(const tVBatchInformation &device, QWidge
     RunDialog(new QVexDebugDialog(device, parent));
 }
 
-void QVexDialogFactory::OpenBatchUpdateDialog(const QList<tVBatchInformation> &, const QString &, const QString &,
-                                              const QString &, QWidget *) {
-    NotBuilt("QVexBatchUpdateDialog");
+// The pushes start while the dialog is built; it hides once they all ended or the user
+// cancelled, and only then is it deleted here.
+void QVexDialogFactory::OpenBatchUpdateDialog(const QList<tVBatchInformation> &devices, const QString &user,
+                                              const QString &password, const QString &firmware, QWidget *parent) {
+    RunAndDeleteDialog(new QVexBatchUpdateDialog(devices, user, password, firmware, parent));
 }
 
 void QVexDialogFactory::OpenP2PCodeDialog(const tVBatchInformation &device, QWidget *parent) {
@@ -139,6 +143,7 @@ void QVexDialogFactory::OpenSupLight(const QList<tVBatchInformation> &devices, Q
     RunDialog(dialog);
 }
 
-void QVexDialogFactory::OpenPreviewDialog(const tVBatchInformation &, const QString &, const QString &, QWidget *) {
-    NotBuilt("QVexPreviewDialog");
+void QVexDialogFactory::OpenPreviewDialog(const tVBatchInformation &device, const QString &user,
+                                          const QString &password, QWidget *parent) {
+    RunDialog(new QVexPreviewDialog(device, user, password, parent));
 }

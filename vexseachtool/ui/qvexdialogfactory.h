@@ -1,7 +1,8 @@
 // Opens the settings, maintenance and preview dialogs for the devices the user chose. The
 // main window and the device tables open them only through this factory, so a test can
 // put a recording stand-in in its place. Each method builds the dialog, runs it modally
-// (the dialog deletes itself when closed) and returns nothing.
+// (the dialog deletes itself when closed; the scheduled reboot and firmware update dialogs
+// are deleted here once exec() has returned) and returns nothing.
 //
 // Until a dialog is built, its method logs that and opens nothing.
 #pragma once

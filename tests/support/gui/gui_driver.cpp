@@ -49,6 +49,16 @@ void WhenModal(std::function<void(QWidget *)> fn, int timeoutMs) {
     WhenFound([] { return QApplication::activeModalWidget(); }, std::move(fn), timeoutMs, "modal widget");
 }
 
+void WhenModalOf(const char *className, std::function<void(QWidget *)> fn, int timeoutMs) {
+    const QByteArray wanted(className);
+    WhenFound(
+        [wanted]() -> QWidget * {
+            QWidget *w = QApplication::activeModalWidget();
+            return w != nullptr && wanted == w->metaObject()->className() ? w : nullptr;
+        },
+        std::move(fn), timeoutMs, className);
+}
+
 void WhenPopup(std::function<void(QWidget *)> fn, int timeoutMs) {
     WhenFound([] { return QApplication::activePopupWidget(); }, std::move(fn), timeoutMs, "popup widget");
 }

@@ -21,6 +21,9 @@ namespace vs::test {
 // loop; arm it before the call that runs exec(). Gives up (with a warning) after
 // timeoutMs, leaving the test to its watchdog.
 void WhenModal(std::function<void(QWidget *)> fn, int timeoutMs = 10000);
+// The same for the first modal widget of the given class, for a modal dialog opened on top
+// of another one (a question asked from inside an open dialog).
+void WhenModalOf(const char *className, std::function<void(QWidget *)> fn, int timeoutMs = 10000);
 // The same for the first popup widget (a QMenu run with exec()).
 void WhenPopup(std::function<void(QWidget *)> fn, int timeoutMs = 10000);
 

@@ -31,8 +31,19 @@ GuiLan::GuiLan(std::vector<FakeCamera> cameraList, std::vector<FakeNvr> nvrList,
     inPc_ = std::make_unique<NetNamespace::Scope>(lan.pc);
 }
 
+FirmwareFace &GuiLan::AddFirmwareFace(const std::string &ip, const std::string &saveDir, bool refuse) {
+    FirmwareFace::Options options;
+    options.ip = ip;
+    options.refuse = refuse;
+    options.save_dir = saveDir;
+    // Made on a thread inside lan, so its listener and its thread live there.
+    lan.lan.run([&] { firmware.push_back(std::make_unique<FirmwareFace>(options)); });
+    return *firmware.back();
+}
+
 GuiLan::~GuiLan() {
     inPc_.reset();
+    firmware.clear();
     discovery.clear();
     onvif.clear();
     cameras.stop();

@@ -1,7 +1,8 @@
 // The integration fixture of the program's tests: the pc and lan namespaces of TestLan
 // (the PC at 192.168.1.5/24), the fake camera and NVR sites and fake ONVIF devices (each
 // with its WS-Discovery responder) answering in lan on the devices' addresses, and the
-// real device SDK behind the program's interface. While the
+// real device SDK behind the program's interface, and on request a firmware face (TCP 8006)
+// at a device's address. While the
 // fixture lives the constructing thread (the GUI thread) is inside pc, and so is every
 // thread it starts: searches, schedulers and the sender's sockets.
 //
@@ -18,6 +19,7 @@
 
 #include "fake_discovery.h"
 #include "fake_onvif.h"
+#include "firmware_face.h"
 #include "netns.h"
 #include "search_face.h"
 #include "test_lan.h"
@@ -42,6 +44,11 @@ public:
     std::vector<std::unique_ptr<FakeOnvifDevice>> onvif;
     std::vector<std::unique_ptr<FakeDiscoveryResponder>> discovery;  // one per ONVIF device
     VexDeviceSdk sdk;
+
+    // Starts a firmware face at ip (one of the devices' addresses) in lan, keeping what
+    // each push brought in saveDir; it lives as long as the fixture.
+    FirmwareFace &AddFirmwareFace(const std::string &ip, const std::string &saveDir, bool refuse = false);
+    std::vector<std::unique_ptr<FirmwareFace>> firmware;
 
 private:
     std::unique_ptr<NetNamespace::Scope> inPc_;

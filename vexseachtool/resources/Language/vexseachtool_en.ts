@@ -684,6 +684,82 @@
         <translation>The device is offline</translation>
     </message>
     <message>
+        <source>Please enter the correct IP address</source>
+        <translation>Please enter the correct IP address</translation>
+    </message>
+    <message>
+        <source>Please enter the correct gataway address</source>
+        <translation>Please enter the correct gataway address</translation>
+    </message>
+    <message>
+        <source>Please enter the correct mask address</source>
+        <translation>Please enter the correct mask address</translation>
+    </message>
+    <message>
+        <source>The ip address is inconsistent with the gateway</source>
+        <translation>The ip address is inconsistent with the gateway</translation>
+    </message>
+    <message>
+        <source>The text cannot contain a single quote (')</source>
+        <translation>The text cannot contain a single quote (')</translation>
+    </message>
+    <message>
+        <source>please select some devices first</source>
+        <translation>please select some devices first</translation>
+    </message>
+    <message>
+        <source>Modify Ethernet information successfully</source>
+        <translation>Modify Ethernet information successfully</translation>
+    </message>
+    <message>
+        <source>Failed to change IP address</source>
+        <translation>Failed to change IP address</translation>
+    </message>
+    <message>
+        <source>Failed to modify Ethernet information</source>
+        <translation>Failed to modify Ethernet information</translation>
+    </message>
+    <message>
+        <source>Modify the OSD configuration successfully</source>
+        <translation>Modify the OSD configuration successfully</translation>
+    </message>
+    <message>
+        <source>Modify the BPS configuration successfully</source>
+        <translation>Modify the BPS configuration successfully</translation>
+    </message>
+    <message>
+        <source>Modify the Time configuration successfully</source>
+        <translation>Modify the Time configuration successfully</translation>
+    </message>
+    <message>
+        <source>Failed to modify OSD configuration</source>
+        <translation>Failed to modify OSD configuration</translation>
+    </message>
+    <message>
+        <source>Failed to modify BPS configuration</source>
+        <translation>Failed to modify BPS configuration</translation>
+    </message>
+    <message>
+        <source>Failed to modify Time configuration</source>
+        <translation>Failed to modify Time configuration</translation>
+    </message>
+    <message>
+        <source>Modify device information successfully</source>
+        <translation>Modify device information successfully</translation>
+    </message>
+    <message>
+        <source>Failed to modify device information</source>
+        <translation>Failed to modify device information</translation>
+    </message>
+    <message>
+        <source>Set the humanoid setting successfully</source>
+        <translation>Set the humanoid setting successfully</translation>
+    </message>
+    <message>
+        <source>Failed to set up humanoid settings</source>
+        <translation>Failed to set up humanoid settings</translation>
+    </message>
+    <message>
         <source>please check some devices first</source>
         <translation>please check some devices first</translation>
     </message>
@@ -1895,6 +1971,121 @@
     <message>
         <source>Alarm simulation failed</source>
         <translation>Alarm simulation failed</translation>
+    </message>
+</context>
+<context>
+    <name>QVexPreviewDialog</name>
+    <message>
+        <source>QVexPreviewDialog</source>
+        <translation>QVexPreviewDialog</translation>
+    </message>
+    <message>
+        <source>DeviceIp</source>
+        <translation>DeviceIp</translation>
+    </message>
+    <message>
+        <source>Connect timeout</source>
+        <translation>Connect timeout</translation>
+    </message>
+    <message>
+        <source>Connecting fail</source>
+        <translation>Connecting fail</translation>
+    </message>
+    <message>
+        <source>User or password erro</source>
+        <translation>User or password erro</translation>
+    </message>
+    <message>
+        <source>Connect err</source>
+        <translation>Connect err</translation>
+    </message>
+    <message>
+        <source>Ip confilct</source>
+        <translation>Ip confilct</translation>
+    </message>
+</context>
+<context>
+    <name>QPreviewWnd</name>
+    <message>
+        <source>00:00:00 </source>
+        <translation>00:00:00 </translation>
+    </message>
+    <message>
+        <source>Talking...</source>
+        <translation>Talking...</translation>
+    </message>
+    <message>
+        <source>Connecting</source>
+        <translation>Connecting</translation>
+    </message>
+    <message>
+        <source>Connecting fail</source>
+        <translation>Connecting fail</translation>
+    </message>
+    <message>
+        <source>User or password erro</source>
+        <translation>User or password erro</translation>
+    </message>
+    <message>
+        <source>Connect err</source>
+        <translation>Connect err</translation>
+    </message>
+    <message>
+        <source>Connect timeout</source>
+        <translation>Connect timeout</translation>
+    </message>
+    <message>
+        <source>Ip confilct</source>
+        <translation>Ip confilct</translation>
+    </message>
+    <message>
+        <source>It is a 4G device,please pay attention to the data consumption.</source>
+        <translation>It is a 4G device,please pay attention to the data consumption.</translation>
+    </message>
+</context>
+<context>
+    <name>QPreviewDialog</name>
+    <message>
+        <source>Preview</source>
+        <translation>Preview</translation>
+    </message>
+</context>
+<context>
+    <name>QAlarmVideoWnd</name>
+    <message>
+        <source>QAlarmVideoWnd</source>
+        <translation>QAlarmVideoWnd</translation>
+    </message>
+</context>
+<context>
+    <name>QVexBatchUpdateDialog</name>
+    <message>
+        <source>QVexBatchUpdateDialog</source>
+        <translation>QVexBatchUpdateDialog</translation>
+    </message>
+    <message>
+        <source>Upgrading equipment</source>
+        <translation>Upgrading equipment</translation>
+    </message>
+    <message>
+        <source>The number of devices is being upgraded </source>
+        <translation>The number of devices is being upgraded </translation>
+    </message>
+    <message>
+        <source>Are you sure you want to cancel the upgrade? This can lead to serious consequences!</source>
+        <translation>Are you sure you want to cancel the upgrade? This can lead to serious consequences!</translation>
+    </message>
+    <message>
+        <source>File transfer successful</source>
+        <translation>File transfer successful</translation>
+    </message>
+    <message>
+        <source>File transfer failure</source>
+        <translation>File transfer failure</translation>
+    </message>
+    <message>
+        <source>File transfer failure, Network connection exception</source>
+        <translation>File transfer failure, Network connection exception</translation>
     </message>
 </context>
 </TS>

@@ -684,6 +684,82 @@
         <translation>设备离线</translation>
     </message>
     <message>
+        <source>Please enter the correct IP address</source>
+        <translation>请输入正确的IP地址</translation>
+    </message>
+    <message>
+        <source>Please enter the correct gataway address</source>
+        <translation>请输入正确的网关地址</translation>
+    </message>
+    <message>
+        <source>Please enter the correct mask address</source>
+        <translation>请输入正确的子网掩码</translation>
+    </message>
+    <message>
+        <source>The ip address is inconsistent with the gateway</source>
+        <translation>IP地址与网关不一致</translation>
+    </message>
+    <message>
+        <source>The text cannot contain a single quote (')</source>
+        <translation>文本不能包含单引号(')</translation>
+    </message>
+    <message>
+        <source>please select some devices first</source>
+        <translation>请先选择设备</translation>
+    </message>
+    <message>
+        <source>Modify Ethernet information successfully</source>
+        <translation>修改网络信息成功</translation>
+    </message>
+    <message>
+        <source>Failed to change IP address</source>
+        <translation>修改IP地址失败</translation>
+    </message>
+    <message>
+        <source>Failed to modify Ethernet information</source>
+        <translation>修改网络信息失败</translation>
+    </message>
+    <message>
+        <source>Modify the OSD configuration successfully</source>
+        <translation>修改OSD配置成功</translation>
+    </message>
+    <message>
+        <source>Modify the BPS configuration successfully</source>
+        <translation>修改码率配置成功</translation>
+    </message>
+    <message>
+        <source>Modify the Time configuration successfully</source>
+        <translation>修改时间配置成功</translation>
+    </message>
+    <message>
+        <source>Failed to modify OSD configuration</source>
+        <translation>修改OSD配置失败</translation>
+    </message>
+    <message>
+        <source>Failed to modify BPS configuration</source>
+        <translation>修改码率配置失败</translation>
+    </message>
+    <message>
+        <source>Failed to modify Time configuration</source>
+        <translation>修改时间配置失败</translation>
+    </message>
+    <message>
+        <source>Modify device information successfully</source>
+        <translation>修改设备信息成功</translation>
+    </message>
+    <message>
+        <source>Failed to modify device information</source>
+        <translation>修改设备信息失败</translation>
+    </message>
+    <message>
+        <source>Set the humanoid setting successfully</source>
+        <translation>设置人形检测成功</translation>
+    </message>
+    <message>
+        <source>Failed to set up humanoid settings</source>
+        <translation>设置人形检测失败</translation>
+    </message>
+    <message>
         <source>please check some devices first</source>
         <translation>请先勾选设备</translation>
     </message>
@@ -1895,6 +1971,121 @@
     <message>
         <source>Alarm simulation failed</source>
         <translation>报警模拟失败</translation>
+    </message>
+</context>
+<context>
+    <name>QVexPreviewDialog</name>
+    <message>
+        <source>QVexPreviewDialog</source>
+        <translation>QVexPreviewDialog</translation>
+    </message>
+    <message>
+        <source>DeviceIp</source>
+        <translation>设备IP</translation>
+    </message>
+    <message>
+        <source>Connect timeout</source>
+        <translation>连接超时</translation>
+    </message>
+    <message>
+        <source>Connecting fail</source>
+        <translation>连接失败</translation>
+    </message>
+    <message>
+        <source>User or password erro</source>
+        <translation>用户名或密码错误</translation>
+    </message>
+    <message>
+        <source>Connect err</source>
+        <translation>连接错误</translation>
+    </message>
+    <message>
+        <source>Ip confilct</source>
+        <translation>IP冲突</translation>
+    </message>
+</context>
+<context>
+    <name>QPreviewWnd</name>
+    <message>
+        <source>00:00:00 </source>
+        <translation>00:00:00 </translation>
+    </message>
+    <message>
+        <source>Talking...</source>
+        <translation>对讲中...</translation>
+    </message>
+    <message>
+        <source>Connecting</source>
+        <translation>正在连接</translation>
+    </message>
+    <message>
+        <source>Connecting fail</source>
+        <translation>连接失败</translation>
+    </message>
+    <message>
+        <source>User or password erro</source>
+        <translation>用户名或密码错误</translation>
+    </message>
+    <message>
+        <source>Connect err</source>
+        <translation>连接错误</translation>
+    </message>
+    <message>
+        <source>Connect timeout</source>
+        <translation>连接超时</translation>
+    </message>
+    <message>
+        <source>Ip confilct</source>
+        <translation>IP冲突</translation>
+    </message>
+    <message>
+        <source>It is a 4G device,please pay attention to the data consumption.</source>
+        <translation>这是4G设备，请注意流量消耗。</translation>
+    </message>
+</context>
+<context>
+    <name>QPreviewDialog</name>
+    <message>
+        <source>Preview</source>
+        <translation>预览</translation>
+    </message>
+</context>
+<context>
+    <name>QAlarmVideoWnd</name>
+    <message>
+        <source>QAlarmVideoWnd</source>
+        <translation>QAlarmVideoWnd</translation>
+    </message>
+</context>
+<context>
+    <name>QVexBatchUpdateDialog</name>
+    <message>
+        <source>QVexBatchUpdateDialog</source>
+        <translation>批量升级</translation>
+    </message>
+    <message>
+        <source>Upgrading equipment</source>
+        <translation>正在升级设备</translation>
+    </message>
+    <message>
+        <source>The number of devices is being upgraded </source>
+        <translation>正在升级的设备数量 </translation>
+    </message>
+    <message>
+        <source>Are you sure you want to cancel the upgrade? This can lead to serious consequences!</source>
+        <translation>确定要取消升级吗?这可能导致严重后果!</translation>
+    </message>
+    <message>
+        <source>File transfer successful</source>
+        <translation>文件传输成功</translation>
+    </message>
+    <message>
+        <source>File transfer failure</source>
+        <translation>文件传输失败</translation>
+    </message>
+    <message>
+        <source>File transfer failure, Network connection exception</source>
+        <translation>文件传输失败,网络连接异常</translation>
     </message>
 </context>
 </TS>
