@@ -71,6 +71,7 @@ private slots:
     void deletedWithItsParentFreesEveryPush();
     void noSchedulerFailsEveryDevice();
     void screenshotShowsTheCountInBlue();
+    void chineseForm();
 
 private:
     std::unique_ptr<TestResources> resources_;
@@ -443,6 +444,22 @@ void BatchUpdateDialogTest::screenshotShowsTheCountInBlue() {
         QTest::keyClick(dialog, Qt::Key_Escape);
     });
     QCOMPARE(run.destroyed, 1);
+}
+
+// The Chinese form: title and count text translated, the count still in its blue.
+void BatchUpdateDialogTest::chineseForm() {
+    QVERIFY(resources_->InstallTranslation("zh"));
+    FakeDeviceSdk sdk;
+    DialogRuntime runtime(&sdk, {});
+    QVERIFY(runtime.ok());
+    QVexBatchUpdateDialog dialog({}, kUser, kPassword, kFirmware);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(dialog.findChild<QLabel *>("label")->text(), QString::fromUtf8("正在升级设备"));
+    QCOMPARE(ShownText(&dialog), QString::fromUtf8("正在升级的设备数量 <font color = #4177ef>0</font>"));
+    const QImage shot = SaveScreenshot(&dialog, "update", "batch_update_zh");
+    const QString colours = CountColourMismatch(shot);
+    QVERIFY2(colours.isEmpty(), qPrintable(colours));
 }
 
 QTEST_MAIN(BatchUpdateDialogTest)

@@ -21,7 +21,8 @@ struct FakeDeviceSdk::Push {
     std::mutex lock;
     std::condition_variable changed;
     std::deque<FakePushCall> queued;
-    int made = 0;  // calls asked for by the test and made
+    int made = 0;          // calls asked for by the test and made
+    bool calling = false;  // one of them is being made (a free may come meanwhile)
     bool stop = false;
     std::thread thread;
 
@@ -39,11 +40,13 @@ struct FakeDeviceSdk::Push {
         while (!stop) {
             if (!queued.empty()) {
                 const FakePushCall call = queued.front();
+                calling = true;
                 hold.unlock();
                 Call(call);
                 hold.lock();
                 queued.pop_front();
                 ++made;
+                calling = false;
                 changed.notify_all();
             } else if (ticking->load()) {
                 percent = percent % 99 + 1;
@@ -177,8 +180,9 @@ bool FakeDeviceSdk::EndPush(const QString &deviceId, const QVector<FakePushCall>
     const int target = push->made + static_cast<int>(push->queued.size() + calls.size());
     push->queued.insert(push->queued.end(), calls.begin(), calls.end());
     push->changed.notify_all();
+    // An end the dialog handles at once may free the push before the call has returned.
     push->changed.wait_for(hold, std::chrono::milliseconds(timeoutMs),
-                           [&] { return push->made >= target || push->stop; });
+                           [&] { return push->made >= target || (push->stop && !push->calling); });
     return push->made >= target;
 }
 
