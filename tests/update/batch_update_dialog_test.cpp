@@ -67,6 +67,7 @@ private slots:
     void cancelAsksFirst();
     void closeTimerDuringTheQuestion();
     void cancelRacingReportingPushes();
+    void cancelDuringLoginsStartsNoMore();
     void sameDeviceTwiceIsFreedOnce();
     void deletedWithItsParentFreesEveryPush();
     void noSchedulerFailsEveryDevice();
@@ -354,6 +355,34 @@ void BatchUpdateDialogTest::cancelRacingReportingPushes() {
         QCOMPARE(sdk.LiveDevices(), 0);
         QCOMPARE(sdk.Calls("UpdateFree").size(), 3 * (round + 1));
     }
+}
+
+// Logins that take their time (an NVR's waits for its session): a cancel meanwhile waits
+// for the login under way only, starts no further device, and frees what was started.
+void BatchUpdateDialogTest::cancelDuringLoginsStartsNoMore() {
+    FakeDeviceSdk sdk;
+    sdk.AcceptPushes(true);
+    sdk.SetLoginDelay(100);
+    const QList<tVBatchInformation> devices = Cameras(20);
+    DialogRuntime runtime(&sdk, devices);
+    QVERIFY(runtime.ok());
+    qint64 cancelMs = -1;
+    const UpdateRun run = RunThroughFactory(devices, [&](QWidget *dialog) {
+        QTRY_VERIFY(sdk.LivePushes() >= 2);
+        QElapsedTimer clock;
+        WhenModalOf("QAffirmDialog", [&](QWidget *question) {
+            clock.start();
+            QTest::mouseClick(question->findChild<QPushButton *>("pushButton_OK"), Qt::LeftButton);
+            cancelMs = clock.elapsed();
+        });
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    QCOMPARE(run.destroyed, 1);
+    QVERIFY2(cancelMs >= 0 && cancelMs < 1000, qPrintable(QString("cancel took %1 ms").arg(cancelMs)));
+    QVERIFY2(sdk.Logins().size() < 15, qPrintable(QString("%1 logins").arg(sdk.Logins().size())));
+    QCOMPARE(sdk.LivePushes(), 0);
+    QCOMPARE(sdk.LiveDevices(), 0);
+    QCOMPARE(sdk.Calls("UpdateFree").size(), sdk.Calls("UpdateCreate").size());
 }
 
 // Entries are told apart by their push, not by the device ID: both pushes of one ID are

@@ -142,6 +142,11 @@ void FakeDeviceSdk::ScriptLogin(const QString &deviceId, int state) {
     loginStates_[deviceId] = state;
 }
 
+void FakeDeviceSdk::SetLoginDelay(int ms) {
+    std::lock_guard<std::mutex> hold(lock_);
+    loginDelayMs_ = ms;
+}
+
 void FakeDeviceSdk::ScriptNvrConfig(const QString &deviceId, int command, const FakeNvrAnswer &answer) {
     std::lock_guard<std::mutex> hold(lock_);
     nvrAnswers_[qMakePair(deviceId, command)] = answer;
@@ -364,6 +369,12 @@ int FakeDeviceSdk::SendNvrCommand(const QString &command) {
 SdkDevice *FakeDeviceSdk::Login(const tDevLoginInfo &info) {
     const QString id = QString::fromUtf8(info.devId);
     Log("Login", id, QString("type=%1 ip=%2 user=%3").arg(info.devType).arg(info.ip).arg(info.user));
+    int delayMs;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        delayMs = loginDelayMs_;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
     std::lock_guard<std::mutex> hold(lock_);
     logins_.push_back(info);
     auto device = std::make_unique<Device>(Device{info, loginStates_.value(id, DEVICE_STATE_ONLINE)});
