@@ -21,6 +21,8 @@ packages=(
   gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly gstreamer1.0-libav
   gir1.2-gstreamer-1.0 gir1.2-gst-plugins-base-1.0 gir1.2-gst-rtsp-server-1.0
   python3-gi tshark zbar-tools xvfb xauth iproute2 onvif-tools
+  # a private sound server for the preview's listening and talk-back tests
+  pulseaudio pulseaudio-utils
   # a WS-Discovery responder that is not a camera; node runs the npm ONVIF client
   wsdd nodejs
   # the program's windows under Xvfb: fonts for its Latin and Chinese texts, X window tools

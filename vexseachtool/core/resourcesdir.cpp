@@ -8,3 +8,5 @@ QString GetResourcesDir() {
         return moved;
     return QCoreApplication::applicationDirPath() + "/Resources";
 }
+
+QString GetResourcesDirectory() { return GetResourcesDir(); }

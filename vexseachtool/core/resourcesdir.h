@@ -10,3 +10,5 @@
 // The application directory followed by "/Resources", unless the variable above names
 // another folder.
 QString GetResourcesDir();
+// The same folder; the preview tool bar's name for it.
+QString GetResourcesDirectory();

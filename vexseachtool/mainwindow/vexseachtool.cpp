@@ -14,10 +14,14 @@
 #include <QTimer>
 
 #include "appevents.h"
+#include "devicebatch.h"
 #include "qaffirmdialog.h"
 #include "qdevicelist.h"
 #include "qsettingmanage.h"
 #include "qvexabout.h"
+#include "qvexbatchtablewidget.h"
+#include "qvexdialogfactory.h"
+#include "qvexlogtablewidget.h"
 #include "ui_vexseachtool.h"
 #include "vexlog.h"
 
@@ -44,7 +48,12 @@ QString VexAppIcon(int customization) {
     }
 }
 
-VexSeachTool::VexSeachTool(DeviceSdk *sdk, QWidget *parent) : QMoveWidget(parent), m_pSdk(sdk) {
+VexSeachTool::VexSeachTool(DeviceSdk *sdk, QWidget *parent)
+    : QMoveWidget(parent),
+      m_pSdk(sdk),
+      m_pDialogs(&ProgramDialogFactory()),
+      m_clock([] { return QDateTime::currentDateTime(); }),
+      m_pBatch(std::make_unique<DeviceBatch>(sdk)) {
     m_nCustomization = g_SettingManage.GetValue(BASIC_CUSTOMIZATION).toInt();
     ui = new Ui::VexSeachToolClass;
     ui->setupUi(this);
@@ -72,8 +81,24 @@ VexSeachTool::~VexSeachTool() {
 void VexSeachTool::StopWorkers() {
     delete m_pDeviceList;
     m_pDeviceList = nullptr;
+    m_pBatch->Stop();
     UninitEvent();
+    // A table's last row count must not reach a window on its way out.
+    for (QVexBatchTableWidget *table : {ui->tableWidget_seekIPC, ui->tableWidget_seekNVR, ui->tableWidget_seekONVIF})
+        disconnect(table, nullptr, this, nullptr);
 }
+
+void VexSeachTool::SetDialogFactory(QVexDialogFactory *factory) {
+    m_pDialogs = factory != nullptr ? factory : &ProgramDialogFactory();
+    for (QVexBatchTableWidget *table : {ui->tableWidget_seekIPC, ui->tableWidget_seekNVR, ui->tableWidget_seekONVIF})
+        table->SetDialogFactory(factory);
+}
+
+void VexSeachTool::SetClock(std::function<QDateTime()> clock) {
+    m_clock = clock ? std::move(clock) : [] { return QDateTime::currentDateTime(); };
+}
+
+void VexSeachTool::WaitForDeviceCommands() { m_pBatch->Wait(); }
 
 void VexSeachTool::Init() {
     InitUi();

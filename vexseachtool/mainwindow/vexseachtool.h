@@ -15,12 +15,17 @@
 #include <QMutex>
 #include <QString>
 
+#include <functional>
+#include <memory>
+
 #include "devicerecord.h"
 #include "qmovewidget.h"
 #include "tablemessages.h"
 
+class DeviceBatch;
 class DeviceSdk;
 class QDeviceList;
+class QVexDialogFactory;
 class QAction;
 class QMenu;
 class QTimer;
@@ -56,6 +61,15 @@ public:
 
     // The search type: the index of the device-type combo (0 cameras, 1 NVRs, 2 ONVIF).
     int SearchType() const;
+
+    // The factory that opens the settings and preview dialogs, for the window and its
+    // device tables; the program's own unless set (null restores it).
+    void SetDialogFactory(QVexDialogFactory *factory);
+    // The local time the time synchronisation sends; the system clock unless set.
+    void SetClock(std::function<QDateTime()> clock);
+    // Waits until the reboots, resets and time synchronisations asked for so far have
+    // reported every device (tests and benchmarks).
+    void WaitForDeviceCommands();
 
 signals:
     void SendInputCommand(BATCHTABLEMANAGE command, int syncFlag);
@@ -110,6 +124,22 @@ public slots:
     void OnButtonRestart();
     void OnButtonMaintenance();
     void RecvOutputCommand(BATCHTABLEMANAGE command);
+    void PreviewDevice(tVBatchInformation device);
+
+    // Workers: what the table's context menu and the openers hand the chosen devices to.
+    void BatchSetIP(QList<tVBatchInformation> devices);
+    void SetDHCP(QList<tVBatchInformation> devices);
+    void SetUpdate(QList<tVBatchInformation> devices);
+    void SetFactory(QList<tVBatchInformation> devices);
+    void SetRestart(QList<tVBatchInformation> devices);
+    void SetIPAdaptive(QList<tVBatchInformation> devices);
+    void SetAudioSet(QList<tVBatchInformation> devices);
+    void SetVideo(QList<tVBatchInformation> devices);
+    void SetSyncTime(QList<tVBatchInformation> devices);
+    void SetUserSet(QList<tVBatchInformation> devices);
+    void SetSupLight(QList<tVBatchInformation> devices);
+    void SetSoundAlarm(QList<tVBatchInformation> devices);
+    void SetMaintenance(QList<tVBatchInformation> devices);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -137,6 +167,28 @@ private:
     static void OnHeaderStyleEvent(int event, void *data, int len, void *user);
     void SendDeviceCommand(int command, const tVBatchInformation &device);
 
+    // Side panel: the stored record of the camera the panel shows, for an Apply button;
+    // false, after the tip, when the page or the selection rules it out.
+    bool PanelDevice(tVBatchInformation *device);
+    // Sends command to the panel's camera and reports the outcome in its status column and
+    // the log; onSuccess writes what the camera now has into the update record.
+    void ApplyPanelCommand(const tVBatchInformation &device, const QString &command, const QString &successText,
+                           const QString &failureText, const QString &failureLog,
+                           std::function<void(tVBatchInformation *update)> onSuccess = {});
+    // Sends one overlay's switch and corner; the name overlay also its text.
+    void ApplyOverlay(int overlay);
+    // The audio test of one camera: its talk-back port gets the program's sample sound.
+    void SendAudioTest(tVBatchInformation device);
+    // Codes 29 to 31: the forced light of a dual-light camera.
+    void SendForcedLight(int code, const tVBatchInformation &device);
+    // The checked rows of the table the search type shows, after refusing the search types
+    // refused (1 NVRs, 2 ONVIF) with their tips; false, with the tip shown, when there is
+    // nothing to hand on.
+    bool CheckedDevices(QList<tVBatchInformation> *devices, bool refuseNvr, bool refuseOnvif);
+    // The User and Code texts as typed.
+    QString User() const;
+    QString Password() const;
+
     Ui::VexSeachToolClass *ui;
     QDeviceList *m_pDeviceList = nullptr;
     QTimer *m_pAutoSearchTimer = nullptr;
@@ -145,6 +197,14 @@ private:
     QDateTime m_lastSearchTime;
     int m_nCustomization = 0;
     DeviceSdk *m_pSdk;
+    QVexDialogFactory *m_pDialogs;
+    std::function<QDateTime()> m_clock;
+    std::unique_ptr<DeviceBatch> m_pBatch;
+
+    // The device the side panel shows (kept when it was selected, so Apply never acts on a
+    // row the user moved to later) and the overlay block it was shown with.
+    QString m_panelDeviceId;
+    tOsdCfg m_panelOsd{};
 
     // "user,code" as typed, refreshed on the GUI thread whenever either field changes, so
     // the credentials request answers without waiting for the GUI thread.

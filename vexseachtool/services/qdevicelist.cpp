@@ -6,9 +6,9 @@
 #include "appevents.h"
 #include "camerafetch.h"
 #include "detailreplies.h"
+#include "devicecommands.h"
 #include "devicesdk.h"
 #include "devicestore.h"
-#include "utf8text.h"
 #include "vexlog.h"
 #include "vs_scheduler.h"
 
@@ -280,20 +280,13 @@ void QDeviceList::FetchNvrStatus(const tVBatchInformation &stored, tVBatchInform
 }
 
 SdkDevice *QDeviceList::LoginNvr(tVBatchInformation device) {
-    tDevLoginInfo login;
-    memset(&login, 0, sizeof login);
-    login.linkMode = device.nLinkMode;
-    login.devType = device.eDevicetype;
-    login.port = device.nPort;
-    login.channel = device.nChannel;
-    CopyUtf8(login.devId, device.sDeviceID);
-    CopyUtf8(login.ip, device.sIP);
     // "user,password": the user ends at the first comma, the password may hold more.
     const QString credentials = RequestCredentials();
     const int comma = credentials.indexOf(',');
-    CopyUtf8(login.user, comma < 0 ? credentials : credentials.left(comma));
-    CopyUtf8(login.password, comma < 0 ? QString() : credentials.mid(comma + 1));
-    return m_pSdk->Login(login);
+    tDeviceCredentials typed;
+    typed.user = comma < 0 ? credentials : credentials.left(comma);
+    typed.password = comma < 0 ? QString() : credentials.mid(comma + 1);
+    return m_pSdk->Login(DeviceLoginRecord(device, typed));
 }
 
 void QDeviceList::LogoutNvr(SdkDevice *handle) { m_pSdk->Logout(handle); }

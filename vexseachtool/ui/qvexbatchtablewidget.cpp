@@ -100,14 +100,9 @@ const ColumnWidth kWidths[] = {
 const int kDefaultWidth = 100;
 const int kDhcpExtraWidth = 100;
 
-QVexDialogFactory &ProgramDialogs() {
-    static QVexDialogFactory factory;
-    return factory;
-}
-
 }  // namespace
 
-QVexBatchTableWidget::QVexBatchTableWidget(QWidget *parent) : QVEXTableWidget(parent), dialogs_(&ProgramDialogs()) {
+QVexBatchTableWidget::QVexBatchTableWidget(QWidget *parent) : QVEXTableWidget(parent), dialogs_(&ProgramDialogFactory()) {
     InitHeaderStyle();
     InitTable();
     InitTableStyle();
@@ -132,7 +127,7 @@ QVexBatchTableWidget::~QVexBatchTableWidget() { StopWorker(); }
 void QVexBatchTableWidget::SetTableType(int type) { m_nTableType = type; }
 
 void QVexBatchTableWidget::SetDialogFactory(QVexDialogFactory *factory) {
-    dialogs_ = factory != nullptr ? factory : &ProgramDialogs();
+    dialogs_ = factory != nullptr ? factory : &ProgramDialogFactory();
 }
 
 // ---- columns ----

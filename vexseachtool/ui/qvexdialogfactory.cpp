@@ -17,6 +17,7 @@
 #include "qvexipsetdialog.h"
 #include "qvexmaintaindialog.h"
 #include "qvexp2pcodedialog.h"
+#include "qvexpreviewdialog.h"
 #include "qvexptzdialog.h"
 #include "qvexsoundlightdialog.h"
 #include "qvexsuplight.h"
@@ -49,6 +50,11 @@ void ShowTips(QVexSettingDialog *dialog, QWidget *parent) {
 }
 
 }  // namespace
+
+QVexDialogFactory &ProgramDialogFactory() {
+    static QVexDialogFactory factory;
+    return factory;
+}
 
 void QVexDialogFactory::OpenIPSetDialog(const QList<tVBatchInformation> &devices, QWidget *parent) {
     auto *dialog = new QVexIPSetDialog(devices, parent);
@@ -137,6 +143,7 @@ void QVexDialogFactory::OpenSupLight(const QList<tVBatchInformation> &devices, Q
     RunDialog(dialog);
 }
 
-void QVexDialogFactory::OpenPreviewDialog(const tVBatchInformation &, const QString &, const QString &, QWidget *) {
-    NotBuilt("QVexPreviewDialog");
+void QVexDialogFactory::OpenPreviewDialog(const tVBatchInformation &device, const QString &user,
+                                          const QString &password, QWidget *parent) {
+    RunDialog(new QVexPreviewDialog(device, user, password, parent));
 }

@@ -46,3 +46,6 @@ public:
     virtual void OpenPreviewDialog(const tVBatchInformation &device, const QString &user, const QString &password,
                                    QWidget *parent);
 };
+
+// The program's own factory, which the windows use unless a test gives them another.
+QVexDialogFactory &ProgramDialogFactory();

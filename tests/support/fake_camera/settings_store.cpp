@@ -185,7 +185,7 @@ SettingsStore::SettingsStore() {
     load("version",
          "solution=hi3516;platform=v300;kernelver=4.9.37;serverver=V5.2.1;webver=W2.0;"
          "devname=Lobby;devtype=IPC-B2;devid=ABC123456;",
-         "", {"solution", "platform", "kernelver", "serverver", "webver", "devtype", "devid"});
+         "", {"solution", "platform", "kernelver", "serverver", "webver", "devid"});
     load("bootargs", "sensor=imx307;flash=nor16m;maxheight=1080;audioen=1;cpu=hi3516ev300;", "",
          {"sensor", "flash", "maxheight", "audioen", "cpu"});
     load("devappopt",

@@ -14,8 +14,16 @@ namespace {
 const tDeviceListTiming kSearchesOnly{-1, 0, -1, 0, 500};
 const int kSearchWatchdogMs = 10000;
 
-std::vector<FakeCamera> WithStores(const std::vector<DialogLanCamera> &cameras,
-                                   std::map<std::string, std::shared_ptr<SettingsStore>> *stores) {
+int StoredCount() {
+    tDeviceQuery all;
+    tDeviceQueryResult found;
+    return DeviceStore_Query(&all, &found) == 0 ? found.devices.size() : -1;
+}
+
+}  // namespace
+
+std::vector<FakeCamera> CamerasWithStores(const std::vector<DialogLanCamera> &cameras,
+                                          std::map<std::string, std::shared_ptr<SettingsStore>> *stores) {
     std::vector<FakeCamera> fakes;
     for (const DialogLanCamera &c : cameras) {
         FakeCamera fake = FakeCamera::wired(c.id, c.ip);
@@ -29,16 +37,8 @@ std::vector<FakeCamera> WithStores(const std::vector<DialogLanCamera> &cameras,
     return fakes;
 }
 
-int StoredCount() {
-    tDeviceQuery all;
-    tDeviceQueryResult found;
-    return DeviceStore_Query(&all, &found) == 0 ? found.devices.size() : -1;
-}
-
-}  // namespace
-
 DialogLan::DialogLan(const std::vector<DialogLanCamera> &cameras, std::vector<FakeNvr> nvrs)
-    : site(WithStores(cameras, &stores_), nvrs), runtime(&site.sdk, {}) {
+    : site(CamerasWithStores(cameras, &stores_), nvrs), runtime(&site.sdk, {}) {
     if (!runtime.ok())
         return;
     deviceList_ = std::make_unique<QDeviceList>(&site.sdk, nullptr, kSearchesOnly);

@@ -28,6 +28,10 @@ struct DialogLanCamera {
     int kind = 0;    // 0, or 4 for the second product family (marked in its search answer)
 };
 
+// Fake cameras that each answer from a settings store of their own, put into stores by ID.
+std::vector<FakeCamera> CamerasWithStores(const std::vector<DialogLanCamera> &cameras,
+                                          std::map<std::string, std::shared_ptr<SettingsStore>> *stores);
+
 class DialogLan {
 public:
     DialogLan(const std::vector<DialogLanCamera> &cameras, std::vector<FakeNvr> nvrs);

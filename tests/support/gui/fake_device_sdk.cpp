@@ -12,6 +12,23 @@ struct FakeDeviceSdk::Device {
     int state;
 };
 
+struct FakeDeviceSdk::Stream {
+    QString deviceId;
+    tStreamCallback callback;
+    std::mutex delivery;  // held while a callback runs; close takes it to wait for one
+    bool closed = false;
+    bool audio = false;
+};
+
+struct FakeDeviceSdk::Talk {
+    QString deviceId;
+};
+
+struct FakeDeviceSdk::Record {
+    QString deviceId;
+    tRecordCallback callback;
+};
+
 // A push's thread: progress 0, then the calls a test asks for (and, while ticking, rising
 // progress) until it is stopped.
 struct FakeDeviceSdk::Push {
@@ -443,53 +460,203 @@ void FakeDeviceSdk::SetWakeState(SdkDevice *device, int state) {
 }
 
 int FakeDeviceSdk::GetWakeState(SdkDevice *device) {
-    Log("GetWakeState", DeviceId(device));
-    return 0;
+    const QString id = DeviceId(device);
+    Log("GetWakeState", id);
+    std::lock_guard<std::mutex> hold(lock_);
+    const int calls = ++wakeCalls_[id];
+    const int from = wakeFrom_.value(id, 0);
+    return from > 0 && calls >= from ? 1 : 0;
 }
 
-SdkStream *FakeDeviceSdk::StreamOpen(SdkDevice *device, int streamType, const tStreamCallback &) {
-    Log("StreamOpen", DeviceId(device), QString::number(streamType));
-    return nullptr;
+void FakeDeviceSdk::SetDeviceState(const QString &deviceId, int state) {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (auto &entry : devices_)
+        if (QString::fromUtf8(entry.second->info.devId) == deviceId)
+            entry.second->state = state;
 }
 
-int FakeDeviceSdk::StreamClose(SdkStream *) {
+void FakeDeviceSdk::ScriptWake(const QString &deviceId, int awakeFromCall) {
+    std::lock_guard<std::mutex> hold(lock_);
+    wakeFrom_[deviceId] = awakeFromCall;
+}
+
+void FakeDeviceSdk::SetTalkOpens(bool opens) {
+    std::lock_guard<std::mutex> hold(lock_);
+    talkOpens_ = opens;
+}
+
+SdkStream *FakeDeviceSdk::StreamOpen(SdkDevice *device, int streamType, const tStreamCallback &callback) {
+    const QString id = DeviceId(device);
+    Log("StreamOpen", id, QString::number(streamType));
+    std::lock_guard<std::mutex> hold(lock_);
+    const auto it = devices_.find(reinterpret_cast<Device *>(device));
+    if (it == devices_.end() || it->second->info.devType == 2)
+        return nullptr;  // no device, or an NVR, which has no stream of its own
+    auto stream = std::make_shared<Stream>();
+    stream->deviceId = id;
+    stream->callback = callback;
+    Stream *raw = stream.get();
+    streams_[raw] = std::move(stream);
+    newestStream_ = raw;
+    return ToHandle<SdkStream>(raw);
+}
+
+int FakeDeviceSdk::StreamClose(SdkStream *handle) {
     Log("StreamClose", "");
-    return 0;
+    std::shared_ptr<Stream> stream;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        const auto it = streams_.find(reinterpret_cast<Stream *>(handle));
+        if (it == streams_.end())
+            return 0;
+        stream = it->second;
+        streams_.erase(it);
+        if (newestStream_ == stream.get())
+            newestStream_ = nullptr;
+    }
+    std::lock_guard<std::mutex> delivering(stream->delivery);
+    stream->closed = true;
+    return 1;
 }
 
-int FakeDeviceSdk::StreamEnableAudio(SdkStream *, bool enable) {
+int FakeDeviceSdk::StreamEnableAudio(SdkStream *handle, bool enable) {
     Log("StreamEnableAudio", "", QString::number(enable));
-    return 0;
+    std::lock_guard<std::mutex> hold(lock_);
+    const auto it = streams_.find(reinterpret_cast<Stream *>(handle));
+    if (it == streams_.end())
+        return 0;
+    it->second->audio = enable;
+    return 1;
 }
 
-int FakeDeviceSdk::StreamCaptureJpg(SdkStream *, const QString &path) {
+int FakeDeviceSdk::StreamCaptureJpg(SdkStream *handle, const QString &path) {
     Log("StreamCaptureJpg", "", path);
-    return 0;
+    std::lock_guard<std::mutex> hold(lock_);
+    return streams_.count(reinterpret_cast<Stream *>(handle)) ? 1 : 0;
+}
+
+int FakeDeviceSdk::OpenStreams() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return static_cast<int>(streams_.size());
+}
+
+bool FakeDeviceSdk::NewestStreamAudio() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return newestStream_ != nullptr && newestStream_->audio;
+}
+
+template <class Fn>
+int FakeDeviceSdk::ForEachStream(Fn fn) {
+    std::vector<std::shared_ptr<Stream>> open;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        for (auto &entry : streams_)
+            open.push_back(entry.second);
+    }
+    int reached = 0;
+    for (auto &stream : open) {
+        std::lock_guard<std::mutex> delivering(stream->delivery);
+        if (stream->closed)
+            continue;
+        fn(*stream);
+        ++reached;
+    }
+    return reached;
+}
+
+int FakeDeviceSdk::DeliverPicture(const tStreamVideoFrame &frame) {
+    return ForEachStream([&](Stream &s) {
+        if (s.callback.fnVideo)
+            s.callback.fnVideo(&frame, s.callback.user);
+    });
+}
+
+int FakeDeviceSdk::DeliverAudio(const tStreamAudioFrame &frame) {
+    return ForEachStream([&](Stream &s) {
+        if (s.callback.fnAudio && s.audio)
+            s.callback.fnAudio(&frame, s.callback.user);
+    });
+}
+
+int FakeDeviceSdk::DeliverEvent(int code) {
+    return ForEachStream([&](Stream &s) {
+        if (s.callback.fnEvent)
+            s.callback.fnEvent(code, s.callback.user);
+    });
 }
 
 SdkTalk *FakeDeviceSdk::TalkOpen(SdkDevice *device) {
-    Log("TalkOpen", DeviceId(device));
-    return nullptr;
+    const QString id = DeviceId(device);
+    Log("TalkOpen", id);
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!talkOpens_ || !devices_.count(reinterpret_cast<Device *>(device)))
+        return nullptr;
+    auto talk = std::make_unique<Talk>(Talk{id});
+    Talk *raw = talk.get();
+    talks_[raw] = std::move(talk);
+    return ToHandle<SdkTalk>(raw);
 }
 
-int FakeDeviceSdk::TalkSend(SdkTalk *, const QByteArray &pcm) {
+int FakeDeviceSdk::TalkSend(SdkTalk *handle, const QByteArray &pcm) {
     Log("TalkSend", "", QString::number(pcm.size()));
-    return -1;
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!talks_.count(reinterpret_cast<Talk *>(handle)))
+        return -1;
+    talkBytes_.append(pcm);
+    return pcm.size();
 }
 
-int FakeDeviceSdk::TalkClose(SdkTalk *) {
+int FakeDeviceSdk::TalkClose(SdkTalk *handle) {
     Log("TalkClose", "");
-    return -1;
+    std::lock_guard<std::mutex> hold(lock_);
+    return talks_.erase(reinterpret_cast<Talk *>(handle)) ? 0 : -1;
 }
 
-SdkRecord *FakeDeviceSdk::RecordStart(SdkDevice *device, const tRecordRequest &request, const tRecordCallback &) {
-    Log("RecordStart", DeviceId(device), QString::fromUtf8(request.path));
-    return nullptr;
+QByteArray FakeDeviceSdk::TalkBytes() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return talkBytes_;
 }
 
-int FakeDeviceSdk::RecordStop(SdkRecord *) {
+int FakeDeviceSdk::OpenTalks() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return static_cast<int>(talks_.size());
+}
+
+SdkRecord *FakeDeviceSdk::RecordStart(SdkDevice *device, const tRecordRequest &request,
+                                      const tRecordCallback &callback) {
+    const QString id = DeviceId(device);
+    Log("RecordStart", id, QString("%1 %2").arg(request.streamType).arg(QString::fromUtf8(request.path)));
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!devices_.count(reinterpret_cast<Device *>(device)))
+        return nullptr;
+    auto record = std::make_unique<Record>(Record{id, callback});
+    Record *raw = record.get();
+    records_[raw] = std::move(record);
+    return ToHandle<SdkRecord>(raw);
+}
+
+int FakeDeviceSdk::RecordStop(SdkRecord *handle) {
     Log("RecordStop", "");
-    return -1;
+    std::lock_guard<std::mutex> hold(lock_);
+    return records_.erase(reinterpret_cast<Record *>(handle)) ? 0 : -1;
+}
+
+int FakeDeviceSdk::OpenRecordings() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return static_cast<int>(records_.size());
+}
+
+int FakeDeviceSdk::DeliverRecordEvent(int code) {
+    std::vector<std::pair<Record *, tRecordCallback>> open;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        for (auto &entry : records_)
+            open.emplace_back(entry.first, entry.second->callback);
+    }
+    for (auto &r : open)
+        if (r.second.fn)
+            r.second.fn(r.second.user, r.first, code);
+    return static_cast<int>(open.size());
 }
 
 SdkUpdate *FakeDeviceSdk::UpdateCreate(SdkDevice *device, const QString &path, const tUpdateCallback &callback) {

@@ -2,6 +2,10 @@
 // windows: VXP replies with their result and delay per device ID and command, searches
 // that deliver scripted results from a thread of their own, NVR logins with scripted
 // states and command answers, and a log of every call with the thread that made it.
+// Live streams, talk channels and recordings of logged-in devices are kept with their
+// callbacks, so a test plays the stream's decoder: it delivers pictures, sound and events
+// from a thread of its own, and closing a stream waits for a delivery in progress, as the
+// SDK's close joins its decoder.
 // Operations nobody scripted answer like an absent device (no reply, null handle, -1).
 // Firmware pushes, once accepted, run on threads of their own that call back as the
 // SDK's pushes do, each end delivered when the test says.
@@ -77,6 +81,28 @@ public:
     // NVR configuration answers per device and command id (unscripted: -1).
     void ScriptNvrConfig(const QString &deviceId, int command, const FakeNvrAnswer &answer);
 
+    // The state of a device that is logged in already (GetState), for every live login of
+    // deviceId.
+    void SetDeviceState(const QString &deviceId, int state);
+    // Cloud wake-up: GetWakeState of deviceId reports awake from its nth call on (0: never).
+    void ScriptWake(const QString &deviceId, int awakeFromCall);
+    // Whether TalkOpen gives a channel (default true for a logged-in device).
+    void SetTalkOpens(bool opens);
+
+    // Streams: the open ones, and deliveries to every open stream on the caller's thread
+    // (each under the stream's delivery lock); the number of streams reached.
+    int OpenStreams() const;
+    int DeliverPicture(const tStreamVideoFrame &frame);
+    int DeliverAudio(const tStreamAudioFrame &frame);
+    int DeliverEvent(int code);
+    // Whether the newest open stream decodes its sound (StreamEnableAudio).
+    bool NewestStreamAudio() const;
+    // Recordings: the open ones, and an outcome code to each of their callbacks.
+    int OpenRecordings() const;
+    int DeliverRecordEvent(int code);
+    // Talk-back: the bytes sent through every channel so far, in order.
+    QByteArray TalkBytes() const;
+    int OpenTalks() const;
     // Firmware pushes: while accepted, UpdateCreate on a logged-in device starts a push
     // (default: none, a null handle), except for devices refused here. Each push reports
     // progress 0 from its own thread and then waits; while ticking, every push keeps
@@ -148,6 +174,12 @@ public:
 private:
     struct Device;
     struct Search;
+    struct Stream;
+    struct Talk;
+    struct Record;
+
+    template <class Fn>
+    int ForEachStream(Fn fn);
     struct Push;
 
     void Log(const QString &operation, const QString &deviceId, const QString &detail = QString(),
@@ -169,6 +201,14 @@ private:
     QMap<QPair<QString, int>, FakeNvrAnswer> nvrAnswers_;
     std::map<Device *, std::unique_ptr<Device>> devices_;
     std::map<Search *, std::unique_ptr<Search>> searches_;
+    std::map<Stream *, std::shared_ptr<Stream>> streams_;
+    std::map<Talk *, std::unique_ptr<Talk>> talks_;
+    std::map<Record *, std::unique_ptr<Record>> records_;
+    QMap<QString, int> wakeFrom_;
+    QMap<QString, int> wakeCalls_;
+    bool talkOpens_ = true;
+    QByteArray talkBytes_;
+    Stream *newestStream_ = nullptr;
     bool acceptPushes_ = false;
     QVector<QString> refusedPushes_;
     std::shared_ptr<std::atomic<bool>> pushTicking_;

@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <QtGlobal>
@@ -78,6 +81,24 @@ void DragWith(QWidget *w, const QPoint &local, const QPoint &delta, Qt::MouseBut
     for (int i = 1; i <= steps; ++i)
         MoveHeld(w, start + delta * i / steps, button);
     ReleaseAt(w, start + delta, button);
+}
+
+MessageBoxAnswers::MessageBoxAnswers() {
+    connect(&poll_, &QTimer::timeout, this, &MessageBoxAnswers::Answer);
+    poll_.start(10);
+}
+
+void MessageBoxAnswers::Answer() {
+    QWidget *box = QApplication::activeModalWidget();
+    auto *text = box == nullptr ? nullptr : box->findChild<QLabel *>("label_tipmsg");
+    if (text == nullptr || !box->isVisible())
+        return;
+    texts << text->text();
+    if (onShown)
+        onShown(box);
+    auto *cancel = box->findChild<QPushButton *>("pushButton_Cancel");
+    const bool ok = answers.isEmpty() ? true : answers.takeFirst();
+    QTest::mouseClick(ok || cancel == nullptr ? box->findChild<QPushButton *>("pushButton_OK") : cancel, Qt::LeftButton);
 }
 
 }  // namespace vs::test

@@ -8,6 +8,8 @@
 #include <QEvent>
 #include <QPoint>
 #include <QPointer>
+#include <QStringList>
+#include <QTimer>
 
 #include <functional>
 
@@ -34,6 +36,25 @@ void ReleaseAt(QWidget *w, const QPoint &global, Qt::MouseButton button = Qt::Le
 // window that moves under the cursor still gets the right deltas), release.
 void DragWith(QWidget *w, const QPoint &local, const QPoint &delta, Qt::MouseButton button = Qt::LeftButton,
               int steps = 4);
+
+// Closes every tip and question of the program (a modal box with a "label_tipmsg") that
+// shows up while it lives, keeping their texts in order; questions are answered from the
+// queue of answers (true OK, false Cancel; OK once it is empty). Other modal windows (the
+// dialogs, a file dialog) are left to the test.
+class MessageBoxAnswers : public QObject {
+public:
+    MessageBoxAnswers();
+
+    QStringList texts;
+    QList<bool> answers;
+    // Runs with each box before it is answered (a screenshot, for one).
+    std::function<void(QWidget *)> onShown;
+
+private:
+    void Answer();
+
+    QTimer poll_;
+};
 
 // True when the object is gone once the deferred deletions already posted have run.
 template <class T>

@@ -20,7 +20,8 @@ const int kProbeWaitMs = 500;
 LanCapture::LanCapture(const NetNamespace &ns, const QString &ifname, const QString &filter) {
     tshark_.start("ip", {"netns", "exec", QString::fromStdString(ns.name()), "tshark", "-i", ifname, "-l", "-n",
                          "-f", filter, "-T", "fields", "-E", "separator=/t", "-e", "frame.time_epoch", "-e", "ip.dst",
-                         "-e", "udp.payload", "-e", "ip.src", "-e", "udp.srcport", "-e", "udp.dstport"});
+                         "-e", "udp.payload", "-e", "ip.src", "-e", "udp.srcport", "-e", "udp.dstport", "-e",
+                         "tcp.payload", "-e", "tcp.srcport", "-e", "tcp.dstport", "-e", "tcp.flags.syn"});
     if (!tshark_.waitForStarted(10000)) {
         error_ = "tshark did not start: " + tshark_.errorString();
         return;
@@ -49,9 +50,18 @@ void LanCapture::readLines() {
     while ((end = pending_.indexOf('\n')) >= 0) {
         const QList<QByteArray> fields = pending_.left(end).split('\t');
         pending_.remove(0, end + 1);
-        if (fields.size() >= 6)
-            seen_.push_back({fields[0].toDouble(), QString::fromLatin1(fields[1]), QByteArray::fromHex(fields[2]),
-                             QString::fromLatin1(fields[3]), fields[4].toInt(), fields[5].toInt()});
+        if (fields.size() < 6)
+            continue;
+        CapturedDatagram d{fields[0].toDouble(), QString::fromLatin1(fields[1]), QByteArray::fromHex(fields[2]),
+                           QString::fromLatin1(fields[3]), fields[4].toInt(), fields[5].toInt()};
+        if (fields.size() >= 10 && !fields[7].isEmpty()) {
+            d.tcp = true;
+            d.payload = QByteArray::fromHex(fields[6]);
+            d.srcPort = fields[7].toInt();
+            d.dstPort = fields[8].toInt();
+            d.syn = fields[9].trimmed() == "1" || fields[9].trimmed() == "True";
+        }
+        seen_.push_back(d);
     }
 }
 

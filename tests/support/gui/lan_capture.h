@@ -1,6 +1,6 @@
 // A packet capture by the real tshark inside a test namespace, for tests that check what
-// went over the wire and when: the UDP datagrams that match a capture filter, with the
-// capture's own timestamps.
+// went over the wire and when: the UDP datagrams and TCP segments that match a capture
+// filter, with the capture's own timestamps.
 #pragma once
 
 #include <QByteArray>
@@ -21,6 +21,8 @@ struct CapturedDatagram {
     QString src;       // source address
     int srcPort = 0;
     int dstPort = 0;
+    bool tcp = false;  // a TCP segment: payload and ports are the segment's
+    bool syn = false;  // a TCP segment with the SYN flag
 };
 
 class LanCapture {

@@ -1,19 +1,32 @@
 #include "screenshots.h"
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QPixmap>
+#include <QScreen>
 #include <QWidget>
 
 #include <cstdlib>
 
 namespace vs::test {
 
-QImage SaveScreenshot(QWidget *w, const QString &suite, const QString &name) {
-    const QImage image = w->grab().toImage();
+namespace {
+
+QImage Save(const QImage &image, const QString &suite, const QString &name) {
     const QString dir = QString(VS_GUI_SCREENSHOT_DIR) + "/" + suite;
     QDir().mkpath(dir);
     image.save(dir + "/" + name + ".png");
     return image;
+}
+
+}  // namespace
+
+QImage SaveScreenshot(QWidget *w, const QString &suite, const QString &name) {
+    return Save(w->grab().toImage(), suite, name);
+}
+
+QImage SaveScreenGrab(QWidget *w, const QString &suite, const QString &name) {
+    return Save(QGuiApplication::primaryScreen()->grabWindow(w->winId()).toImage(), suite, name);
 }
 
 QString PixelMismatch(const QImage &image, const QPoint &p, const QColor &expected, int tolerance) {

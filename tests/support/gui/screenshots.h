@@ -14,6 +14,9 @@ namespace vs::test {
 // QWidget::grab() of w saved as <build>/screenshots/<suite>/<name>.png (never committed);
 // returns the image.
 QImage SaveScreenshot(QWidget *w, const QString &suite, const QString &name);
+// What the X server shows of w's window, native child windows included (where video is
+// drawn past Qt, which grab() cannot see), saved the same way; returns the image.
+QImage SaveScreenGrab(QWidget *w, const QString &suite, const QString &name);
 
 // "" when the pixel at p is expected (each channel within tolerance); otherwise a text
 // naming the point, the expected and the actual colour, for QVERIFY2.

@@ -18,6 +18,11 @@ TestResources::TestResources(const QVariantMap &keys)
     const QDir built(VS_GUI_PROGRAM_RESOURCES "/Language");
     for (const QString &qm : built.entryList({"*.qm"}, QDir::Files))
         QFile::copy(built.filePath(qm), dir_ + "/Language/" + qm);
+    // The pictures that windows load from the folder by file name.
+    QDir().mkpath(dir_ + "/Logo");
+    const QDir logos(VS_GUI_PROGRAM_RESOURCES "/Logo");
+    for (const QString &png : logos.entryList({"*.png"}, QDir::Files))
+        QFile::copy(logos.filePath(png), dir_ + "/Logo/" + png);
     {
         QSettings ini(iniPath(), QSettings::IniFormat);
         ini.beginGroup("VSearchTool");

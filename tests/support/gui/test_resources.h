@@ -1,5 +1,5 @@
 // A Resources folder of the test's own: a temporary folder holding the program's
-// translations and a settings file with BASIC_LANGUAGE=1 (English) plus the keys the test
+// translations, the pictures it loads by file name, and a settings file with BASIC_LANGUAGE=1 (English) plus the keys the test
 // sets. While the object lives, the program finds its Resources folder there (through the
 // program's one test hook, the environment variable of resourcesdir.h).
 #pragma once

@@ -9,7 +9,7 @@
 namespace vs_test {
 
 GstRtspServer::GstRtspServer(const char *mode, int session_timeout)
-    : GstRtspServer(Options{mode, session_timeout, "127.0.0.1", 0, {}, 0})
+    : GstRtspServer(Options{mode, session_timeout, "127.0.0.1", 0, {}, 0, 1280, 720})
 {
 }
 
@@ -18,7 +18,8 @@ GstRtspServer::GstRtspServer(const Options &options) : address_(options.address)
     std::vector<std::string> args = {"python3", VS_GST_RTSP_SERVER_SCRIPT, options.mode,
                                      std::to_string(options.session_timeout), "--address", options.address,
                                      "--port", std::to_string(options.port), "--key-interval",
-                                     std::to_string(options.key_interval)};
+                                     std::to_string(options.key_interval), "--main-size",
+                                     std::to_string(options.main_width) + "x" + std::to_string(options.main_height)};
     for (const auto &clip : options.clips) {
         args.push_back("--clip");
         args.push_back(clip.first);

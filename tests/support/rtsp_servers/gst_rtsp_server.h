@@ -23,6 +23,9 @@ public:
         // Key frames of the camera mounts (/stream1, /stream2) every this many frames, as a
         // camera's come; 0 keeps x264's default of 250.
         int key_interval = 0;
+        // Picture size of the camera's main stream (/stream1).
+        int main_width = 1280;
+        int main_height = 720;
     };
     // mode: "open", "digest", "basic" or "both". session_timeout: seconds the server
     // announces in its Session header (0 keeps GStreamer's 60).

@@ -3,10 +3,11 @@
 
 Usage: gst_rtsp_server.py [open|digest|basic|both] [session timeout in seconds]
                           [--address A] [--port P] [--clip MOUNT FILE]...
-                          [--key-interval N]
+                          [--key-interval N] [--main-size WxH]
 Prints "PORT <n>" once it listens, then serves until its standard input closes.
 The credentials of the protected modes are admin / "pass word". A clip is an MP4 file of
 H.264 video served from its start to each client, seekable, as recorded files are.
+--main-size changes the picture size of the camera's main stream (/stream1, 1280x720).
 """
 import ctypes
 import sys
@@ -77,7 +78,8 @@ def refuse_seeking(_factory, media):
 
 
 def parse_args(argv):
-    positional, options, clips = [], {"--address": "127.0.0.1", "--port": "0", "--key-interval": "0"}, {}
+    positional, clips = [], {}
+    options = {"--address": "127.0.0.1", "--port": "0", "--key-interval": "0", "--main-size": "1280x720"}
     i = 1
     while i < len(argv):
         if argv[i] == "--clip":  # mounts of NVRs hold "=" and "&": two arguments, no separator
@@ -92,7 +94,7 @@ def parse_args(argv):
     mode = positional[0] if positional else "open"
     session_timeout = int(positional[1]) if len(positional) > 1 else 0
     return (mode, session_timeout, options["--address"], options["--port"], clips,
-            int(options["--key-interval"]))
+            int(options["--key-interval"]), options["--main-size"])
 
 
 def clip_launch(path):
@@ -101,7 +103,7 @@ def clip_launch(path):
 
 
 def main():
-    mode, session_timeout, address, port, clips, key_interval = parse_args(sys.argv)
+    mode, session_timeout, address, port, clips, key_interval, main_size = parse_args(sys.argv)
     Gst.init(None)
     server = GstRtspServer.RTSPServer()
     server.set_address(address)
@@ -115,6 +117,8 @@ def main():
         # A camera's key frames come every second or two, not x264's default 250 frames.
         for mount in ("/stream1", "/stream2"):
             launches[mount] = launches[mount].replace("x264enc", "x264enc key-int-max=%d" % key_interval)
+    width, height = main_size.split("x")
+    launches["/stream1"] = launches["/stream1"].replace("1280,height=720", "%s,height=%s" % (width, height))
     for mount, path in clips.items():
         launches[mount] = clip_launch(path)
     for path, launch in launches.items():

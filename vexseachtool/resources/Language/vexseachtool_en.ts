@@ -683,6 +683,178 @@
         <source>The device is offline</source>
         <translation>The device is offline</translation>
     </message>
+    <message>
+        <source>Please enter the correct IP address</source>
+        <translation>Please enter the correct IP address</translation>
+    </message>
+    <message>
+        <source>Please enter the correct gataway address</source>
+        <translation>Please enter the correct gataway address</translation>
+    </message>
+    <message>
+        <source>Please enter the correct mask address</source>
+        <translation>Please enter the correct mask address</translation>
+    </message>
+    <message>
+        <source>The ip address is inconsistent with the gateway</source>
+        <translation>The ip address is inconsistent with the gateway</translation>
+    </message>
+    <message>
+        <source>The text cannot contain a single quote (')</source>
+        <translation>The text cannot contain a single quote (')</translation>
+    </message>
+    <message>
+        <source>please select some devices first</source>
+        <translation>please select some devices first</translation>
+    </message>
+    <message>
+        <source>Modify Ethernet information successfully</source>
+        <translation>Modify Ethernet information successfully</translation>
+    </message>
+    <message>
+        <source>Failed to change IP address</source>
+        <translation>Failed to change IP address</translation>
+    </message>
+    <message>
+        <source>Failed to modify Ethernet information</source>
+        <translation>Failed to modify Ethernet information</translation>
+    </message>
+    <message>
+        <source>Modify the OSD configuration successfully</source>
+        <translation>Modify the OSD configuration successfully</translation>
+    </message>
+    <message>
+        <source>Modify the BPS configuration successfully</source>
+        <translation>Modify the BPS configuration successfully</translation>
+    </message>
+    <message>
+        <source>Modify the Time configuration successfully</source>
+        <translation>Modify the Time configuration successfully</translation>
+    </message>
+    <message>
+        <source>Failed to modify OSD configuration</source>
+        <translation>Failed to modify OSD configuration</translation>
+    </message>
+    <message>
+        <source>Failed to modify BPS configuration</source>
+        <translation>Failed to modify BPS configuration</translation>
+    </message>
+    <message>
+        <source>Failed to modify Time configuration</source>
+        <translation>Failed to modify Time configuration</translation>
+    </message>
+    <message>
+        <source>Modify device information successfully</source>
+        <translation>Modify device information successfully</translation>
+    </message>
+    <message>
+        <source>Failed to modify device information</source>
+        <translation>Failed to modify device information</translation>
+    </message>
+    <message>
+        <source>Set the humanoid setting successfully</source>
+        <translation>Set the humanoid setting successfully</translation>
+    </message>
+    <message>
+        <source>Failed to set up humanoid settings</source>
+        <translation>Failed to set up humanoid settings</translation>
+    </message>
+    <message>
+        <source>please check some devices first</source>
+        <translation>please check some devices first</translation>
+    </message>
+    <message>
+        <source>Make sure to restart the device?</source>
+        <translation>Make sure to restart the device?</translation>
+    </message>
+    <message>
+        <source>Identify the initialization device?</source>
+        <translation>Identify the initialization device?</translation>
+    </message>
+    <message>
+        <source>Are you sure about synchronization time?</source>
+        <translation>Are you sure about synchronization time?</translation>
+    </message>
+    <message>
+        <source>Open Directory</source>
+        <translation>Open Directory</translation>
+    </message>
+    <message>
+        <source>Sure to use</source>
+        <translation>Sure to use</translation>
+    </message>
+    <message>
+        <source>to upgrade equipment?</source>
+        <translation>to upgrade equipment?</translation>
+    </message>
+    <message>
+        <source>Reboot the device successfully</source>
+        <translation>Reboot the device successfully</translation>
+    </message>
+    <message>
+        <source>Failed to restart the device</source>
+        <translation>Failed to restart the device</translation>
+    </message>
+    <message>
+        <source>Reboot reset was successful</source>
+        <translation>Reboot reset was successful</translation>
+    </message>
+    <message>
+        <source>Reboot reset failed</source>
+        <translation>Reboot reset failed</translation>
+    </message>
+    <message>
+        <source>Factory reset was successful</source>
+        <translation>Factory reset was successful</translation>
+    </message>
+    <message>
+        <source>Factory reset failed</source>
+        <translation>Factory reset failed</translation>
+    </message>
+    <message>
+        <source>set SyncTime settings successfully</source>
+        <translation>set SyncTime settings successfully</translation>
+    </message>
+    <message>
+        <source>Failed to set SyncTime settings</source>
+        <translation>Failed to set SyncTime settings</translation>
+    </message>
+    <message>
+        <source>Forced white light on successfully</source>
+        <translation>Forced white light on successfully</translation>
+    </message>
+    <message>
+        <source>Failed to force white light on</source>
+        <translation>Failed to force white light on</translation>
+    </message>
+    <message>
+        <source>Forced infrared light on successfully</source>
+        <translation>Forced infrared light on successfully</translation>
+    </message>
+    <message>
+        <source>Failed to force infrared light on</source>
+        <translation>Failed to force infrared light on</translation>
+    </message>
+    <message>
+        <source>Forced lights off successfully</source>
+        <translation>Forced lights off successfully</translation>
+    </message>
+    <message>
+        <source>Failed to force lights off</source>
+        <translation>Failed to force lights off</translation>
+    </message>
+    <message>
+        <source>Audio transmission success</source>
+        <translation>Audio transmission success</translation>
+    </message>
+    <message>
+        <source>Audio transmission error</source>
+        <translation>Audio transmission error</translation>
+    </message>
+    <message>
+        <source>Failed to read the audio file. Please check audio file</source>
+        <translation>Failed to read the audio file. Please check audio file</translation>
+    </message>
 </context>
 <context>
     <name>QVEXTableWidget</name>
@@ -1799,6 +1971,90 @@
     <message>
         <source>Alarm simulation failed</source>
         <translation>Alarm simulation failed</translation>
+    </message>
+</context>
+<context>
+    <name>QVexPreviewDialog</name>
+    <message>
+        <source>QVexPreviewDialog</source>
+        <translation>QVexPreviewDialog</translation>
+    </message>
+    <message>
+        <source>DeviceIp</source>
+        <translation>DeviceIp</translation>
+    </message>
+    <message>
+        <source>Connect timeout</source>
+        <translation>Connect timeout</translation>
+    </message>
+    <message>
+        <source>Connecting fail</source>
+        <translation>Connecting fail</translation>
+    </message>
+    <message>
+        <source>User or password erro</source>
+        <translation>User or password erro</translation>
+    </message>
+    <message>
+        <source>Connect err</source>
+        <translation>Connect err</translation>
+    </message>
+    <message>
+        <source>Ip confilct</source>
+        <translation>Ip confilct</translation>
+    </message>
+</context>
+<context>
+    <name>QPreviewWnd</name>
+    <message>
+        <source>00:00:00 </source>
+        <translation>00:00:00 </translation>
+    </message>
+    <message>
+        <source>Talking...</source>
+        <translation>Talking...</translation>
+    </message>
+    <message>
+        <source>Connecting</source>
+        <translation>Connecting</translation>
+    </message>
+    <message>
+        <source>Connecting fail</source>
+        <translation>Connecting fail</translation>
+    </message>
+    <message>
+        <source>User or password erro</source>
+        <translation>User or password erro</translation>
+    </message>
+    <message>
+        <source>Connect err</source>
+        <translation>Connect err</translation>
+    </message>
+    <message>
+        <source>Connect timeout</source>
+        <translation>Connect timeout</translation>
+    </message>
+    <message>
+        <source>Ip confilct</source>
+        <translation>Ip confilct</translation>
+    </message>
+    <message>
+        <source>It is a 4G device,please pay attention to the data consumption.</source>
+        <translation>It is a 4G device,please pay attention to the data consumption.</translation>
+    </message>
+</context>
+<context>
+    <name>QPreviewDialog</name>
+    <message>
+        <source>Preview</source>
+        <translation>Preview</translation>
+    </message>
+</context>
+<context>
+    <name>QAlarmVideoWnd</name>
+    <message>
+        <source>QAlarmVideoWnd</source>
+        <translation>QAlarmVideoWnd</translation>
     </message>
 </context>
 <context>

@@ -683,6 +683,178 @@
         <source>The device is offline</source>
         <translation>设备离线</translation>
     </message>
+    <message>
+        <source>Please enter the correct IP address</source>
+        <translation>请输入正确的IP地址</translation>
+    </message>
+    <message>
+        <source>Please enter the correct gataway address</source>
+        <translation>请输入正确的网关地址</translation>
+    </message>
+    <message>
+        <source>Please enter the correct mask address</source>
+        <translation>请输入正确的子网掩码</translation>
+    </message>
+    <message>
+        <source>The ip address is inconsistent with the gateway</source>
+        <translation>IP地址与网关不一致</translation>
+    </message>
+    <message>
+        <source>The text cannot contain a single quote (')</source>
+        <translation>文本不能包含单引号(')</translation>
+    </message>
+    <message>
+        <source>please select some devices first</source>
+        <translation>请先选择设备</translation>
+    </message>
+    <message>
+        <source>Modify Ethernet information successfully</source>
+        <translation>修改网络信息成功</translation>
+    </message>
+    <message>
+        <source>Failed to change IP address</source>
+        <translation>修改IP地址失败</translation>
+    </message>
+    <message>
+        <source>Failed to modify Ethernet information</source>
+        <translation>修改网络信息失败</translation>
+    </message>
+    <message>
+        <source>Modify the OSD configuration successfully</source>
+        <translation>修改OSD配置成功</translation>
+    </message>
+    <message>
+        <source>Modify the BPS configuration successfully</source>
+        <translation>修改码率配置成功</translation>
+    </message>
+    <message>
+        <source>Modify the Time configuration successfully</source>
+        <translation>修改时间配置成功</translation>
+    </message>
+    <message>
+        <source>Failed to modify OSD configuration</source>
+        <translation>修改OSD配置失败</translation>
+    </message>
+    <message>
+        <source>Failed to modify BPS configuration</source>
+        <translation>修改码率配置失败</translation>
+    </message>
+    <message>
+        <source>Failed to modify Time configuration</source>
+        <translation>修改时间配置失败</translation>
+    </message>
+    <message>
+        <source>Modify device information successfully</source>
+        <translation>修改设备信息成功</translation>
+    </message>
+    <message>
+        <source>Failed to modify device information</source>
+        <translation>修改设备信息失败</translation>
+    </message>
+    <message>
+        <source>Set the humanoid setting successfully</source>
+        <translation>设置人形检测成功</translation>
+    </message>
+    <message>
+        <source>Failed to set up humanoid settings</source>
+        <translation>设置人形检测失败</translation>
+    </message>
+    <message>
+        <source>please check some devices first</source>
+        <translation>请先勾选设备</translation>
+    </message>
+    <message>
+        <source>Make sure to restart the device?</source>
+        <translation>确定重启设备？</translation>
+    </message>
+    <message>
+        <source>Identify the initialization device?</source>
+        <translation>确定恢复设备出厂设置？</translation>
+    </message>
+    <message>
+        <source>Are you sure about synchronization time?</source>
+        <translation>确定同步时间？</translation>
+    </message>
+    <message>
+        <source>Open Directory</source>
+        <translation>打开文件</translation>
+    </message>
+    <message>
+        <source>Sure to use</source>
+        <translation>确定使用</translation>
+    </message>
+    <message>
+        <source>to upgrade equipment?</source>
+        <translation>升级设备？</translation>
+    </message>
+    <message>
+        <source>Reboot the device successfully</source>
+        <translation>重启设备成功</translation>
+    </message>
+    <message>
+        <source>Failed to restart the device</source>
+        <translation>重启设备失败</translation>
+    </message>
+    <message>
+        <source>Reboot reset was successful</source>
+        <translation>重启成功</translation>
+    </message>
+    <message>
+        <source>Reboot reset failed</source>
+        <translation>重启失败</translation>
+    </message>
+    <message>
+        <source>Factory reset was successful</source>
+        <translation>恢复出厂设置成功</translation>
+    </message>
+    <message>
+        <source>Factory reset failed</source>
+        <translation>恢复出厂设置失败</translation>
+    </message>
+    <message>
+        <source>set SyncTime settings successfully</source>
+        <translation>同步时间成功</translation>
+    </message>
+    <message>
+        <source>Failed to set SyncTime settings</source>
+        <translation>同步时间失败</translation>
+    </message>
+    <message>
+        <source>Forced white light on successfully</source>
+        <translation>强制开启白光成功</translation>
+    </message>
+    <message>
+        <source>Failed to force white light on</source>
+        <translation>强制开启白光失败</translation>
+    </message>
+    <message>
+        <source>Forced infrared light on successfully</source>
+        <translation>强制开启红外灯成功</translation>
+    </message>
+    <message>
+        <source>Failed to force infrared light on</source>
+        <translation>强制开启红外灯失败</translation>
+    </message>
+    <message>
+        <source>Forced lights off successfully</source>
+        <translation>强制关灯成功</translation>
+    </message>
+    <message>
+        <source>Failed to force lights off</source>
+        <translation>强制关灯失败</translation>
+    </message>
+    <message>
+        <source>Audio transmission success</source>
+        <translation>音频发送成功</translation>
+    </message>
+    <message>
+        <source>Audio transmission error</source>
+        <translation>音频发送失败</translation>
+    </message>
+    <message>
+        <source>Failed to read the audio file. Please check audio file</source>
+        <translation>读取音频文件失败，请检查音频文件</translation>
+    </message>
 </context>
 <context>
     <name>QVEXTableWidget</name>
@@ -1799,6 +1971,90 @@
     <message>
         <source>Alarm simulation failed</source>
         <translation>报警模拟失败</translation>
+    </message>
+</context>
+<context>
+    <name>QVexPreviewDialog</name>
+    <message>
+        <source>QVexPreviewDialog</source>
+        <translation>QVexPreviewDialog</translation>
+    </message>
+    <message>
+        <source>DeviceIp</source>
+        <translation>设备IP</translation>
+    </message>
+    <message>
+        <source>Connect timeout</source>
+        <translation>连接超时</translation>
+    </message>
+    <message>
+        <source>Connecting fail</source>
+        <translation>连接失败</translation>
+    </message>
+    <message>
+        <source>User or password erro</source>
+        <translation>用户名或密码错误</translation>
+    </message>
+    <message>
+        <source>Connect err</source>
+        <translation>连接错误</translation>
+    </message>
+    <message>
+        <source>Ip confilct</source>
+        <translation>IP冲突</translation>
+    </message>
+</context>
+<context>
+    <name>QPreviewWnd</name>
+    <message>
+        <source>00:00:00 </source>
+        <translation>00:00:00 </translation>
+    </message>
+    <message>
+        <source>Talking...</source>
+        <translation>对讲中...</translation>
+    </message>
+    <message>
+        <source>Connecting</source>
+        <translation>正在连接</translation>
+    </message>
+    <message>
+        <source>Connecting fail</source>
+        <translation>连接失败</translation>
+    </message>
+    <message>
+        <source>User or password erro</source>
+        <translation>用户名或密码错误</translation>
+    </message>
+    <message>
+        <source>Connect err</source>
+        <translation>连接错误</translation>
+    </message>
+    <message>
+        <source>Connect timeout</source>
+        <translation>连接超时</translation>
+    </message>
+    <message>
+        <source>Ip confilct</source>
+        <translation>IP冲突</translation>
+    </message>
+    <message>
+        <source>It is a 4G device,please pay attention to the data consumption.</source>
+        <translation>这是4G设备，请注意流量消耗。</translation>
+    </message>
+</context>
+<context>
+    <name>QPreviewDialog</name>
+    <message>
+        <source>Preview</source>
+        <translation>预览</translation>
+    </message>
+</context>
+<context>
+    <name>QAlarmVideoWnd</name>
+    <message>
+        <source>QAlarmVideoWnd</source>
+        <translation>QAlarmVideoWnd</translation>
     </message>
 </context>
 <context>

@@ -1,0 +1,331 @@
+// The live preview dialog over the scripted SDK: its form, the request it logs in with,
+// the toggles, the message for each stream error and the close that follows it (once, and
+// never for a dialog that is gone), keys, and the factory entry that opens it.
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QtTest>
+
+#include <atomic>
+#include <thread>
+
+#include "dialog_kit.h"
+#include "fake_device_sdk.h"
+#include "gui_driver.h"
+#include "qstreamwnd.h"
+#include "qvexdialogfactory.h"
+#include "qvexpreviewdialog.h"
+#include "qvextipdialog.h"
+#include "screenshots.h"
+#include "test_resources.h"
+
+using namespace vs::test;
+
+namespace {
+
+const QString kId = "IPC3001";
+const QString kIp = "192.168.1.40";
+
+tVBatchInformation Camera() {
+    tVBatchInformation device = DeviceRecord(kId, kIp, 0);
+    device.nPort = 8554;
+    device.sName = "Gate";
+    return device;
+}
+
+// Delivers code from a thread of its own, as the stream's decoder does.
+void DeliverFromDecoder(FakeDeviceSdk &sdk, int code) {
+    std::thread decoder([&] { sdk.DeliverEvent(code); });
+    decoder.join();
+}
+
+// The text of the tip box when it shows, then closes it; "" when none showed.
+struct TipWatch {
+    TipWatch() {
+        WhenModal(
+            [this](QWidget *tip) {
+                shown = tip->findChild<QLabel *>("label_tipmsg")->text();
+                tip->close();
+            },
+            4000);
+    }
+    QString shown;
+};
+
+}  // namespace
+
+class PreviewDialogTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() {
+        resources_ = std::make_unique<TestResources>();
+        sdk_ = std::make_unique<FakeDeviceSdk>();
+        appSdk_ = std::make_unique<AppSdkScope>(sdk_.get());
+    }
+    void cleanup() {
+        appSdk_.reset();
+        sdk_.reset();
+        resources_.reset();
+    }
+
+    void formAndRequest();
+    void togglesSwitchTalkAndListening();
+    void streamErrorShowsTheStateAndCloses_data();
+    void streamErrorShowsTheStateAndCloses();
+    void otherEventsChangeNothing();
+    void closesOnceWhenEventsArriveDuringTheMessage();
+    void errorWhileAnotherTipIsOpenStillCloses();
+    void eventsForAClosedDialogAreDropped();
+    void keys();
+    void factoryOpensIt();
+    void videoFollowsTheWindowAfterAFlagChange();
+    void look();
+    void messageInChinese();
+
+private:
+    std::unique_ptr<TestResources> resources_;
+    std::unique_ptr<FakeDeviceSdk> sdk_;
+    std::unique_ptr<AppSdkScope> appSdk_;
+};
+
+void PreviewDialogTest::formAndRequest() {
+    auto *dialog = new QVexPreviewDialog(Camera(), "operator", "pw 1");
+    QPointer<QVexPreviewDialog> alive(dialog);
+    QCOMPARE(dialog->objectName(), QString("QVexPreviewDialog"));
+    QCOMPARE(dialog->size(), QSize(1000, 719));
+    auto *pane = dialog->findChild<QStreamWnd *>("widget_preciew");
+    QVERIFY(pane);
+    QCOMPARE(pane->geometry(), QRect(0, 60, 1000, 661));
+    auto *label = dialog->findChild<QLabel *>("label_IP");
+    QCOMPARE(label->text(), kIp);
+    QCOMPARE(label->geometry(), QRect(1, 10, 997, 41));
+    QCOMPARE(int(label->alignment()), int(Qt::AlignCenter));
+    for (const char *name : {"TalkingButton", "AudioButton"}) {
+        auto *toggle = dialog->findChild<QPushButton *>(name);
+        QVERIFY(toggle);
+        QCOMPARE(toggle->parentWidget(), static_cast<QWidget *>(pane));
+        QVERIFY(toggle->isCheckable());
+        QVERIFY(!toggle->isChecked());
+        QCOMPARE(toggle->focusPolicy(), Qt::NoFocus);
+    }
+    QCOMPARE(dialog->findChild<QPushButton *>("TalkingButton")->geometry(), QRect(20, 610, 30, 30));
+    QCOMPARE(dialog->findChild<QPushButton *>("AudioButton")->geometry(), QRect(60, 610, 30, 30));
+    QCOMPARE(dialog->findChild<QPushButton *>("pushButton_close")->geometry(), QRect(960, 10, 30, 30));
+    // Logged in with the record and the credentials, main stream.
+    QCOMPARE(sdk_->Logins().size(), 1);
+    const tDevLoginInfo login = sdk_->Logins().first();
+    QCOMPARE(QString(login.ip), kIp);
+    QCOMPARE(QString(login.devId), kId);
+    QCOMPARE(QString(login.user), QString("operator"));
+    QCOMPARE(QString(login.password), QString("pw 1"));
+    QCOMPARE(login.port, 8554);
+    QCOMPARE(login.devType, 0);
+    QCOMPARE(login.linkMode, 0);
+    QCOMPARE(sdk_->Calls("StreamOpen").first().detail, QString("0"));
+    // The close button hides the dialog; its deletion closes the stream and logs out.
+    QTest::mouseClick(dialog->findChild<QPushButton *>("pushButton_close"), Qt::LeftButton);
+    QVERIFY(GoneAfterDeferredDelete(alive));
+    QCOMPARE(sdk_->OpenStreams(), 0);
+    QCOMPARE(sdk_->LiveDevices(), 0);
+}
+
+void PreviewDialogTest::togglesSwitchTalkAndListening() {
+    QVexPreviewDialog dialog(Camera(), "admin", "pw");
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *talk = dialog.findChild<QPushButton *>("TalkingButton");
+    auto *listen = dialog.findChild<QPushButton *>("AudioButton");
+    QTest::mouseClick(listen, Qt::LeftButton);
+    QVERIFY(listen->isChecked());
+    QVERIFY(sdk_->NewestStreamAudio());
+    QTest::mouseClick(talk, Qt::LeftButton);
+    QCOMPARE(sdk_->OpenTalks(), 1);
+    QTest::mouseClick(talk, Qt::LeftButton);
+    QCOMPARE(sdk_->OpenTalks(), 0);
+    QTest::mouseClick(listen, Qt::LeftButton);
+    QVERIFY(!sdk_->NewestStreamAudio());
+}
+
+void PreviewDialogTest::streamErrorShowsTheStateAndCloses_data() {
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("not yet connected") << 1 << "Connect timeout";
+    QTest::newRow("connection failed") << 2 << "Connecting fail";
+    QTest::newRow("authentication refused") << 3 << "User or password erro";
+    QTest::newRow("timed out") << 4 << "Connect timeout";
+    QTest::newRow("other error") << 5 << "Connect err";
+}
+
+void PreviewDialogTest::streamErrorShowsTheStateAndCloses() {
+    QFETCH(int, state);
+    QFETCH(QString, text);
+    sdk_->ScriptLogin(kId, state);
+    QPointer<QVexPreviewDialog> dialog(new QVexPreviewDialog(Camera(), "admin", "pw"));
+    dialog->show();
+    TipWatch tip;
+    DeliverFromDecoder(*sdk_, 1);
+    QTRY_COMPARE(tip.shown.section('\n', 0, 0), text);
+    QTRY_VERIFY(GoneAfterDeferredDelete(dialog));
+    QCOMPARE(sdk_->LiveDevices(), 0);
+}
+
+void PreviewDialogTest::otherEventsChangeNothing() {
+    QPointer<QVexPreviewDialog> dialog(new QVexPreviewDialog(Camera(), "admin", "pw"));
+    dialog->show();
+    // A stream error while connected, playing, alarms, snapshot outcomes, codes nobody knows.
+    for (int code : {1, 0, 4, 13, 2, 100, 101, -1, 25})
+        DeliverFromDecoder(*sdk_, code);
+    QTest::qWait(200);
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    QVERIFY(!GoneAfterDeferredDelete(dialog));
+    QVERIFY(dialog->isVisible());
+    delete dialog;
+}
+
+void PreviewDialogTest::closesOnceWhenEventsArriveDuringTheMessage() {
+    sdk_->ScriptLogin(kId, 3);
+    QPointer<QVexPreviewDialog> dialog(new QVexPreviewDialog(Camera(), "admin", "pw"));
+    dialog->show();
+    int tips = 0;
+    std::function<void(QWidget *)> onTip = [&](QWidget *tip) {
+        ++tips;
+        // More errors and a conflict arrive while the message is up.
+        DeliverFromDecoder(*sdk_, 1);
+        DeliverFromDecoder(*sdk_, 8);
+        QTimer::singleShot(300, tip, [tip] { tip->close(); });
+    };
+    WhenModal(onTip);
+    DeliverFromDecoder(*sdk_, 1);
+    DeliverFromDecoder(*sdk_, 1);
+    QTRY_VERIFY(GoneAfterDeferredDelete(dialog));
+    QTest::qWait(300);
+    QCOMPARE(tips, 1);
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+}
+
+void PreviewDialogTest::errorWhileAnotherTipIsOpenStillCloses() {
+    sdk_->ScriptLogin(kId, 2);
+    QPointer<QVexPreviewDialog> dialog(new QVexPreviewDialog(Camera(), "admin", "pw"));
+    dialog->show();
+    bool closedMeanwhile = false;
+    WhenModal([&](QWidget *tip) {
+        // The error arrives while another tip shows: no second message, yet the preview
+        // closes.
+        DeliverFromDecoder(*sdk_, 1);
+        QTRY_VERIFY(GoneAfterDeferredDelete(dialog));
+        closedMeanwhile = true;
+        tip->close();
+    });
+    tTipInformation other;
+    other.text = "another tip";
+    ShowTipDialog(other);
+    QVERIFY(closedMeanwhile);
+}
+
+void PreviewDialogTest::eventsForAClosedDialogAreDropped() {
+    // A decoder delivering without pause while the dialog closes: the stream is closed
+    // on this thread (joining it), and events already posted go with the dialog.
+    for (int round = 0; round < 20; ++round) {
+        sdk_->ScriptLogin(kId, 3);
+        auto *dialog = new QVexPreviewDialog(Camera(), "admin", "pw");
+        std::atomic<bool> stop{false};
+        std::thread decoder([&] {
+            while (!stop)
+                sdk_->DeliverEvent(1);
+        });
+        QTRY_VERIFY(sdk_->Calls("StreamOpen").size() > round);
+        delete dialog;  // without running the loop: the posted errors are still queued
+        stop = true;
+        decoder.join();
+        QCoreApplication::processEvents();
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+    }
+    QCOMPARE(sdk_->LiveDevices(), 0);
+}
+
+void PreviewDialogTest::keys() {
+    QPointer<QVexPreviewDialog> dialog(new QVexPreviewDialog(Camera(), "admin", "pw"));
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QTest::keyClick(dialog, Qt::Key_Return);
+    QTest::keyClick(dialog, Qt::Key_Enter);
+    QVERIFY(!GoneAfterDeferredDelete(dialog));
+    QVERIFY(dialog->isVisible());
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QVERIFY(GoneAfterDeferredDelete(dialog));
+    QCOMPARE(sdk_->LiveDevices(), 0);
+}
+
+void PreviewDialogTest::factoryOpensIt() {
+    QPointer<QWidget> seen;
+    QString header;
+    WhenModal([&](QWidget *dialog) {
+        seen = dialog;
+        header = dialog->findChild<QLabel *>("label_IP")->text();
+        QTest::mouseClick(dialog->findChild<QPushButton *>("pushButton_close"), Qt::LeftButton);
+    });
+    QVexDialogFactory factory;
+    QWidget parent;
+    factory.OpenPreviewDialog(Camera(), "admin", "pw", &parent);
+    QVERIFY(seen != nullptr);
+    QCOMPARE(seen->metaObject()->className(), "QVexPreviewDialog");
+    QCOMPARE(header, kIp);
+    QVERIFY(seen->windowFlags() & Qt::FramelessWindowHint);
+    QVERIFY(GoneAfterDeferredDelete(seen));
+    QCOMPARE(sdk_->LiveDevices(), 0);
+}
+
+void PreviewDialogTest::videoFollowsTheWindowAfterAFlagChange() {
+    // The opener sets the window flags after construction, which moves the native
+    // windows under a new top-level window: the pictures must still show.
+    QVexPreviewDialog dialog(Camera(), "admin", "pw");
+    dialog.setWindowFlags(Qt::FramelessWindowHint | Qt::Dialog);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    std::vector<uint8_t> y(320 * 240, 81), u(160 * 120, 90), v(160 * 120, 240);  // red
+    tStreamVideoFrame red{};
+    red.width = 320;
+    red.height = 240;
+    red.data[0] = y.data();
+    red.data[1] = u.data();
+    red.data[2] = v.data();
+    red.linesize[0] = 320;
+    red.linesize[1] = red.linesize[2] = 160;
+    std::thread decoder([&] { sdk_->DeliverPicture(red); });
+    decoder.join();
+    QTRY_VERIFY(PixelMismatch(SaveScreenGrab(&dialog, "preview", "live_preview_red"), QPoint(500, 300),
+                              QColor(255, 0, 0), 20).isEmpty());
+}
+
+void PreviewDialogTest::look() {
+    QVexPreviewDialog dialog(Camera(), "admin", "pw");
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    dialog.findChild<QPushButton *>("AudioButton")->setChecked(true);
+    QTest::qWait(100);
+    const QImage image = SaveScreenGrab(&dialog, "preview", "live_preview_connecting");
+    // White header, the pane's grey below it with the toggles over its lower left corner.
+    VS_VERIFY_PIXEL(image, 500, 5, 255, 255, 255);
+    VS_VERIFY_PIXEL(image, 500, 62, 102, 102, 102);
+    QVERIFY(PixelMismatch(image, QPoint(35, 60 + 625), QColor(102, 102, 102), 10) != QString());
+}
+
+void PreviewDialogTest::messageInChinese() {
+    QVERIFY(resources_->InstallTranslation("zh"));
+    sdk_->ScriptLogin(kId, 3);
+    QPointer<QVexPreviewDialog> dialog(new QVexPreviewDialog(Camera(), "admin", "pw"));
+    dialog->show();
+    QString shown;
+    WhenModal([&](QWidget *tip) {
+        shown = tip->findChild<QLabel *>("label_tipmsg")->text();
+        SaveScreenshot(tip, "preview", "live_preview_message_zh");
+        tip->close();
+    });
+    DeliverFromDecoder(*sdk_, 1);
+    QTRY_VERIFY(GoneAfterDeferredDelete(dialog));
+    QCOMPARE(shown.section('\n', 0, 0), QString::fromUtf8("用户名或密码错误"));
+}
+
+QTEST_MAIN(PreviewDialogTest)
+#include "preview_dialog_test.moc"

@@ -1,0 +1,110 @@
+#include "qvexpreviewdialog.h"
+
+#include <QPointer>
+
+#include "qstreamwnd.h"
+#include "qvextipdialog.h"
+#include "ui_qvexpreviewdialog.h"
+
+namespace {
+
+// The message for a stream error by the device's login state; null for none.
+const char *StreamErrorText(int state) {
+    switch (state) {
+    case 1: return QT_TRANSLATE_NOOP("QVexPreviewDialog", "Connect timeout");
+    case 2: return QT_TRANSLATE_NOOP("QVexPreviewDialog", "Connecting fail");
+    case 3: return QT_TRANSLATE_NOOP("QVexPreviewDialog", "User or password erro");
+    case 4: return QT_TRANSLATE_NOOP("QVexPreviewDialog", "Connect timeout");
+    case 5: return QT_TRANSLATE_NOOP("QVexPreviewDialog", "Connect err");
+    default: return nullptr;  // 0: connected; nothing to say
+    }
+}
+
+const char kIpConflictText[] = QT_TRANSLATE_NOOP("QVexPreviewDialog", "Ip confilct");
+
+}  // namespace
+
+QVexPreviewDialog::QVexPreviewDialog(const tVBatchInformation &device, const QString &user,
+                                     const QString &password, QWidget *parent)
+    : QMoveDialog(parent), ui(new Ui::QVexPreviewDialog), m_device(device), m_sUser(user), m_sPassword(password) {
+    ui->setupUi(this);
+    setAttribute(Qt::WA_Hover);
+    ConnectSignals();
+    OpenPreview();
+}
+
+QVexPreviewDialog::~QVexPreviewDialog() {
+    // Ends the stream (joining its decoder) and logs out before the pane and its
+    // connections go; events still posted to this dialog are dropped with it.
+    ui->widget_preciew->CloseDevice();
+    delete ui;
+}
+
+void QVexPreviewDialog::ConnectSignals() {
+    ui->label_IP->setText(m_device.sIP);
+    ui->pushButton_close->setFocusPolicy(Qt::NoFocus);
+    connect(ui->pushButton_close, SIGNAL(clicked()), this, SLOT(OnButtonClose()));
+    ui->TalkingButton->setFocusPolicy(Qt::NoFocus);
+    connect(ui->TalkingButton, &QPushButton::clicked, this,
+            [this] { ui->widget_preciew->EnableTalk(ui->TalkingButton->isChecked()); });
+    ui->AudioButton->setFocusPolicy(Qt::NoFocus);
+    connect(ui->AudioButton, &QPushButton::clicked, this,
+            [this] { ui->widget_preciew->EnableAudio(ui->AudioButton->isChecked()); });
+    // The pane's render window is native and covers the picture area; the toggles are
+    // native windows too, above it, or the video would be drawn over them.
+    for (QWidget *toggle : {static_cast<QWidget *>(ui->TalkingButton), static_cast<QWidget *>(ui->AudioButton)}) {
+        toggle->setAttribute(Qt::WA_NativeWindow);
+        toggle->raise();
+    }
+}
+
+void QVexPreviewDialog::OpenPreview() {
+    tPreviewInfo info;
+    info.nLinkMode = m_device.nLinkMode;
+    info.nDevType = m_device.eDevicetype;
+    info.nPort = m_device.nPort;
+    info.nChannel = m_device.nChannel;
+    info.sDeviceID = m_device.sDeviceID;
+    info.sDeviceName = m_device.sName;
+    info.sAddress = m_device.sIP;
+    info.sUser = m_sUser;
+    info.sPassword = m_sPassword;
+    info.nStreamType = 0;
+    m_pStreamWnd = ui->widget_preciew;
+    // Emitted on the decoder thread, which must never wait for this thread (it may be
+    // joining the decoder): the event is posted.
+    connect(m_pStreamWnd, &QStreamWnd::SendStreamEvent, this, &QVexPreviewDialog::RecvStreamEvent,
+            Qt::QueuedConnection);
+    m_pStreamWnd->lower();
+    m_pStreamWnd->StartPreview(info);
+}
+
+void QVexPreviewDialog::OnButtonClose() { reject(); }
+
+void QVexPreviewDialog::reject() {
+    hide();
+    deleteLater();
+}
+
+void QVexPreviewDialog::RecvStreamEvent(int nevent) {
+    if (m_bClosing)
+        return;
+    const char *text = nullptr;
+    if (nevent == 1)
+        text = StreamErrorText(m_pStreamWnd->GetDeviceState());
+    else if (nevent == 8)
+        text = kIpConflictText;
+    if (!text)
+        return;  // playing, alarms, snapshot outcomes and codes it does not know
+    // The message's own event loop delivers further events meanwhile: the preview closes
+    // once, after this message.
+    m_bClosing = true;
+    tTipInformation tip;
+    tip.text = tr(text);
+    tip.bFlag = false;
+    tip.nSeconds = 2;
+    QPointer<QVexPreviewDialog> alive(this);
+    ShowTipDialog(tip);
+    if (alive)
+        OnButtonClose();
+}
