@@ -113,6 +113,7 @@ private slots:
     void wrongPasswordIsToldAndClosesThePreview();
     void killedServerGivesAStreamErrorText();
     void audioOutputFollowsTheSampleRate();
+    void talkSendsTheMicrophoneInBoundedBlocks();
     void fourGCameraWarnsAndStopsStreaming();
     void listeningWithoutAnOutputDevice();
     void openCloseCycles();
@@ -317,14 +318,17 @@ void PreviewLanTest::killedServerGivesAStreamErrorText() {
     if (server->port() == 0)
         QSKIP("GStreamer RTSP server (python3-gi) not available");
     QString tip;
+    bool playing = false;
     WhenModal([&](QWidget *dialog) {
         auto *pane = dialog->findChild<QStreamWnd *>("widget_preciew");
-        (void)QTest::qWaitFor([&] { return NotGreyShare(pane->RenderWidget()) > 0.5; }, 8000);
-        WhenTip([&, dialog](QWidget *message) {
-            if (message)
+        playing = QTest::qWaitFor([&] { return NotGreyShare(pane->RenderWidget()) > 0.5; }, 20000);
+        WhenTip([&, dialog, pane](QWidget *message) {
+            if (message) {
                 tip = message->findChild<QLabel *>("label_tipmsg")->text();
-            else  // ends the preview's loop; the check below fails
+            } else {  // ends the preview's loop; the check below fails
+                tip = QString("no message; device state %1").arg(pane->GetDeviceState());
                 dialog->close();
+            }
         }, 30000);
         server->kill_now();
     });
@@ -332,6 +336,7 @@ void PreviewLanTest::killedServerGivesAStreamErrorText() {
     QWidget parent;
     factory.OpenPreviewDialog(Camera(server->port()), kUser, kPassword, &parent);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY2(playing, "the stream did not play before the server was killed");
     const QString text = tip.section('\n', 0, 0);
     QVERIFY2(QStringList({"Connect timeout", "Connecting fail", "Connect err"}).contains(text), qPrintable(tip));
 }
@@ -365,6 +370,37 @@ void PreviewLanTest::audioOutputFollowsTheSampleRate() {
     deliver(16000);
     QTest::qWait(100);
     QCOMPARE(rateOf(), 16000);
+    pane.CloseDevice();
+}
+
+void PreviewLanTest::talkSendsTheMicrophoneInBoundedBlocks() {
+    QVERIFY2(pulse_ && pulse_->ok(), "the private PulseAudio daemon did not start");
+    FakeDeviceSdk fake;
+    AppSdkScope scope(&fake);
+    QStreamWnd pane;
+    tPreviewInfo info;
+    info.nLinkMode = 0;
+    info.nDevType = 0;
+    info.sDeviceID = "IPC-TALK";
+    pane.StartPreview(info);
+    pulse_->StartTone(1000);
+    pane.EnableTalk(true);
+    QTRY_VERIFY_WITH_TIMEOUT(fake.TalkBytes().size() >= 24000, 10000);
+    pane.EnableTalk(false);
+    pulse_->StopTone();
+    // 8 kHz mono 16-bit: a second of the tone is 16000 bytes; each send at most 8192.
+    for (const FakeSdkCall &call : fake.Calls("TalkSend"))
+        QVERIFY2(call.detail.toInt() > 0 && call.detail.toInt() <= 8192, qPrintable(call.detail));
+    QCOMPARE(fake.Calls("TalkSend").first().thread, std::this_thread::get_id());
+    const QByteArray bytes = fake.TalkBytes();
+    std::vector<int16_t> pcm(static_cast<size_t>(bytes.size() / 2));
+    memcpy(pcm.data(), bytes.constData(), pcm.size() * 2);
+    QCOMPARE(StrongestTone(std::vector<int16_t>(pcm.begin() + pcm.size() / 3, pcm.end()),
+                           {250, 440, 700, 1000, 1500, 2500}, 8000),
+             1000.0);
+    const int sends = fake.Calls("TalkSend").size();
+    QTest::qWait(200);
+    QCOMPARE(fake.Calls("TalkSend").size(), sends);  // off: nothing more is sent
     pane.CloseDevice();
 }
 

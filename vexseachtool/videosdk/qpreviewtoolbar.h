@@ -8,7 +8,8 @@
 class QButtonGroup;
 class QPushButton;
 
-enum eToolButtonType {
+// Int-based: a click of an id outside the four is passed on as it came.
+enum eToolButtonType : int {
     TOOL_BUTTON_OPEN_AUDIO = 0,
     TOOL_BUTTON_CLOSE_AUDIO = 1,
     TOOL_BUTTON_OPEN_TALK = 2,
