@@ -71,6 +71,7 @@ private slots:
     void cancelRacingReportingPushes();
     void cancelDuringLoginsStartsNoMore();
     void cancelWhileAnEndIsHandled();
+    void endsDuringTheStopChangeNothing();
     void sameDeviceTwiceIsFreedOnce();
     void deletedWithItsParentFreesEveryPush();
     void noSchedulerFailsEveryDevice();
@@ -424,6 +425,34 @@ void BatchUpdateDialogTest::cancelWhileAnEndIsHandled() {
     QCOMPARE(sdk.LivePushes(), 0);
     QCOMPARE(sdk.StaleFrees(), 0);
     QCOMPARE(sdk.LiveDevices(), 0);
+}
+
+// A push that ends while the stop is freeing it calls back into a dialog whose scheduler
+// is gone: the callbacks queue nothing, and the device keeps its status.
+void BatchUpdateDialogTest::endsDuringTheStopChangeNothing() {
+    FakeDeviceSdk sdk;
+    sdk.AcceptPushes(true);
+    const QList<tVBatchInformation> devices = Cameras(2);
+    DialogRuntime runtime(&sdk, devices);
+    QVERIFY(runtime.ok());
+    bool endedWhileFreed = false;
+    sdk.SetUpdateFreeHook([&](const QString &id) {
+        if (id == "C2")
+            endedWhileFreed = sdk.EndPush("C2", {{true, 3}, {false, 100}});
+    });
+    const UpdateRun run = RunThroughFactory(devices, [&](QWidget *dialog) {
+        QTRY_COMPARE(sdk.LivePushes(), 2);
+        QVERIFY(sdk.EndPush("C1", {{true, 2}}));
+        QTRY_COMPARE(ShownText(dialog), CountText(1));
+        AnswerQuestion(true);
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    QVERIFY(endedWhileFreed);
+    QCOMPARE(run.destroyed, 1);
+    QCOMPARE(StoredStatus("C1"), kFailure);
+    QCOMPARE(StoredStatus("C2"), QString());
+    QCOMPARE(sdk.LivePushes(), 0);
+    QCOMPARE(sdk.StaleFrees(), 0);
 }
 
 // Entries are told apart by their push, not by the device ID: both pushes of one ID are
