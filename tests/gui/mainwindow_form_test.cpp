@@ -112,15 +112,17 @@ private slots:
         row("label", "QLabel", "frame_5", laidOut, "Device");
         row("label_interval", "QLabel", "frame_3", QRect(884, 67, 31, 21), "Gap:");
         row("comboBox_interval", "QComboBox", "frame_3", QRect(931, 60, 100, 30), "5s|10s", "index 0");
-        row("checkBox_Auto_Search", "QCheckBox", "frame_3", QRect(1051, 60, 100, 30), "Auto Search", "unchecked");
+        // 120 px wide rather than 100, so "Auto Search" is not clipped in the fonts the
+        // program runs with here; the push button after it starts at 1218.
+        row("checkBox_Auto_Search", "QCheckBox", "frame_3", QRect(1051, 60, 120, 30), "Auto Search", "unchecked");
         row("pushButton_selRev", "QPushButton", "frame_3", QRect(1218, 60, 128, 30), "SelRev");
         for (const char *kind : {"IPC", "NVR", "ONVIF"}) {
-            row(qPrintable(QString("tableWidget_seek%1").arg(kind)), "QTableWidget",
+            row(qPrintable(QString("tableWidget_seek%1").arg(kind)), "QVexBatchTableWidget",
                 qPrintable(QString("tab_%1").arg(kind)), laidOut, "");
             row(qPrintable(QString("horizontalScrollBar_seek%1").arg(kind)), "QScrollBar",
                 qPrintable(QString("tab_%1").arg(kind)), laidOut, "");
         }
-        row("LogtableWidget", "QTableWidget", "frame_Main", laidOut, "");
+        row("LogtableWidget", "QVexLogTableWidget", "frame_Main", laidOut, "");
         row("pushButton_zoom", "QPushButton", "frame_4", fixedIn(60, 24), "Show", "checked");
 
         row("label_IP", "QLabel", "widget_11", QRect(43, 18, 21, 20), "IP" + kFullColon);

@@ -19,10 +19,13 @@
 #include <memory>
 
 #include "appevents.h"
+#include "batchcolumns.h"
 #include "devicestore.h"
 #include "fake_device_sdk.h"
 #include "gui_driver.h"
 #include "qsettingmanage.h"
+#include "qvexbatchtablewidget.h"
+#include "qvexlogtablewidget.h"
 #include "screenshots.h"
 #include "test_resources.h"
 #include "vexseachtool.h"
@@ -294,9 +297,54 @@ private slots:
         QVERIFY(!Find<QCheckBox>(window_.get(), "checkBox_Auto_Search")->isChecked());
     }
 
+    // The form holds the program's own tables: the three device tables with their types,
+    // the camera table showing the columns the default settings switch on, in id order, and
+    // the log table with its two columns.
+    void tablesOfTheForm() {
+        Open();
+        const char *const names[] = {"tableWidget_seekIPC", "tableWidget_seekNVR", "tableWidget_seekONVIF"};
+        for (int type = 0; type < 3; ++type) {
+            auto *table = Find<QVexBatchTableWidget>(window_.get(), names[type]);
+            QVERIFY(table != nullptr);
+            QCOMPARE(table->TableType(), type);
+        }
+        auto *cameras = Find<QVexBatchTableWidget>(window_.get(), "tableWidget_seekIPC");
+        const QMap<eBatchTableType, int> shown = ReadTableHead();
+        int position = 0;
+        for (int id = 0; id < BATCH_COLUMN_COUNT; ++id) {
+            const auto column = static_cast<eBatchTableType>(id);
+            const int expected = shown.value(column, 0) == 1 ? position++ : -1;
+            QVERIFY2(cameras->ColumnIndex(column) == expected, BatchColumnName(column));
+        }
+        QCOMPARE(cameras->columnCount(), position);
+        QVERIFY(position > 5);
+        auto *log = Find<QVexLogTableWidget>(window_.get(), "LogtableWidget");
+        QVERIFY(log != nullptr);
+        QCOMPARE(log->columnCount(), 2);
+    }
+
+    // The tool bar's check box shows its whole text in the fonts the program runs with here,
+    // in both languages (at the width it was first drawn with it read "Auto Searc").
+    void toolBarCheckBoxTextFits_data() {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << "1";
+        QTest::newRow("Chinese") << "0";
+    }
+    void toolBarCheckBoxTextFits() {
+        QFETCH(QString, language);
+        Open({{"BASIC_LANGUAGE", language}});
+        for (QCheckBox *box : Find(window_.get(), "frame_3")->findChildren<QCheckBox *>()) {
+            // the size hint holds the indicator, the spacing and the text
+            QVERIFY2(box->sizeHint().width() <= box->width(),
+                     qPrintable(QString("%1: %2 > %3").arg(box->text()).arg(box->sizeHint().width()).arg(box->width())));
+        }
+    }
+
 private:
     void Open(const QVariantMap &keys = {}) {
         resources_ = std::make_unique<TestResources>(keys);
+        if (keys.value("BASIC_LANGUAGE") == "0")
+            QVERIFY(resources_->InstallTranslation("zh"));
         QCOMPARE(g_SettingManage.Load(resources_->iniPath()), 0);
         sdk_ = std::make_unique<FakeDeviceSdk>();
         QCOMPARE(CreateAppEventBus(), 0);

@@ -11,6 +11,14 @@ namespace {
 // in a few milliseconds between two paints.
 const int kHandOverWindow = 32;
 
+// Qt's event queue orders a posted step after its posting with locks a race checker
+// cannot see. The worker posts every step while holding this lock, and the GUI thread
+// takes it before the step reads anything it carries, so that order is visible as well.
+std::mutex &PostingLock() {
+    static std::mutex lock;
+    return lock;
+}
+
 void RunTask(void *user) {
     auto *task = static_cast<std::function<void()> *>(user);
     (*task)();
@@ -80,9 +88,11 @@ bool TableWorker::HandOver(std::function<void()> step) {
     if (shared->stopping)
         return false;
     ++shared->queuedSteps;
+    std::lock_guard<std::mutex> posting(PostingLock());
     QMetaObject::invokeMethod(
         gui_,
         [shared, step = std::move(step)] {
+            { std::lock_guard<std::mutex> posted(PostingLock()); }
             {
                 std::lock_guard<std::mutex> take(shared->lock);
                 --shared->queuedSteps;
