@@ -102,13 +102,8 @@ void QVexBatchUpdateDialog::StartCloseTimer() {
 // closes as after a normal end.
 void QVexBatchUpdateDialog::FailWithoutScheduler(const QList<tVBatchInformation> &devices) {
     VEX_LOG_ERR("QVexBatchUpdateDialog: no DeviceUpdate scheduler, %d devices not updated\n", devices.size());
-    for (const tVBatchInformation &record : devices) {
-        auto *update = new tVBatchInformation;
-        update->sDeviceID = record.sDeviceID;
-        update->sStatus = tr("File transfer failure");
-        if (DeviceStore_Update(update) != 0)
-            delete update;
-    }
+    for (const tVBatchInformation &record : devices)
+        ReportOutcome(record.sDeviceID, false, 0);
     ShowUpdateNumber(0);
     if (!devices.isEmpty())
         StartCloseTimer();
@@ -290,6 +285,15 @@ void QVexBatchUpdateDialog::EndPush(SdkUpdate *task, int error) {
 }
 
 void QVexBatchUpdateDialog::CountFinished(const QString &deviceId, bool succeeded, int error) {
+    ReportOutcome(deviceId, succeeded, error);
+    --m_nRemaining;
+    emit SetCurrentUpdateNumber(m_nRemaining);
+    if (m_nRemaining == 0)
+        emit VCloseUpdate();
+}
+
+// The device's status; a success also marks it as rebooting into the new firmware.
+void QVexBatchUpdateDialog::ReportOutcome(const QString &deviceId, bool succeeded, int error) {
     auto *update = new tVBatchInformation;
     update->sDeviceID = deviceId;
     if (succeeded) {
@@ -302,8 +306,4 @@ void QVexBatchUpdateDialog::CountFinished(const QString &deviceId, bool succeede
     }
     if (DeviceStore_Update(update) != 0)
         delete update;
-    --m_nRemaining;
-    emit SetCurrentUpdateNumber(m_nRemaining);
-    if (m_nRemaining == 0)
-        emit VCloseUpdate();
 }

@@ -82,6 +82,7 @@ private:
     void StartDevice(const tVBatchInformation &record);
     void EndPush(SdkUpdate *task, int error);
     void CountFinished(const QString &deviceId, bool succeeded, int error);
+    static void ReportOutcome(const QString &deviceId, bool succeeded, int error);
     SdkDevice *LoginDevice(const tVBatchInformation &record);
     void LogoutDevice(SdkDevice *device);
 
