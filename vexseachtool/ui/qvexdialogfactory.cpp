@@ -23,11 +23,8 @@
 #include "qvexsuplight.h"
 #include "qvextipdialog.h"
 #include "qvexusersetting.h"
-#include "vexlog.h"
 
 namespace {
-
-void NotBuilt(const char *dialog) { VEX_LOG_ERR("%s: this dialog is not built yet\n", dialog); }
 
 // A tip for the user: through the parent's tip display (the main window's RecvTip) when it
 // has one, else in the program's tip box; either way one tip shows at a time.
