@@ -407,7 +407,11 @@ int frame_build_input(frame_build_t* b, rtp_packet_t* packet, frame_build_frame_
 
     b->finish_frame = 0;
     if (b->media_type == MEDIA_TYPE_MJPEG && b->jpeg_open) frame_build_drop_unfinished_jpeg(b, packet);
+    const bool nal_units = b->media_type == MEDIA_TYPE_H264 || b->media_type == MEDIA_TYPE_H265;
+    if (nal_units && b->built > 0 && rtptime != b->open_rtptime)
+        frame_build_finish(b, b->open_rtptime, cb, session);  // its last packet lacked the marker
     if (rtp_packet_get_kind(packet) == RTP_PACKET_RTP) frame_build_append(b, packet);
+    b->open_rtptime = rtptime;
     if (rtp_packet_get_marker(packet) || b->finish_frame || media_type_is_audio(b->media_type))
         frame_build_finish(b, rtptime, cb, session);
 

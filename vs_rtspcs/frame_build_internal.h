@@ -36,8 +36,11 @@ struct frame_build {
     int frames;
 
     // Set by a handler when its packet finishes the frame although the RTP
-    // marker is clear (parameter sets and single units).
+    // marker is clear (parameter sets, SEI and other units that are no slice).
     int finish_frame;
+    // H.264/H.265: the RTP time of the picture being built; a packet of another
+    // time finishes it, should its last packet have come without the marker.
+    uint32_t open_rtptime;
     // A fragmented H.264/H.265 unit whose start was written; continuation
     // fragments without it would produce a unit without its header.
     int fu_open;

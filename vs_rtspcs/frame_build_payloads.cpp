@@ -127,7 +127,10 @@ int frame_build_h264(frame_build_t* b, const rtp_packet_t* packet, uint8_t* out,
     // not NAL units of this mode; written out they would break the stream.
     if (type == 0 || type > 23) return FRAME_BUILD_BAD;
     const int r = write_single(pl, n, out, room, out_len);
-    if (r == FRAME_BUILD_OK) b->finish_frame = 1;
+    // The slices of one picture (types 1 to 5) may each come in a packet of their own:
+    // they stay together until the marker, or the next picture's time, ends the picture.
+    // Any other unit finishes its own frame.
+    if (r == FRAME_BUILD_OK && (type < 1 || type > 5)) b->finish_frame = 1;
     return r;
 }
 

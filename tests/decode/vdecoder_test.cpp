@@ -11,6 +11,11 @@
 #include <mutex>
 #include <thread>
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include "log_catcher.h"
 #include "media_types.h"
 #include "media_util.h"
 #include "shm_buf.h"
@@ -473,3 +478,19 @@ TEST_F(Decoder, AttachedDecoderCountsAsReaderAndNullArgumentsFail) {
 }
 
 }  // namespace
+
+// FFmpeg's complaints about a stream reach the SDK's log, where the program chooses what
+// the terminal shows; by default nothing of them is printed. Its chatter is dropped.
+TEST(DecoderLog, FfmpegMessagesGoToTheLogAndNeverToTheConsole) {
+    ASSERT_EQ(vs_decoder_init(), 0);
+    vs::test::LogCatcher log("vdecoder-test");
+    ASSERT_TRUE(log.ok());
+    testing::internal::CaptureStderr();
+    av_log(nullptr, AV_LOG_INFO, "stream info chatter\n");
+    av_log(nullptr, AV_LOG_ERROR, "concealing %d errors in P frame\n", 200);
+    av_log(nullptr, AV_LOG_WARNING, "illegal short term buffer state\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(log.wait_contains("concealing 200 errors in P frame"));
+    EXPECT_TRUE(log.wait_contains("illegal short term buffer state"));  // the last line sent
+    EXPECT_EQ(log.count_containing("stream info chatter"), 0u);
+}

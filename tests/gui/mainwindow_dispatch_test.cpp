@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QDesktopWidget>
 #include <QFileDialog>
 #include <QLabel>
@@ -286,6 +287,29 @@ private slots:
         QTRY_COMPARE(LogLines(), (QStringList{success + "(192.168.1.21)", failure + "(192.168.1.22)"}));
     }
 
+    // The window going away while a batch runs: the device in progress finishes, the rest
+    // are left alone, and nothing reaches the SDK afterwards.
+    void stopDuringBatch() {
+        QList<tVBatchInformation> devices;
+        for (int i = 0; i < 20; ++i)
+            devices << Device(QString("C%1").arg(i), QString("192.168.1.%1").arg(100 + i), 0);
+        sdk_->SetDefaultVxp({"", VXP_RESULT_NONE, 100});
+        window_->RecvOutputCommand(Command(TABLE_RESTART, devices));
+        QVERIFY(sdk_->WaitForCalls("SendVxpCommand", 1));
+        QElapsedTimer took;
+        took.start();
+        window_->StopWorkers();
+        QVERIFY2(took.elapsed() < 1000, qPrintable(QString::number(took.elapsed())));
+        const int calls = sdk_->Calls("SendVxpCommand").size();
+        QVERIFY(calls < devices.size());
+        QTest::qWait(300);
+        QCOMPARE(sdk_->Calls("SendVxpCommand").size(), calls);
+        // Asked again afterwards, it does nothing at all.
+        window_->RecvOutputCommand(Command(TABLE_RESTART, devices));
+        window_->WaitForDeviceCommands();
+        QCOMPARE(sdk_->Calls("SendVxpCommand").size(), calls);
+    }
+
     void nvr_data() {
         QTest::addColumn<int>("code");
         QTest::addColumn<int>("state");  // after login
@@ -462,18 +486,24 @@ private slots:
 
     void fillLightOpener_data() {
         QTest::addColumn<QString>("reply");  // to "devappopt -act list", "" none
+        QTest::addColumn<QString>("cloud");  // to "aliconfcfg -act list", "" none
         QTest::addColumn<bool>("nvr");       // the NVR table with an NVR checked
         QTest::addColumn<QString>("tip");
-        QTest::newRow("lamp selected") << "[Success]lampselect=1;" << false << "";
-        QTest::newRow("no lamp") << "[Success]lampselect=0;" << false << "The device has no dual light source function";
-        QTest::newRow("no answer") << "" << false
+        QTest::newRow("lamp selected") << "[Success]lampselect=1;" << "" << false << "";
+        QTest::newRow("no lamp") << "[Success]lampselect=0;" << "" << false
+                                 << "The device has no dual light source function";
+        // The cloud product's fill light goes on to the dialog, whose probe accepts it too.
+        QTest::newRow("cloud product") << "[Success]lampselect=0;" << "[Success]productkey=b4kRtGHLmsQ;" << false
+                                       << "";
+        QTest::newRow("no answer") << "" << "" << false
                                    << "The device does not support the dual light source function or the device is "
                                       "updating the dual light source configuration";
-        QTest::newRow("NVR") << "" << true << "The device has no dual light source function";
+        QTest::newRow("NVR") << "" << "" << true << "The device has no dual light source function";
     }
 
     void fillLightOpener() {
         QFETCH(QString, reply);
+        QFETCH(QString, cloud);
         QFETCH(bool, nvr);
         QFETCH(QString, tip);
         auto *table = window_->findChild<QVexBatchTableWidget *>(nvr ? "tableWidget_seekNVR" : "tableWidget_seekIPC");
@@ -486,6 +516,8 @@ private slots:
         window_->findChild<QComboBox *>("comboBox_Devicetype")->setCurrentIndex(nvr ? 1 : 0);
         if (!reply.isEmpty())
             sdk_->ScriptVxp(RowIds(*table).first(), "devappopt -act list", {reply});
+        if (!cloud.isEmpty())
+            sdk_->ScriptVxp(RowIds(*table).first(), "aliconfcfg -act list", {cloud});
         QVERIFY(QMetaObject::invokeMethod(window_.get(), "OnButtonSupLight"));
         QCOMPARE(boxes_->texts.size(), tip.isEmpty() ? 0 : 1);
         if (!tip.isEmpty())

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "dialog_kit.h"
+#include "fake_device_sdk.h"
 #include "gst_rtsp_server.h"
 #include "gui_driver.h"
 #include "log_catcher.h"
@@ -67,7 +68,8 @@ std::string Probe(const QString &path, const char *entries) {
     return out;
 }
 
-// Calls fn with the message box once one shows over the preview (which is modal itself).
+// Calls fn with the message box once one shows over the preview (which is modal itself),
+// or with null when none showed within timeoutMs.
 void WhenTip(std::function<void(QWidget *)> fn, int timeoutMs) {
     auto *poll = new QTimer;
     auto *waited = new QElapsedTimer;
@@ -80,8 +82,7 @@ void WhenTip(std::function<void(QWidget *)> fn, int timeoutMs) {
         poll->stop();
         poll->deleteLater();
         delete waited;
-        if (tip)
-            fn(modal);
+        fn(tip ? modal : nullptr);
     });
     poll->start(20);
 }
@@ -111,6 +112,7 @@ private slots:
     void snapshotAndRecordingClosedWithThePane();
     void wrongPasswordIsToldAndClosesThePreview();
     void killedServerGivesAStreamErrorText();
+    void audioOutputFollowsTheSampleRate();
     void fourGCameraWarnsAndStopsStreaming();
     void listeningWithoutAnOutputDevice();
     void openCloseCycles();
@@ -171,14 +173,19 @@ std::unique_ptr<GstRtspServer> PreviewLanTest::Server(const char *mode) const {
 }
 
 void PreviewLanTest::previewShowsVideoListensAndTalks() {
-    QVERIFY2(pulse_ && pulse_->ok(), "the private PulseAudio daemon did not start");
     auto server = Server("open");
     if (server->port() == 0)
         QSKIP("GStreamer RTSP server (python3-gi) not available");
+    // Without a sound server the run without one (no_sound_server) checks listening's
+    // no-output path; here the video is checked all the same.
+    const bool sound = pulse_ && pulse_->ok();
+    if (!sound)
+        qWarning("no PulseAudio daemon could start: listening and talk-back are not checked here");
     TalkFace talk(true, address_.toStdString(), TalkFace::kPort);
     QVERIFY(talk.port() == TalkFace::kPort);
 
     bool shown = false;
+    qint64 firstPictureMs = -1;
     double heard = 0, heardAgain = 0, sent = 0;
     QByteArray talked;
     WhenModal([&](QWidget *dialog) {
@@ -187,8 +194,12 @@ void PreviewLanTest::previewShowsVideoListensAndTalks() {
         QElapsedTimer opened;
         opened.start();
         shown = QTest::qWaitFor([&] { return NotGreyShare(pane->RenderWidget()) > 0.5; }, 15000);
-        qInfo("first picture after %lld ms", opened.elapsed());
+        firstPictureMs = opened.elapsed();
         SaveScreenGrab(dialog, "preview", "live_preview_video");
+        if (!sound) {
+            QTest::mouseClick(dialog->findChild<QPushButton *>("pushButton_close"), Qt::LeftButton);
+            return;
+        }
         // Listening: the stream's 440 Hz test tone comes out of the speaker.
         QTest::mouseClick(dialog->findChild<QPushButton *>("AudioButton"), Qt::LeftButton);
         (void)QTest::qWaitFor([&] { return pane->findChild<QAudioOutput *>() != nullptr; }, 5000);
@@ -226,7 +237,9 @@ void PreviewLanTest::previewShowsVideoListensAndTalks() {
     QWidget parent;
     factory.OpenPreviewDialog(Camera(server->port()), kUser, kPassword, &parent);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QVERIFY2(shown, "no picture within 5 s");
+    QVERIFY2(shown && firstPictureMs < 5000, qPrintable(QString("first picture after %1 ms").arg(firstPictureMs)));
+    if (!sound)
+        return;
     QCOMPARE(heard, 440.0);
     QCOMPARE(heardAgain, 440.0);
     QVERIFY2(talked.size() >= 16000, qPrintable(QString::number(talked.size())));
@@ -282,7 +295,11 @@ void PreviewLanTest::wrongPasswordIsToldAndClosesThePreview() {
     QPointer<QWidget> preview;
     WhenModal([&](QWidget *dialog) {
         preview = dialog;
-        WhenTip([&](QWidget *message) {
+        WhenTip([&, dialog](QWidget *message) {
+            if (!message) {  // ends the preview's loop; the check below fails
+                dialog->close();
+                return;
+            }
             tip = message->findChild<QLabel *>("label_tipmsg")->text();
             SaveScreenGrab(message, "preview", "live_preview_wrong_password");
         }, 15000);
@@ -303,7 +320,12 @@ void PreviewLanTest::killedServerGivesAStreamErrorText() {
     WhenModal([&](QWidget *dialog) {
         auto *pane = dialog->findChild<QStreamWnd *>("widget_preciew");
         (void)QTest::qWaitFor([&] { return NotGreyShare(pane->RenderWidget()) > 0.5; }, 8000);
-        WhenTip([&](QWidget *message) { tip = message->findChild<QLabel *>("label_tipmsg")->text(); }, 30000);
+        WhenTip([&, dialog](QWidget *message) {
+            if (message)
+                tip = message->findChild<QLabel *>("label_tipmsg")->text();
+            else  // ends the preview's loop; the check below fails
+                dialog->close();
+        }, 30000);
         server->kill_now();
     });
     QVexDialogFactory factory;
@@ -312,6 +334,38 @@ void PreviewLanTest::killedServerGivesAStreamErrorText() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const QString text = tip.section('\n', 0, 0);
     QVERIFY2(QStringList({"Connect timeout", "Connecting fail", "Connect err"}).contains(text), qPrintable(tip));
+}
+
+void PreviewLanTest::audioOutputFollowsTheSampleRate() {
+    QVERIFY2(pulse_ && pulse_->ok(), "the private PulseAudio daemon did not start");
+    FakeDeviceSdk fake;
+    AppSdkScope scope(&fake);
+    QStreamWnd pane;
+    tPreviewInfo info;
+    info.nLinkMode = 0;
+    info.nDevType = 0;
+    info.sDeviceID = "IPC-RATES";
+    pane.StartPreview(info);
+    pane.EnableAudio(true);
+    std::vector<int16_t> pcm(1600, 0);
+    auto deliver = [&](int rate) {
+        tStreamAudioFrame block{pcm.data(), int32_t(pcm.size() * 2), rate, 16};
+        std::thread decoder([&] { fake.DeliverAudio(block); });
+        decoder.join();
+    };
+    auto rateOf = [&] {
+        const QList<QAudioOutput *> outputs = pane.findChildren<QAudioOutput *>();
+        return outputs.size() == 1 ? outputs.first()->format().sampleRate() : -outputs.size();
+    };
+    deliver(8000);
+    QTRY_COMPARE(rateOf(), 8000);
+    // A stream that changes its rate gets an output for the new one, not the old one's.
+    deliver(16000);
+    QTRY_COMPARE(rateOf(), 16000);
+    deliver(16000);
+    QTest::qWait(100);
+    QCOMPARE(rateOf(), 16000);
+    pane.CloseDevice();
 }
 
 void PreviewLanTest::fourGCameraWarnsAndStopsStreaming() {

@@ -142,24 +142,63 @@ TEST(FrameBuildH264, SingleUnitTypes) {
         Bytes unit;
         int type;
         bool delivered;
+        bool slice;  // waits for the rest of its picture
     };
     const Case cases[] = {
-        {{0x06, 0x05, 0x10}, RTSP_FRAME_H264_SEI, false},
-        {{0x09, 0xF0}, RTSP_FRAME_H264_AUD, false},
-        {{0x41, 0x88, 0x80}, RTSP_FRAME_VIDEO_KEY, true},  // first slice of an intra picture
-        {{0x41, 0x9a, 0x80}, RTSP_FRAME_VIDEO, true},
-        {{0x67, 0x4d, 0x00}, RTSP_FRAME_H264_SPS, true},
-        {{0x68, 0xee}, RTSP_FRAME_H264_PPS, true},
+        {{0x06, 0x05, 0x10}, RTSP_FRAME_H264_SEI, false, false},
+        {{0x09, 0xF0}, RTSP_FRAME_H264_AUD, false, false},
+        {{0x41, 0x88, 0x80}, RTSP_FRAME_VIDEO_KEY, true, true},  // first slice of an intra picture
+        {{0x41, 0x9a, 0x80}, RTSP_FRAME_VIDEO, true, true},
+        {{0x65, 0x88, 0x80}, RTSP_FRAME_VIDEO_KEY, true, true},
+        {{0x67, 0x4d, 0x00}, RTSP_FRAME_H264_SPS, true, false},
+        {{0x68, 0xee}, RTSP_FRAME_H264_PPS, true, false},
     };
     for (const auto& k : cases) {
         Collector c(MEDIA_TYPE_H264);
-        c.feed(make_rtp(hdr(1, 0, false), k.unit));  // finishes although the marker is clear
-        EXPECT_EQ(1, frame_build_frames(c.builder()));
+        c.feed(make_rtp(hdr(1, 0, false), k.unit));
+        // A unit that is no slice finishes its frame although the marker is clear; a slice
+        // waits for its picture's marker, or for a packet of the next picture.
+        EXPECT_EQ(k.slice ? 0 : 1, frame_build_frames(c.builder()));
+        if (k.slice) {
+            EXPECT_TRUE(c.frames.empty());
+            c.feed(make_rtp(hdr(2, 3600, true), {0x09, 0xF0}));  // the next picture's delimiter
+        }
         ASSERT_EQ(k.delivered ? 1u : 0u, c.frames.size());
         if (k.delivered) {
             EXPECT_EQ(k.type, c.frames[0].type);
+            EXPECT_EQ(cat({{0, 0, 0, 1}, k.unit}), c.frames[0].data);
         }
     }
+}
+
+// A picture sent as several slices, each in a packet of its own (as encoders with sliced
+// threads send it), is one frame: a decoder or a recording that took each slice for a
+// picture would lose the picture's other slices and its references.
+TEST(FrameBuildH264, SlicesOfOnePictureAreOneFrame) {
+    Collector c(MEDIA_TYPE_H264);
+    const Bytes idr1 = {0x65, 0x88, 0x84}, idr2 = {0x65, 0x01, 0x22}, idr3 = {0x65, 0x03, 0x33};
+    const Bytes p1 = {0x41, 0x9a, 0x01}, p2 = {0x41, 0x03, 0x02};
+    const Bytes q1 = {0x41, 0x9a, 0x05};
+    c.feed(make_rtp(hdr(1, 3600, false), {0x67, 0x42, 0xc0}));
+    c.feed(make_rtp(hdr(2, 3600, false), {0x68, 0xce}));
+    c.feed(make_rtp(hdr(3, 3600, false), idr1));
+    c.feed(make_rtp(hdr(4, 3600, false), idr2));
+    c.feed(make_rtp(hdr(5, 3600, true), idr3));
+    // The next picture's last slice comes without its marker: the picture after it ends it.
+    c.feed(make_rtp(hdr(6, 7200, false), p1));
+    c.feed(make_rtp(hdr(7, 7200, false), p2));
+    c.feed(make_rtp(hdr(8, 10800, true), q1));
+    ASSERT_EQ(5u, c.frames.size());
+    EXPECT_EQ(RTSP_FRAME_H264_SPS, c.frames[0].type);
+    EXPECT_EQ(RTSP_FRAME_H264_PPS, c.frames[1].type);
+    EXPECT_EQ(RTSP_FRAME_VIDEO_KEY, c.frames[2].type);
+    EXPECT_EQ(cat({{0, 0, 0, 1}, idr1, {0, 0, 0, 1}, idr2, {0, 0, 0, 1}, idr3}), c.frames[2].data);
+    EXPECT_EQ(RTSP_FRAME_VIDEO, c.frames[3].type);
+    EXPECT_EQ(cat({{0, 0, 0, 1}, p1, {0, 0, 0, 1}, p2}), c.frames[3].data);
+    EXPECT_EQ(sc({0x41, 0x9a, 0x05}), c.frames[4].data);
+    // One picture period between the pictures, as their RTP times say.
+    EXPECT_NEAR(c.frames[3].time - c.frames[2].time, 0.04, 1e-6);
+    EXPECT_NEAR(c.frames[4].time - c.frames[3].time, 0.04, 1e-6);
 }
 
 TEST(FrameBuild, HeaderLengthsAreChecked) {

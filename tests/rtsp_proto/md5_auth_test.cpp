@@ -248,9 +248,9 @@ TEST(Challenge, BadChallengeIsLoggedAsOneLibraryLine)
     EXPECT_EQ(-1, rtsp_auth_parse_challenge(auth.get(), &reply.msg));
     std::string err = testing::internal::GetCapturedStderr();
     debug_log_set_terminal_levels(levels);
-    // The file name is as the compiler was given it, so it depends on where the build tree is.
-    EXPECT_EQ(err.rfind("$$@@", 0), 0u) << err;
-    EXPECT_NE(err.find("vs_rtspcs/rtsp_auth.cpp("), std::string::npos) << err;
+    // The file is named from the top of the tree wherever the build tree is and however the
+    // compiler was handed the source (full path, or path from the build folder).
+    EXPECT_EQ(err.rfind("$$@@vs_rtspcs/rtsp_auth.cpp(", 0), 0u) << err;
     EXPECT_NE(err.find("[*ERR*]bad WWW-Authenticate header:Negotiate\n"), std::string::npos) << err;
     EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
 }

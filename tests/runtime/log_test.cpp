@@ -131,6 +131,26 @@ TEST_F(LogTest, MacroNamesTheModulePath) {
     EXPECT_NE(line.find("$$@@256$$@@macro 42"), std::string::npos) << line;
 }
 
+// A line names its file from the top of the tree however the compiler was handed the file:
+// by full path, or by its path from the build folder (as a compiler cache with a base folder
+// hands it on), so log lines read the same wherever the tree was built.
+TEST_F(LogTest, ModulePathIsTheSameForFullAndBuildRelativePaths) {
+    const std::string full = LOG_TEST_SOURCE_ROOT, fromBuild = LOG_TEST_SOURCE_ROOT_FROM_BUILD;
+    struct Case {
+        std::string file;
+        const char *expected;
+    } cases[] = {
+        {full + "vs_rtspcs/rtsp_auth.cpp", "vs_rtspcs/rtsp_auth.cpp"},
+        {fromBuild + "vs_rtspcs/rtsp_auth.cpp", "vs_rtspcs/rtsp_auth.cpp"},
+        {full + "vs_scheduler/vs_runtime.cpp", "vs_scheduler/vs_runtime.cpp"},
+        {fromBuild + "vs_scheduler/vs_runtime.cpp", "vs_scheduler/vs_runtime.cpp"},
+        {fromBuild + "netsdk3/src/ipc_dev/ipc_dev_session.cpp", "ipc_dev/ipc_dev_session.cpp"},
+        {"/elsewhere/vs_rtspcs/rtsp_auth.cpp", "/elsewhere/vs_rtspcs/rtsp_auth.cpp"},
+    };
+    for (const Case &c : cases)
+        EXPECT_STREQ(debug_log_module_path(c.file.c_str()), c.expected) << c.file;
+}
+
 TEST_F(LogTest, TimestampFormat) {
     char ts[32];
     memset(ts, 'x', sizeof ts);

@@ -67,10 +67,12 @@ private slots:
     void cancelAsksFirst();
     void closeTimerDuringTheQuestion();
     void cancelRacingReportingPushes();
+    void cancelDuringLoginsStartsNoMore();
     void sameDeviceTwiceIsFreedOnce();
     void deletedWithItsParentFreesEveryPush();
     void noSchedulerFailsEveryDevice();
     void screenshotShowsTheCountInBlue();
+    void chineseForm();
 
 private:
     std::unique_ptr<TestResources> resources_;
@@ -355,6 +357,34 @@ void BatchUpdateDialogTest::cancelRacingReportingPushes() {
     }
 }
 
+// Logins that take their time (an NVR's waits for its session): a cancel meanwhile waits
+// for the login under way only, starts no further device, and frees what was started.
+void BatchUpdateDialogTest::cancelDuringLoginsStartsNoMore() {
+    FakeDeviceSdk sdk;
+    sdk.AcceptPushes(true);
+    sdk.SetLoginDelay(100);
+    const QList<tVBatchInformation> devices = Cameras(20);
+    DialogRuntime runtime(&sdk, devices);
+    QVERIFY(runtime.ok());
+    qint64 cancelMs = -1;
+    const UpdateRun run = RunThroughFactory(devices, [&](QWidget *dialog) {
+        QTRY_VERIFY(sdk.LivePushes() >= 2);
+        QElapsedTimer clock;
+        WhenModalOf("QAffirmDialog", [&](QWidget *question) {
+            clock.start();
+            QTest::mouseClick(question->findChild<QPushButton *>("pushButton_OK"), Qt::LeftButton);
+            cancelMs = clock.elapsed();
+        });
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    QCOMPARE(run.destroyed, 1);
+    QVERIFY2(cancelMs >= 0 && cancelMs < 1000, qPrintable(QString("cancel took %1 ms").arg(cancelMs)));
+    QVERIFY2(sdk.Logins().size() < 15, qPrintable(QString("%1 logins").arg(sdk.Logins().size())));
+    QCOMPARE(sdk.LivePushes(), 0);
+    QCOMPARE(sdk.LiveDevices(), 0);
+    QCOMPARE(sdk.Calls("UpdateFree").size(), sdk.Calls("UpdateCreate").size());
+}
+
 // Entries are told apart by their push, not by the device ID: both pushes of one ID are
 // freed once each.
 void BatchUpdateDialogTest::sameDeviceTwiceIsFreedOnce() {
@@ -443,6 +473,22 @@ void BatchUpdateDialogTest::screenshotShowsTheCountInBlue() {
         QTest::keyClick(dialog, Qt::Key_Escape);
     });
     QCOMPARE(run.destroyed, 1);
+}
+
+// The Chinese form: title and count text translated, the count still in its blue.
+void BatchUpdateDialogTest::chineseForm() {
+    QVERIFY(resources_->InstallTranslation("zh"));
+    FakeDeviceSdk sdk;
+    DialogRuntime runtime(&sdk, {});
+    QVERIFY(runtime.ok());
+    QVexBatchUpdateDialog dialog({}, kUser, kPassword, kFirmware);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(dialog.findChild<QLabel *>("label")->text(), QString::fromUtf8("正在升级设备"));
+    QCOMPARE(ShownText(&dialog), QString::fromUtf8("正在升级的设备数量 <font color = #4177ef>0</font>"));
+    const QImage shot = SaveScreenshot(&dialog, "update", "batch_update_zh");
+    const QString colours = CountColourMismatch(shot);
+    QVERIFY2(colours.isEmpty(), qPrintable(colours));
 }
 
 QTEST_MAIN(BatchUpdateDialogTest)

@@ -13,8 +13,6 @@
 #include <QWidget>
 
 #include <functional>
-#include <memory>
-#include <mutex>
 
 #include "devicerecord.h"
 #include "gui_driver.h"
@@ -39,7 +37,7 @@ struct UpdateRun {
     // fails at once may be counted off before that).
     QList<int> counts;
     QString lastText;       // the count text when the dialog hid
-    qint64 zeroAtMs = -1;   // when the count 0 was sent, from the start of the run
+    qint64 zeroAtMs = -1;   // when the count 0 reached the GUI thread, from the start of the run
     qint64 endedAtMs = -1;  // when the factory returned
     int destroyed = 0;
     bool opened = false;
@@ -66,7 +64,6 @@ inline UpdateRun RunThroughFactory(const QList<tVBatchInformation> &devices, con
                                    const QString &password, const QString &firmware,
                                    std::function<void(QWidget *)> act) {
     UpdateRun run;
-    auto lock = std::make_shared<std::mutex>();
     QElapsedTimer clock;
     clock.start();
     QWidget mainWindow;
@@ -75,10 +72,9 @@ inline UpdateRun RunThroughFactory(const QList<tVBatchInformation> &devices, con
         dialog->installEventFilter(&lastText);
         run.opened = QByteArray(dialog->metaObject()->className()) == "QVexBatchUpdateDialog";
         QObject::connect(dialog, &QObject::destroyed, [&run] { ++run.destroyed; });
-        // Direct: recorded on "DeviceUpdate" the moment it is sent.
+        // Delivered on the GUI thread, as the dialog's own form gets it.
         QObject::connect(static_cast<QVexBatchUpdateDialog *>(dialog), &QVexBatchUpdateDialog::SetCurrentUpdateNumber,
-                         [&run, lock, &clock](int n) {
-                             std::lock_guard<std::mutex> hold(*lock);
+                         &mainWindow, [&run, &clock](int n) {
                              run.counts << n;
                              if (n == 0)
                                  run.zeroAtMs = clock.elapsed();
@@ -87,7 +83,6 @@ inline UpdateRun RunThroughFactory(const QList<tVBatchInformation> &devices, con
     });
     QVexDialogFactory().OpenBatchUpdateDialog(devices, user, password, firmware, &mainWindow);
     run.endedAtMs = clock.elapsed();
-    std::lock_guard<std::mutex> hold(*lock);
     return run;
 }
 

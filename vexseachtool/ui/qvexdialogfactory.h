@@ -3,8 +3,6 @@
 // put a recording stand-in in its place. Each method builds the dialog, runs it modally
 // (the dialog deletes itself when closed; the scheduled reboot and firmware update dialogs
 // are deleted here once exec() has returned) and returns nothing.
-//
-// Until a dialog is built, its method logs that and opens nothing.
 #pragma once
 
 #include <QList>

@@ -79,7 +79,7 @@ bool QDrawBaseWnd::eventFilter(QObject *watched, QEvent *event) {
     if (watched == m_pRenderWidget && event->type() == QEvent::WinIdChange) {
         // A new (or the first) window: the display is set up on it before it draws the
         // next picture.
-        QWriteLocker lock(&m_frameLock);
+        std::unique_lock<std::shared_mutex> lock(m_frameLock);
         m_nWndId = m_pRenderWidget->internalWinId();
         if (m_pDisplay && m_bDisplayInit)
             m_pDisplay->Close();

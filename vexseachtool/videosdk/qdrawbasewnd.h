@@ -6,7 +6,8 @@
 // exclusive side.
 #pragma once
 
-#include <QReadWriteLock>
+#include <mutex>
+#include <shared_mutex>
 #include <QWidget>
 
 class QAudioInput;
@@ -58,7 +59,8 @@ protected:
     int m_nHeight = 0;
     WId m_nWndId = 0;
     bool m_bDisplayInit = false;
-    QReadWriteLock m_frameLock;
+    // A lock the thread checkers see (the C library's), unlike Qt's own.
+    std::shared_mutex m_frameLock;
 
 private:
     void KeepToolOverPane(bool resize);

@@ -104,7 +104,7 @@ void QPreviewWnd::Check4GIccid(void *window) {
         return;
     QString reply;
     {
-        QReadLocker lock(&self->m_deviceLock);
+        std::shared_lock<std::shared_mutex> lock(self->m_deviceLock);
         DeviceSdk *sdk = AppDeviceSdk();
         if (!self->m_hDevice || !sdk)
             return;

@@ -100,13 +100,13 @@ void QStreamWnd::StartPreview(const tPreviewInfo &info) {
             m_pRenderWidget->setAttribute(Qt::WA_NoSystemBackground);
             m_pRenderWidget->setUpdatesEnabled(false);
         }
-        QWriteLocker lock(&m_frameLock);
+        std::unique_lock<std::shared_mutex> lock(m_frameLock);
         m_pDisplay = display;
     }
 }
 
 void QStreamWnd::OpenDevice(tPreviewInfo info) {
-    QWriteLocker lock(&m_deviceLock);
+    std::unique_lock<std::shared_mutex> lock(m_deviceLock);
     if (m_hDevice)
         return;
     tDevLoginInfo login;
@@ -169,7 +169,7 @@ void QStreamWnd::CloseStream() {
 }
 
 void QStreamWnd::CloseDevice() {
-    QWriteLocker lock(&m_deviceLock);
+    std::unique_lock<std::shared_mutex> lock(m_deviceLock);
     m_pRenderWidget->setUpdatesEnabled(true);
     StopWaking();
     if (m_hDevice) {
@@ -184,7 +184,7 @@ void QStreamWnd::CloseDevice() {
         m_hDevice = nullptr;
     }
     if (m_pDisplay) {
-        QWriteLocker frameLock(&m_frameLock);
+        std::unique_lock<std::shared_mutex> frameLock(m_frameLock);
         m_pDisplay->Close();
         delete m_pDisplay;
         m_pDisplay = nullptr;
@@ -237,7 +237,7 @@ void QStreamWnd::StopRecord() {
 }
 
 bool QStreamWnd::IsDeviceOpen() {
-    QReadLocker lock(&m_deviceLock);
+    std::shared_lock<std::shared_mutex> lock(m_deviceLock);
     return m_hDevice != nullptr;
 }
 
@@ -371,7 +371,7 @@ void QStreamWnd::VideoFrameCallback(const tStreamVideoFrame *frame, void *user) 
     auto *self = static_cast<QStreamWnd *>(user);
     if (!self || !frame)
         return;
-    QReadLocker lock(&self->m_frameLock);
+    std::shared_lock<std::shared_mutex> lock(self->m_frameLock);
     if (!self->m_pDisplay || !self->m_nWndId)
         return;  // pictures before the display or its window exist are dropped
     tDisplayFrame picture;

@@ -12,7 +12,7 @@
 
 #include <QByteArray>
 #include <QPair>
-#include <QReadWriteLock>
+#include <shared_mutex>
 #include <QString>
 
 #include "devicesdk.h"
@@ -47,17 +47,17 @@ public:
 
     // Logs in (through OpenDevice) and opens the request's stream.
     void StartPreview(const tPreviewInfo &info);
-    // Logs in when no device is open; the request is kept only then.
-    virtual void OpenDevice(tPreviewInfo info);
-    // Stops the recording, talk-back and listening, closes the stream and logs out; safe
-    // when nothing is open.
-    virtual void CloseDevice();
     // Switches between the main (0) and the sub (1) stream; listening stays as it was.
     virtual void ChangePreviewStream(int streamType);
     // Starts an MP4 recording of the stream type into the path when none runs: true when one
     // runs afterwards. A path longer than the recorder takes (255 bytes) starts nothing.
     virtual bool StartRecord(QPair<int, QString> request);
     virtual void StopRecord();
+    // Logs in when no device is open; the request is kept only then.
+    virtual void OpenDevice(tPreviewInfo info);
+    // Stops the recording, talk-back and listening, closes the stream and logs out; safe
+    // when nothing is open.
+    virtual void CloseDevice();
 
     bool IsDeviceOpen();
     // The device's login state (0 connected ... 5 other error); 5 with no device.
@@ -79,7 +79,7 @@ signals:
 
 protected:
     tPreviewInfo m_previewInfo;
-    QReadWriteLock m_deviceLock;
+    std::shared_mutex m_deviceLock;
     SdkStream *m_hStream = nullptr;
     SdkRecord *m_hRecord = nullptr;
     SdkTalk *m_hTalk = nullptr;

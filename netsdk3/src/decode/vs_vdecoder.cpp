@@ -3,9 +3,11 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
+#include <libavutil/log.h>
 #include <libavutil/pixdesc.h>
 }
 
+#include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -29,6 +31,25 @@ const int kNoRingReportEvery = 200;
 const int kMaxFramesPerTick = SHM_BUF_MAX_FRAMES;
 const int kDecodeThreads = 4;
 const int kTextMax = 256;
+
+// FFmpeg's own complaints (a damaged picture, a missing reference) go to the log call like
+// every other line of the SDK instead of straight to stderr, so the program decides what
+// reaches the terminal. Its information and debug chatter is dropped.
+void forward_ffmpeg_line(void *context, int level, const char *format, va_list args) {
+    if (level > AV_LOG_WARNING || level > av_log_get_level()) return;
+    char line[1024];
+    int print_prefix = 1;
+    va_list copy;
+    va_copy(copy, args);
+    av_log_format_line2(context, level, format, copy, line, (int)sizeof line, &print_prefix);
+    va_end(copy);
+    VS_LOG(level <= AV_LOG_ERROR ? DEBUG_LOG_ERROR : DEBUG_LOG_TRACE, "%s", line);
+}
+
+void route_ffmpeg_log() {
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_callback(forward_ffmpeg_line); });
+}
 
 }  // namespace
 
@@ -384,10 +405,15 @@ void run_start_oldest(void *user) { static_cast<tVideoDecMng *>(user)->start_at_
 
 extern "C" {
 
-int vs_decoder_init(void) { return 0; }  // codecs need no registration with this libavcodec
+// Codecs need no registration with this libavcodec; only FFmpeg's messages are routed.
+int vs_decoder_init(void) {
+    route_ffmpeg_log();
+    return 0;
+}
 int vs_decoder_uninit(void) { return 0; }
 
 tVideoDecMng *vs_create_decoder(const tVideoDecCallback *callback) {
+    route_ffmpeg_log();  // also for callers that never ran vs_decoder_init
     tVideoDecMng *d = new (std::nothrow) tVideoDecMng();
     if (!d) return nullptr;
     d->sched = vs_create_scheduler("vs_vdecoder");

@@ -114,10 +114,14 @@ extern "C" const char *debug_log_module_path(const char *file) {
     const char *hit = strstr(file, marker);
     if (hit != nullptr)
         return hit + sizeof marker - 1;
-    // The runtime and RTSP libraries live at the top of the tree: "vs_scheduler/...".
-    static const char root[] = VS_SOURCE_ROOT;
-    if (strncmp(file, root, sizeof root - 1) == 0)
-        return file + sizeof root - 1;
+    // The runtime and RTSP libraries live at the top of the tree: "vs_scheduler/...",
+    // whether the file came by its full path or by its path from the build folder.
+    static const char *const roots[] = {VS_SOURCE_ROOT, VS_SOURCE_ROOT_FROM_BUILD};
+    for (const char *root : roots) {
+        size_t n = strlen(root);
+        if (n > 1 && strncmp(file, root, n) == 0)
+            return file + n;
+    }
     return file;
 }
 

@@ -38,7 +38,8 @@ struct FakeDeviceSdk::Push {
     std::mutex lock;
     std::condition_variable changed;
     std::deque<FakePushCall> queued;
-    int made = 0;  // calls asked for by the test and made
+    int made = 0;          // calls asked for by the test and made
+    bool calling = false;  // one of them is being made (a free may come meanwhile)
     bool stop = false;
     std::thread thread;
 
@@ -56,11 +57,13 @@ struct FakeDeviceSdk::Push {
         while (!stop) {
             if (!queued.empty()) {
                 const FakePushCall call = queued.front();
+                calling = true;
                 hold.unlock();
                 Call(call);
                 hold.lock();
                 queued.pop_front();
                 ++made;
+                calling = false;
                 changed.notify_all();
             } else if (ticking->load()) {
                 percent = percent % 99 + 1;
@@ -156,6 +159,11 @@ void FakeDeviceSdk::ScriptLogin(const QString &deviceId, int state) {
     loginStates_[deviceId] = state;
 }
 
+void FakeDeviceSdk::SetLoginDelay(int ms) {
+    std::lock_guard<std::mutex> hold(lock_);
+    loginDelayMs_ = ms;
+}
+
 void FakeDeviceSdk::ScriptNvrConfig(const QString &deviceId, int command, const FakeNvrAnswer &answer) {
     std::lock_guard<std::mutex> hold(lock_);
     nvrAnswers_[qMakePair(deviceId, command)] = answer;
@@ -194,8 +202,9 @@ bool FakeDeviceSdk::EndPush(const QString &deviceId, const QVector<FakePushCall>
     const int target = push->made + static_cast<int>(push->queued.size() + calls.size());
     push->queued.insert(push->queued.end(), calls.begin(), calls.end());
     push->changed.notify_all();
+    // An end the dialog handles at once may free the push before the call has returned.
     push->changed.wait_for(hold, std::chrono::milliseconds(timeoutMs),
-                           [&] { return push->made >= target || push->stop; });
+                           [&] { return push->made >= target || (push->stop && !push->calling); });
     return push->made >= target;
 }
 
@@ -377,6 +386,12 @@ int FakeDeviceSdk::SendNvrCommand(const QString &command) {
 SdkDevice *FakeDeviceSdk::Login(const tDevLoginInfo &info) {
     const QString id = QString::fromUtf8(info.devId);
     Log("Login", id, QString("type=%1 ip=%2 user=%3").arg(info.devType).arg(info.ip).arg(info.user));
+    int delayMs;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        delayMs = loginDelayMs_;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
     std::lock_guard<std::mutex> hold(lock_);
     logins_.push_back(info);
     auto device = std::make_unique<Device>(Device{info, loginStates_.value(id, DEVICE_STATE_ONLINE)});

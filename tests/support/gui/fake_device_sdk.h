@@ -75,6 +75,9 @@ public:
 
     // Logins: the state a login of deviceId ends in (default DEVICE_STATE_ONLINE).
     void ScriptLogin(const QString &deviceId, int state);
+    // How long every login takes on the caller's thread (default 0; an NVR's real login
+    // waits for its session).
+    void SetLoginDelay(int ms);
     // NVR configuration answers per device and command id (unscripted: -1).
     void ScriptNvrConfig(const QString &deviceId, int command, const FakeNvrAnswer &answer);
 
@@ -193,6 +196,7 @@ private:
     int nvrSendResult_ = 1;
     QMap<int, QVector<tSearchResult>> searchResults_;
     QMap<QString, int> loginStates_;
+    int loginDelayMs_ = 0;
     QVector<tDevLoginInfo> logins_;
     QMap<QPair<QString, int>, FakeNvrAnswer> nvrAnswers_;
     std::map<Device *, std::unique_ptr<Device>> devices_;

@@ -1,0 +1,138 @@
+// The live preview's whole road on the fake LAN: the program finds the camera (the fake
+// camera's search face at 192.168.1.30, GStreamer's RTSP server on its port 554), shows it
+// in the camera table, and the row's Preview button opens the live preview, which shows
+// the camera's picture within 5 seconds.
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
+#include <QtTest>
+
+#include <memory>
+
+#include "appevents.h"
+#include "appglobal.h"
+#include "devicestore.h"
+#include "gst_rtsp_server.h"
+#include "gui_driver.h"
+#include "lan_fixture.h"
+#include "qsettingmanage.h"
+#include "qstreamwnd.h"
+#include "qvexbatchtablewidget.h"
+#include "screenshots.h"
+#include "test_resources.h"
+#include "vexseachtool.h"
+
+using namespace vs::test;
+
+namespace {
+
+const char kCamera[] = "IPC-LIVE-01";
+const char kCameraIp[] = "192.168.1.30";
+
+tVBatchInformation Stored(const QString &id) {
+    tDeviceQuery filter;
+    filter.sDeviceID = id;
+    tDeviceQueryResult result;
+    DeviceStore_Query(&filter, &result);
+    return result.devices.isEmpty() ? tVBatchInformation() : result.devices.first();
+}
+
+// The share of the native window that shows something other than the pane's grey or
+// black: above a half once the picture is drawn.
+double PictureShare(QWidget *render) {
+    const QImage image = QGuiApplication::primaryScreen()->grabWindow(render->winId()).toImage();
+    int coloured = 0, all = 0;
+    for (int y = 0; y < image.height(); y += 8)
+        for (int x = 0; x < image.width(); x += 8, ++all) {
+            const QRgb p = image.pixel(x, y);
+            const bool grey = qAbs(qRed(p) - 102) <= 6 && qAbs(qGreen(p) - 102) <= 6 && qAbs(qBlue(p) - 102) <= 6;
+            coloured += !grey && p != qRgb(0, 0, 0);
+        }
+    return all ? double(coloured) / all : 0;
+}
+
+}  // namespace
+
+class PreviewRowLanTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { RegisterRecordMetaTypes(); }
+
+    void init() {
+        VS_GUI_REQUIRE_NETNS();
+        site_ = std::make_unique<GuiLan>(std::vector<FakeCamera>{FakeCamera::wired(kCamera, kCameraIp)},
+                                         std::vector<FakeNvr>{});
+        vs_test::GstRtspServer::Options options;
+        options.address = kCameraIp;
+        options.port = 554;  // the port of the camera's search answer
+        options.key_interval = 25;
+        site_->lan.lan.run([&] { server_ = std::make_unique<vs_test::GstRtspServer>(options); });
+        resources_ = std::make_unique<TestResources>();
+        QCOMPARE(g_SettingManage.Load(resources_->iniPath()), 0);
+        QCOMPARE(InitGlobal(&site_->sdk), 0);
+        window_ = std::make_unique<VexSeachTool>(&site_->sdk);
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+    }
+
+    void cleanup() {
+        if (window_)
+            window_->StopWorkers();
+        UninitGlobal();
+        window_.reset();
+        server_.reset();
+        site_.reset();
+        resources_.reset();
+    }
+
+    void rowPreviewButtonShowsTheCamerasPicture();
+
+private:
+    std::unique_ptr<GuiLan> site_;
+    std::unique_ptr<vs_test::GstRtspServer> server_;
+    std::unique_ptr<TestResources> resources_;
+    std::unique_ptr<VexSeachTool> window_;
+};
+
+void PreviewRowLanTest::rowPreviewButtonShowsTheCamerasPicture() {
+    if (server_->port() == 0)
+        QSKIP("GStreamer RTSP server (python3-gi) not available");
+    QTRY_VERIFY_WITH_TIMEOUT(!Stored(kCamera).sDeviceID.isEmpty(), 20000);
+    QCOMPARE(Stored(kCamera).nPort, 554);
+    auto *table = window_->findChild<QVexBatchTableWidget *>("tableWidget_seekIPC");
+    QVERIFY(table);
+    int row = -1;
+    QTRY_VERIFY_WITH_TIMEOUT((row = [&] {
+                                 const int idColumn = table->ColumnIndex(BATCH_COLUMN_ID);
+                                 for (int r = 0; r < table->rowCount(); ++r)
+                                     if (table->item(r, idColumn) && table->item(r, idColumn)->text() == kCamera)
+                                         return r;
+                                 return -1;
+                             }()) >= 0,
+                             10000);
+    QWidget *cell = table->cellWidget(row, table->ColumnIndex(BATCH_COLUMN_PREVIEW));
+    QVERIFY(cell);
+    auto *preview = cell->findChild<QPushButton *>();
+    QVERIFY(preview);
+
+    QString opened;
+    qint64 firstPictureMs = -1;
+    WhenModal([&](QWidget *dialog) {
+        opened = dialog->metaObject()->className();
+        QElapsedTimer clock;
+        clock.start();
+        auto *pane = dialog->findChild<QStreamWnd *>("widget_preciew");
+        if (pane && QTest::qWaitFor([&] { return PictureShare(pane->RenderWidget()) > 0.5; }, 5000))
+            firstPictureMs = clock.elapsed();
+        SaveScreenGrab(dialog, "preview", "live_preview_from_row");
+        QMetaObject::invokeMethod(dialog, "OnButtonClose");
+    }, 15000);
+    QTest::mouseClick(preview, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(opened, QString("QVexPreviewDialog"), 15000);
+    QVERIFY2(firstPictureMs >= 0, "no picture within 5 s of the preview opening");
+}
+
+QTEST_MAIN(PreviewRowLanTest)
+#include "preview_row_lan_test.moc"
