@@ -1,7 +1,8 @@
 // The switch dialogs as the installer reaches them: the real main window over the real SDK
 // finds the fake cameras of the test LAN, both camera rows are checked, the Tool menu opens
 // the dialog, and each camera's settings store receives exactly the command; the status
-// column of each row and the log table then read as the dialog reports them.
+// column of each row and the log table then read as the dialog reports them, a refusing
+// camera with the failure texts.
 #include <QCheckBox>
 #include <QMenu>
 #include <QPushButton>
@@ -60,7 +61,7 @@ private slots:
     void init() {
         VS_GUI_REQUIRE_NETNS();
         site_ = std::make_unique<GuiLan>(CamerasWithStores(kCameras, &stores_), std::vector<FakeNvr>{});
-        resources_ = std::make_unique<TestResources>();
+        resources_ = std::make_unique<TestResources>(QVariantMap{{"BASIC_CUSTOMIZATION", "1"}});
         QCOMPARE(g_SettingManage.Load(resources_->iniPath()), 0);
         QCOMPARE(InitGlobal(&site_->sdk), 0);
         window_ = std::make_unique<VexSeachTool>(&site_->sdk);
@@ -82,45 +83,77 @@ private slots:
         stores_.clear();
     }
 
-    void dhcpFromTheToolMenu() {
-        for (const DialogLanCamera &c : kCameras)
+    // One table over the three switch dialogs of the Tool menu (PTZ's entry shows with the
+    // extended customisation, which the test INI sets); one camera may refuse the change.
+    void switchFromTheToolMenu_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("dialogClass");
+        QTest::addColumn<QString>("word");  // the configuration the command changes, and its key
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("success");
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("refusing");  // the camera answering "[Error]", "" none
+        QTest::newRow("DHCP, both confirm") << "Set DHCP" << "QVexDHCPDialog" << "ethcfg" << "ethdhcp"
+                                            << "ethcfg -act set -ethdhcp 1" << "Modified DHCP successfully"
+                                            << "Modified DHCP failure" << "";
+        QTest::newRow("IP adaptation, the second refuses")
+            << "Set Ip Adaptive" << "QVexIPAdaptiveDialog" << "ethcfg" << "ipadaen" << "ethcfg -act set -ipadaen 1"
+            << "Modify IP adaptive success" << "Modify IP adaptive failure" << "IPC1002";
+        QTest::newRow("PTZ, the first refuses") << "PTZ Customization" << "QVexPTZDialog" << "devappopt" << "ptz"
+                                                << "devappopt -act set -ptz 1" << "set PTZ settings successfully"
+                                                << "Failed to set PTZ settings" << "IPC1001";
+    }
+
+    void switchFromTheToolMenu() {
+        QFETCH(QString, entry);
+        QFETCH(QString, dialogClass);
+        QFETCH(QString, word);
+        QFETCH(QString, key);
+        QFETCH(QString, command);
+        QFETCH(QString, success);
+        QFETCH(QString, failure);
+        QFETCH(QString, refusing);
+        for (const DialogLanCamera &c : kCameras) {
+            stores_.at(c.id)->setValue(word.toStdString(), key.toStdString(), "0");
+            stores_.at(c.id)->refuse(word.toStdString(), refusing.toStdString() == c.id);
             stores_.at(c.id)->clearCommands();
+        }
         const int checkColumn = cameras_->ColumnIndex(BATCH_COLUMN_CHECK);
         for (int row = 0; row < cameras_->rowCount(); ++row)
             QTest::mouseClick(cameras_->cellWidget(row, checkColumn)->findChild<QCheckBox *>("Checked"),
                               Qt::LeftButton);
 
-        bool dialogSeen = false;
+        QString opened;
         WhenPopup([&](QWidget *menu) {
             auto *qmenu = qobject_cast<QMenu *>(menu);
-            QVERIFY(qmenu != nullptr);
-            for (QAction *action : qmenu->actions()) {
-                if (action->text() == "Set DHCP") {
-                    WhenModal([&](QWidget *dialog) {
-                        dialogSeen = true;
-                        QCOMPARE(dialog->metaObject()->className(), "QVexDHCPDialog");
-                        QTest::mouseClick(dialog->findChild<QRadioButton *>("radioButton_Open"), Qt::LeftButton);
-                        QTest::mouseClick(dialog->findChild<QPushButton *>("pushButton_OK"), Qt::LeftButton);
-                    });
-                    qmenu->setActiveAction(action);
-                    QTest::keyClick(qmenu, Qt::Key_Return);
-                    return;
-                }
+            for (QAction *action : qmenu != nullptr ? qmenu->actions() : QList<QAction *>()) {
+                if (action->text() != entry)
+                    continue;
+                WhenModal([&](QWidget *dialog) {
+                    opened = dialog->metaObject()->className();
+                    QTest::mouseClick(dialog->findChild<QRadioButton *>("radioButton_Open"), Qt::LeftButton);
+                    QTest::mouseClick(dialog->findChild<QPushButton *>("pushButton_OK"), Qt::LeftButton);
+                });
+                qmenu->setActiveAction(action);
+                QTest::keyClick(qmenu, Qt::Key_Return);
+                return;
             }
-            QFAIL("no Set DHCP in the Tool menu");
+            menu->close();
         });
         QTest::mouseClick(window_->findChild<QPushButton *>("pushButton_Tool"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(dialogSeen, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(opened, dialogClass, 10000);
 
         auto *log = window_->findChild<QVexLogTableWidget *>("LogtableWidget");
         for (const DialogLanCamera &c : kCameras) {
             const QString id = QString::fromStdString(c.id);
-            const QString ip = QString::fromStdString(c.ip);
+            const QString text = id == refusing ? failure : success;
             QTRY_VERIFY_WITH_TIMEOUT(!stores_.at(c.id)->commands().empty(), 10000);
-            QCOMPARE(stores_.at(c.id)->commands(), std::vector<std::string>{"ethcfg -act set -ethdhcp 1"});
-            QTRY_COMPARE_WITH_TIMEOUT(CellText(*cameras_, id, BATCH_COLUMN_STATUS), QString("Modified DHCP successfully"),
-                                      10000);
-            QTRY_VERIFY_WITH_TIMEOUT(LogTexts(*log).contains("Modified DHCP successfully(" + ip + ")"), 10000);
+            QCOMPARE(stores_.at(c.id)->commands(), std::vector<std::string>{command.toStdString()});
+            QCOMPARE(stores_.at(c.id)->value(word.toStdString(), key.toStdString()),
+                     std::string(id == refusing ? "0" : "1"));
+            QTRY_COMPARE_WITH_TIMEOUT(CellText(*cameras_, id, BATCH_COLUMN_STATUS), text, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(LogTexts(*log).contains(text + "(" + QString::fromStdString(c.ip) + ")"), 10000);
         }
     }
 
