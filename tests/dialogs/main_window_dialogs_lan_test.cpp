@@ -1,9 +1,10 @@
-// The switch dialogs as the installer reaches them: the real main window over the real SDK
+// The switch dialogs and the IP settings dialog as the installer reaches them: the real main window over the real SDK
 // finds the fake cameras of the test LAN, both camera rows are checked, the Tool menu opens
-// the dialog, and each camera's settings store receives exactly the command; the status
+// the dialog (the tool bar's Set IP button the IP one), and each camera's settings store receives exactly the command; the status
 // column of each row and the log table then read as the dialog reports them, a refusing
 // camera with the failure texts.
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -154,6 +155,52 @@ private slots:
                      std::string(id == refusing ? "0" : "1"));
             QTRY_COMPARE_WITH_TIMEOUT(CellText(*cameras_, id, BATCH_COLUMN_STATUS), text, 10000);
             QTRY_VERIFY_WITH_TIMEOUT(LogTexts(*log).contains(text + "(" + QString::fromStdString(c.ip) + ")"), 10000);
+        }
+    }
+
+    // The IP settings dialog from the tool bar's Set IP button: the checked cameras are
+    // numbered from the typed address in the table's row order, each with the DHCP and IP
+    // adaptation switches the form shows for the first one.
+    void ipSetFromTheToolBar() {
+        const int checkColumn = cameras_->ColumnIndex(BATCH_COLUMN_CHECK);
+        const int idColumn = cameras_->ColumnIndex(BATCH_COLUMN_ID);
+        QStringList order;
+        for (int row = 0; row < cameras_->rowCount(); ++row)
+            order << cameras_->item(row, idColumn)->text();
+        // The form takes its switches from the first record: wait for the detail fetch.
+        QTRY_VERIFY_WITH_TIMEOUT(StoredDevice(order.first()).nDHCP != -1 && StoredDevice(order.first()).nIPAdaptive != -1,
+                                 20000);
+        const tVBatchInformation first = StoredDevice(order.first());
+        for (const DialogLanCamera &c : kCameras)
+            stores_.at(c.id)->clearCommands();
+        for (int row = 0; row < cameras_->rowCount(); ++row)
+            QTest::mouseClick(cameras_->cellWidget(row, checkColumn)->findChild<QCheckBox *>("Checked"),
+                              Qt::LeftButton);
+
+        QString opened;
+        WhenModal([&](QWidget *dialog) {
+            opened = dialog->metaObject()->className();
+            for (const auto &field : {std::make_pair("lineEdit_IP", "10.9.0.20"),
+                                      std::make_pair("lineEdit_Mask", "255.255.255.0"),
+                                      std::make_pair("lineEdit_Gate", "10.9.0.1")}) {
+                auto *edit = dialog->findChild<QLineEdit *>(field.first);
+                edit->selectAll();
+                QTest::keyClicks(edit, field.second);
+            }
+            QTest::mouseClick(dialog->findChild<QPushButton *>("pushButton_OK"), Qt::LeftButton);
+        });
+        QTest::mouseClick(window_->findChild<QPushButton *>("pushButton_SetIP"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(opened, QString("QVexIPSetDialog"), 10000);
+
+        const std::string switches = " -ethdhcp " + std::to_string(first.nDHCP == 1 ? 1 : 0) + " -ipadaen " +
+                                     std::to_string(first.nIPAdaptive == 1 ? 1 : 0);
+        for (int i = 0; i < order.size(); ++i) {
+            const std::string id = order.at(i).toStdString();
+            const std::string ip = "10.9.0." + std::to_string(20 + i);
+            QTRY_VERIFY_WITH_TIMEOUT(!stores_.at(id)->commands().empty(), 10000);
+            QCOMPARE(stores_.at(id)->commands(),
+                     std::vector<std::string>{"ethcfg -act set -ethip " + ip + " -ethmask 255.255.255.0 -ethgw 10.9.0.1" +
+                                              switches});
         }
     }
 
