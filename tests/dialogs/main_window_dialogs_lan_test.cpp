@@ -1,8 +1,9 @@
-// The switch dialogs and the IP settings dialog as the installer reaches them: the real main window over the real SDK
-// finds the fake cameras of the test LAN, both camera rows are checked, the Tool menu opens
-// the dialog (the tool bar's Set IP button the IP one), and each camera's settings store receives exactly the command; the status
-// column of each row and the log table then read as the dialog reports them, a refusing
-// camera with the failure texts.
+// The switch dialogs and the IP settings dialog as the installer reaches them: the real
+// main window over the real SDK finds the fake cameras of the test LAN, both camera rows
+// are checked, the Tool menu (for the IP dialog the tool bar's Set IP button) opens the
+// dialog, and each camera's settings store receives exactly the command; the status column
+// of each row and the log table then read as the dialog reports them, a refusing camera
+// with the failure texts.
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
