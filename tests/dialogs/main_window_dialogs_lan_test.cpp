@@ -1,16 +1,18 @@
-// The switch dialogs and the IP settings dialog as the installer reaches them: the real
-// main window over the real SDK finds the fake cameras of the test LAN, both camera rows
-// are checked, the Tool menu (for the IP dialog the tool bar's Set IP button) opens the
-// dialog, and each camera's settings store receives exactly the command; the status column
-// of each row and the log table then read as the dialog reports them, a refusing camera
-// with the failure texts.
+// Settings dialogs as the installer reaches them: the real main window over the real SDK
+// finds the fake cameras of the test LAN, both camera rows are checked, the Tool menu (for
+// the IP dialog the tool bar's Set IP button) opens the switch, IP and sound alarm dialogs,
+// and each camera's settings store receives exactly the command; the status column of each
+// row and the log table then read as the dialog reports them, a refusing camera with the
+// failure texts.
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -202,6 +204,66 @@ private slots:
             QCOMPARE(stores_.at(id)->commands(),
                      std::vector<std::string>{"ethcfg -act set -ethip " + ip + " -ethmask 255.255.255.0 -ethgw 10.9.0.1" +
                                               switches});
+        }
+    }
+
+    // The sound alarm from the Tool menu: the opener asks the first checked camera whether it
+    // has the alarm, the dialog reads it again, and "Open" with "Barking" goes to both; the
+    // second camera refuses the write.
+    void soundAlarmFromTheToolMenu() {
+        const int checkColumn = cameras_->ColumnIndex(BATCH_COLUMN_CHECK);
+        const int idColumn = cameras_->ColumnIndex(BATCH_COLUMN_ID);
+        QStringList order;
+        for (int row = 0; row < cameras_->rowCount(); ++row)
+            order << cameras_->item(row, idColumn)->text();
+        for (const DialogLanCamera &c : kCameras) {
+            stores_.at(c.id)->setValue("audioalarmcfg", "enable", "0");
+            stores_.at(c.id)->refuse("audioalarmcfg", c.id == order.last().toStdString());
+            stores_.at(c.id)->clearCommands();
+        }
+        for (int row = 0; row < cameras_->rowCount(); ++row)
+            QTest::mouseClick(cameras_->cellWidget(row, checkColumn)->findChild<QCheckBox *>("Checked"),
+                              Qt::LeftButton);
+
+        QString opened;
+        WhenPopup([&](QWidget *menu) {
+            auto *qmenu = qobject_cast<QMenu *>(menu);
+            for (QAction *action : qmenu != nullptr ? qmenu->actions() : QList<QAction *>()) {
+                if (action->text() != "Sound Alarm")
+                    continue;
+                WhenModal([&](QWidget *dialog) {
+                    opened = dialog->metaObject()->className();
+                    QTest::mouseClick(dialog->findChild<QRadioButton *>("radioButton_open"), Qt::LeftButton);
+                    dialog->findChild<QComboBox *>("comboBox")->setCurrentIndex(1);
+                    QTest::mouseClick(dialog->findChild<QPushButton *>("pushButton_apply"), Qt::LeftButton);
+                });
+                qmenu->setActiveAction(action);
+                QTest::keyClick(qmenu, Qt::Key_Return);
+                return;
+            }
+            menu->close();
+        });
+        QTest::mouseClick(window_->findChild<QPushButton *>("pushButton_Tool"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(opened, QString("QVexSoundLightDialog"), 10000);
+
+        const std::string set = "audioalarmcfg -act set -enable 1 -type 1";
+        const std::string first = order.first().toStdString();
+        const std::string second = order.last().toStdString();
+        QTRY_VERIFY_WITH_TIMEOUT(!stores_.at(second)->commands().empty(), 10000);
+        QCOMPARE(stores_.at(first)->commands(),
+                 std::vector<std::string>({"audioalarmcfg -act list", "audioalarmcfg -act list", set}));
+        QCOMPARE(stores_.at(second)->commands(), std::vector<std::string>{set});
+        QCOMPARE(stores_.at(first)->value("audioalarmcfg", "type"), std::string("1"));
+        QCOMPARE(stores_.at(second)->value("audioalarmcfg", "enable"), std::string("0"));
+        auto *log = window_->findChild<QVexLogTableWidget *>("LogtableWidget");
+        for (const QString &id : order) {
+            const bool refused = id == order.last();
+            const QString text = refused ? "Modified Sound Alarm failure" : "Modified Sound Alarm successfully";
+            const std::string ip = std::find_if(kCameras.begin(), kCameras.end(), [&](const DialogLanCamera &c) {
+                                       return c.id == id.toStdString();
+                                   })->ip;
+            QTRY_COMPARE_WITH_TIMEOUT(CellText(*cameras_, id, BATCH_COLUMN_STATUS), text, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(LogTexts(*log).contains(text + "(" + QString::fromStdString(ip) + ")"), 10000);
         }
     }
 
