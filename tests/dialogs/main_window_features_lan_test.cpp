@@ -37,6 +37,9 @@ namespace {
 const std::vector<DialogLanCamera> kCameras = {{"IPC1001", "192.168.1.21", 0}, {"IPC1002", "192.168.1.22", 4}};
 const char kNvrId[] = "NVR2001";
 const char kNvrIp[] = "192.168.1.30";
+const char kNoDualLight[] =
+    "The device does not support the dual light source function or the device is updating the dual light source "
+    "configuration";
 
 QString IpOf(const QString &id) {
     for (const DialogLanCamera &c : kCameras) {
@@ -104,6 +107,9 @@ private slots:
     void humanDetectionOfTheFirstCheckedCamera();
     void fillLightFromTheRowMenu_data();
     void fillLightFromTheRowMenu();
+    void fillLightOfACameraWithoutLamp();
+    void refusedReadSendsNothing_data();
+    void refusedReadSendsNothing();
     void consoleFromTheRowMenu();
     void alarmTestOfTheCurrentRow();
     void nvrAddressFromTheToolBar();
@@ -270,6 +276,77 @@ void MainWindowFeaturesLanTest::fillLightFromTheRowMenu() {
     QCOMPARE(Store("IPC1001").value("lightextcfg", "endmin"), std::to_string(end.minute()));
     QVERIFY(CommandsOf(Store("IPC1002"), "lightextcfg").empty());
     ExpectOutcome("IPC1001", "Set the fill light setting successfully");
+}
+
+// A camera without a lamp board, reached from its row: the dialog's probe ends it before it
+// shows, the window shows why, and nothing is written.
+void MainWindowFeaturesLanTest::fillLightOfACameraWithoutLamp() {
+    Store("IPC1002").setValue("devappopt", "lampselect", "0");
+    MessageBoxAnswers boxes;
+    bool missing = false;
+    ChooseFromNextMenu("Set supplementary light", {}, &missing);
+    OpenRowMenu(*cameras_, "IPC1002");
+    QVERIFY(!missing);
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.texts.size(), 1, 10000);
+    QVERIFY2(boxes.texts.first().startsWith(kNoDualLight), qPrintable(boxes.texts.first()));
+    QVERIFY(window_->findChild<QWidget *>("QVexSupLight") == nullptr ||
+            !window_->findChild<QWidget *>("QVexSupLight")->isVisible());
+    for (const std::string word : {"lightextcfg", "lightcfg"}) {
+        for (const std::string &command : CommandsOf(Store("IPC1002"), word))
+            QVERIFY2(command.find("-act set") == std::string::npos, command.c_str());
+    }
+    QCOMPARE(RowCellText(*cameras_, "IPC1002", BATCH_COLUMN_STATUS), QString());  // no outcome to report
+}
+
+// A form whose camera refuses the reading, opened the way the window offers it: OK stays
+// disabled, the band says why, and no camera gets a value that was never read.
+void MainWindowFeaturesLanTest::refusedReadSendsNothing_data() {
+    QTest::addColumn<QString>("opener");  // "bar:" a tool bar button, "tool:" a Tool menu entry, "row:" a row menu entry
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QString>("dialogClass");
+    QTest::addColumn<QString>("ok");
+    QTest::newRow("video encoding") << "bar:pushButton_Video" << "devvecfg" << "QVexChannelSetting" << "pushButton_OK";
+    QTest::newRow("audio") << "tool:Set Audio" << "audiocfg" << "QVexAudioSetting" << "pushButton_OK";
+    QTest::newRow("national standard") << "row:National standard" << "guobiaocfg" << "QVexGuoBiaoCfgDialog"
+                                       << "pushButton_apply";
+}
+
+void MainWindowFeaturesLanTest::refusedReadSendsNothing() {
+    QFETCH(QString, opener);
+    QFETCH(QString, word);
+    QFETCH(QString, dialogClass);
+    QFETCH(QString, ok);
+    const QStringList order = RowDeviceIds(*cameras_);
+    Store(order.first()).refuse(word.toStdString());
+    CheckEveryRow(*cameras_);
+    QString opened, tip;
+    bool okEnabled = true;
+    const auto onDialog = [&](QWidget *dialog) {
+        opened = dialog->metaObject()->className();
+        okEnabled = dialog->findChild<QPushButton *>(ok)->isEnabled();
+        tip = dialog->findChild<QLabel *>("label_tip")->text();
+        QTest::mouseClick(dialog->findChild<QPushButton *>(ok), Qt::LeftButton);
+        QTest::keyClick(dialog, Qt::Key_Return);
+        QTest::mouseClick(dialog->findChild<QAbstractButton *>("Close"), Qt::LeftButton);
+    };
+    const QString how = opener.section(':', 0, 0);
+    const QString what = opener.section(':', 1);
+    if (how == "bar") {
+        WhenModal(onDialog);
+        QTest::mouseClick(window_->findChild<QPushButton *>(what), Qt::LeftButton);
+    } else {
+        ChooseFromNextMenu(what, onDialog);
+        if (how == "tool")
+            QTest::mouseClick(window_->findChild<QPushButton *>("pushButton_Tool"), Qt::LeftButton);
+        else
+            OpenRowMenu(*cameras_, order.first());
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(opened, dialogClass, 10000);
+    QVERIFY(!okEnabled);
+    QCOMPARE(tip, QString("Failed to read the device parameters"));
+    QCOMPARE(CommandsOf(Store(order.first()), word.toStdString()),
+             std::vector<std::string>{word.toStdString() + " -act list"});
+    QVERIFY(CommandsOf(Store(order.last()), word.toStdString()).empty());
 }
 
 // The row menu's "Debug" console: a shell line goes out with the shell prefix, Return in the
