@@ -16,6 +16,7 @@
 #include <QTimeEdit>
 #include <QtTest>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -23,6 +24,7 @@
 #include "appglobal.h"
 #include "dialog_lan.h"
 #include "gui_driver.h"
+#include "lan_capture.h"
 #include "main_window_driver.h"
 #include "qsettingmanage.h"
 #include "qvexbatchtablewidget.h"
@@ -429,6 +431,11 @@ void MainWindowFeaturesLanTest::nvrAddressFromTheToolBar() {
         return QTest::qWaitFor([&] { return nvrs->rowCount() == 1; }, 1500);
     }, 20000));
     CheckEveryRow(*nvrs);
+    // The wire as the NVR's network sees it, primed with a datagram the fake NVR ignores.
+    LanCapture capture(site_->lan.lan, "lan0", "udp dst port 10000");
+    QVERIFY2(capture.capturing(), qPrintable(capture.error()));
+    const QByteArray probe = "capture probe";
+    QVERIFY(capture.prime([&] { SendUdpProbe(NvrSite::kGroup, NvrSite::kPort, probe); }, probe));
     QString opened;
     WhenModal([&](QWidget *dialog) {
         opened = dialog->metaObject()->className();
@@ -446,13 +453,23 @@ void MainWindowFeaturesLanTest::nvrAddressFromTheToolBar() {
 
     const std::string datagram = std::string("METHOD ID=") + kNvrId + "#CMD=SETIP#PARAM=10.9.0.30,255.255.255.0,10.9.0.1#";
     QTRY_COMPARE_WITH_TIMEOUT(site_->nvrs.text_commands(kNvrId), std::vector<std::string>{datagram}, 10000);
+    const auto isSetIp = [&](const CapturedDatagram &d) { return d.payload == QByteArray::fromStdString(datagram); };
+    QVERIFY(capture.waitFor(
+        [&](const QVector<CapturedDatagram> &seen) { return std::any_of(seen.begin(), seen.end(), isSetIp); }));
+    const QVector<CapturedDatagram> wire = capture.stop();
+    QCOMPARE(std::count_if(wire.begin(), wire.end(), isSetIp), 1L);
+    const CapturedDatagram sent = *std::find_if(wire.begin(), wire.end(), isSetIp);
+    QCOMPARE(sent.src, QString(GuiLan::kPcAddress));
+    QCOMPARE(sent.srcPort, 15022);
+    QCOMPARE(sent.dst, QString(NvrSite::kGroup));
+    QCOMPARE(sent.dstPort, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(RowCellText(*nvrs, kNvrId, BATCH_COLUMN_STATUS), QString("IP address change sent"),
                               10000);
     QTRY_VERIFY_WITH_TIMEOUT(LogColumnTexts(*log_).contains("IP address change sent(10.9.0.30)"), 10000);
     // The record keeps its address until a search finds the NVR at the new one.
     QCOMPARE(RowCellText(*nvrs, kNvrId, BATCH_COLUMN_IP), QString(kNvrIp));
     for (const DialogLanCamera &c : kCameras)
-        QVERIFY(CommandsOf(*stores_.at(c.id), "ethcfg").empty());
+        QVERIFY(CommandsOf(*stores_.at(c.id), "ethcfg -act set").empty());  // the detail fetch lists
 }
 
 QTEST_MAIN(MainWindowFeaturesLanTest)
