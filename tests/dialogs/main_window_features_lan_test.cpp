@@ -89,6 +89,14 @@ private slots:
         log_ = window_->findChild<QVexLogTableWidget *>("LogtableWidget");
         QVERIFY(cameras_ != nullptr && log_ != nullptr);
         QTRY_COMPARE_WITH_TIMEOUT(cameras_->rowCount(), 2, 20000);
+        // After the window's first detail pass its later passes only ask for what is still
+        // unknown, so the listings a dialog sends are the dialog's own.
+        for (const DialogLanCamera &c : kCameras) {
+            const QString id = QString::fromStdString(c.id);
+            QTRY_VERIFY_WITH_TIMEOUT(StoredDevice(id).nFetchCount >= 1 && StoredDevice(id).nAudioIn != -1 &&
+                                         StoredDevice(id).nHumanDetect != -1 && StoredDevice(id).nLightType != -1,
+                                     30000);
+        }
         for (auto &store : stores_)
             store.second->clearCommands();
     }
