@@ -120,6 +120,8 @@ private slots:
     void fillLightOfACameraWithoutLamp();
     void refusedReadSendsNothing_data();
     void refusedReadSendsNothing();
+    void soundAlarmRefusedFromTheRowMenu_data();
+    void soundAlarmRefusedFromTheRowMenu();
     void consoleFromTheRowMenu();
     void alarmTestOfTheCurrentRow();
     void nvrAddressFromTheToolBar();
@@ -357,6 +359,38 @@ void MainWindowFeaturesLanTest::refusedReadSendsNothing() {
     QCOMPARE(CommandsOf(Store(order.first()), word.toStdString()),
              std::vector<std::string>{word.toStdString() + " -act list"});
     QVERIFY(CommandsOf(Store(order.last()), word.toStdString()).empty());
+}
+
+// "Sound Alarm" of a row whose camera has no sound alarm, or has stopped answering: the
+// opener's question tells, no dialog opens and nothing is written.
+void MainWindowFeaturesLanTest::soundAlarmRefusedFromTheRowMenu_data() {
+    QTest::addColumn<bool>("silent");
+    QTest::addColumn<QString>("tip");
+    QTest::newRow("refuses") << false << "The device does not support setting sound alarm";
+    QTest::newRow("stopped answering") << true << "The device is offline";
+}
+
+void MainWindowFeaturesLanTest::soundAlarmRefusedFromTheRowMenu() {
+    QFETCH(bool, silent);
+    QFETCH(QString, tip);
+    if (silent)
+        Store("IPC1002").silence();
+    else
+        Store("IPC1002").refuse("audioalarmcfg");
+    MessageBoxAnswers boxes;
+    bool missing = false;
+    ChooseFromNextMenu("Sound Alarm", {}, &missing);
+    OpenRowMenu(*cameras_, "IPC1002");
+    QVERIFY(!missing);
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.texts.size(), 1, 20000);
+    QVERIFY2(boxes.texts.first().startsWith(tip + "\n"), qPrintable(boxes.texts.first()));  // then its countdown
+    // Only the question (a silent camera hears it again from the SDK's retries), never a set.
+    const std::vector<std::string> asked = CommandsOf(Store("IPC1002"), "audioalarmcfg");
+    QVERIFY(!asked.empty());
+    for (const std::string &command : asked)
+        QCOMPARE(command, std::string("audioalarmcfg -act list"));
+    QVERIFY(CommandsOf(Store("IPC1001"), "audioalarmcfg").empty());
+    QVERIFY(window_->findChild<QWidget *>("QVexSoundLightDialog") == nullptr);
 }
 
 // The row menu's "Debug" console: a shell line goes out with the shell prefix, Return in the
