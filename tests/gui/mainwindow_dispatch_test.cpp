@@ -22,6 +22,7 @@
 
 #include "appevents.h"
 #include "devicestore.h"
+#include "dialog_kit.h"
 #include "fake_device_sdk.h"
 #include "gui_driver.h"
 #include "qsettingmanage.h"
@@ -51,19 +52,6 @@ tVBatchInformation Device(const QString &id, const QString &ip, int kind, int li
     device.nPort = 8000;
     device.nChannel = 4;
     return device;
-}
-
-QList<tVBatchInformation> Query(const QString &id) {
-    tDeviceQuery filter;
-    filter.sDeviceID = id;
-    tDeviceQueryResult result;
-    DeviceStore_Query(&filter, &result);
-    return result.devices;
-}
-
-tVBatchInformation Stored(const QString &id) {
-    const QList<tVBatchInformation> found = Query(id);
-    return found.isEmpty() ? tVBatchInformation() : found.first();
 }
 
 }  // namespace
@@ -279,11 +267,11 @@ private slots:
         QCOMPARE(sent.at(1).deviceId, QString("C2"));
         QCOMPARE(sent.at(1).detail, command);
         QVERIFY(sent.at(0).thread != std::this_thread::get_id());  // the window stays free
-        QTRY_COMPARE(Stored("C2").sStatus, failure);
-        QCOMPARE(Stored("C1").sStatus, success);
-        QCOMPARE(Stored("C1").nRebooting, 1);
-        QVERIFY(Stored("C2").nRebooting != 1);
-        QVERIFY(Stored("O1").sStatus.isEmpty());
+        QTRY_COMPARE(StoredDevice("C2").sStatus, failure);
+        QCOMPARE(StoredDevice("C1").sStatus, success);
+        QCOMPARE(StoredDevice("C1").nRebooting, 1);
+        QVERIFY(StoredDevice("C2").nRebooting != 1);
+        QVERIFY(StoredDevice("O1").sStatus.isEmpty());
         QTRY_COMPARE(LogLines(), (QStringList{success + "(192.168.1.21)", failure + "(192.168.1.22)"}));
     }
 
@@ -358,8 +346,8 @@ private slots:
         QCOMPARE(login.port, 8000);
         QCOMPARE(login.channel, 4);
         QCOMPARE(login.devType, 2);
-        QTRY_COMPARE(Stored("N1").sStatus, status);
-        QCOMPARE(Stored("N1").nRebooting == 1, !sent.isEmpty());
+        QTRY_COMPARE(StoredDevice("N1").sStatus, status);
+        QCOMPARE(StoredDevice("N1").nRebooting == 1, !sent.isEmpty());
         QTRY_COMPARE(LogLines(), QStringList{log});
     }
 
@@ -391,8 +379,8 @@ private slots:
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent.first().detail, QString("timecfg -act set -time %1").arg(now.toSecsSinceEpoch()));
         QCOMPARE(sdk_->Calls("Login").size(), 0);
-        QTRY_COMPARE(Stored("C1").sStatus, QString("set SyncTime settings successfully"));
-        QVERIFY(Stored("N1").sStatus.isEmpty());
+        QTRY_COMPARE(StoredDevice("C1").sStatus, QString("set SyncTime settings successfully"));
+        QVERIFY(StoredDevice("N1").sStatus.isEmpty());
         QTRY_COMPARE(LogLines(), QStringList{"set SyncTime settings successfully(192.168.1.21)"});
     }
 
@@ -673,7 +661,7 @@ private:
         for (const tVBatchInformation &device : devices)
             DeviceStore_Add(new tVBatchInformation(device));
         for (const tVBatchInformation &device : devices)
-            QTRY_COMPARE(Query(device.sDeviceID).size(), 1);
+            QTRY_COMPARE(StoredRecordsOf(device.sDeviceID).size(), 1);
         QTest::qWait(50);
         logs_ = std::make_unique<QueuedRecorder>(window_.get(), &VexSeachTool::SendInputLogCommand);
     }

@@ -26,24 +26,16 @@
 #include "fake_device_sdk.h"
 #include "qsettingmanage.h"
 #include "qvexbatchtablewidget.h"
-#include "qvexlogtablewidget.h"
 #include "table_fixture.h"
 #include "test_resources.h"
 #include "vexseachtool.h"
+#include "window_lookup.h"
 
 using namespace vs::test;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-template <class T = QWidget>
-T *Find(QWidget *window, const QString &name) {
-    T *w = window->findChild<T *>(name);
-    if (w == nullptr)
-        qWarning("no widget %s", qPrintable(name));
-    return w;
-}
 
 // The search requests published on the bus, as the device list receives them: on the
 // bus's worker, each with its own copy of the request.
@@ -84,15 +76,6 @@ tVBatchInformation Device(const QString &id, const QString &ip, int kind) {
     device.nLinkMode = 0;
     device.nFetchCount = 2;
     return device;
-}
-
-QStringList LogRows(QWidget *window) {
-    auto *log = Find<QVexLogTableWidget>(window, "LogtableWidget");
-    QStringList rows;
-    for (int row = 0; row < log->rowCount(); ++row)
-        if (QTableWidgetItem *item = log->item(row, 1))
-            rows << item->text();
-    return rows;
 }
 
 }  // namespace

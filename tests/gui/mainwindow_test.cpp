@@ -29,6 +29,7 @@
 #include "screenshots.h"
 #include "test_resources.h"
 #include "vexseachtool.h"
+#include "window_lookup.h"
 #include "window_manager.h"
 
 using namespace vs::test;
@@ -52,14 +53,6 @@ const char *const kCameraOnly[] = {
 const char *const kAlwaysOn[] = {"pushButton_SetIP", "pushButton_Update", "pushButton_Factory", "pushButton_restart",
                                  "pushButton_ListStyle", "pushButton_Tool", "SearchButton", "lineEdit_IP",
                                  "lineEdit_mask", "lineEdit_gateway", "comboBox_Devicetype"};
-
-template <class T = QWidget>
-T *Find(QWidget *window, const char *name) {
-    T *w = window->findChild<T *>(name);
-    if (w == nullptr)
-        qWarning("no widget %s", name);
-    return w;
-}
 
 void Click(QWidget *window, const char *name) { QTest::mouseClick(Find<QPushButton>(window, name), Qt::LeftButton); }
 

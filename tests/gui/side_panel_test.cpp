@@ -26,6 +26,7 @@
 #include "table_fixture.h"
 #include "test_resources.h"
 #include "vexseachtool.h"
+#include "window_lookup.h"
 
 using namespace vs::test;
 
@@ -40,14 +41,6 @@ const char *const kSilentIp = "192.168.1.23";
 const char *const kCorners[] = {"LeftTop", "LeftBottom", "RightTop", "RightBottom"};
 const char *const kApplySlots[] = {"OnButtonSetIP",   "OnButtonSetOSD",       "OnButtonSetBPS",
                                    "OnButtonSetTime", "OnButtonSetDeviceMsg", "OnButtonSetHuman"};
-
-template <class T = QWidget>
-T *Find(QWidget *window, const QString &name) {
-    T *w = window->findChild<T *>(name);
-    if (w == nullptr)
-        qWarning("no widget %s", qPrintable(name));
-    return w;
-}
 
 // The corner shown for one overlay ("ChannelName", "BPS", "Time"); "" when none is.
 QString ShownCorner(QWidget *window, const QString &overlay) {

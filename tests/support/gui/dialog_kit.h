@@ -58,8 +58,11 @@ private:
     QList<int> lengths_;
 };
 
-// The stored record of a device after every store task posted before the call has run; a
-// record with an empty ID when the store does not hold it.
+// Every record the store holds under the ID (more than one would be a duplicate), after
+// every store task posted before the call has run.
+QList<tVBatchInformation> StoredRecordsOf(const QString &deviceId);
+// The stored record of a device, likewise; a record with an empty ID when the store does
+// not hold it.
 tVBatchInformation StoredDevice(const QString &deviceId);
 // Its status column text.
 QString StoredStatus(const QString &deviceId);
