@@ -72,8 +72,7 @@ private slots:
         boxes_.reset();
         logs_.reset();
         window_.reset();
-        DeleteAppEventBus();
-        DeviceStore_Destroy();
+        runtime_.reset();
         sdk_.reset();
         resources_.reset();
         dialogs_ = RecordingDialogFactory();
@@ -647,8 +646,8 @@ private:
         resources_ = std::make_unique<TestResources>();
         QCOMPARE(g_SettingManage.Load(resources_->iniPath()), 0);
         sdk_ = std::make_unique<FakeDeviceSdk>();
-        QCOMPARE(CreateAppEventBus(), 0);
-        QCOMPARE(DeviceStore_Create(sdk_.get()), 0);
+        runtime_ = std::make_unique<DialogRuntime>(sdk_.get(), QList<tVBatchInformation>());
+        QVERIFY(runtime_->ok());
         window_ = std::make_unique<VexSeachTool>(sdk_.get());
         window_->SetDialogFactory(&dialogs_);
         logs_ = std::make_unique<QueuedRecorder>(window_.get(), &VexSeachTool::SendInputLogCommand);
@@ -678,6 +677,7 @@ private:
     std::unique_ptr<WindowManager> manager_;
     std::unique_ptr<TestResources> resources_;
     std::unique_ptr<FakeDeviceSdk> sdk_;
+    std::unique_ptr<DialogRuntime> runtime_;
     std::unique_ptr<VexSeachTool> window_;
     std::unique_ptr<QueuedRecorder> logs_;
     std::unique_ptr<MessageBoxAnswers> boxes_;

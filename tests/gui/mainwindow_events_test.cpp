@@ -23,6 +23,7 @@
 
 #include "appevents.h"
 #include "devicestore.h"
+#include "dialog_kit.h"
 #include "fake_device_sdk.h"
 #include "qsettingmanage.h"
 #include "qvexbatchtablewidget.h"
@@ -90,8 +91,8 @@ private slots:
         resources_ = std::make_unique<TestResources>();
         QCOMPARE(g_SettingManage.Load(resources_->iniPath()), 0);
         sdk_ = std::make_unique<FakeDeviceSdk>();
-        QCOMPARE(CreateAppEventBus(), 0);
-        QCOMPARE(DeviceStore_Create(sdk_.get()), 0);
+        runtime_ = std::make_unique<DialogRuntime>(sdk_.get(), QList<tVBatchInformation>());
+        QVERIFY(runtime_->ok());
         searches_ = std::make_unique<SearchRequests>();
         built_ = Clock::now();
         window_ = std::make_unique<VexSeachTool>(sdk_.get());
@@ -102,8 +103,7 @@ private slots:
     void cleanup() {
         window_.reset();
         searches_.reset();
-        DeleteAppEventBus();
-        DeviceStore_Destroy();
+        runtime_.reset();
         sdk_.reset();
         resources_.reset();
     }
@@ -353,6 +353,7 @@ private slots:
 private:
     std::unique_ptr<TestResources> resources_;
     std::unique_ptr<FakeDeviceSdk> sdk_;
+    std::unique_ptr<DialogRuntime> runtime_;
     std::unique_ptr<SearchRequests> searches_;
     std::unique_ptr<VexSeachTool> window_;
     Clock::time_point built_;

@@ -21,6 +21,7 @@
 #include "appevents.h"
 #include "batchcolumns.h"
 #include "devicestore.h"
+#include "dialog_kit.h"
 #include "fake_device_sdk.h"
 #include "gui_driver.h"
 #include "qsettingmanage.h"
@@ -98,10 +99,7 @@ private slots:
 
     void cleanup() {
         window_.reset();
-        if (g_pEventMng != nullptr) {
-            DeleteAppEventBus();
-            DeviceStore_Destroy();
-        }
+        runtime_.reset();
         sdk_.reset();
         resources_.reset();
     }
@@ -340,8 +338,8 @@ private:
             QVERIFY(resources_->InstallTranslation("zh"));
         QCOMPARE(g_SettingManage.Load(resources_->iniPath()), 0);
         sdk_ = std::make_unique<FakeDeviceSdk>();
-        QCOMPARE(CreateAppEventBus(), 0);
-        QCOMPARE(DeviceStore_Create(sdk_.get()), 0);
+        runtime_ = std::make_unique<DialogRuntime>(sdk_.get(), QList<tVBatchInformation>());
+        QVERIFY(runtime_->ok());
         window_ = std::make_unique<VexSeachTool>(sdk_.get());
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
@@ -361,6 +359,7 @@ private:
     std::unique_ptr<WindowManager> manager_;
     std::unique_ptr<TestResources> resources_;
     std::unique_ptr<FakeDeviceSdk> sdk_;
+    std::unique_ptr<DialogRuntime> runtime_;
     std::unique_ptr<VexSeachTool> window_;
 };
 

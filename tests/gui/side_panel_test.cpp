@@ -104,9 +104,8 @@ private slots:
         for (const char *set : {"osdcfg -act set", "version -act set", "humandetectcfg -act set", "ethcfg -act set"})
             for (const char *id : {kCamera, kOther})
                 sdk_->ScriptVxp(id, set, {"[Success]"});
-        QCOMPARE(CreateAppEventBus(), 0);
-        log_ = std::make_unique<LogLineRecorder>();
-        QCOMPARE(DeviceStore_Create(sdk_.get()), 0);
+        runtime_ = std::make_unique<DialogRuntime>(sdk_.get(), QList<tVBatchInformation>());
+        QVERIFY(runtime_->ok());
         window_ = std::make_unique<VexSeachTool>(sdk_.get());
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
@@ -117,9 +116,7 @@ private slots:
 
     void cleanup() {
         window_.reset();
-        log_.reset();
-        DeleteAppEventBus();
-        DeviceStore_Destroy();
+        runtime_.reset();
         sdk_.reset();
         resources_.reset();
     }
@@ -263,7 +260,7 @@ private slots:
             QVERIFY2(tip.isEmpty(), qPrintable(tip));
             QCOMPARE(VxpSent(kCamera).mid(before.size()), QStringList{c.command});
             QTRY_COMPARE(StoredStatus(kCamera), c.status);
-            QTRY_COMPARE(log_->lines().last(), c.status + "(" + kCameraIp + ")");
+            QTRY_COMPARE(runtime_->log().lines().last(), c.status + "(" + kCameraIp + ")");
         }
         // The address change stores the new address, mask and gateway; its log line above
         // carried the address the camera had when it was told.
@@ -445,7 +442,7 @@ private slots:
         QTest::mouseClick(Find<QPushButton>(window_.get(), "pushButton_Apply_" + button), Qt::LeftButton);
         QCOMPARE(VxpSent(kSilent).filter("-act set").size(), 1);
         QTRY_COMPARE(StoredStatus(kSilent), status);
-        QTRY_COMPARE(log_->lines().last(), log + "(" + kSilentIp + ")");
+        QTRY_COMPARE(runtime_->log().lines().last(), log + "(" + kSilentIp + ")");
         QCOMPARE(Find<QLineEdit>(window_.get(), "lineEdit_IP")->text(), QString("192.168.1.90"));
         const tVBatchInformation stored = StoredDevice(kSilent);
         QCOMPARE(stored.sIP, QString(kSilentIp));
@@ -573,7 +570,7 @@ private:
 
     std::unique_ptr<TestResources> resources_;
     std::unique_ptr<FakeDeviceSdk> sdk_;
-    std::unique_ptr<LogLineRecorder> log_;
+    std::unique_ptr<DialogRuntime> runtime_;
     std::unique_ptr<VexSeachTool> window_;
 };
 

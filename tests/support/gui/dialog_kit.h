@@ -67,9 +67,9 @@ tVBatchInformation StoredDevice(const QString &deviceId);
 // Its status column text.
 QString StoredStatus(const QString &deviceId);
 
-// The runtime of a dialog: the event bus, the device store over sdk holding devices (the
-// store makes sdk the program's SDK, as at start-up), and a log recorder. Torn down in the
-// reverse order.
+// The runtime of a dialog or of the main window: the event bus, the device store over sdk
+// holding devices (the store makes sdk the program's SDK, as at start-up), and a log
+// recorder. Torn down in the reverse order.
 class DialogRuntime {
 public:
     DialogRuntime(DeviceSdk *sdk, const QList<tVBatchInformation> &devices);
