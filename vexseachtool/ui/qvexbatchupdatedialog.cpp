@@ -6,6 +6,9 @@
 
 #include <cstring>
 #include <memory>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "appdevicesdk.h"
 #include "devicestore.h"
@@ -165,13 +168,25 @@ void QVexBatchUpdateDialog::StopAllUpdates() {
         m_pScheduler = nullptr;
     }
     // The pushes still running: the SDK stops each at its next wait and joins its thread,
-    // so no callback comes after this. Their devices keep their status.
+    // so no callback comes after this. Their devices keep their status. They are freed side
+    // by side, so the GUI thread waits about as long as for one of them, not for their sum.
+    std::vector<std::thread> frees;
     for (const tUpdateDeviceInfo &entry : m_listUpdate) {
-        if (entry.task != nullptr)
-            m_pSdk->UpdateFree(entry.task);
-        LogoutDevice(entry.device);
+        try {
+            frees.emplace_back([this, entry] { FreeEntry(entry); });
+        } catch (const std::system_error &) {
+            FreeEntry(entry);
+        }
     }
+    for (std::thread &free : frees)
+        free.join();
     m_listUpdate.clear();
+}
+
+void QVexBatchUpdateDialog::FreeEntry(const tUpdateDeviceInfo &entry) {
+    if (entry.task != nullptr)
+        m_pSdk->UpdateFree(entry.task);
+    LogoutDevice(entry.device);
 }
 
 void QVexBatchUpdateDialog::RunUpdateTask(void *param) {
@@ -277,8 +292,7 @@ void QVexBatchUpdateDialog::EndPush(SdkUpdate *task, int error) {
             continue;
         // Taken by position: two entries of one device ID must each be freed once.
         const tUpdateDeviceInfo entry = m_listUpdate.takeAt(i);
-        m_pSdk->UpdateFree(entry.task);
-        LogoutDevice(entry.device);
+        FreeEntry(entry);
         CountFinished(entry.id, error == 0, error);
         return;
     }

@@ -74,6 +74,8 @@ private:
     void FailWithoutScheduler(const QList<tVBatchInformation> &devices);
     void StopAndClose();
     void StopAllUpdates();
+    // Frees the push and logs the device out (any thread; the stop frees several at once).
+    void FreeEntry(const tUpdateDeviceInfo &entry);
 
     // "DeviceUpdate".
     static void RunUpdateTask(void *param);
