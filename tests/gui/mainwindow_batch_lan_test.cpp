@@ -25,6 +25,7 @@
 #include "protocol_face.h"
 #include "qsettingmanage.h"
 #include "recorders.h"
+#include "table_fixture.h"
 #include "talk_face.h"
 #include "test_resources.h"
 #include "vexseachtool.h"
@@ -94,13 +95,6 @@ int TalkSyns(const QVector<CapturedDatagram> &seen) {
     }));
 }
 
-BATCHTABLEMANAGE Request(int code, const QList<tVBatchInformation> &devices) {
-    BATCHTABLEMANAGE command;
-    command.nCommand = code;
-    command.devices = devices;
-    return command;
-}
-
 }  // namespace
 
 class MainWindowBatchLanTest : public QObject {
@@ -163,13 +157,13 @@ private slots:
         QFETCH(QString, failure);
         const QList<tVBatchInformation> devices = {StoredDevice(kAnswering), StoredDevice(kQuiet)};
         boxes_->answers = {false};
-        window_->RecvOutputCommand(Request(code, devices));
+        window_->RecvOutputCommand(Command(code, devices));
         window_->WaitForDeviceCommands();
         QCOMPARE(boxes_->texts.size(), 1);
         QCOMPARE(SetCommands(site_->cameras.vxp_commands(kAnswering)), QStringList());
         QCOMPARE(SetCommands(site_->cameras.vxp_commands(kQuiet)), QStringList());
 
-        window_->RecvOutputCommand(Request(code, devices));
+        window_->RecvOutputCommand(Command(code, devices));
         window_->WaitForDeviceCommands();
         QCOMPARE(SetCommands(site_->cameras.vxp_commands(kAnswering)), QStringList{command});
         // The SDK repeats the datagram once for a camera that did not answer the first.
@@ -212,7 +206,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(StoredDevice(kNvr).nPort == kNvrPort, 20000);
         window_->findChild<QLineEdit *>("lineEdit_password")->setText(password);
         const size_t before = nvr_->requests_of(code == 17 ? 203 : 201).size();
-        window_->RecvOutputCommand(Request(code, {StoredDevice(kNvr)}));
+        window_->RecvOutputCommand(Command(code, {StoredDevice(kNvr)}));
         window_->WaitForDeviceCommands();
         QTRY_COMPARE(StoredDevice(kNvr).sStatus, status);
         QTRY_COMPARE(OutcomeLines(), QStringList{log});
@@ -232,7 +226,7 @@ private slots:
             byte = static_cast<char>(QRandomGenerator::global()->bounded(256));
         WriteSound(sound);
         Listen(true);
-        window_->RecvOutputCommand(Request(TABLE_AUDIO_TEST, {StoredDevice(kAnswering)}));
+        window_->RecvOutputCommand(Command(TABLE_AUDIO_TEST, {StoredDevice(kAnswering)}));
         QCOMPARE(boxes_->texts.size(), 1);
         QVERIFY2(boxes_->texts.first().startsWith("Audio transmission success"), qPrintable(boxes_->texts.first()));
         const std::vector<uint8_t> got = talk_->wait_closed(5000);
@@ -245,7 +239,7 @@ private slots:
         Listen(true);
         const std::unique_ptr<LanCapture> capture = CaptureTalk(site_->lan.lan);
         QVERIFY2(capture->capturing(), qPrintable(capture->error()));
-        window_->RecvOutputCommand(Request(TABLE_AUDIO_TEST, {StoredDevice(kAnswering)}));
+        window_->RecvOutputCommand(Command(TABLE_AUDIO_TEST, {StoredDevice(kAnswering)}));
         talk_->wait_closed(5000);
         capture->waitFor([](const QVector<CapturedDatagram> &seen) { return TalkPayloads(seen).size() >= 3; }, 5000);
         const QVector<CapturedDatagram> seen = capture->stop();
@@ -261,7 +255,7 @@ private slots:
         tVBatchInformation ghost = StoredDevice(kAnswering);
         ghost.sDeviceID = "IPC9999";
         ghost.sIP = "192.168.1.29";
-        window_->RecvOutputCommand(Request(TABLE_AUDIO_TEST, {ghost}));
+        window_->RecvOutputCommand(Command(TABLE_AUDIO_TEST, {ghost}));
         QCOMPARE(boxes_->texts.size(), 1);
         QVERIFY2(boxes_->texts.first().startsWith("The device is offline"), qPrintable(boxes_->texts.first()));
         QTest::qWait(300);
@@ -278,7 +272,7 @@ private slots:
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             talk_->drop_connection();
         });
-        window_->RecvOutputCommand(Request(TABLE_AUDIO_TEST, {StoredDevice(kAnswering)}));
+        window_->RecvOutputCommand(Command(TABLE_AUDIO_TEST, {StoredDevice(kAnswering)}));
         dropper.join();
         QCOMPARE(boxes_->texts.size(), 1);
         QVERIFY2(boxes_->texts.first().startsWith("Audio transmission error"), qPrintable(boxes_->texts.first()));
@@ -297,7 +291,7 @@ private slots:
         if (exists)
             WriteSound(QByteArray());
         Listen(true);
-        window_->RecvOutputCommand(Request(TABLE_AUDIO_TEST, {StoredDevice(kAnswering)}));
+        window_->RecvOutputCommand(Command(TABLE_AUDIO_TEST, {StoredDevice(kAnswering)}));
         QCOMPARE(boxes_->texts.size(), 1);
         QVERIFY2(boxes_->texts.first().startsWith("Failed to read the audio file. Please check audio file"),
                  qPrintable(boxes_->texts.first()));
@@ -311,7 +305,7 @@ private slots:
         away.sIP = "192.168.1.250";
         QElapsedTimer took;
         took.start();
-        window_->RecvOutputCommand(Request(TABLE_AUDIO_TEST, {away}));
+        window_->RecvOutputCommand(Command(TABLE_AUDIO_TEST, {away}));
         QVERIFY2(took.elapsed() < 8000, qPrintable(QString::number(took.elapsed())));
         QCOMPARE(boxes_->texts.size(), 1);
         QVERIFY2(boxes_->texts.first().startsWith("Audio transmission error"), qPrintable(boxes_->texts.first()));
