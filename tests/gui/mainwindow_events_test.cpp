@@ -27,6 +27,7 @@
 #include "fake_device_sdk.h"
 #include "qsettingmanage.h"
 #include "qvexbatchtablewidget.h"
+#include "scripted_app_sdk.h"
 #include "table_fixture.h"
 #include "test_resources.h"
 #include "vexseachtool.h"
@@ -88,14 +89,12 @@ private slots:
     void initTestCase() { RegisterRecordMetaTypes(); }
 
     void init() {
-        resources_ = std::make_unique<TestResources>();
-        QCOMPARE(g_SettingManage.Load(resources_->iniPath()), 0);
-        sdk_ = std::make_unique<FakeDeviceSdk>();
-        runtime_ = std::make_unique<DialogRuntime>(sdk_.get(), QList<tVBatchInformation>());
-        QVERIFY(runtime_->ok());
+        app_ = std::make_unique<ScriptedStartUp>();
+        QVERIFY(app_->settingsLoaded);
+        QVERIFY(app_->runtime.ok());
         searches_ = std::make_unique<SearchRequests>();
         built_ = Clock::now();
-        window_ = std::make_unique<VexSeachTool>(sdk_.get());
+        window_ = std::make_unique<VexSeachTool>(&app_->sdk);
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     }
@@ -103,9 +102,7 @@ private slots:
     void cleanup() {
         window_.reset();
         searches_.reset();
-        runtime_.reset();
-        sdk_.reset();
-        resources_.reset();
+        app_.reset();
     }
 
     // The start-up search 100 ms after construction; two clicks 300 ms apart give one
@@ -351,9 +348,7 @@ private slots:
     }
 
 private:
-    std::unique_ptr<TestResources> resources_;
-    std::unique_ptr<FakeDeviceSdk> sdk_;
-    std::unique_ptr<DialogRuntime> runtime_;
+    std::unique_ptr<ScriptedStartUp> app_;
     std::unique_ptr<SearchRequests> searches_;
     std::unique_ptr<VexSeachTool> window_;
     Clock::time_point built_;

@@ -28,6 +28,7 @@
 #include "qvexbatchtablewidget.h"
 #include "qvexlogtablewidget.h"
 #include "screenshots.h"
+#include "scripted_app_sdk.h"
 #include "test_resources.h"
 #include "vexseachtool.h"
 #include "window_lookup.h"
@@ -99,9 +100,7 @@ private slots:
 
     void cleanup() {
         window_.reset();
-        runtime_.reset();
-        sdk_.reset();
-        resources_.reset();
+        app_.reset();
     }
 
     void branding_data() {
@@ -198,14 +197,14 @@ private slots:
         AnswerNextQuestion(false, &asked);
         QCOMPARE(RunLoopAfter([language] { language->setCurrentIndex(0); }), 42);
         QVERIFY(asked.startsWith("Modify the language successfully, restart the program"));
-        QCOMPARE(QSettings(resources_->iniPath(), QSettings::IniFormat).value("VSearchTool/BASIC_LANGUAGE").toString(),
+        QCOMPARE(QSettings(app_->resources.iniPath(), QSettings::IniFormat).value("VSearchTool/BASIC_LANGUAGE").toString(),
                  QString("0"));
         QVERIFY(window_->isVisible());
 
         AnswerNextQuestion(true);
         QCOMPARE(RunLoopAfter([language] { language->setCurrentIndex(1); }), kRestartExitCode);
         QVERIFY(window_->isHidden());
-        QCOMPARE(QSettings(resources_->iniPath(), QSettings::IniFormat).value("VSearchTool/BASIC_LANGUAGE").toString(),
+        QCOMPARE(QSettings(app_->resources.iniPath(), QSettings::IniFormat).value("VSearchTool/BASIC_LANGUAGE").toString(),
                  QString("1"));
     }
 
@@ -282,8 +281,8 @@ private slots:
     // The first camera search starts on its own once the event loop runs.
     void firstSearch() {
         Open();
-        QTRY_COMPARE(sdk_->Calls("SearchStart").size(), 1);
-        QCOMPARE(sdk_->Calls("SearchStart").at(0).detail, QString("0"));
+        QTRY_COMPARE(app_->sdk.Calls("SearchStart").size(), 1);
+        QCOMPARE(app_->sdk.Calls("SearchStart").at(0).detail, QString("0"));
         QCOMPARE(Find<QComboBox>(window_.get(), "comboBox_interval")->currentIndex(), 1);
         QVERIFY(!Find<QCheckBox>(window_.get(), "checkBox_Auto_Search")->isChecked());
     }
@@ -346,14 +345,12 @@ private slots:
 
 private:
     void Open(const QVariantMap &keys = {}) {
-        resources_ = std::make_unique<TestResources>(keys);
+        app_ = std::make_unique<ScriptedStartUp>(keys);
         if (keys.value("BASIC_LANGUAGE") == "0")
-            QVERIFY(resources_->InstallTranslation("zh"));
-        QCOMPARE(g_SettingManage.Load(resources_->iniPath()), 0);
-        sdk_ = std::make_unique<FakeDeviceSdk>();
-        runtime_ = std::make_unique<DialogRuntime>(sdk_.get(), QList<tVBatchInformation>());
-        QVERIFY(runtime_->ok());
-        window_ = std::make_unique<VexSeachTool>(sdk_.get());
+            QVERIFY(app_->resources.InstallTranslation("zh"));
+        QVERIFY(app_->settingsLoaded);
+        QVERIFY(app_->runtime.ok());
+        window_ = std::make_unique<VexSeachTool>(&app_->sdk);
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     }
@@ -370,9 +367,7 @@ private:
     }
 
     std::unique_ptr<WindowManager> manager_;
-    std::unique_ptr<TestResources> resources_;
-    std::unique_ptr<FakeDeviceSdk> sdk_;
-    std::unique_ptr<DialogRuntime> runtime_;
+    std::unique_ptr<ScriptedStartUp> app_;
     std::unique_ptr<VexSeachTool> window_;
 };
 
