@@ -4,7 +4,7 @@
 // opening to the dialog's close, the aggregate MB/s over the pushing time (the wall time
 // less the 200 ms the dialog waits before it closes), and the longest stall of the GUI
 // thread (the gap between ticks of a 1 ms timer). Then a cancel while slow readers hold
-// ten pushes: how long the confirmed cancel takes and the longest GUI stall during it.
+// 10 and 50 pushes: how long the confirmed cancel takes and the longest GUI stall during it.
 // Run by hand as root: QT_QPA_PLATFORM=offscreen ./batch_update_dialog_bench
 #include <QApplication>
 #include <QElapsedTimer>
@@ -129,25 +129,24 @@ int main(int argc, char **argv) {
                     static_cast<long long>(stalls.LongestMs()));
     }
 
-    // Ten pushes held by slow readers (about 1.6 MB/s each), cancelled after a second.
-    for (int i = 0; i < 10; ++i)
+    // 10, then 50 pushes held by slow readers (about 1.6 MB/s each), cancelled after a second.
+    for (int i = 0; i < kDevices; ++i)
         faces[i]->read_slowly(32 * 1024, 20);
-    qint64 cancelMs = -1;
-    qint64 cancelStall = -1;
-    QElapsedTimer cancelClock;
-    WhenModal([&](QWidget *dialog) {
-        QTest::qWait(1000);
-        WhenModalOf("QAffirmDialog", [&](QWidget *question) {
-            stalls.Reset();
-            cancelClock.start();
-            QTest::mouseClick(question->findChild<QPushButton *>("pushButton_OK"), Qt::LeftButton);
+    for (int n : {10, 50}) {
+        QElapsedTimer cancelClock;
+        WhenModal([&](QWidget *dialog) {
+            QTest::qWait(1000);
+            WhenModalOf("QAffirmDialog", [&](QWidget *question) {
+                stalls.Reset();
+                cancelClock.start();
+                QTest::mouseClick(question->findChild<QPushButton *>("pushButton_OK"), Qt::LeftButton);
+            });
+            QTest::keyClick(dialog, Qt::Key_Escape);
         });
-        QTest::keyClick(dialog, Qt::Key_Escape);
-    });
-    QVexDialogFactory().OpenBatchUpdateDialog(records.mid(0, 10), "admin", "123456", firmware, &mainWindow);
-    cancelMs = cancelClock.elapsed();
-    cancelStall = stalls.LongestMs();
-    std::printf("cancel of 10 held pushes: %lld ms until the dialog was gone, longest GUI stall %lld ms\n",
-                static_cast<long long>(cancelMs), static_cast<long long>(cancelStall));
+        QVexDialogFactory().OpenBatchUpdateDialog(records.mid(0, n), "admin", "123456", firmware, &mainWindow);
+        const qint64 cancelMs = cancelClock.elapsed();
+        std::printf("cancel of %d held pushes: %lld ms until the dialog was gone, longest GUI stall %lld ms\n", n,
+                    static_cast<long long>(cancelMs), static_cast<long long>(stalls.LongestMs()));
+    }
     return 0;
 }

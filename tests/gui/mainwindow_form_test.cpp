@@ -200,7 +200,9 @@ private slots:
             auto *box = form_->findChild<QGroupBox *>(g.box);
             auto *grid = qobject_cast<QGridLayout *>(box->layout());
             QVERIFY(grid != nullptr);
-            QCOMPARE(grid->horizontalSpacing(), 20);
+            // Ten pixels of the gap went to the left column, so "LeftBottom" shows whole in the
+            // fonts Linux gives; the right column stays where it was.
+            QCOMPARE(grid->horizontalSpacing(), 10);
             QCOMPARE(grid->verticalSpacing(), 13);
             const char *corners[] = {"LeftTop", "RightTop", "LeftBottom", "RightBottom"};
             const char *texts[] = {"LT", "RT", "LB", "RB"};
@@ -211,7 +213,7 @@ private slots:
                 grid->getItemPosition(grid->indexOf(radio), &row, &column, &rows, &columns);
                 QCOMPARE(row, i / 2);
                 QCOMPARE(column, g.firstColumn + i % 2);
-                QCOMPARE(radio->maximumSize(), QSize(i % 2 == 0 ? 100 : 120, 22));
+                QCOMPARE(radio->maximumSize(), QSize(i % 2 == 0 ? 110 : 120, 22));
                 QCOMPARE(radio->text(), QString(texts[i]));
                 QVERIFY(radio->autoExclusive());
             }

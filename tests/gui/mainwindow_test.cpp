@@ -340,6 +340,19 @@ private slots:
         }
     }
 
+    // The side panel's corner choices show their whole translated text.
+    void sidePanelCornerTextsFit_data() { toolBarCheckBoxTextFits_data(); }
+    void sidePanelCornerTextsFit() {
+        QFETCH(QString, language);
+        Open({{"BASIC_LANGUAGE", language}});
+        for (QRadioButton *radio : Find(window_.get(), "frame_current")->findChildren<QRadioButton *>()) {
+            if (!radio->objectName().contains("Left") && !radio->objectName().contains("Right"))
+                continue;
+            QVERIFY2(radio->sizeHint().width() <= radio->width(),
+                     qPrintable(QString("%1: %2 > %3").arg(radio->text()).arg(radio->sizeHint().width()).arg(radio->width())));
+        }
+    }
+
 private:
     void Open(const QVariantMap &keys = {}) {
         resources_ = std::make_unique<TestResources>(keys);

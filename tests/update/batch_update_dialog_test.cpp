@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -68,6 +70,8 @@ private slots:
     void closeTimerDuringTheQuestion();
     void cancelRacingReportingPushes();
     void cancelDuringLoginsStartsNoMore();
+    void cancelWhileAnEndIsHandled();
+    void endsDuringTheStopChangeNothing();
     void sameDeviceTwiceIsFreedOnce();
     void deletedWithItsParentFreesEveryPush();
     void noSchedulerFailsEveryDevice();
@@ -383,6 +387,72 @@ void BatchUpdateDialogTest::cancelDuringLoginsStartsNoMore() {
     QCOMPARE(sdk.LivePushes(), 0);
     QCOMPARE(sdk.LiveDevices(), 0);
     QCOMPARE(sdk.Calls("UpdateFree").size(), sdk.Calls("UpdateCreate").size());
+}
+
+// "DeviceUpdate" finishes a push's end while the GUI thread is busy answering the cancel
+// question, so the count it sends is still pending when the stop joins that thread: a
+// count that waited for the GUI thread would wait forever. The end handled before the stop
+// is reported; the other device keeps its status.
+void BatchUpdateDialogTest::cancelWhileAnEndIsHandled() {
+    FakeDeviceSdk sdk;
+    sdk.AcceptPushes(true);
+    const QList<tVBatchInformation> devices = Cameras(2);
+    DialogRuntime runtime(&sdk, devices);
+    QVERIFY(runtime.ok());
+    std::atomic<bool> answering{false};
+    // Holds the handler of C1's end until the question is being answered.
+    sdk.SetUpdateFreeHook([&answering](const QString &id) {
+        QElapsedTimer waited;
+        waited.start();
+        while (id == "C1" && !answering && waited.elapsed() < 10000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    const UpdateRun run = RunThroughFactory(devices, [&](QWidget *dialog) {
+        QTRY_COMPARE(sdk.LivePushes(), 2);
+        QVERIFY(sdk.EndPush("C1", {{false, 100}}));
+        WhenModalOf("QAffirmDialog", [&](QWidget *question) {
+            answering = true;
+            // Busy without handling events: the handler's count arrives meanwhile.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            QTest::mouseClick(question->findChild<QPushButton *>("pushButton_OK"), Qt::LeftButton);
+        });
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    QVERIFY(answering);
+    QCOMPARE(run.destroyed, 1);
+    QCOMPARE(StoredStatus("C1"), kSuccess);
+    QCOMPARE(StoredStatus("C2"), QString());
+    QCOMPARE(sdk.LivePushes(), 0);
+    QCOMPARE(sdk.StaleFrees(), 0);
+    QCOMPARE(sdk.LiveDevices(), 0);
+}
+
+// A push that ends while the stop is freeing it calls back into a dialog whose scheduler
+// is gone: the callbacks queue nothing, and the device keeps its status.
+void BatchUpdateDialogTest::endsDuringTheStopChangeNothing() {
+    FakeDeviceSdk sdk;
+    sdk.AcceptPushes(true);
+    const QList<tVBatchInformation> devices = Cameras(2);
+    DialogRuntime runtime(&sdk, devices);
+    QVERIFY(runtime.ok());
+    bool endedWhileFreed = false;
+    sdk.SetUpdateFreeHook([&](const QString &id) {
+        if (id == "C2")
+            endedWhileFreed = sdk.EndPush("C2", {{true, 3}, {false, 100}});
+    });
+    const UpdateRun run = RunThroughFactory(devices, [&](QWidget *dialog) {
+        QTRY_COMPARE(sdk.LivePushes(), 2);
+        QVERIFY(sdk.EndPush("C1", {{true, 2}}));
+        QTRY_COMPARE(ShownText(dialog), CountText(1));
+        AnswerQuestion(true);
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    QVERIFY(endedWhileFreed);
+    QCOMPARE(run.destroyed, 1);
+    QCOMPARE(StoredStatus("C1"), kFailure);
+    QCOMPARE(StoredStatus("C2"), QString());
+    QCOMPARE(sdk.LivePushes(), 0);
+    QCOMPARE(sdk.StaleFrees(), 0);
 }
 
 // Entries are told apart by their push, not by the device ID: both pushes of one ID are

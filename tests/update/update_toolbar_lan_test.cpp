@@ -3,7 +3,7 @@
 // button is pressed, the file is chosen in the file dialog and confirmed; then the same for
 // the NVRs in the NVR table. Each fake device's firmware face received the file whole, each
 // status says so with the reboot mark, the count ended at 0, and no operation log line
-// tells of a push.
+// tells of a push; the table rows show the status.
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QFile>
@@ -130,7 +130,10 @@ private:
         return run;
     }
 
-    void CheckReceived(const std::vector<std::pair<std::string, std::string>> &devices) {
+    // Each device received the whole file; its stored record and its row's status cell in
+    // tableName say so.
+    void CheckReceived(const std::vector<std::pair<std::string, std::string>> &devices, const char *tableName) {
+        auto *table = window_->findChild<QVexBatchTableWidget *>(tableName);
         const QByteArray source = Sha256(firmware_);
         for (const auto &d : devices) {
             const std::vector<FirmwareFace::Transfer> got = faces_.at(d.first)->transfers();
@@ -140,6 +143,8 @@ private:
             const tVBatchInformation stored = StoredDevice(QString::fromStdString(d.first));
             QCOMPARE(stored.sStatus, kUpdateSuccess);
             QCOMPARE(stored.nRebooting, 1);
+            const int row = RowIds(*table).indexOf(QString::fromStdString(d.first));
+            QTRY_COMPARE(CellText(*table, row, BATCH_COLUMN_STATUS), kUpdateSuccess);
         }
     }
 
@@ -158,13 +163,13 @@ void UpdateToolbarLanTest::camerasThenNvrsFromTheToolBar() {
     QVERIFY(cameras.opened);
     QCOMPARE(cameras.destroyed, 1);
     QCOMPARE(cameras.lastText, CountText(0));
-    CheckReceived(kCameras);
+    CheckReceived(kCameras, "tableWidget_seekIPC");
 
     const UpdateRun nvrs = UpdateFromToolBar(1, "tableWidget_seekNVR", 2);
     QVERIFY(nvrs.opened);
     QCOMPARE(nvrs.destroyed, 1);
     QCOMPARE(nvrs.lastText, CountText(0));
-    CheckReceived(kNvrs);
+    CheckReceived(kNvrs, "tableWidget_seekNVR");
 
     for (const QString &line : log_->lines())
         QVERIFY2(!line.contains("File transfer"), qPrintable(line));

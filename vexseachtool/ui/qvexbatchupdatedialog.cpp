@@ -6,6 +6,9 @@
 
 #include <cstring>
 #include <memory>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "appdevicesdk.h"
 #include "devicestore.h"
@@ -102,13 +105,8 @@ void QVexBatchUpdateDialog::StartCloseTimer() {
 // closes as after a normal end.
 void QVexBatchUpdateDialog::FailWithoutScheduler(const QList<tVBatchInformation> &devices) {
     VEX_LOG_ERR("QVexBatchUpdateDialog: no DeviceUpdate scheduler, %d devices not updated\n", devices.size());
-    for (const tVBatchInformation &record : devices) {
-        auto *update = new tVBatchInformation;
-        update->sDeviceID = record.sDeviceID;
-        update->sStatus = tr("File transfer failure");
-        if (DeviceStore_Update(update) != 0)
-            delete update;
-    }
+    for (const tVBatchInformation &record : devices)
+        ReportOutcome(record.sDeviceID, false, 0);
     ShowUpdateNumber(0);
     if (!devices.isEmpty())
         StartCloseTimer();
@@ -170,13 +168,25 @@ void QVexBatchUpdateDialog::StopAllUpdates() {
         m_pScheduler = nullptr;
     }
     // The pushes still running: the SDK stops each at its next wait and joins its thread,
-    // so no callback comes after this. Their devices keep their status.
+    // so no callback comes after this. Their devices keep their status. They are freed side
+    // by side, so the GUI thread waits about as long as for one of them, not for their sum.
+    std::vector<std::thread> frees;
     for (const tUpdateDeviceInfo &entry : m_listUpdate) {
-        if (entry.task != nullptr)
-            m_pSdk->UpdateFree(entry.task);
-        LogoutDevice(entry.device);
+        try {
+            frees.emplace_back([this, entry] { FreeEntry(entry); });
+        } catch (const std::system_error &) {
+            FreeEntry(entry);
+        }
     }
+    for (std::thread &free : frees)
+        free.join();
     m_listUpdate.clear();
+}
+
+void QVexBatchUpdateDialog::FreeEntry(const tUpdateDeviceInfo &entry) {
+    if (entry.task != nullptr)
+        m_pSdk->UpdateFree(entry.task);
+    LogoutDevice(entry.device);
 }
 
 void QVexBatchUpdateDialog::RunUpdateTask(void *param) {
@@ -282,14 +292,22 @@ void QVexBatchUpdateDialog::EndPush(SdkUpdate *task, int error) {
             continue;
         // Taken by position: two entries of one device ID must each be freed once.
         const tUpdateDeviceInfo entry = m_listUpdate.takeAt(i);
-        m_pSdk->UpdateFree(entry.task);
-        LogoutDevice(entry.device);
+        FreeEntry(entry);
         CountFinished(entry.id, error == 0, error);
         return;
     }
 }
 
 void QVexBatchUpdateDialog::CountFinished(const QString &deviceId, bool succeeded, int error) {
+    ReportOutcome(deviceId, succeeded, error);
+    --m_nRemaining;
+    emit SetCurrentUpdateNumber(m_nRemaining);
+    if (m_nRemaining == 0)
+        emit VCloseUpdate();
+}
+
+// The device's status; a success also marks it as rebooting into the new firmware.
+void QVexBatchUpdateDialog::ReportOutcome(const QString &deviceId, bool succeeded, int error) {
     auto *update = new tVBatchInformation;
     update->sDeviceID = deviceId;
     if (succeeded) {
@@ -302,8 +320,4 @@ void QVexBatchUpdateDialog::CountFinished(const QString &deviceId, bool succeede
     }
     if (DeviceStore_Update(update) != 0)
         delete update;
-    --m_nRemaining;
-    emit SetCurrentUpdateNumber(m_nRemaining);
-    if (m_nRemaining == 0)
-        emit VCloseUpdate();
 }

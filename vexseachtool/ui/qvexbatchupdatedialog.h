@@ -74,6 +74,8 @@ private:
     void FailWithoutScheduler(const QList<tVBatchInformation> &devices);
     void StopAndClose();
     void StopAllUpdates();
+    // Frees the push and logs the device out (any thread; the stop frees several at once).
+    void FreeEntry(const tUpdateDeviceInfo &entry);
 
     // "DeviceUpdate".
     static void RunUpdateTask(void *param);
@@ -82,6 +84,7 @@ private:
     void StartDevice(const tVBatchInformation &record);
     void EndPush(SdkUpdate *task, int error);
     void CountFinished(const QString &deviceId, bool succeeded, int error);
+    static void ReportOutcome(const QString &deviceId, bool succeeded, int error);
     SdkDevice *LoginDevice(const tVBatchInformation &record);
     void LogoutDevice(SdkDevice *device);
 

@@ -208,6 +208,11 @@ bool FakeDeviceSdk::EndPush(const QString &deviceId, const QVector<FakePushCall>
     return push->made >= target;
 }
 
+void FakeDeviceSdk::SetUpdateFreeHook(std::function<void(const QString &)> hook) {
+    std::lock_guard<std::mutex> hold(lock_);
+    freeHook_ = std::move(hook);
+}
+
 int FakeDeviceSdk::LivePushes() const {
     std::lock_guard<std::mutex> hold(lock_);
     return static_cast<int>(pushes_.size());
@@ -677,6 +682,17 @@ SdkUpdate *FakeDeviceSdk::UpdateCreate(SdkDevice *device, const QString &path, c
 
 // As the SDK's: the push stops and its thread is joined before this returns.
 int FakeDeviceSdk::UpdateFree(SdkUpdate *update) {
+    QString deviceId;
+    std::function<void(const QString &)> hook;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        hook = freeHook_;
+        for (const auto &p : pushes_)
+            if (ToHandle<SdkUpdate>(p.get()) == update)
+                deviceId = p->deviceId;
+    }
+    if (hook)
+        hook(deviceId);
     std::shared_ptr<Push> push;
     {
         std::lock_guard<std::mutex> hold(lock_);

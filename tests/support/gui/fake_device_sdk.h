@@ -114,6 +114,9 @@ public:
     // The oldest live push of deviceId makes these calls, in order, on its thread; returns
     // once they were made, false when there is no such push or it was freed first.
     bool EndPush(const QString &deviceId, const QVector<FakePushCall> &calls, int timeoutMs = 20000);
+    // Runs at the start of every UpdateFree, on the caller's thread, with the push's device:
+    // lets a test hold a free at the moment it is made.
+    void SetUpdateFreeHook(std::function<void(const QString &deviceId)> hook);
     // Pushes started and not yet freed; frees of a handle that was not live (0 unless
     // one was freed twice).
     int LivePushes() const;
@@ -214,6 +217,7 @@ private:
     std::shared_ptr<std::atomic<bool>> pushTicking_;
     std::vector<std::shared_ptr<Push>> pushes_;  // live, oldest first
     int staleFrees_ = 0;
+    std::function<void(const QString &)> freeHook_;
 };
 
 // A camera's search result with its ID and address (the rest as a plain wired camera).

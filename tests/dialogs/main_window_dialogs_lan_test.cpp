@@ -1,0 +1,279 @@
+// Settings dialogs as the installer reaches them: the real main window over the real SDK
+// finds the fake cameras of the test LAN, both camera rows are checked, the Tool menu (for
+// the IP dialog the tool bar's Set IP button) opens the switch, IP and sound alarm dialogs,
+// and each camera's settings store receives exactly the command; the status column of each
+// row and the log table then read as the dialog reports them, a refusing camera with the
+// failure texts.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+#include "appevents.h"
+#include "appglobal.h"
+#include "dialog_lan.h"
+#include "gui_driver.h"
+#include "qsettingmanage.h"
+#include "qvexbatchtablewidget.h"
+#include "qvexlogtablewidget.h"
+#include "test_resources.h"
+#include "vexseachtool.h"
+
+using namespace vs::test;
+
+namespace {
+
+const std::vector<DialogLanCamera> kCameras = {{"IPC1001", "192.168.1.21", 0}, {"IPC1002", "192.168.1.22", 4}};
+
+// The text of the table cell in the row holding the device, in the given column.
+QString CellText(const QVexBatchTableWidget &table, const QString &deviceId, eBatchTableType column) {
+    const int idColumn = table.ColumnIndex(BATCH_COLUMN_ID);
+    const int wanted = table.ColumnIndex(column);
+    for (int row = 0; row < table.rowCount(); ++row) {
+        const QTableWidgetItem *id = table.item(row, idColumn);
+        if (id != nullptr && id->text() == deviceId) {
+            const QTableWidgetItem *cell = table.item(row, wanted);
+            return cell != nullptr ? cell->text() : QString();
+        }
+    }
+    return QString();
+}
+
+// The texts of the log table's Log column, newest first.
+QStringList LogTexts(const QTableWidget &log) {
+    QStringList texts;
+    for (int row = 0; row < log.rowCount(); ++row)
+        texts << (log.item(row, 1) != nullptr ? log.item(row, 1)->text() : QString());
+    return texts;
+}
+
+}  // namespace
+
+class MainWindowDialogsLanTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { RegisterRecordMetaTypes(); }
+
+    void init() {
+        VS_GUI_REQUIRE_NETNS();
+        site_ = std::make_unique<GuiLan>(CamerasWithStores(kCameras, &stores_), std::vector<FakeNvr>{});
+        resources_ = std::make_unique<TestResources>(QVariantMap{{"BASIC_CUSTOMIZATION", "1"}});
+        QCOMPARE(g_SettingManage.Load(resources_->iniPath()), 0);
+        QCOMPARE(InitGlobal(&site_->sdk), 0);
+        window_ = std::make_unique<VexSeachTool>(&site_->sdk);
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        cameras_ = window_->findChild<QVexBatchTableWidget *>("tableWidget_seekIPC");
+        QVERIFY(cameras_ != nullptr);
+        // The first search, started by the window itself, brings both cameras into the table.
+        QTRY_COMPARE_WITH_TIMEOUT(cameras_->rowCount(), 2, 20000);
+    }
+
+    void cleanup() {
+        if (window_ != nullptr)
+            window_->StopWorkers();
+        UninitGlobal();
+        window_.reset();
+        resources_.reset();
+        site_.reset();
+        stores_.clear();
+    }
+
+    // One table over the three switch dialogs of the Tool menu (PTZ's entry shows with the
+    // extended customisation, which the test INI sets); one camera may refuse the change.
+    void switchFromTheToolMenu_data() {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("dialogClass");
+        QTest::addColumn<QString>("word");  // the configuration the command changes, and its key
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("success");
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("refusing");  // the camera answering "[Error]", "" none
+        QTest::newRow("DHCP, both confirm") << "Set DHCP" << "QVexDHCPDialog" << "ethcfg" << "ethdhcp"
+                                            << "ethcfg -act set -ethdhcp 1" << "Modified DHCP successfully"
+                                            << "Modified DHCP failure" << "";
+        QTest::newRow("IP adaptation, the second refuses")
+            << "Set Ip Adaptive" << "QVexIPAdaptiveDialog" << "ethcfg" << "ipadaen" << "ethcfg -act set -ipadaen 1"
+            << "Modify IP adaptive success" << "Modify IP adaptive failure" << "IPC1002";
+        QTest::newRow("PTZ, the first refuses") << "PTZ Customization" << "QVexPTZDialog" << "devappopt" << "ptz"
+                                                << "devappopt -act set -ptz 1" << "set PTZ settings successfully"
+                                                << "Failed to set PTZ settings" << "IPC1001";
+    }
+
+    void switchFromTheToolMenu() {
+        QFETCH(QString, entry);
+        QFETCH(QString, dialogClass);
+        QFETCH(QString, word);
+        QFETCH(QString, key);
+        QFETCH(QString, command);
+        QFETCH(QString, success);
+        QFETCH(QString, failure);
+        QFETCH(QString, refusing);
+        for (const DialogLanCamera &c : kCameras) {
+            stores_.at(c.id)->setValue(word.toStdString(), key.toStdString(), "0");
+            stores_.at(c.id)->refuse(word.toStdString(), refusing.toStdString() == c.id);
+            stores_.at(c.id)->clearCommands();
+        }
+        const int checkColumn = cameras_->ColumnIndex(BATCH_COLUMN_CHECK);
+        for (int row = 0; row < cameras_->rowCount(); ++row)
+            QTest::mouseClick(cameras_->cellWidget(row, checkColumn)->findChild<QCheckBox *>("Checked"),
+                              Qt::LeftButton);
+
+        QString opened;
+        WhenPopup([&](QWidget *menu) {
+            auto *qmenu = qobject_cast<QMenu *>(menu);
+            for (QAction *action : qmenu != nullptr ? qmenu->actions() : QList<QAction *>()) {
+                if (action->text() != entry)
+                    continue;
+                WhenModal([&](QWidget *dialog) {
+                    opened = dialog->metaObject()->className();
+                    QTest::mouseClick(dialog->findChild<QRadioButton *>("radioButton_Open"), Qt::LeftButton);
+                    QTest::mouseClick(dialog->findChild<QPushButton *>("pushButton_OK"), Qt::LeftButton);
+                });
+                qmenu->setActiveAction(action);
+                QTest::keyClick(qmenu, Qt::Key_Return);
+                return;
+            }
+            menu->close();
+        });
+        QTest::mouseClick(window_->findChild<QPushButton *>("pushButton_Tool"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(opened, dialogClass, 10000);
+
+        auto *log = window_->findChild<QVexLogTableWidget *>("LogtableWidget");
+        for (const DialogLanCamera &c : kCameras) {
+            const QString id = QString::fromStdString(c.id);
+            const QString text = id == refusing ? failure : success;
+            QTRY_VERIFY_WITH_TIMEOUT(!stores_.at(c.id)->commands().empty(), 10000);
+            QCOMPARE(stores_.at(c.id)->commands(), std::vector<std::string>{command.toStdString()});
+            QCOMPARE(stores_.at(c.id)->value(word.toStdString(), key.toStdString()),
+                     std::string(id == refusing ? "0" : "1"));
+            QTRY_COMPARE_WITH_TIMEOUT(CellText(*cameras_, id, BATCH_COLUMN_STATUS), text, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(LogTexts(*log).contains(text + "(" + QString::fromStdString(c.ip) + ")"), 10000);
+        }
+    }
+
+    // The IP settings dialog from the tool bar's Set IP button: the checked cameras are
+    // numbered from the typed address in the table's row order, each with the DHCP and IP
+    // adaptation switches the form shows for the first one.
+    void ipSetFromTheToolBar() {
+        const int checkColumn = cameras_->ColumnIndex(BATCH_COLUMN_CHECK);
+        const int idColumn = cameras_->ColumnIndex(BATCH_COLUMN_ID);
+        QStringList order;
+        for (int row = 0; row < cameras_->rowCount(); ++row)
+            order << cameras_->item(row, idColumn)->text();
+        // The form takes its switches from the first record: wait for the detail fetch.
+        QTRY_VERIFY_WITH_TIMEOUT(StoredDevice(order.first()).nDHCP != -1 && StoredDevice(order.first()).nIPAdaptive != -1,
+                                 20000);
+        const tVBatchInformation first = StoredDevice(order.first());
+        for (const DialogLanCamera &c : kCameras)
+            stores_.at(c.id)->clearCommands();
+        for (int row = 0; row < cameras_->rowCount(); ++row)
+            QTest::mouseClick(cameras_->cellWidget(row, checkColumn)->findChild<QCheckBox *>("Checked"),
+                              Qt::LeftButton);
+
+        QString opened;
+        WhenModal([&](QWidget *dialog) {
+            opened = dialog->metaObject()->className();
+            for (const auto &field : {std::make_pair("lineEdit_IP", "10.9.0.20"),
+                                      std::make_pair("lineEdit_Mask", "255.255.255.0"),
+                                      std::make_pair("lineEdit_Gate", "10.9.0.1")}) {
+                auto *edit = dialog->findChild<QLineEdit *>(field.first);
+                edit->selectAll();
+                QTest::keyClicks(edit, field.second);
+            }
+            QTest::mouseClick(dialog->findChild<QPushButton *>("pushButton_OK"), Qt::LeftButton);
+        });
+        QTest::mouseClick(window_->findChild<QPushButton *>("pushButton_SetIP"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(opened, QString("QVexIPSetDialog"), 10000);
+
+        const std::string switches = " -ethdhcp " + std::to_string(first.nDHCP == 1 ? 1 : 0) + " -ipadaen " +
+                                     std::to_string(first.nIPAdaptive == 1 ? 1 : 0);
+        for (int i = 0; i < order.size(); ++i) {
+            const std::string id = order.at(i).toStdString();
+            const std::string ip = "10.9.0." + std::to_string(20 + i);
+            QTRY_VERIFY_WITH_TIMEOUT(!stores_.at(id)->commands().empty(), 10000);
+            QCOMPARE(stores_.at(id)->commands(),
+                     std::vector<std::string>{"ethcfg -act set -ethip " + ip + " -ethmask 255.255.255.0 -ethgw 10.9.0.1" +
+                                              switches});
+        }
+    }
+
+    // The sound alarm from the Tool menu: the opener asks the first checked camera whether it
+    // has the alarm, the dialog reads it again, and "Open" with "Barking" goes to both; the
+    // second camera refuses the write.
+    void soundAlarmFromTheToolMenu() {
+        const int checkColumn = cameras_->ColumnIndex(BATCH_COLUMN_CHECK);
+        const int idColumn = cameras_->ColumnIndex(BATCH_COLUMN_ID);
+        QStringList order;
+        for (int row = 0; row < cameras_->rowCount(); ++row)
+            order << cameras_->item(row, idColumn)->text();
+        for (const DialogLanCamera &c : kCameras) {
+            stores_.at(c.id)->setValue("audioalarmcfg", "enable", "0");
+            stores_.at(c.id)->refuse("audioalarmcfg", c.id == order.last().toStdString());
+            stores_.at(c.id)->clearCommands();
+        }
+        for (int row = 0; row < cameras_->rowCount(); ++row)
+            QTest::mouseClick(cameras_->cellWidget(row, checkColumn)->findChild<QCheckBox *>("Checked"),
+                              Qt::LeftButton);
+
+        QString opened;
+        WhenPopup([&](QWidget *menu) {
+            auto *qmenu = qobject_cast<QMenu *>(menu);
+            for (QAction *action : qmenu != nullptr ? qmenu->actions() : QList<QAction *>()) {
+                if (action->text() != "Sound Alarm")
+                    continue;
+                WhenModal([&](QWidget *dialog) {
+                    opened = dialog->metaObject()->className();
+                    QTest::mouseClick(dialog->findChild<QRadioButton *>("radioButton_open"), Qt::LeftButton);
+                    dialog->findChild<QComboBox *>("comboBox")->setCurrentIndex(1);
+                    QTest::mouseClick(dialog->findChild<QPushButton *>("pushButton_apply"), Qt::LeftButton);
+                });
+                qmenu->setActiveAction(action);
+                QTest::keyClick(qmenu, Qt::Key_Return);
+                return;
+            }
+            menu->close();
+        });
+        QTest::mouseClick(window_->findChild<QPushButton *>("pushButton_Tool"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(opened, QString("QVexSoundLightDialog"), 10000);
+
+        const std::string set = "audioalarmcfg -act set -enable 1 -type 1";
+        const std::string first = order.first().toStdString();
+        const std::string second = order.last().toStdString();
+        QTRY_VERIFY_WITH_TIMEOUT(!stores_.at(second)->commands().empty(), 10000);
+        QCOMPARE(stores_.at(first)->commands(),
+                 std::vector<std::string>({"audioalarmcfg -act list", "audioalarmcfg -act list", set}));
+        QCOMPARE(stores_.at(second)->commands(), std::vector<std::string>{set});
+        QCOMPARE(stores_.at(first)->value("audioalarmcfg", "type"), std::string("1"));
+        QCOMPARE(stores_.at(second)->value("audioalarmcfg", "enable"), std::string("0"));
+        auto *log = window_->findChild<QVexLogTableWidget *>("LogtableWidget");
+        for (const QString &id : order) {
+            const bool refused = id == order.last();
+            const QString text = refused ? "Modified Sound Alarm failure" : "Modified Sound Alarm successfully";
+            const std::string ip = std::find_if(kCameras.begin(), kCameras.end(), [&](const DialogLanCamera &c) {
+                                       return c.id == id.toStdString();
+                                   })->ip;
+            QTRY_COMPARE_WITH_TIMEOUT(CellText(*cameras_, id, BATCH_COLUMN_STATUS), text, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(LogTexts(*log).contains(text + "(" + QString::fromStdString(ip) + ")"), 10000);
+        }
+    }
+
+private:
+    std::map<std::string, std::shared_ptr<SettingsStore>> stores_;
+    std::unique_ptr<GuiLan> site_;
+    std::unique_ptr<TestResources> resources_;
+    std::unique_ptr<VexSeachTool> window_;
+    QVexBatchTableWidget *cameras_ = nullptr;
+};
+
+QTEST_MAIN(MainWindowDialogsLanTest)
+#include "main_window_dialogs_lan_test.moc"
