@@ -22,6 +22,7 @@
 #include "gui_driver.h"
 #include "lan_fixture.h"
 #include "qsettingmanage.h"
+#include "table_fixture.h"
 #include "talk_face.h"
 #include "test_resources.h"
 #include "vexseachtool.h"
@@ -58,21 +59,6 @@ private:
     qint64 longest_ = 0;
 };
 
-tVBatchInformation CameraRecord(const std::string &id, const std::string &ip) {
-    tVBatchInformation device;
-    device.sDeviceID = QString::fromStdString(id);
-    device.sIP = QString::fromStdString(ip);
-    device.eDevicetype = 0;
-    return device;
-}
-
-BATCHTABLEMANAGE Request(int code, const QList<tVBatchInformation> &devices) {
-    BATCHTABLEMANAGE command;
-    command.nCommand = code;
-    command.devices = devices;
-    return command;
-}
-
 }  // namespace
 
 int main(int argc, char *argv[]) {
@@ -88,7 +74,7 @@ int main(int argc, char *argv[]) {
         if (i >= kAnswering)
             camera.responder = std::make_shared<FixedVxpResponder>("");  // never answers
         cameras.push_back(camera);
-        devices << CameraRecord(id, ip);
+        devices << Camera(QString::fromStdString(id), QString::fromStdString(ip));
     }
     GuiLan site(cameras, {});
     TestResources resources;
@@ -105,7 +91,7 @@ int main(int argc, char *argv[]) {
     // Reboot: the question is answered, then the batch runs while the loop is timed.
     QElapsedTimer wall;
     wall.start();
-    window->RecvOutputCommand(Request(TABLE_RESTART, devices));
+    window->RecvOutputCommand(Command(TABLE_RESTART, devices));
     stall.Start();
     std::atomic<bool> done{false};
     std::thread waiter([&] {
@@ -128,7 +114,7 @@ int main(int argc, char *argv[]) {
     std::unique_ptr<TalkFace> talk;
     site.lan.lan.run([&] { talk = std::make_unique<TalkFace>(true, cameras.front().ip, TalkFace::kPort); });
     wall.restart();
-    window->RecvOutputCommand(Request(TABLE_AUDIO_TEST, {devices.front()}));
+    window->RecvOutputCommand(Command(TABLE_AUDIO_TEST, {devices.front()}));
     const qint64 audioMs = wall.elapsed();
     const size_t received = talk->wait_closed(5000).size();
     std::printf("audio test of %d bytes: %lld ms (of which 1500 ms final pause), %zu bytes received, tip \"%s\"\n",

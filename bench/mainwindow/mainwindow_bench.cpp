@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "appevents.h"
-#include "appglobal.h"
+#include "main_window_bench_kit.h"
 #include "netns.h"
 #include "qsettingmanage.h"
 #include "test_resources.h"
@@ -45,11 +45,6 @@ public:
     std::atomic<qint64> firstSearchNs{-1};
 };
 
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 void InProcess() {
     std::vector<double> shown, searched;
     for (int round = 0; round < kRounds; ++round) {
@@ -57,28 +52,20 @@ void InProcess() {
         g_SettingManage.Load(resources.iniPath());
         TimedSdk sdk;
         sdk.clock.start();
-        if (InitGlobal(&sdk) != 0) {
-            std::printf("services did not start\n");
-            return;
-        }
-        {
-            VexSeachTool window(&sdk);
-            window.show();
-            if (!QTest::qWaitForWindowExposed(&window))
-                std::printf("the window was not exposed\n");
+        const bool ran = WithMainWindow(&sdk, [&](VexSeachTool &) {
             shown.push_back(sdk.clock.nsecsElapsed() / 1e6);
             QElapsedTimer guard;
             guard.start();
             while (sdk.firstSearchNs < 0 && guard.elapsed() < 10000)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
             searched.push_back(sdk.firstSearchNs / 1e6);
-            window.StopWorkers();
-            UninitGlobal();
-        }
+        });
+        if (!ran)
+            return;
     }
     std::printf("in process, median of %d: window shown %.1f ms, first search request %.1f ms "
                 "(of which the fixed delay is 100 ms)\n",
-                kRounds, Median(shown), Median(searched));
+                kRounds, Summary(shown).median, Summary(searched).median);
 }
 
 // Waits for a visible window of pid; false after 30 s.
@@ -156,7 +143,7 @@ void AsProgram() {
         mapped.push_back(ms);
     }
     std::printf("as a program, median of %d: start to window mapped %.1f ms\n",
-                kRounds, Median(mapped));
+                kRounds, Summary(mapped).median);
 
     const pid_t pid = StartProgram();
     WaitWindow(pid);

@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "appevents.h"
-#include "appglobal.h"
 #include "dialog_kit.h"
 #include "devicestore.h"
 #include "dialog_lan.h"
 #include "fake_device_sdk.h"
+#include "main_window_bench_kit.h"
 #include "qsettingmanage.h"
 #include "qvexbatchtablewidget.h"
 #include "table_fixture.h"
@@ -37,15 +37,6 @@ namespace {
 const int kDevices = 1000;
 const int kUpdates = 300;
 const int kRounds = 5;
-
-struct Stats {
-    double median, p95, max;
-};
-
-Stats Summary(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return {v[v.size() / 2], v[v.size() * 95 / 100], v.back()};
-}
 
 tVBatchInformation Record(const QString &id, const QString &ip, int kind) {
     tVBatchInformation device = DeviceRecord(id, ip, kind);
@@ -88,15 +79,7 @@ void RowLatency() {
     FakeDeviceSdk sdk;
     for (int i = 0; i < kDevices; ++i)
         sdk.ScriptVxp(BenchId(i), "sysctrl -act list", {"[Success]"});
-    if (InitGlobal(&sdk) != 0) {
-        std::printf("services did not start\n");
-        return;
-    }
-    {
-        VexSeachTool window(&sdk);
-        window.show();
-        if (!QTest::qWaitForWindowExposed(&window))
-            std::printf("the window was not exposed\n");
+    WithMainWindow(&sdk, [&](VexSeachTool &window) {
         auto *table = window.findChild<QVexBatchTableWidget *>("tableWidget_seekIPC");
         for (int i = 0; i < kDevices; ++i)
             DeviceStore_Add(new tVBatchInformation(
@@ -132,9 +115,7 @@ void RowLatency() {
         std::printf("EVENT_DEVICE_UPDATE to the changed row, 1,000 cameras, %zu updates: median %.2f ms, "
                     "p95 %.2f ms, max %.2f ms\n",
                     latency.size(), s.median, s.p95, s.max);
-        window.StopWorkers();
-    }
-    UninitGlobal();
+    });
 }
 
 // Median time of fn on the GUI thread, in ms.
@@ -155,15 +136,7 @@ void PanelStalls() {
     GuiLan site(CamerasWithStores({{"IPC1001", "192.168.1.21"}, {"IPC1002", "192.168.1.22"}}, &stores), {});
     TestResources resources;
     g_SettingManage.Load(resources.iniPath());
-    if (InitGlobal(&site.sdk) != 0) {
-        std::printf("services did not start\n");
-        return;
-    }
-    {
-        VexSeachTool window(&site.sdk);
-        window.show();
-        if (!QTest::qWaitForWindowExposed(&window))
-            std::printf("the window was not exposed\n");
+    WithMainWindow(&site.sdk, [&](VexSeachTool &window) {
         // ONVIF records: in the store and their table, never asked by the heartbeat.
         for (int i = 0; i < kDevices - 2; ++i)
             DeviceStore_Add(new tVBatchInformation(Record(BenchId(i), QString("10.1.%1.%2").arg(i / 250).arg(i % 250 + 1), 3)));
@@ -191,9 +164,7 @@ void PanelStalls() {
         const double applySilent = Stall([&] { window.OnButtonSetBPS(); });
         std::printf("BPS Apply, 1,000 devices stored: answering camera %.2f ms, silent camera %.2f ms\n",
                     applyAnswering, applySilent);
-        window.StopWorkers();
-    }
-    UninitGlobal();
+    });
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -22,7 +23,7 @@
 #include "gui_driver.h"
 #include "qsettingmanage.h"
 #include "qvexbatchtablewidget.h"
-#include "qvexlogtablewidget.h"
+#include "window_lookup.h"
 #include "test_resources.h"
 #include "vexseachtool.h"
 
@@ -46,12 +47,38 @@ QString CellText(const QVexBatchTableWidget &table, const QString &deviceId, eBa
     return QString();
 }
 
-// The texts of the log table's Log column, newest first.
-QStringList LogTexts(const QTableWidget &log) {
-    QStringList texts;
-    for (int row = 0; row < log.rowCount(); ++row)
-        texts << (log.item(row, 1) != nullptr ? log.item(row, 1)->text() : QString());
-    return texts;
+// The device IDs of the table's rows, top to bottom.
+QStringList RowOrder(const QVexBatchTableWidget &table) {
+    const int idColumn = table.ColumnIndex(BATCH_COLUMN_ID);
+    QStringList order;
+    for (int row = 0; row < table.rowCount(); ++row)
+        order << table.item(row, idColumn)->text();
+    return order;
+}
+
+// Ticks the check box of every row, as a user clicking each one.
+void CheckEveryRow(const QVexBatchTableWidget &table) {
+    const int checkColumn = table.ColumnIndex(BATCH_COLUMN_CHECK);
+    for (int row = 0; row < table.rowCount(); ++row)
+        QTest::mouseClick(table.cellWidget(row, checkColumn)->findChild<QCheckBox *>("Checked"), Qt::LeftButton);
+}
+
+// Opens the tool bar's Tool menu and picks entry; onDialog gets the modal dialog it opens.
+// The menu closes untouched when it has no such entry.
+void FromToolMenu(QWidget *window, const QString &entry, std::function<void(QWidget *)> onDialog) {
+    WhenPopup([entry, onDialog](QWidget *menu) {
+        auto *qmenu = qobject_cast<QMenu *>(menu);
+        for (QAction *action : qmenu != nullptr ? qmenu->actions() : QList<QAction *>()) {
+            if (action->text() != entry)
+                continue;
+            WhenModal(onDialog);
+            qmenu->setActiveAction(action);
+            QTest::keyClick(qmenu, Qt::Key_Return);
+            return;
+        }
+        menu->close();
+    });
+    QTest::mouseClick(Find<QPushButton>(window, "pushButton_Tool"), Qt::LeftButton);
 }
 
 }  // namespace
@@ -123,32 +150,16 @@ private slots:
             stores_.at(c.id)->refuse(word.toStdString(), refusing.toStdString() == c.id);
             stores_.at(c.id)->clearCommands();
         }
-        const int checkColumn = cameras_->ColumnIndex(BATCH_COLUMN_CHECK);
-        for (int row = 0; row < cameras_->rowCount(); ++row)
-            QTest::mouseClick(cameras_->cellWidget(row, checkColumn)->findChild<QCheckBox *>("Checked"),
-                              Qt::LeftButton);
+        CheckEveryRow(*cameras_);
 
         QString opened;
-        WhenPopup([&](QWidget *menu) {
-            auto *qmenu = qobject_cast<QMenu *>(menu);
-            for (QAction *action : qmenu != nullptr ? qmenu->actions() : QList<QAction *>()) {
-                if (action->text() != entry)
-                    continue;
-                WhenModal([&](QWidget *dialog) {
-                    opened = dialog->metaObject()->className();
-                    QTest::mouseClick(dialog->findChild<QRadioButton *>("radioButton_Open"), Qt::LeftButton);
-                    QTest::mouseClick(dialog->findChild<QPushButton *>("pushButton_OK"), Qt::LeftButton);
-                });
-                qmenu->setActiveAction(action);
-                QTest::keyClick(qmenu, Qt::Key_Return);
-                return;
-            }
-            menu->close();
+        FromToolMenu(window_.get(), entry, [&](QWidget *dialog) {
+            opened = dialog->metaObject()->className();
+            QTest::mouseClick(dialog->findChild<QRadioButton *>("radioButton_Open"), Qt::LeftButton);
+            QTest::mouseClick(dialog->findChild<QPushButton *>("pushButton_OK"), Qt::LeftButton);
         });
-        QTest::mouseClick(window_->findChild<QPushButton *>("pushButton_Tool"), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(opened, dialogClass, 10000);
 
-        auto *log = window_->findChild<QVexLogTableWidget *>("LogtableWidget");
         for (const DialogLanCamera &c : kCameras) {
             const QString id = QString::fromStdString(c.id);
             const QString text = id == refusing ? failure : success;
@@ -157,7 +168,8 @@ private slots:
             QCOMPARE(stores_.at(c.id)->value(word.toStdString(), key.toStdString()),
                      std::string(id == refusing ? "0" : "1"));
             QTRY_COMPARE_WITH_TIMEOUT(CellText(*cameras_, id, BATCH_COLUMN_STATUS), text, 10000);
-            QTRY_VERIFY_WITH_TIMEOUT(LogTexts(*log).contains(text + "(" + QString::fromStdString(c.ip) + ")"), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(LogRows(window_.get()).contains(text + "(" + QString::fromStdString(c.ip) + ")"),
+                                     10000);
         }
     }
 
@@ -165,20 +177,14 @@ private slots:
     // numbered from the typed address in the table's row order, each with the DHCP and IP
     // adaptation switches the form shows for the first one.
     void ipSetFromTheToolBar() {
-        const int checkColumn = cameras_->ColumnIndex(BATCH_COLUMN_CHECK);
-        const int idColumn = cameras_->ColumnIndex(BATCH_COLUMN_ID);
-        QStringList order;
-        for (int row = 0; row < cameras_->rowCount(); ++row)
-            order << cameras_->item(row, idColumn)->text();
+        const QStringList order = RowOrder(*cameras_);
         // The form takes its switches from the first record: wait for the detail fetch.
         QTRY_VERIFY_WITH_TIMEOUT(StoredDevice(order.first()).nDHCP != -1 && StoredDevice(order.first()).nIPAdaptive != -1,
                                  20000);
         const tVBatchInformation first = StoredDevice(order.first());
         for (const DialogLanCamera &c : kCameras)
             stores_.at(c.id)->clearCommands();
-        for (int row = 0; row < cameras_->rowCount(); ++row)
-            QTest::mouseClick(cameras_->cellWidget(row, checkColumn)->findChild<QCheckBox *>("Checked"),
-                              Qt::LeftButton);
+        CheckEveryRow(*cameras_);
 
         QString opened;
         WhenModal([&](QWidget *dialog) {
@@ -211,39 +217,21 @@ private slots:
     // has the alarm, the dialog reads it again, and "Open" with "Barking" goes to both; the
     // second camera refuses the write.
     void soundAlarmFromTheToolMenu() {
-        const int checkColumn = cameras_->ColumnIndex(BATCH_COLUMN_CHECK);
-        const int idColumn = cameras_->ColumnIndex(BATCH_COLUMN_ID);
-        QStringList order;
-        for (int row = 0; row < cameras_->rowCount(); ++row)
-            order << cameras_->item(row, idColumn)->text();
+        const QStringList order = RowOrder(*cameras_);
         for (const DialogLanCamera &c : kCameras) {
             stores_.at(c.id)->setValue("audioalarmcfg", "enable", "0");
             stores_.at(c.id)->refuse("audioalarmcfg", c.id == order.last().toStdString());
             stores_.at(c.id)->clearCommands();
         }
-        for (int row = 0; row < cameras_->rowCount(); ++row)
-            QTest::mouseClick(cameras_->cellWidget(row, checkColumn)->findChild<QCheckBox *>("Checked"),
-                              Qt::LeftButton);
+        CheckEveryRow(*cameras_);
 
         QString opened;
-        WhenPopup([&](QWidget *menu) {
-            auto *qmenu = qobject_cast<QMenu *>(menu);
-            for (QAction *action : qmenu != nullptr ? qmenu->actions() : QList<QAction *>()) {
-                if (action->text() != "Sound Alarm")
-                    continue;
-                WhenModal([&](QWidget *dialog) {
-                    opened = dialog->metaObject()->className();
-                    QTest::mouseClick(dialog->findChild<QRadioButton *>("radioButton_open"), Qt::LeftButton);
-                    dialog->findChild<QComboBox *>("comboBox")->setCurrentIndex(1);
-                    QTest::mouseClick(dialog->findChild<QPushButton *>("pushButton_apply"), Qt::LeftButton);
-                });
-                qmenu->setActiveAction(action);
-                QTest::keyClick(qmenu, Qt::Key_Return);
-                return;
-            }
-            menu->close();
+        FromToolMenu(window_.get(), "Sound Alarm", [&](QWidget *dialog) {
+            opened = dialog->metaObject()->className();
+            QTest::mouseClick(dialog->findChild<QRadioButton *>("radioButton_open"), Qt::LeftButton);
+            dialog->findChild<QComboBox *>("comboBox")->setCurrentIndex(1);
+            QTest::mouseClick(dialog->findChild<QPushButton *>("pushButton_apply"), Qt::LeftButton);
         });
-        QTest::mouseClick(window_->findChild<QPushButton *>("pushButton_Tool"), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(opened, QString("QVexSoundLightDialog"), 10000);
 
         const std::string set = "audioalarmcfg -act set -enable 1 -type 1";
@@ -255,7 +243,6 @@ private slots:
         QCOMPARE(stores_.at(second)->commands(), std::vector<std::string>{set});
         QCOMPARE(stores_.at(first)->value("audioalarmcfg", "type"), std::string("1"));
         QCOMPARE(stores_.at(second)->value("audioalarmcfg", "enable"), std::string("0"));
-        auto *log = window_->findChild<QVexLogTableWidget *>("LogtableWidget");
         for (const QString &id : order) {
             const bool refused = id == order.last();
             const QString text = refused ? "Modified Sound Alarm failure" : "Modified Sound Alarm successfully";
@@ -263,7 +250,8 @@ private slots:
                                        return c.id == id.toStdString();
                                    })->ip;
             QTRY_COMPARE_WITH_TIMEOUT(CellText(*cameras_, id, BATCH_COLUMN_STATUS), text, 10000);
-            QTRY_VERIFY_WITH_TIMEOUT(LogTexts(*log).contains(text + "(" + QString::fromStdString(ip) + ")"), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(LogRows(window_.get()).contains(text + "(" + QString::fromStdString(ip) + ")"),
+                                     10000);
         }
     }
 

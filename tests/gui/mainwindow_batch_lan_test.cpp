@@ -18,13 +18,14 @@
 
 #include "appevents.h"
 #include "appglobal.h"
-#include "devicestore.h"
+#include "dialog_kit.h"
 #include "gui_driver.h"
 #include "lan_capture.h"
 #include "lan_fixture.h"
 #include "protocol_face.h"
 #include "qsettingmanage.h"
 #include "recorders.h"
+#include "table_fixture.h"
 #include "talk_face.h"
 #include "test_resources.h"
 #include "vexseachtool.h"
@@ -48,14 +49,6 @@ public:
         return cmd.rfind("sysctrl -act set", 0) == 0 ? std::string() : std::string("[Success]");
     }
 };
-
-tVBatchInformation Stored(const QString &id) {
-    tDeviceQuery filter;
-    filter.sDeviceID = id;
-    tDeviceQueryResult result;
-    DeviceStore_Query(&filter, &result);
-    return result.devices.isEmpty() ? tVBatchInformation() : result.devices.first();
-}
 
 QStringList SetCommands(const std::vector<std::string> &received) {
     QStringList sets;
@@ -102,13 +95,6 @@ int TalkSyns(const QVector<CapturedDatagram> &seen) {
     }));
 }
 
-BATCHTABLEMANAGE Request(int code, const QList<tVBatchInformation> &devices) {
-    BATCHTABLEMANAGE command;
-    command.nCommand = code;
-    command.devices = devices;
-    return command;
-}
-
 }  // namespace
 
 class MainWindowBatchLanTest : public QObject {
@@ -134,8 +120,8 @@ private slots:
         logs_ = std::make_unique<QueuedRecorder>(window_.get(), &VexSeachTool::SendInputLogCommand);
         boxes_ = std::make_unique<MessageBoxAnswers>();
         window_->show();
-        QTRY_VERIFY_WITH_TIMEOUT(!Stored(kAnswering).sDeviceID.isEmpty() && !Stored(kQuiet).sDeviceID.isEmpty(),
-                                 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !StoredDevice(kAnswering).sDeviceID.isEmpty() && !StoredDevice(kQuiet).sDeviceID.isEmpty(), 20000);
     }
 
     void cleanup() {
@@ -169,25 +155,25 @@ private slots:
         QFETCH(QString, command);
         QFETCH(QString, success);
         QFETCH(QString, failure);
-        const QList<tVBatchInformation> devices = {Stored(kAnswering), Stored(kQuiet)};
+        const QList<tVBatchInformation> devices = {StoredDevice(kAnswering), StoredDevice(kQuiet)};
         boxes_->answers = {false};
-        window_->RecvOutputCommand(Request(code, devices));
+        window_->RecvOutputCommand(Command(code, devices));
         window_->WaitForDeviceCommands();
         QCOMPARE(boxes_->texts.size(), 1);
         QCOMPARE(SetCommands(site_->cameras.vxp_commands(kAnswering)), QStringList());
         QCOMPARE(SetCommands(site_->cameras.vxp_commands(kQuiet)), QStringList());
 
-        window_->RecvOutputCommand(Request(code, devices));
+        window_->RecvOutputCommand(Command(code, devices));
         window_->WaitForDeviceCommands();
         QCOMPARE(SetCommands(site_->cameras.vxp_commands(kAnswering)), QStringList{command});
         // The SDK repeats the datagram once for a camera that did not answer the first.
         const QStringList quiet = SetCommands(site_->cameras.vxp_commands(kQuiet));
         QVERIFY(!quiet.isEmpty() && quiet.size() <= 2);
         QCOMPARE(QSet<QString>(quiet.begin(), quiet.end()), QSet<QString>{command});
-        QTRY_COMPARE(Stored(kQuiet).sStatus, failure);
-        QCOMPARE(Stored(kAnswering).sStatus, success);
-        QCOMPARE(Stored(kAnswering).nRebooting, 1);
-        QVERIFY(Stored(kQuiet).nRebooting != 1);
+        QTRY_COMPARE(StoredDevice(kQuiet).sStatus, failure);
+        QCOMPARE(StoredDevice(kAnswering).sStatus, success);
+        QCOMPARE(StoredDevice(kAnswering).nRebooting, 1);
+        QVERIFY(StoredDevice(kQuiet).nRebooting != 1);
         QTRY_COMPARE(OutcomeLines(), (QStringList{success + "(" + kAnsweringIp + ")", failure + "(" + kQuietIp + ")"}));
     }
 
@@ -217,12 +203,12 @@ private slots:
         QFETCH(QString, log);
         window_->findChild<QComboBox *>("comboBox_Devicetype")->setCurrentIndex(1);
         EmitSearch(1);  // the window holds a search that follows its first within a second
-        QTRY_VERIFY_WITH_TIMEOUT(Stored(kNvr).nPort == kNvrPort, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(StoredDevice(kNvr).nPort == kNvrPort, 20000);
         window_->findChild<QLineEdit *>("lineEdit_password")->setText(password);
         const size_t before = nvr_->requests_of(code == 17 ? 203 : 201).size();
-        window_->RecvOutputCommand(Request(code, {Stored(kNvr)}));
+        window_->RecvOutputCommand(Command(code, {StoredDevice(kNvr)}));
         window_->WaitForDeviceCommands();
-        QTRY_COMPARE(Stored(kNvr).sStatus, status);
+        QTRY_COMPARE(StoredDevice(kNvr).sStatus, status);
         QTRY_COMPARE(OutcomeLines(), QStringList{log});
         const std::vector<NvrRequest> sent = nvr_->requests_of(code == 17 ? 203 : 201);
         QCOMPARE(sent.size(), before + (command < 0 ? 0 : 1));
@@ -240,7 +226,7 @@ private slots:
             byte = static_cast<char>(QRandomGenerator::global()->bounded(256));
         WriteSound(sound);
         Listen(true);
-        window_->RecvOutputCommand(Request(TABLE_AUDIO_TEST, {Stored(kAnswering)}));
+        window_->RecvOutputCommand(Command(TABLE_AUDIO_TEST, {StoredDevice(kAnswering)}));
         QCOMPARE(boxes_->texts.size(), 1);
         QVERIFY2(boxes_->texts.first().startsWith("Audio transmission success"), qPrintable(boxes_->texts.first()));
         const std::vector<uint8_t> got = talk_->wait_closed(5000);
@@ -253,7 +239,7 @@ private slots:
         Listen(true);
         const std::unique_ptr<LanCapture> capture = CaptureTalk(site_->lan.lan);
         QVERIFY2(capture->capturing(), qPrintable(capture->error()));
-        window_->RecvOutputCommand(Request(TABLE_AUDIO_TEST, {Stored(kAnswering)}));
+        window_->RecvOutputCommand(Command(TABLE_AUDIO_TEST, {StoredDevice(kAnswering)}));
         talk_->wait_closed(5000);
         capture->waitFor([](const QVector<CapturedDatagram> &seen) { return TalkPayloads(seen).size() >= 3; }, 5000);
         const QVector<CapturedDatagram> seen = capture->stop();
@@ -266,10 +252,10 @@ private slots:
         WriteSound(QByteArray(1300, 'a'));
         const std::unique_ptr<LanCapture> capture = CaptureTalk(site_->lan.lan);
         QVERIFY2(capture->capturing(), qPrintable(capture->error()));
-        tVBatchInformation ghost = Stored(kAnswering);
+        tVBatchInformation ghost = StoredDevice(kAnswering);
         ghost.sDeviceID = "IPC9999";
         ghost.sIP = "192.168.1.29";
-        window_->RecvOutputCommand(Request(TABLE_AUDIO_TEST, {ghost}));
+        window_->RecvOutputCommand(Command(TABLE_AUDIO_TEST, {ghost}));
         QCOMPARE(boxes_->texts.size(), 1);
         QVERIFY2(boxes_->texts.first().startsWith("The device is offline"), qPrintable(boxes_->texts.first()));
         QTest::qWait(300);
@@ -286,7 +272,7 @@ private slots:
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             talk_->drop_connection();
         });
-        window_->RecvOutputCommand(Request(TABLE_AUDIO_TEST, {Stored(kAnswering)}));
+        window_->RecvOutputCommand(Command(TABLE_AUDIO_TEST, {StoredDevice(kAnswering)}));
         dropper.join();
         QCOMPARE(boxes_->texts.size(), 1);
         QVERIFY2(boxes_->texts.first().startsWith("Audio transmission error"), qPrintable(boxes_->texts.first()));
@@ -305,7 +291,7 @@ private slots:
         if (exists)
             WriteSound(QByteArray());
         Listen(true);
-        window_->RecvOutputCommand(Request(TABLE_AUDIO_TEST, {Stored(kAnswering)}));
+        window_->RecvOutputCommand(Command(TABLE_AUDIO_TEST, {StoredDevice(kAnswering)}));
         QCOMPARE(boxes_->texts.size(), 1);
         QVERIFY2(boxes_->texts.first().startsWith("Failed to read the audio file. Please check audio file"),
                  qPrintable(boxes_->texts.first()));
@@ -315,11 +301,11 @@ private slots:
     // An address nobody answers at ends the test after the connect's time-out.
     void audioUnreachable() {
         WriteSound(QByteArray(1300, 'a'));
-        tVBatchInformation away = Stored(kAnswering);  // answers its probe by ID
+        tVBatchInformation away = StoredDevice(kAnswering);  // answers its probe by ID
         away.sIP = "192.168.1.250";
         QElapsedTimer took;
         took.start();
-        window_->RecvOutputCommand(Request(TABLE_AUDIO_TEST, {away}));
+        window_->RecvOutputCommand(Command(TABLE_AUDIO_TEST, {away}));
         QVERIFY2(took.elapsed() < 8000, qPrintable(QString::number(took.elapsed())));
         QCOMPARE(boxes_->texts.size(), 1);
         QVERIFY2(boxes_->texts.first().startsWith("Audio transmission error"), qPrintable(boxes_->texts.first()));

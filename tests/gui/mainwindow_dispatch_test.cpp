@@ -22,6 +22,7 @@
 
 #include "appevents.h"
 #include "devicestore.h"
+#include "dialog_kit.h"
 #include "fake_device_sdk.h"
 #include "gui_driver.h"
 #include "qsettingmanage.h"
@@ -30,6 +31,7 @@
 #include "recorders.h"
 #include "recording_dialog_factory.h"
 #include "screenshots.h"
+#include "scripted_app_sdk.h"
 #include "table_fixture.h"
 #include "test_resources.h"
 #include "vexseachtool.h"
@@ -53,19 +55,6 @@ tVBatchInformation Device(const QString &id, const QString &ip, int kind, int li
     return device;
 }
 
-QList<tVBatchInformation> Query(const QString &id) {
-    tDeviceQuery filter;
-    filter.sDeviceID = id;
-    tDeviceQueryResult result;
-    DeviceStore_Query(&filter, &result);
-    return result.devices;
-}
-
-tVBatchInformation Stored(const QString &id) {
-    const QList<tVBatchInformation> found = Query(id);
-    return found.isEmpty() ? tVBatchInformation() : found.first();
-}
-
 }  // namespace
 
 class MainWindowDispatchTest : public QObject {
@@ -84,10 +73,7 @@ private slots:
         boxes_.reset();
         logs_.reset();
         window_.reset();
-        DeleteAppEventBus();
-        DeviceStore_Destroy();
-        sdk_.reset();
-        resources_.reset();
+        app_.reset();
         dialogs_ = RecordingDialogFactory();
     }
 
@@ -157,7 +143,7 @@ private slots:
         window_->RecvOutputCommand(Command(code, devices));
         QTest::qWait(50);
         QCOMPARE(boxes_->texts, QStringList());
-        QCOMPARE(sdk_->Calls("SendVxpCommand").size(), 0);
+        QCOMPARE(app_->sdk.Calls("SendVxpCommand").size(), 0);
         if (kind.isEmpty()) {
             QCOMPARE(dialogs_.opened().size(), 0);
             return;
@@ -193,8 +179,8 @@ private slots:
         window_->RecvOutputCommand(Command(TABLE_AUDIO_TEST, {Device("C1", "192.168.1.21", 0)}));
         QCOMPARE(boxes_->texts.size(), 1);
         QVERIFY(boxes_->texts.first().startsWith("The device is offline"));
-        QCOMPARE(sdk_->Calls("SendVxpCommand").size(), 1);
-        QCOMPARE(sdk_->Calls("SendVxpCommand").first().detail, QString("sysctrl -act list"));
+        QCOMPARE(app_->sdk.Calls("SendVxpCommand").size(), 1);
+        QCOMPARE(app_->sdk.Calls("SendVxpCommand").first().detail, QString("sysctrl -act list"));
     }
 
     void forcedLight_data() {
@@ -227,10 +213,10 @@ private slots:
         QFETCH(QString, command);
         QFETCH(QString, log);
         if (answers)
-            sdk_->ScriptVxp("L1", "lightextcfg", {"[Success]"});
+            app_->sdk.ScriptVxp("L1", "lightextcfg", {"[Success]"});
         const tVBatchInformation device = Device("L1", "192.168.1.64", 0, lightType);
         window_->RecvOutputCommand(Command(code, {device}));
-        const QVector<FakeSdkCall> sent = sdk_->Calls("SendVxpCommand");
+        const QVector<FakeSdkCall> sent = app_->sdk.Calls("SendVxpCommand");
         QCOMPARE(sent.size(), command.isEmpty() ? 0 : 1);
         if (!command.isEmpty())
             QCOMPARE(sent.first().detail, command);
@@ -262,28 +248,28 @@ private slots:
         const QList<tVBatchInformation> devices = {Device("C1", "192.168.1.21", 0), Device("C2", "192.168.1.22", 4),
                                                    Device("O1", "192.168.1.40", 3)};
         StoreAll(devices);
-        sdk_->ScriptVxp("C1", command, {"[Success]"});
+        app_->sdk.ScriptVxp("C1", command, {"[Success]"});
 
         boxes_->answers = {false};
         window_->RecvOutputCommand(Command(code, devices));
         window_->WaitForDeviceCommands();
         QCOMPARE(boxes_->texts, QStringList{question});
-        QCOMPARE(sdk_->Calls("SendVxpCommand").size(), 0);
+        QCOMPARE(app_->sdk.Calls("SendVxpCommand").size(), 0);
 
         window_->RecvOutputCommand(Command(code, devices));
         window_->WaitForDeviceCommands();
-        const QVector<FakeSdkCall> sent = sdk_->Calls("SendVxpCommand");
+        const QVector<FakeSdkCall> sent = app_->sdk.Calls("SendVxpCommand");
         QCOMPARE(sent.size(), 2);
         QCOMPARE(sent.at(0).deviceId, QString("C1"));
         QCOMPARE(sent.at(0).detail, command);
         QCOMPARE(sent.at(1).deviceId, QString("C2"));
         QCOMPARE(sent.at(1).detail, command);
         QVERIFY(sent.at(0).thread != std::this_thread::get_id());  // the window stays free
-        QTRY_COMPARE(Stored("C2").sStatus, failure);
-        QCOMPARE(Stored("C1").sStatus, success);
-        QCOMPARE(Stored("C1").nRebooting, 1);
-        QVERIFY(Stored("C2").nRebooting != 1);
-        QVERIFY(Stored("O1").sStatus.isEmpty());
+        QTRY_COMPARE(StoredDevice("C2").sStatus, failure);
+        QCOMPARE(StoredDevice("C1").sStatus, success);
+        QCOMPARE(StoredDevice("C1").nRebooting, 1);
+        QVERIFY(StoredDevice("C2").nRebooting != 1);
+        QVERIFY(StoredDevice("O1").sStatus.isEmpty());
         QTRY_COMPARE(LogLines(), (QStringList{success + "(192.168.1.21)", failure + "(192.168.1.22)"}));
     }
 
@@ -293,21 +279,21 @@ private slots:
         QList<tVBatchInformation> devices;
         for (int i = 0; i < 20; ++i)
             devices << Device(QString("C%1").arg(i), QString("192.168.1.%1").arg(100 + i), 0);
-        sdk_->SetDefaultVxp({"", VXP_RESULT_NONE, 100});
+        app_->sdk.SetDefaultVxp({"", VXP_RESULT_NONE, 100});
         window_->RecvOutputCommand(Command(TABLE_RESTART, devices));
-        QVERIFY(sdk_->WaitForCalls("SendVxpCommand", 1));
+        QVERIFY(app_->sdk.WaitForCalls("SendVxpCommand", 1));
         QElapsedTimer took;
         took.start();
         window_->StopWorkers();
         QVERIFY2(took.elapsed() < 1000, qPrintable(QString::number(took.elapsed())));
-        const int calls = sdk_->Calls("SendVxpCommand").size();
+        const int calls = app_->sdk.Calls("SendVxpCommand").size();
         QVERIFY(calls < devices.size());
         QTest::qWait(300);
-        QCOMPARE(sdk_->Calls("SendVxpCommand").size(), calls);
+        QCOMPARE(app_->sdk.Calls("SendVxpCommand").size(), calls);
         // Asked again afterwards, it does nothing at all.
         window_->RecvOutputCommand(Command(TABLE_RESTART, devices));
         window_->WaitForDeviceCommands();
-        QCOMPARE(sdk_->Calls("SendVxpCommand").size(), calls);
+        QCOMPARE(app_->sdk.Calls("SendVxpCommand").size(), calls);
     }
 
     void nvr_data() {
@@ -336,30 +322,30 @@ private slots:
         QFETCH(QString, log);
         const tVBatchInformation nvr = Device("N1", "192.168.1.30", 2);
         StoreAll({nvr});
-        sdk_->ScriptLogin("N1", state);
-        sdk_->ScriptNvrConfig("N1", 203, {0, {}});
-        sdk_->ScriptNvrConfig("N1", 201, {0, {}});
+        app_->sdk.ScriptLogin("N1", state);
+        app_->sdk.ScriptNvrConfig("N1", 203, {0, {}});
+        app_->sdk.ScriptNvrConfig("N1", 201, {0, {}});
         const QString longUser = QString(70, QChar(0x00e9));  // two bytes each in UTF-8
         window_->findChild<QLineEdit *>("lineEdit_username")->setText(longUser);
         window_->findChild<QLineEdit *>("lineEdit_password")->setText("pw");
 
         window_->RecvOutputCommand(Command(code, {nvr}, 1));
         window_->WaitForDeviceCommands();
-        const QVector<FakeSdkCall> sets = sdk_->Calls("NvrConfigSet");
+        const QVector<FakeSdkCall> sets = app_->sdk.Calls("NvrConfigSet");
         QCOMPARE(sets.size(), sent.isEmpty() ? 0 : 1);
         if (!sent.isEmpty())
             QCOMPARE(sets.first().detail, sent);
-        QCOMPARE(sdk_->Calls("Logout").size(), 1);
-        QCOMPARE(sdk_->LiveDevices(), 0);
-        const tDevLoginInfo login = sdk_->Logins().first();
+        QCOMPARE(app_->sdk.Calls("Logout").size(), 1);
+        QCOMPARE(app_->sdk.LiveDevices(), 0);
+        const tDevLoginInfo login = app_->sdk.Logins().first();
         QCOMPARE(QByteArray(login.user), longUser.toUtf8().left(62));  // 31 whole characters
         QCOMPARE(QByteArray(login.password), QByteArray("pw"));
         QCOMPARE(QByteArray(login.ip), QByteArray("192.168.1.30"));
         QCOMPARE(login.port, 8000);
         QCOMPARE(login.channel, 4);
         QCOMPARE(login.devType, 2);
-        QTRY_COMPARE(Stored("N1").sStatus, status);
-        QCOMPARE(Stored("N1").nRebooting == 1, !sent.isEmpty());
+        QTRY_COMPARE(StoredDevice("N1").sStatus, status);
+        QCOMPARE(StoredDevice("N1").nRebooting == 1, !sent.isEmpty());
         QTRY_COMPARE(LogLines(), QStringList{log});
     }
 
@@ -381,18 +367,18 @@ private slots:
         window_->SetClock([now] { return now.toLocalTime(); });
         const QList<tVBatchInformation> devices = {Device("C1", "192.168.1.21", 0), Device("N1", "192.168.1.30", 2)};
         StoreAll(devices);
-        sdk_->ScriptVxp("C1", "timecfg", {"[Success]"});
+        app_->sdk.ScriptVxp("C1", "timecfg", {"[Success]"});
         window_->RecvOutputCommand(Command(TABLE_SYNC_TIME, devices));
         window_->WaitForDeviceCommands();
         qputenv("TZ", savedTz);
         tzset();
         QCOMPARE(boxes_->texts, QStringList{"Are you sure about synchronization time?"});
-        const QVector<FakeSdkCall> sent = sdk_->Calls("SendVxpCommand");
+        const QVector<FakeSdkCall> sent = app_->sdk.Calls("SendVxpCommand");
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent.first().detail, QString("timecfg -act set -time %1").arg(now.toSecsSinceEpoch()));
-        QCOMPARE(sdk_->Calls("Login").size(), 0);
-        QTRY_COMPARE(Stored("C1").sStatus, QString("set SyncTime settings successfully"));
-        QVERIFY(Stored("N1").sStatus.isEmpty());
+        QCOMPARE(app_->sdk.Calls("Login").size(), 0);
+        QTRY_COMPARE(StoredDevice("C1").sStatus, QString("set SyncTime settings successfully"));
+        QVERIFY(StoredDevice("N1").sStatus.isEmpty());
         QTRY_COMPARE(LogLines(), QStringList{"set SyncTime settings successfully(192.168.1.21)"});
     }
 
@@ -457,7 +443,7 @@ private slots:
             for (const QString &id : ids)
                 QVERIFY2(id == "C1" || id == "C3", qPrintable(id));
         }
-        QCOMPARE(sdk_->Calls("SendVxpCommand").size(), 0);
+        QCOMPARE(app_->sdk.Calls("SendVxpCommand").size(), 0);
     }
 
     // The checked cameras are rebooted from the tool bar after the question.
@@ -469,7 +455,7 @@ private slots:
         QTest::mouseClick(window_->findChild<QPushButton *>("pushButton_restart"), Qt::LeftButton);
         window_->WaitForDeviceCommands();
         QCOMPARE(boxes_->texts, QStringList{"Make sure to restart the device?"});
-        const QVector<FakeSdkCall> sent = sdk_->Calls("SendVxpCommand");
+        const QVector<FakeSdkCall> sent = app_->sdk.Calls("SendVxpCommand");
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent.first().deviceId, QString("C2"));
         QCOMPARE(sent.first().detail, kReboot);
@@ -515,9 +501,9 @@ private slots:
         SetRowChecked(*table, 1, true);
         window_->findChild<QComboBox *>("comboBox_Devicetype")->setCurrentIndex(nvr ? 1 : 0);
         if (!reply.isEmpty())
-            sdk_->ScriptVxp(RowIds(*table).first(), "devappopt -act list", {reply});
+            app_->sdk.ScriptVxp(RowIds(*table).first(), "devappopt -act list", {reply});
         if (!cloud.isEmpty())
-            sdk_->ScriptVxp(RowIds(*table).first(), "aliconfcfg -act list", {cloud});
+            app_->sdk.ScriptVxp(RowIds(*table).first(), "aliconfcfg -act list", {cloud});
         QVERIFY(QMetaObject::invokeMethod(window_.get(), "OnButtonSupLight"));
         QCOMPARE(boxes_->texts.size(), tip.isEmpty() ? 0 : 1);
         if (!tip.isEmpty())
@@ -537,7 +523,7 @@ private slots:
         QCOMPARE(boxes_->texts.size(), 1);
         QVERIFY2(boxes_->texts.first().startsWith("The device does not support setting sound alarm"),
                  qPrintable(boxes_->texts.first()));
-        QCOMPARE(sdk_->Calls("SendVxpCommand").size(), 0);
+        QCOMPARE(app_->sdk.Calls("SendVxpCommand").size(), 0);
     }
 
     void update_data() {
@@ -559,7 +545,7 @@ private slots:
         QFETCH(QString, chosen);
         QFETCH(bool, confirmed);
         QFETCH(QString, key);
-        const QString folder = resources_->dir();
+        const QString folder = app_->resources.dir();
         const QString file = chosen.isEmpty() ? QString() : folder + "/" + chosen;
         if (!file.isEmpty()) {
             QFile f(file);
@@ -568,7 +554,7 @@ private slots:
         g_SettingManage.SetValue(UPDATE_IPC, folder + "/old.tgz");
         const QList<tVBatchInformation> devices = {Device("D1", "192.168.1.21", kind), Device("D2", "192.168.1.22", 0)};
         StoreAll(devices);
-        sdk_->SetDefaultVxp({"[Success]"});
+        app_->sdk.SetDefaultVxp({"[Success]"});
         window_->findChild<QLineEdit *>("lineEdit_password")->setText("pw");
 
         bool asked = false;
@@ -593,12 +579,12 @@ private slots:
         QCOMPARE(asked, kind != 3);
         if (asked)
             QCOMPARE(startDir, kind == 2 ? QDir::currentPath() : folder);
-        const QVector<FakeSdkCall> sent = sdk_->Calls("SendVxpCommand");
+        const QVector<FakeSdkCall> sent = app_->sdk.Calls("SendVxpCommand");
         const int cameras = (kind == 0 || kind == 4) ? 2 : 1;
         QCOMPARE(sent.size(), cameras);
         for (const FakeSdkCall &call : sent)
             QVERIFY(call.detail.startsWith("timecfg -act set -time "));
-        QSettings ini(resources_->iniPath(), QSettings::IniFormat);
+        QSettings ini(app_->resources.iniPath(), QSettings::IniFormat);
         const QString ipc = ini.value("VSearchTool/UPDATE_IPC").toString();
         const QString nvr = ini.value("VSearchTool/UPDATE_NVR").toString();
         QCOMPARE(ipc, key == "UPDATE_IPC" ? file : folder + "/old.tgz");
@@ -619,7 +605,7 @@ private slots:
 
     // The visible-columns dialog, then a new search of the current type.
     void columnsThenSearch() {
-        QTRY_COMPARE(sdk_->Calls("SearchStart").size(), 1);
+        QTRY_COMPARE(app_->sdk.Calls("SearchStart").size(), 1);
         QTest::qWait(1100);  // searches closer than a second apart are held
         bool shown = false;
         WhenModal([&shown](QWidget *dialog) {
@@ -628,7 +614,7 @@ private slots:
         });
         QVERIFY(QMetaObject::invokeMethod(window_.get(), "OnButtonActionTableHaeder"));
         QVERIFY(shown);
-        QTRY_COMPARE(sdk_->Calls("SearchStart").size(), 2);
+        QTRY_COMPARE(app_->sdk.Calls("SearchStart").size(), 2);
     }
 
     // A question and a real dialog, centred on the screen, as the user sees them.
@@ -656,12 +642,10 @@ private slots:
 
 private:
     void Open() {
-        resources_ = std::make_unique<TestResources>();
-        QCOMPARE(g_SettingManage.Load(resources_->iniPath()), 0);
-        sdk_ = std::make_unique<FakeDeviceSdk>();
-        QCOMPARE(CreateAppEventBus(), 0);
-        QCOMPARE(DeviceStore_Create(sdk_.get()), 0);
-        window_ = std::make_unique<VexSeachTool>(sdk_.get());
+        app_ = std::make_unique<ScriptedStartUp>();
+        QVERIFY(app_->settingsLoaded);
+        QVERIFY(app_->runtime.ok());
+        window_ = std::make_unique<VexSeachTool>(&app_->sdk);
         window_->SetDialogFactory(&dialogs_);
         logs_ = std::make_unique<QueuedRecorder>(window_.get(), &VexSeachTool::SendInputLogCommand);
         boxes_ = std::make_unique<MessageBoxAnswers>();
@@ -673,7 +657,7 @@ private:
         for (const tVBatchInformation &device : devices)
             DeviceStore_Add(new tVBatchInformation(device));
         for (const tVBatchInformation &device : devices)
-            QTRY_COMPARE(Query(device.sDeviceID).size(), 1);
+            QTRY_COMPARE(StoredRecordsOf(device.sDeviceID).size(), 1);
         QTest::qWait(50);
         logs_ = std::make_unique<QueuedRecorder>(window_.get(), &VexSeachTool::SendInputLogCommand);
     }
@@ -688,8 +672,7 @@ private:
     }
 
     std::unique_ptr<WindowManager> manager_;
-    std::unique_ptr<TestResources> resources_;
-    std::unique_ptr<FakeDeviceSdk> sdk_;
+    std::unique_ptr<ScriptedStartUp> app_;
     std::unique_ptr<VexSeachTool> window_;
     std::unique_ptr<QueuedRecorder> logs_;
     std::unique_ptr<MessageBoxAnswers> boxes_;

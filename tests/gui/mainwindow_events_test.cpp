@@ -23,27 +23,21 @@
 
 #include "appevents.h"
 #include "devicestore.h"
+#include "dialog_kit.h"
 #include "fake_device_sdk.h"
 #include "qsettingmanage.h"
 #include "qvexbatchtablewidget.h"
-#include "qvexlogtablewidget.h"
+#include "scripted_app_sdk.h"
 #include "table_fixture.h"
 #include "test_resources.h"
 #include "vexseachtool.h"
+#include "window_lookup.h"
 
 using namespace vs::test;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-template <class T = QWidget>
-T *Find(QWidget *window, const QString &name) {
-    T *w = window->findChild<T *>(name);
-    if (w == nullptr)
-        qWarning("no widget %s", qPrintable(name));
-    return w;
-}
 
 // The search requests published on the bus, as the device list receives them: on the
 // bus's worker, each with its own copy of the request.
@@ -86,15 +80,6 @@ tVBatchInformation Device(const QString &id, const QString &ip, int kind) {
     return device;
 }
 
-QStringList LogRows(QWidget *window) {
-    auto *log = Find<QVexLogTableWidget>(window, "LogtableWidget");
-    QStringList rows;
-    for (int row = 0; row < log->rowCount(); ++row)
-        if (QTableWidgetItem *item = log->item(row, 1))
-            rows << item->text();
-    return rows;
-}
-
 }  // namespace
 
 class MainWindowEventsTest : public QObject {
@@ -104,14 +89,12 @@ private slots:
     void initTestCase() { RegisterRecordMetaTypes(); }
 
     void init() {
-        resources_ = std::make_unique<TestResources>();
-        QCOMPARE(g_SettingManage.Load(resources_->iniPath()), 0);
-        sdk_ = std::make_unique<FakeDeviceSdk>();
-        QCOMPARE(CreateAppEventBus(), 0);
-        QCOMPARE(DeviceStore_Create(sdk_.get()), 0);
+        app_ = std::make_unique<ScriptedStartUp>();
+        QVERIFY(app_->settingsLoaded);
+        QVERIFY(app_->runtime.ok());
         searches_ = std::make_unique<SearchRequests>();
         built_ = Clock::now();
-        window_ = std::make_unique<VexSeachTool>(sdk_.get());
+        window_ = std::make_unique<VexSeachTool>(&app_->sdk);
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     }
@@ -119,10 +102,7 @@ private slots:
     void cleanup() {
         window_.reset();
         searches_.reset();
-        DeleteAppEventBus();
-        DeviceStore_Destroy();
-        sdk_.reset();
-        resources_.reset();
+        app_.reset();
     }
 
     // The start-up search 100 ms after construction; two clicks 300 ms apart give one
@@ -368,8 +348,7 @@ private slots:
     }
 
 private:
-    std::unique_ptr<TestResources> resources_;
-    std::unique_ptr<FakeDeviceSdk> sdk_;
+    std::unique_ptr<ScriptedStartUp> app_;
     std::unique_ptr<SearchRequests> searches_;
     std::unique_ptr<VexSeachTool> window_;
     Clock::time_point built_;

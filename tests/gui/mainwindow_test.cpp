@@ -21,14 +21,17 @@
 #include "appevents.h"
 #include "batchcolumns.h"
 #include "devicestore.h"
+#include "dialog_kit.h"
 #include "fake_device_sdk.h"
 #include "gui_driver.h"
 #include "qsettingmanage.h"
 #include "qvexbatchtablewidget.h"
 #include "qvexlogtablewidget.h"
 #include "screenshots.h"
+#include "scripted_app_sdk.h"
 #include "test_resources.h"
 #include "vexseachtool.h"
+#include "window_lookup.h"
 #include "window_manager.h"
 
 using namespace vs::test;
@@ -52,14 +55,6 @@ const char *const kCameraOnly[] = {
 const char *const kAlwaysOn[] = {"pushButton_SetIP", "pushButton_Update", "pushButton_Factory", "pushButton_restart",
                                  "pushButton_ListStyle", "pushButton_Tool", "SearchButton", "lineEdit_IP",
                                  "lineEdit_mask", "lineEdit_gateway", "comboBox_Devicetype"};
-
-template <class T = QWidget>
-T *Find(QWidget *window, const char *name) {
-    T *w = window->findChild<T *>(name);
-    if (w == nullptr)
-        qWarning("no widget %s", name);
-    return w;
-}
 
 void Click(QWidget *window, const char *name) { QTest::mouseClick(Find<QPushButton>(window, name), Qt::LeftButton); }
 
@@ -105,12 +100,7 @@ private slots:
 
     void cleanup() {
         window_.reset();
-        if (g_pEventMng != nullptr) {
-            DeleteAppEventBus();
-            DeviceStore_Destroy();
-        }
-        sdk_.reset();
-        resources_.reset();
+        app_.reset();
     }
 
     void branding_data() {
@@ -207,14 +197,14 @@ private slots:
         AnswerNextQuestion(false, &asked);
         QCOMPARE(RunLoopAfter([language] { language->setCurrentIndex(0); }), 42);
         QVERIFY(asked.startsWith("Modify the language successfully, restart the program"));
-        QCOMPARE(QSettings(resources_->iniPath(), QSettings::IniFormat).value("VSearchTool/BASIC_LANGUAGE").toString(),
+        QCOMPARE(QSettings(app_->resources.iniPath(), QSettings::IniFormat).value("VSearchTool/BASIC_LANGUAGE").toString(),
                  QString("0"));
         QVERIFY(window_->isVisible());
 
         AnswerNextQuestion(true);
         QCOMPARE(RunLoopAfter([language] { language->setCurrentIndex(1); }), kRestartExitCode);
         QVERIFY(window_->isHidden());
-        QCOMPARE(QSettings(resources_->iniPath(), QSettings::IniFormat).value("VSearchTool/BASIC_LANGUAGE").toString(),
+        QCOMPARE(QSettings(app_->resources.iniPath(), QSettings::IniFormat).value("VSearchTool/BASIC_LANGUAGE").toString(),
                  QString("1"));
     }
 
@@ -291,8 +281,8 @@ private slots:
     // The first camera search starts on its own once the event loop runs.
     void firstSearch() {
         Open();
-        QTRY_COMPARE(sdk_->Calls("SearchStart").size(), 1);
-        QCOMPARE(sdk_->Calls("SearchStart").at(0).detail, QString("0"));
+        QTRY_COMPARE(app_->sdk.Calls("SearchStart").size(), 1);
+        QCOMPARE(app_->sdk.Calls("SearchStart").at(0).detail, QString("0"));
         QCOMPARE(Find<QComboBox>(window_.get(), "comboBox_interval")->currentIndex(), 1);
         QVERIFY(!Find<QCheckBox>(window_.get(), "checkBox_Auto_Search")->isChecked());
     }
@@ -355,14 +345,12 @@ private slots:
 
 private:
     void Open(const QVariantMap &keys = {}) {
-        resources_ = std::make_unique<TestResources>(keys);
+        app_ = std::make_unique<ScriptedStartUp>(keys);
         if (keys.value("BASIC_LANGUAGE") == "0")
-            QVERIFY(resources_->InstallTranslation("zh"));
-        QCOMPARE(g_SettingManage.Load(resources_->iniPath()), 0);
-        sdk_ = std::make_unique<FakeDeviceSdk>();
-        QCOMPARE(CreateAppEventBus(), 0);
-        QCOMPARE(DeviceStore_Create(sdk_.get()), 0);
-        window_ = std::make_unique<VexSeachTool>(sdk_.get());
+            QVERIFY(app_->resources.InstallTranslation("zh"));
+        QVERIFY(app_->settingsLoaded);
+        QVERIFY(app_->runtime.ok());
+        window_ = std::make_unique<VexSeachTool>(&app_->sdk);
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
     }
@@ -379,8 +367,7 @@ private:
     }
 
     std::unique_ptr<WindowManager> manager_;
-    std::unique_ptr<TestResources> resources_;
-    std::unique_ptr<FakeDeviceSdk> sdk_;
+    std::unique_ptr<ScriptedStartUp> app_;
     std::unique_ptr<VexSeachTool> window_;
 };
 

@@ -18,10 +18,10 @@
 #include "dialog_lan.h"
 #include "qsettingmanage.h"
 #include "qvexbatchtablewidget.h"
-#include "qvexlogtablewidget.h"
 #include "table_fixture.h"
 #include "test_resources.h"
 #include "vexseachtool.h"
+#include "window_lookup.h"
 
 using namespace vs::test;
 
@@ -32,23 +32,6 @@ const char *const kCameraIp = "192.168.1.21";
 const char *const kSilent = "IPC1002";
 const char *const kSilentIp = "192.168.1.22";
 const int kLanWatchdogMs = 20000;
-
-template <class T = QWidget>
-T *Find(QWidget *window, const QString &name) {
-    T *w = window->findChild<T *>(name);
-    if (w == nullptr)
-        qWarning("no widget %s", qPrintable(name));
-    return w;
-}
-
-QStringList LogRows(QWidget *window) {
-    auto *log = Find<QVexLogTableWidget>(window, "LogtableWidget");
-    QStringList rows;
-    for (int row = 0; row < log->rowCount(); ++row)
-        if (QTableWidgetItem *item = log->item(row, 1))
-            rows << item->text();
-    return rows;
-}
 
 }  // namespace
 

@@ -23,9 +23,11 @@
 #include "qsettingmanage.h"
 #include "qvexbatchtablewidget.h"
 #include "screenshots.h"
+#include "scripted_app_sdk.h"
 #include "table_fixture.h"
 #include "test_resources.h"
 #include "vexseachtool.h"
+#include "window_lookup.h"
 
 using namespace vs::test;
 
@@ -40,14 +42,6 @@ const char *const kSilentIp = "192.168.1.23";
 const char *const kCorners[] = {"LeftTop", "LeftBottom", "RightTop", "RightBottom"};
 const char *const kApplySlots[] = {"OnButtonSetIP",   "OnButtonSetOSD",       "OnButtonSetBPS",
                                    "OnButtonSetTime", "OnButtonSetDeviceMsg", "OnButtonSetHuman"};
-
-template <class T = QWidget>
-T *Find(QWidget *window, const QString &name) {
-    T *w = window->findChild<T *>(name);
-    if (w == nullptr)
-        qWarning("no widget %s", qPrintable(name));
-    return w;
-}
 
 // The corner shown for one overlay ("ChannelName", "BPS", "Time"); "" when none is.
 QString ShownCorner(QWidget *window, const QString &overlay) {
@@ -102,19 +96,16 @@ private slots:
     void initTestCase() { RegisterRecordMetaTypes(); }
 
     void init() {
-        resources_ = std::make_unique<TestResources>();
-        QCOMPARE(g_SettingManage.Load(resources_->iniPath()), 0);
-        sdk_ = std::make_unique<FakeDeviceSdk>();
+        app_ = std::make_unique<ScriptedStartUp>();
+        QVERIFY(app_->settingsLoaded);
+        QVERIFY(app_->runtime.ok());
         // The heartbeat keeps every camera; set commands are answered only where scripted.
         for (const char *id : {kCamera, kOther, kSilent})
-            sdk_->ScriptVxp(id, "sysctrl -act list", {"[Success]"});
+            app_->sdk.ScriptVxp(id, "sysctrl -act list", {"[Success]"});
         for (const char *set : {"osdcfg -act set", "version -act set", "humandetectcfg -act set", "ethcfg -act set"})
             for (const char *id : {kCamera, kOther})
-                sdk_->ScriptVxp(id, set, {"[Success]"});
-        QCOMPARE(CreateAppEventBus(), 0);
-        log_ = std::make_unique<LogLineRecorder>();
-        QCOMPARE(DeviceStore_Create(sdk_.get()), 0);
-        window_ = std::make_unique<VexSeachTool>(sdk_.get());
+                app_->sdk.ScriptVxp(id, set, {"[Success]"});
+        window_ = std::make_unique<VexSeachTool>(&app_->sdk);
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
         Add(Record(kCamera, kCameraIp));
@@ -124,11 +115,7 @@ private slots:
 
     void cleanup() {
         window_.reset();
-        log_.reset();
-        DeleteAppEventBus();
-        DeviceStore_Destroy();
-        sdk_.reset();
-        resources_.reset();
+        app_.reset();
     }
 
     // A stored block is shown as it is, without asking the camera; positions map to the
@@ -175,7 +162,7 @@ private slots:
     // An empty block makes the panel ask the camera once per selection; the answer fills
     // only the panel. A key missing from the answer reads as 0.
     void asksTheCameraForAnEmptyBlock() {
-        sdk_->ScriptVxp(kCamera, "osdcfg -act list",
+        app_->sdk.ScriptVxp(kCamera, "osdcfg -act list",
                         {"[Success]timeen=1;timeleft=10;timetop=1000;bpsleft=959;bpstop=539;nameen=1;"
                          "nameleft=1920;nametop=1080;name=Tor Süd;gpsen=0;gpsleft=0;gpstop=0;osdcolormode=0;"});
         QWidget *w = window_.get();
@@ -270,7 +257,7 @@ private slots:
             QVERIFY2(tip.isEmpty(), qPrintable(tip));
             QCOMPARE(VxpSent(kCamera).mid(before.size()), QStringList{c.command});
             QTRY_COMPARE(StoredStatus(kCamera), c.status);
-            QTRY_COMPARE(log_->lines().last(), c.status + "(" + kCameraIp + ")");
+            QTRY_COMPARE(app_->runtime.log().lines().last(), c.status + "(" + kCameraIp + ")");
         }
         // The address change stores the new address, mask and gateway; its log line above
         // carried the address the camera had when it was told.
@@ -452,7 +439,7 @@ private slots:
         QTest::mouseClick(Find<QPushButton>(window_.get(), "pushButton_Apply_" + button), Qt::LeftButton);
         QCOMPARE(VxpSent(kSilent).filter("-act set").size(), 1);
         QTRY_COMPARE(StoredStatus(kSilent), status);
-        QTRY_COMPARE(log_->lines().last(), log + "(" + kSilentIp + ")");
+        QTRY_COMPARE(app_->runtime.log().lines().last(), log + "(" + kSilentIp + ")");
         QCOMPARE(Find<QLineEdit>(window_.get(), "lineEdit_IP")->text(), QString("192.168.1.90"));
         const tVBatchInformation stored = StoredDevice(kSilent);
         QCOMPARE(stored.sIP, QString(kSilentIp));
@@ -469,7 +456,7 @@ private slots:
     }
     void showsTheNewValuesAgain() {
         QFETCH(bool, storedBlock);
-        sdk_->ScriptVxp(kCamera, "osdcfg -act list",
+        app_->sdk.ScriptVxp(kCamera, "osdcfg -act list",
                         {"[Success]timeen=0;timeleft=0;timetop=0;bpsen=0;bpsleft=0;bpstop=0;nameen=1;"
                          "nameleft=0;nametop=1080;name=Gate 1;"});
         if (storedBlock)
@@ -510,7 +497,7 @@ private slots:
 
     // The outcome and tip texts come translated.
     void chineseTexts() {
-        QVERIFY(resources_->InstallTranslation("zh"));
+        QVERIFY(app_->resources.InstallTranslation("zh"));
         window_->RecvSelectDeviceMsg(StoredDevice(kCamera));
         window_->OnButtonSetBPS();
         QTRY_COMPARE(StoredStatus(kCamera), QString("修改码率配置成功"));
@@ -572,15 +559,13 @@ private:
     }
     QStringList VxpSent(const QString &id) const {
         QStringList sent;
-        for (const FakeSdkCall &call : sdk_->Calls("SendVxpCommand"))
+        for (const FakeSdkCall &call : app_->sdk.Calls("SendVxpCommand"))
             if (call.deviceId == id && call.detail != "sysctrl -act list")
                 sent << call.detail;
         return sent;
     }
 
-    std::unique_ptr<TestResources> resources_;
-    std::unique_ptr<FakeDeviceSdk> sdk_;
-    std::unique_ptr<LogLineRecorder> log_;
+    std::unique_ptr<ScriptedStartUp> app_;
     std::unique_ptr<VexSeachTool> window_;
 };
 

@@ -17,6 +17,7 @@
 #include "qvexpreviewdialog.h"
 #include "qvextipdialog.h"
 #include "screenshots.h"
+#include "scripted_app_sdk.h"
 #include "test_resources.h"
 
 using namespace vs::test;
@@ -58,16 +59,8 @@ class PreviewDialogTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() {
-        resources_ = std::make_unique<TestResources>();
-        sdk_ = std::make_unique<FakeDeviceSdk>();
-        appSdk_ = std::make_unique<AppSdkScope>(sdk_.get());
-    }
-    void cleanup() {
-        appSdk_.reset();
-        sdk_.reset();
-        resources_.reset();
-    }
+    void init() { scripted_ = std::make_unique<ScriptedAppSdk>(); }
+    void cleanup() { scripted_.reset(); }
 
     void formAndRequest();
     void togglesSwitchTalkAndListening();
@@ -84,9 +77,7 @@ private slots:
     void messageInChinese();
 
 private:
-    std::unique_ptr<TestResources> resources_;
-    std::unique_ptr<FakeDeviceSdk> sdk_;
-    std::unique_ptr<AppSdkScope> appSdk_;
+    std::unique_ptr<ScriptedAppSdk> scripted_;
 };
 
 void PreviewDialogTest::formAndRequest() {
@@ -113,8 +104,8 @@ void PreviewDialogTest::formAndRequest() {
     QCOMPARE(dialog->findChild<QPushButton *>("AudioButton")->geometry(), QRect(60, 610, 30, 30));
     QCOMPARE(dialog->findChild<QPushButton *>("pushButton_close")->geometry(), QRect(960, 10, 30, 30));
     // Logged in with the record and the credentials, main stream.
-    QCOMPARE(sdk_->Logins().size(), 1);
-    const tDevLoginInfo login = sdk_->Logins().first();
+    QCOMPARE(scripted_->sdk.Logins().size(), 1);
+    const tDevLoginInfo login = scripted_->sdk.Logins().first();
     QCOMPARE(QString(login.ip), kIp);
     QCOMPARE(QString(login.devId), kId);
     QCOMPARE(QString(login.user), QString("operator"));
@@ -122,12 +113,12 @@ void PreviewDialogTest::formAndRequest() {
     QCOMPARE(login.port, 8554);
     QCOMPARE(login.devType, 0);
     QCOMPARE(login.linkMode, 0);
-    QCOMPARE(sdk_->Calls("StreamOpen").first().detail, QString("0"));
+    QCOMPARE(scripted_->sdk.Calls("StreamOpen").first().detail, QString("0"));
     // The close button hides the dialog; its deletion closes the stream and logs out.
     QTest::mouseClick(dialog->findChild<QPushButton *>("pushButton_close"), Qt::LeftButton);
     QVERIFY(GoneAfterDeferredDelete(alive));
-    QCOMPARE(sdk_->OpenStreams(), 0);
-    QCOMPARE(sdk_->LiveDevices(), 0);
+    QCOMPARE(scripted_->sdk.OpenStreams(), 0);
+    QCOMPARE(scripted_->sdk.LiveDevices(), 0);
 }
 
 void PreviewDialogTest::togglesSwitchTalkAndListening() {
@@ -138,13 +129,13 @@ void PreviewDialogTest::togglesSwitchTalkAndListening() {
     auto *listen = dialog.findChild<QPushButton *>("AudioButton");
     QTest::mouseClick(listen, Qt::LeftButton);
     QVERIFY(listen->isChecked());
-    QVERIFY(sdk_->NewestStreamAudio());
+    QVERIFY(scripted_->sdk.NewestStreamAudio());
     QTest::mouseClick(talk, Qt::LeftButton);
-    QCOMPARE(sdk_->OpenTalks(), 1);
+    QCOMPARE(scripted_->sdk.OpenTalks(), 1);
     QTest::mouseClick(talk, Qt::LeftButton);
-    QCOMPARE(sdk_->OpenTalks(), 0);
+    QCOMPARE(scripted_->sdk.OpenTalks(), 0);
     QTest::mouseClick(listen, Qt::LeftButton);
-    QVERIFY(!sdk_->NewestStreamAudio());
+    QVERIFY(!scripted_->sdk.NewestStreamAudio());
 }
 
 void PreviewDialogTest::streamErrorShowsTheStateAndCloses_data() {
@@ -160,14 +151,14 @@ void PreviewDialogTest::streamErrorShowsTheStateAndCloses_data() {
 void PreviewDialogTest::streamErrorShowsTheStateAndCloses() {
     QFETCH(int, state);
     QFETCH(QString, text);
-    sdk_->ScriptLogin(kId, state);
+    scripted_->sdk.ScriptLogin(kId, state);
     QPointer<QVexPreviewDialog> dialog(new QVexPreviewDialog(Camera(), "admin", "pw"));
     dialog->show();
     TipWatch tip;
-    DeliverFromDecoder(*sdk_, 1);
+    DeliverFromDecoder(scripted_->sdk, 1);
     QTRY_COMPARE(tip.shown.section('\n', 0, 0), text);
     QTRY_VERIFY(GoneAfterDeferredDelete(dialog));
-    QCOMPARE(sdk_->LiveDevices(), 0);
+    QCOMPARE(scripted_->sdk.LiveDevices(), 0);
 }
 
 void PreviewDialogTest::otherEventsChangeNothing() {
@@ -175,7 +166,7 @@ void PreviewDialogTest::otherEventsChangeNothing() {
     dialog->show();
     // A stream error while connected, playing, alarms, snapshot outcomes, codes nobody knows.
     for (int code : {1, 0, 4, 13, 2, 100, 101, -1, 25})
-        DeliverFromDecoder(*sdk_, code);
+        DeliverFromDecoder(scripted_->sdk, code);
     QTest::qWait(200);
     QVERIFY(QApplication::activeModalWidget() == nullptr);
     QVERIFY(!GoneAfterDeferredDelete(dialog));
@@ -184,20 +175,20 @@ void PreviewDialogTest::otherEventsChangeNothing() {
 }
 
 void PreviewDialogTest::closesOnceWhenEventsArriveDuringTheMessage() {
-    sdk_->ScriptLogin(kId, 3);
+    scripted_->sdk.ScriptLogin(kId, 3);
     QPointer<QVexPreviewDialog> dialog(new QVexPreviewDialog(Camera(), "admin", "pw"));
     dialog->show();
     int tips = 0;
     std::function<void(QWidget *)> onTip = [&](QWidget *tip) {
         ++tips;
         // More errors and a conflict arrive while the message is up.
-        DeliverFromDecoder(*sdk_, 1);
-        DeliverFromDecoder(*sdk_, 8);
+        DeliverFromDecoder(scripted_->sdk, 1);
+        DeliverFromDecoder(scripted_->sdk, 8);
         QTimer::singleShot(300, tip, [tip] { tip->close(); });
     };
     WhenModal(onTip);
-    DeliverFromDecoder(*sdk_, 1);
-    DeliverFromDecoder(*sdk_, 1);
+    DeliverFromDecoder(scripted_->sdk, 1);
+    DeliverFromDecoder(scripted_->sdk, 1);
     QTRY_VERIFY(GoneAfterDeferredDelete(dialog));
     QTest::qWait(300);
     QCOMPARE(tips, 1);
@@ -205,14 +196,14 @@ void PreviewDialogTest::closesOnceWhenEventsArriveDuringTheMessage() {
 }
 
 void PreviewDialogTest::errorWhileAnotherTipIsOpenStillCloses() {
-    sdk_->ScriptLogin(kId, 2);
+    scripted_->sdk.ScriptLogin(kId, 2);
     QPointer<QVexPreviewDialog> dialog(new QVexPreviewDialog(Camera(), "admin", "pw"));
     dialog->show();
     bool closedMeanwhile = false;
     WhenModal([&](QWidget *tip) {
         // The error arrives while another tip shows: no second message, yet the preview
         // closes.
-        DeliverFromDecoder(*sdk_, 1);
+        DeliverFromDecoder(scripted_->sdk, 1);
         QTRY_VERIFY(GoneAfterDeferredDelete(dialog));
         closedMeanwhile = true;
         tip->close();
@@ -227,21 +218,21 @@ void PreviewDialogTest::eventsForAClosedDialogAreDropped() {
     // A decoder delivering without pause while the dialog closes: the stream is closed
     // on this thread (joining it), and events already posted go with the dialog.
     for (int round = 0; round < 20; ++round) {
-        sdk_->ScriptLogin(kId, 3);
+        scripted_->sdk.ScriptLogin(kId, 3);
         auto *dialog = new QVexPreviewDialog(Camera(), "admin", "pw");
         std::atomic<bool> stop{false};
         std::thread decoder([&] {
             while (!stop)
-                sdk_->DeliverEvent(1);
+                scripted_->sdk.DeliverEvent(1);
         });
-        QTRY_VERIFY(sdk_->Calls("StreamOpen").size() > round);
+        QTRY_VERIFY(scripted_->sdk.Calls("StreamOpen").size() > round);
         delete dialog;  // without running the loop: the posted errors are still queued
         stop = true;
         decoder.join();
         QCoreApplication::processEvents();
         QVERIFY(QApplication::activeModalWidget() == nullptr);
     }
-    QCOMPARE(sdk_->LiveDevices(), 0);
+    QCOMPARE(scripted_->sdk.LiveDevices(), 0);
 }
 
 void PreviewDialogTest::keys() {
@@ -254,7 +245,7 @@ void PreviewDialogTest::keys() {
     QVERIFY(dialog->isVisible());
     QTest::keyClick(dialog, Qt::Key_Escape);
     QVERIFY(GoneAfterDeferredDelete(dialog));
-    QCOMPARE(sdk_->LiveDevices(), 0);
+    QCOMPARE(scripted_->sdk.LiveDevices(), 0);
 }
 
 void PreviewDialogTest::factoryOpensIt() {
@@ -273,7 +264,7 @@ void PreviewDialogTest::factoryOpensIt() {
     QCOMPARE(header, kIp);
     QVERIFY(seen->windowFlags() & Qt::FramelessWindowHint);
     QVERIFY(GoneAfterDeferredDelete(seen));
-    QCOMPARE(sdk_->LiveDevices(), 0);
+    QCOMPARE(scripted_->sdk.LiveDevices(), 0);
 }
 
 void PreviewDialogTest::videoFollowsTheWindowAfterAFlagChange() {
@@ -292,7 +283,7 @@ void PreviewDialogTest::videoFollowsTheWindowAfterAFlagChange() {
     red.data[2] = v.data();
     red.linesize[0] = 320;
     red.linesize[1] = red.linesize[2] = 160;
-    std::thread decoder([&] { sdk_->DeliverPicture(red); });
+    std::thread decoder([&] { scripted_->sdk.DeliverPicture(red); });
     decoder.join();
     QTRY_VERIFY(PixelMismatch(SaveScreenGrab(&dialog, "preview", "live_preview_red"), QPoint(500, 300),
                               QColor(255, 0, 0), 20).isEmpty());
@@ -312,8 +303,8 @@ void PreviewDialogTest::look() {
 }
 
 void PreviewDialogTest::messageInChinese() {
-    QVERIFY(resources_->InstallTranslation("zh"));
-    sdk_->ScriptLogin(kId, 3);
+    QVERIFY(scripted_->resources.InstallTranslation("zh"));
+    scripted_->sdk.ScriptLogin(kId, 3);
     QPointer<QVexPreviewDialog> dialog(new QVexPreviewDialog(Camera(), "admin", "pw"));
     dialog->show();
     QString shown;
@@ -322,7 +313,7 @@ void PreviewDialogTest::messageInChinese() {
         SaveScreenshot(tip, "preview", "live_preview_message_zh");
         tip->close();
     });
-    DeliverFromDecoder(*sdk_, 1);
+    DeliverFromDecoder(scripted_->sdk, 1);
     QTRY_VERIFY(GoneAfterDeferredDelete(dialog));
     QCOMPARE(shown.section('\n', 0, 0), QString::fromUtf8("用户名或密码错误"));
 }

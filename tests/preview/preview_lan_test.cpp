@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "colour_bars.h"
 #include "dialog_kit.h"
 #include "fake_device_sdk.h"
 #include "gst_rtsp_server.h"
@@ -44,21 +45,6 @@ namespace {
 
 const char kUser[] = "admin";
 const char kPassword[] = "pass word";  // the server's protected modes
-
-// The share of the pane's native window that is not the pane's grey: above 0 once video
-// is drawn.
-double NotGreyShare(QWidget *render) {
-    const QImage image = QGuiApplication::primaryScreen()->grabWindow(render->winId()).toImage();
-    int other = 0, all = 0;
-    for (int y = 0; y < image.height(); y += 8)
-        for (int x = 0; x < image.width(); x += 8, ++all) {
-            const QRgb p = image.pixel(x, y);
-            if (qAbs(qRed(p) - 102) > 6 || qAbs(qGreen(p) - 102) > 6 || qAbs(qBlue(p) - 102) > 6)
-                if (p != qRgb(0, 0, 0))
-                    ++other;
-        }
-    return all ? double(other) / all : 0;
-}
 
 std::string Probe(const QString &path, const char *entries) {
     std::string out = run_command("ffprobe -v error -select_streams v:0 " + std::string(entries) + " -of csv=p=0 '" +
@@ -194,7 +180,7 @@ void PreviewLanTest::previewShowsVideoListensAndTalks() {
         // Within 5 s of opening the picture is there.
         QElapsedTimer opened;
         opened.start();
-        shown = QTest::qWaitFor([&] { return NotGreyShare(pane->RenderWidget()) > 0.5; }, 15000);
+        shown = QTest::qWaitFor([&] { return ShowsColourBars(pane->RenderWidget()); }, 15000);
         firstPictureMs = opened.elapsed();
         SaveScreenGrab(dialog, "preview", "live_preview_video");
         if (!sound) {
@@ -271,7 +257,7 @@ void PreviewLanTest::snapshotAndRecordingClosedWithThePane() {
         info.sPassword = kPassword;
         info.nStreamType = 0;
         pane.StartPreview(info);
-        QTRY_VERIFY_WITH_TIMEOUT(NotGreyShare(pane.RenderWidget()) > 0.5, 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(ShowsColourBars(pane.RenderWidget()), 8000);
         pane.Snapshot(jpeg);
         QVERIFY(pane.StartRecord(qMakePair(0, mp4)));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(jpeg) && QFile(jpeg).size() > 0, 5000);
@@ -321,7 +307,7 @@ void PreviewLanTest::killedServerGivesAStreamErrorText() {
     bool playing = false;
     WhenModal([&](QWidget *dialog) {
         auto *pane = dialog->findChild<QStreamWnd *>("widget_preciew");
-        playing = QTest::qWaitFor([&] { return NotGreyShare(pane->RenderWidget()) > 0.5; }, 20000);
+        playing = QTest::qWaitFor([&] { return ShowsColourBars(pane->RenderWidget()); }, 20000);
         WhenTip([&, dialog, pane](QWidget *message) {
             if (message) {
                 tip = message->findChild<QLabel *>("label_tipmsg")->text();
@@ -479,7 +465,7 @@ void PreviewLanTest::openCloseCycles() {
         pane.EnableAudio(i % 3 == 0);
         // Let some cycles run until the stream plays; close the others at once.
         if (i % 20 == 0)
-            (void)QTest::qWaitFor([&] { return NotGreyShare(pane.RenderWidget()) > 0.5; }, 5000);
+            (void)QTest::qWaitFor([&] { return ShowsColourBars(pane.RenderWidget()); }, 5000);
         else
             QTest::qWait(i % 5);
         pane.CloseDevice();

@@ -12,6 +12,7 @@
 
 #include "appevents.h"
 #include "appglobal.h"
+#include "colour_bars.h"
 #include "devicestore.h"
 #include "gst_rtsp_server.h"
 #include "gui_driver.h"
@@ -36,20 +37,6 @@ tVBatchInformation Stored(const QString &id) {
     tDeviceQueryResult result;
     DeviceStore_Query(&filter, &result);
     return result.devices.isEmpty() ? tVBatchInformation() : result.devices.first();
-}
-
-// The share of the native window that shows something other than the pane's grey or
-// black: above a half once the picture is drawn.
-double PictureShare(QWidget *render) {
-    const QImage image = QGuiApplication::primaryScreen()->grabWindow(render->winId()).toImage();
-    int coloured = 0, all = 0;
-    for (int y = 0; y < image.height(); y += 8)
-        for (int x = 0; x < image.width(); x += 8, ++all) {
-            const QRgb p = image.pixel(x, y);
-            const bool grey = qAbs(qRed(p) - 102) <= 6 && qAbs(qGreen(p) - 102) <= 6 && qAbs(qBlue(p) - 102) <= 6;
-            coloured += !grey && p != qRgb(0, 0, 0);
-        }
-    return all ? double(coloured) / all : 0;
 }
 
 }  // namespace
@@ -124,7 +111,8 @@ void PreviewRowLanTest::rowPreviewButtonShowsTheCamerasPicture() {
         QElapsedTimer clock;
         clock.start();
         auto *pane = dialog->findChild<QStreamWnd *>("widget_preciew");
-        if (pane && QTest::qWaitFor([&] { return PictureShare(pane->RenderWidget()) > 0.5; }, 5000))
+        if (pane && QTest::qWaitForWindowExposed(dialog) &&
+            QTest::qWaitFor([&] { return ShowsColourBars(pane->RenderWidget()); }, 5000))
             firstPictureMs = clock.elapsed();
         SaveScreenGrab(dialog, "preview", "live_preview_from_row");
         QMetaObject::invokeMethod(dialog, "OnButtonClose");

@@ -20,6 +20,7 @@
 #include "qstreamwnd.h"
 #include "recorders.h"
 #include "screenshots.h"
+#include "scripted_app_sdk.h"
 #include "test_resources.h"
 
 using namespace vs::test;
@@ -85,16 +86,8 @@ class StreamWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() {
-        resources_ = std::make_unique<TestResources>();
-        sdk_ = std::make_unique<FakeDeviceSdk>();
-        appSdk_ = std::make_unique<AppSdkScope>(sdk_.get());
-    }
-    void cleanup() {
-        appSdk_.reset();
-        sdk_.reset();
-        resources_.reset();
-    }
+    void init() { scripted_ = std::make_unique<ScriptedAppSdk>(); }
+    void cleanup() { scripted_.reset(); }
 
     void pcmRingKeepsOrderAndDropsWhatDoesNotFit();
     void startPreviewLogsInWithTheRequestAndOpensItsStream();
@@ -121,9 +114,7 @@ private slots:
     void idlePaneLook();
 
 private:
-    std::unique_ptr<TestResources> resources_;
-    std::unique_ptr<FakeDeviceSdk> sdk_;
-    std::unique_ptr<AppSdkScope> appSdk_;
+    std::unique_ptr<ScriptedAppSdk> scripted_;
 };
 
 void StreamWindowTest::pcmRingKeepsOrderAndDropsWhatDoesNotFit() {
@@ -149,8 +140,8 @@ void StreamWindowTest::startPreviewLogsInWithTheRequestAndOpensItsStream() {
     QStreamWnd pane;
     pane.StartPreview(Request(kId, "192.168.1.30", 0));
     QVERIFY(pane.IsDeviceOpen());
-    QCOMPARE(sdk_->Logins().size(), 1);
-    const tDevLoginInfo login = sdk_->Logins().first();
+    QCOMPARE(scripted_->sdk.Logins().size(), 1);
+    const tDevLoginInfo login = scripted_->sdk.Logins().first();
     QCOMPARE(QString(login.ip), QString("192.168.1.30"));
     QCOMPARE(QString(login.devId), kId);
     QCOMPARE(QString(login.user), QString("admin"));
@@ -159,9 +150,9 @@ void StreamWindowTest::startPreviewLogsInWithTheRequestAndOpensItsStream() {
     QCOMPARE(login.channel, -1);
     QCOMPARE(login.devType, 0);
     QCOMPARE(login.linkMode, 0);
-    QCOMPARE(Operations(*sdk_, {"StreamOpen"}), QStringList{"StreamOpen 0"});
-    QCOMPARE(sdk_->OpenStreams(), 1);
-    sdk_->SetDeviceState(kId, 3);
+    QCOMPARE(Operations(scripted_->sdk, {"StreamOpen"}), QStringList{"StreamOpen 0"});
+    QCOMPARE(scripted_->sdk.OpenStreams(), 1);
+    scripted_->sdk.SetDeviceState(kId, 3);
     QCOMPARE(pane.GetDeviceState(), 3);
 }
 
@@ -171,7 +162,7 @@ void StreamWindowTest::longLoginTextsAreCutToTheirFields() {
     info.sUser = QString(100, 'u');
     info.sPassword = QString(64, 'p');
     pane.StartPreview(info);
-    const tDevLoginInfo login = sdk_->Logins().first();
+    const tDevLoginInfo login = scripted_->sdk.Logins().first();
     QCOMPARE(QByteArray(login.user, sizeof login.user).indexOf('\0'), 63);
     QCOMPARE(QString(login.user), QString(63, 'u'));
     QCOMPARE(QString(login.password), QString(63, 'p'));
@@ -182,11 +173,11 @@ void StreamWindowTest::secondStartPreviewIsIgnored() {
     QStreamWnd pane;
     pane.StartPreview(Request(kId));
     pane.StartPreview(Request("OTHER", "192.168.1.99", 1));
-    QCOMPARE(sdk_->Logins().size(), 1);
-    QCOMPARE(sdk_->Calls("StreamOpen").size(), 1);
+    QCOMPARE(scripted_->sdk.Logins().size(), 1);
+    QCOMPARE(scripted_->sdk.Calls("StreamOpen").size(), 1);
     // The request kept is the first one: a change to its own stream type does nothing.
     pane.ChangePreviewStream(0);
-    QCOMPARE(sdk_->Calls("StreamOpen").size(), 1);
+    QCOMPARE(scripted_->sdk.Calls("StreamOpen").size(), 1);
 }
 
 void StreamWindowTest::deviceThatCannotStreamLeavesThePaneIdle() {
@@ -195,11 +186,11 @@ void StreamWindowTest::deviceThatCannotStreamLeavesThePaneIdle() {
     nvr.nDevType = 2;
     pane.StartPreview(nvr);
     QVERIFY(pane.IsDeviceOpen());
-    QCOMPARE(sdk_->OpenStreams(), 0);
+    QCOMPARE(scripted_->sdk.OpenStreams(), 0);
     pane.EnableAudio(true);
     pane.Snapshot("/tmp/none.jpg");
-    QCOMPARE(sdk_->Calls("StreamEnableAudio").size(), 0);
-    QCOMPARE(sdk_->Calls("StreamCaptureJpg").size(), 0);
+    QCOMPARE(scripted_->sdk.Calls("StreamEnableAudio").size(), 0);
+    QCOMPARE(scripted_->sdk.Calls("StreamCaptureJpg").size(), 0);
 }
 
 void StreamWindowTest::closeDeviceStopsEverythingAndFinishesTheRecording() {
@@ -208,14 +199,14 @@ void StreamWindowTest::closeDeviceStopsEverythingAndFinishesTheRecording() {
     QVERIFY(pane.StartRecord(qMakePair(0, QString("/tmp/pane.mp4"))));
     pane.EnableTalk(true);
     pane.EnableAudio(true);
-    QCOMPARE(sdk_->OpenTalks(), 1);
+    QCOMPARE(scripted_->sdk.OpenTalks(), 1);
     pane.CloseDevice();
-    QCOMPARE(Operations(*sdk_, {"RecordStop", "TalkClose", "StreamEnableAudio", "StreamClose", "Logout"}),
+    QCOMPARE(Operations(scripted_->sdk, {"RecordStop", "TalkClose", "StreamEnableAudio", "StreamClose", "Logout"}),
              (QStringList{"StreamEnableAudio 1", "RecordStop", "TalkClose", "StreamEnableAudio 0", "StreamClose",
                           "Logout"}));
-    QCOMPARE(sdk_->OpenRecordings(), 0);
-    QCOMPARE(sdk_->OpenStreams(), 0);
-    QCOMPARE(sdk_->LiveDevices(), 0);
+    QCOMPARE(scripted_->sdk.OpenRecordings(), 0);
+    QCOMPARE(scripted_->sdk.OpenStreams(), 0);
+    QCOMPARE(scripted_->sdk.LiveDevices(), 0);
     QVERIFY(!pane.IsDeviceOpen());
     QCOMPARE(pane.GetDeviceState(), 5);
     QVERIFY(pane.RenderWidget()->updatesEnabled());
@@ -225,8 +216,8 @@ void StreamWindowTest::closeDeviceStopsEverythingAndFinishesTheRecording() {
         other.StartPreview(Request("IPC2002"));
         QVERIFY(other.StartRecord(qMakePair(1, QString("/tmp/other.mp4"))));
     }
-    QCOMPARE(sdk_->OpenRecordings(), 0);
-    QCOMPARE(sdk_->LiveDevices(), 0);
+    QCOMPARE(scripted_->sdk.OpenRecordings(), 0);
+    QCOMPARE(scripted_->sdk.LiveDevices(), 0);
 }
 
 void StreamWindowTest::closeDeviceOnAnIdlePaneIsHarmless() {
@@ -235,7 +226,7 @@ void StreamWindowTest::closeDeviceOnAnIdlePaneIsHarmless() {
     pane.CloseDevice();
     pane.CloseDevice();
     QVERIFY(pane.RenderWidget()->updatesEnabled());
-    QVERIFY(sdk_->Calls().isEmpty());
+    QVERIFY(scripted_->sdk.Calls().isEmpty());
     QVERIFY(!pane.StartRecord(qMakePair(0, QString("/tmp/idle.mp4"))));
     pane.StopRecord();
     pane.EnableTalk(true);
@@ -268,25 +259,25 @@ void StreamWindowTest::changePreviewStream() {
     info.nDevType = kind;
     if (open)
         pane.StartPreview(info);
-    const int before = sdk_->Calls().size();
+    const int before = scripted_->sdk.Calls().size();
     pane.ChangePreviewStream(to);
     QStringList made;
-    for (const FakeSdkCall &call : sdk_->Calls().mid(before))
+    for (const FakeSdkCall &call : scripted_->sdk.Calls().mid(before))
         made << call.operation + (call.operation == "StreamOpen" ? " " + call.detail : "");
     QCOMPARE(made, calls);
-    QCOMPARE(sdk_->OpenStreams(), open ? 1 : 0);
+    QCOMPARE(scripted_->sdk.OpenStreams(), open ? 1 : 0);
 }
 
 void StreamWindowTest::listeningStaysOnAcrossAStreamChange() {
     QStreamWnd pane;
     pane.StartPreview(Request());
     pane.EnableAudio(true);
-    QVERIFY(sdk_->NewestStreamAudio());
+    QVERIFY(scripted_->sdk.NewestStreamAudio());
     pane.ChangePreviewStream(1);
-    QVERIFY(sdk_->NewestStreamAudio());
+    QVERIFY(scripted_->sdk.NewestStreamAudio());
     pane.EnableAudio(false);
     pane.ChangePreviewStream(0);
-    QVERIFY(!sdk_->NewestStreamAudio());
+    QVERIFY(!scripted_->sdk.NewestStreamAudio());
 }
 
 void StreamWindowTest::picturesAreDrawnIntoTheNativeWindow() {
@@ -300,7 +291,7 @@ void StreamWindowTest::picturesAreDrawnIntoTheNativeWindow() {
     SolidPicture red(320, 240, 81, 90, 240);  // BT.601 red
     std::thread decoder([&] {
         for (int i = 0; i < 3; ++i)
-            sdk_->DeliverPicture(red.frame);
+            scripted_->sdk.DeliverPicture(red.frame);
     });
     decoder.join();
     QTRY_VERIFY2(Near(NativeGrab(pane).pixel(198, 148), QColor(255, 0, 0), 20),
@@ -321,11 +312,11 @@ void StreamWindowTest::aNewPictureSizeSetsTheDisplayUpAgain() {
     pane.StartPreview(Request());
     SolidPicture red(320, 240, 81, 90, 240);
     SolidPicture blue(640, 480, 41, 240, 110);  // BT.601 blue
-    sdk_->DeliverPicture(red.frame);
+    scripted_->sdk.DeliverPicture(red.frame);
     QTRY_VERIFY(Near(NativeGrab(pane).pixel(100, 100), QColor(255, 0, 0), 20));
-    sdk_->DeliverPicture(blue.frame);
+    scripted_->sdk.DeliverPicture(blue.frame);
     QTRY_VERIFY(Near(NativeGrab(pane).pixel(100, 100), QColor(0, 0, 255), 20));
-    sdk_->DeliverPicture(red.frame);
+    scripted_->sdk.DeliverPicture(red.frame);
     QTRY_VERIFY(Near(NativeGrab(pane).pixel(300, 200), QColor(255, 0, 0), 20));
 }
 
@@ -351,7 +342,7 @@ void StreamWindowTest::eventsArePostedWithoutWaiting() {
     // waited for it would never return and the join would hang.
     std::thread decoder([&] {
         for (int code : {0, 4, 13, -1, 25})
-            sdk_->DeliverEvent(code);
+            scripted_->sdk.DeliverEvent(code);
     });
     decoder.join();
     QCOMPARE(received, 0);
@@ -366,15 +357,15 @@ void StreamWindowTest::recordingPathsAndRepeatedStarts() {
     pane.StartPreview(Request());
     // The recorder takes at most 255 bytes of path: a longer one starts nothing.
     QVERIFY(!pane.StartRecord(qMakePair(0, "/tmp/" + QString(251, 'a'))));
-    QCOMPARE(sdk_->Calls("RecordStart").size(), 0);
+    QCOMPARE(scripted_->sdk.Calls("RecordStart").size(), 0);
     const QString longest = "/tmp/" + QString(250, 'b');
     QVERIFY(pane.StartRecord(qMakePair(1, longest)));
-    QCOMPARE(sdk_->Calls("RecordStart").first().detail, "1 " + longest);
+    QCOMPARE(scripted_->sdk.Calls("RecordStart").first().detail, "1 " + longest);
     QVERIFY(pane.StartRecord(qMakePair(0, QString("/tmp/again.mp4"))));
-    QCOMPARE(sdk_->Calls("RecordStart").size(), 1);
+    QCOMPARE(scripted_->sdk.Calls("RecordStart").size(), 1);
     pane.StopRecord();
     pane.StopRecord();
-    QCOMPARE(sdk_->Calls("RecordStop").size(), 1);
+    QCOMPARE(scripted_->sdk.Calls("RecordStop").size(), 1);
 }
 
 void StreamWindowTest::recorderOutcomesReachTheLog() {
@@ -384,8 +375,8 @@ void StreamWindowTest::recorderOutcomesReachTheLog() {
     pane.StartPreview(Request());
     QVERIFY(pane.StartRecord(qMakePair(0, QString("/tmp/outcome.mp4"))));
     std::thread recorder([&] {
-        sdk_->DeliverRecordEvent(4);
-        sdk_->DeliverRecordEvent(3);
+        scripted_->sdk.DeliverRecordEvent(4);
+        scripted_->sdk.DeliverRecordEvent(3);
     });
     recorder.join();
     QVERIFY(log.wait_contains("disk full (4)"));
@@ -395,13 +386,13 @@ void StreamWindowTest::recorderOutcomesReachTheLog() {
 void StreamWindowTest::talkWithoutAChannelLeavesTheMicrophoneOff() {
     QStreamWnd pane;
     pane.StartPreview(Request());
-    sdk_->SetTalkOpens(false);
+    scripted_->sdk.SetTalkOpens(false);
     pane.EnableTalk(true);
-    QCOMPARE(sdk_->Calls("TalkOpen").size(), 1);
+    QCOMPARE(scripted_->sdk.Calls("TalkOpen").size(), 1);
     QVERIFY(pane.findChild<QAudioInput *>() == nullptr);
     pane.EnableTalk(false);
-    QCOMPARE(sdk_->Calls("TalkSend").size(), 0);
-    QCOMPARE(sdk_->Calls("TalkClose").size(), 0);
+    QCOMPARE(scripted_->sdk.Calls("TalkSend").size(), 0);
+    QCOMPARE(scripted_->sdk.Calls("TalkClose").size(), 0);
 }
 
 void StreamWindowTest::talkSwitchedRepeatedlyReusesOneInput() {
@@ -409,27 +400,27 @@ void StreamWindowTest::talkSwitchedRepeatedlyReusesOneInput() {
     pane.StartPreview(Request());
     for (int i = 0; i < 3; ++i) {
         pane.EnableTalk(true);
-        QCOMPARE(sdk_->OpenTalks(), 1);
+        QCOMPARE(scripted_->sdk.OpenTalks(), 1);
         pane.EnableTalk(false);
-        QCOMPARE(sdk_->OpenTalks(), 0);
+        QCOMPARE(scripted_->sdk.OpenTalks(), 0);
     }
     QCOMPARE(pane.findChildren<QAudioInput *>().size(), 1);
-    QCOMPARE(sdk_->Calls("TalkOpen").size(), 3);
-    QCOMPARE(sdk_->Calls("TalkClose").size(), 3);
+    QCOMPARE(scripted_->sdk.Calls("TalkOpen").size(), 3);
+    QCOMPARE(scripted_->sdk.Calls("TalkClose").size(), 3);
 }
 
 void StreamWindowTest::lowPowerCameraIsPolledWithoutBlocking() {
-    sdk_->ScriptWake("LOWPOWER", 3);  // asleep at the first check and the first poll
+    scripted_->sdk.ScriptWake("LOWPOWER", 3);  // asleep at the first check and the first poll
     QStreamWnd pane;
     tPreviewInfo info = Request("LOWPOWER", kLowPowerProductKey);
     info.nLinkMode = 1;
     pane.StartPreview(info);
     // StartPreview has returned at once; the stream waits for the camera.
-    QCOMPARE(Operations(*sdk_, {"SetWakeState", "GetWakeState"}), (QStringList{"SetWakeState 1", "GetWakeState"}));
-    QCOMPARE(sdk_->OpenStreams(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(sdk_->OpenStreams(), 1, 5000);
-    QCOMPARE(sdk_->Calls("GetWakeState").size(), 3);
-    QCOMPARE(Operations(*sdk_, {"StreamOpen"}), QStringList{"StreamOpen 0"});
+    QCOMPARE(Operations(scripted_->sdk, {"SetWakeState", "GetWakeState"}), (QStringList{"SetWakeState 1", "GetWakeState"}));
+    QCOMPARE(scripted_->sdk.OpenStreams(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(scripted_->sdk.OpenStreams(), 1, 5000);
+    QCOMPARE(scripted_->sdk.Calls("GetWakeState").size(), 3);
+    QCOMPARE(Operations(scripted_->sdk, {"StreamOpen"}), QStringList{"StreamOpen 0"});
 }
 
 void StreamWindowTest::sleepingCameraIsStreamedAfterThreePolls() {
@@ -437,15 +428,15 @@ void StreamWindowTest::sleepingCameraIsStreamedAfterThreePolls() {
     tPreviewInfo info = Request("SLEEPER", kLowPowerProductKey);
     info.nLinkMode = 1;
     pane.StartPreview(info);
-    QCOMPARE(sdk_->OpenStreams(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(sdk_->OpenStreams(), 1, 6000);
-    QCOMPARE(sdk_->Calls("GetWakeState").size(), 3);
+    QCOMPARE(scripted_->sdk.OpenStreams(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(scripted_->sdk.OpenStreams(), 1, 6000);
+    QCOMPARE(scripted_->sdk.Calls("GetWakeState").size(), 3);
     // Closed while waking: nothing opens later.
     QStreamWnd other;
     other.StartPreview(Request("SLEEPER2", kLowPowerProductKey));
     other.CloseDevice();
     QTest::qWait(1200);
-    QCOMPARE(sdk_->OpenStreams(), 1);
+    QCOMPARE(scripted_->sdk.OpenStreams(), 1);
 }
 
 void StreamWindowTest::placeholderFontSize_data() {

@@ -5,23 +5,12 @@
 #include <QtTest>
 
 #include "batchcolumns.h"
+#include "dialog_kit.h"
 #include "devicestore.h"
 #include "qsettingmanage.h"
 #include "qvexbatchtablewidget.h"
 
 namespace vs::test {
-
-namespace {
-
-QList<tVBatchInformation> Query(const QString &id) {
-    tDeviceQuery filter;
-    filter.sDeviceID = id;
-    tDeviceQueryResult result;
-    DeviceStore_Query(&filter, &result);
-    return result.devices;
-}
-
-}  // namespace
 
 TableFixture::TableFixture(const QVariantMap &keys) : resources_(keys) {
     RegisterRecordMetaTypes();
@@ -33,18 +22,18 @@ TableFixture::~TableFixture() { DeviceStore_Destroy(); }
 
 void TableFixture::Store(const tVBatchInformation &device) {
     DeviceStore_Add(new tVBatchInformation(device));
-    Query(device.sDeviceID);  // runs after the add
+    StoredRecordsOf(device.sDeviceID);  // runs after the add
 }
 
 void TableFixture::Forget(const QString &id) {
     auto *record = new tVBatchInformation;
     record->sDeviceID = id;
     DeviceStore_Remove(record);
-    Query(id);
+    StoredRecordsOf(id);
 }
 
 tVBatchInformation TableFixture::Stored(const QString &id) const {
-    const QList<tVBatchInformation> found = Query(id);
+    const QList<tVBatchInformation> found = StoredRecordsOf(id);
     return found.isEmpty() ? tVBatchInformation() : found.first();
 }
 

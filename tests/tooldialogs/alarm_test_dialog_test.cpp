@@ -9,12 +9,11 @@
 #include <QtTest>
 
 #include "dialog_kit.h"
-#include "fake_device_sdk.h"
 #include "gui_driver.h"
 #include "qvexalarmtestdialog.h"
 #include "qvexdialogfactory.h"
 #include "screenshots.h"
-#include "test_resources.h"
+#include "scripted_app_sdk.h"
 
 using namespace vs::test;
 
@@ -53,16 +52,8 @@ class AlarmTestDialogTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() {
-        resources_ = std::make_unique<TestResources>();
-        sdk_ = std::make_unique<FakeDeviceSdk>();
-        appSdk_ = std::make_unique<AppSdkScope>(sdk_.get());
-    }
-    void cleanup() {
-        appSdk_.reset();
-        sdk_.reset();
-        resources_.reset();
-    }
+    void init() { app_ = std::make_unique<ScriptedAppSdk>(); }
+    void cleanup() { app_.reset(); }
 
     void eachItemSendsTheCamerasNumber_data();
     void eachItemSendsTheCamerasNumber();
@@ -77,9 +68,7 @@ private slots:
     void lookInChinese();
 
 private:
-    std::unique_ptr<TestResources> resources_;
-    std::unique_ptr<FakeDeviceSdk> sdk_;
-    std::unique_ptr<AppSdkScope> appSdk_;
+    std::unique_ptr<ScriptedAppSdk> app_;
 };
 
 void AlarmTestDialogTest::eachItemSendsTheCamerasNumber_data() {
@@ -106,8 +95,8 @@ void AlarmTestDialogTest::eachItemSendsTheCamerasNumber() {
     QCOMPARE(test.box()->itemText(index), item);
     test.box()->setCurrentIndex(index);
     test.Simulate();
-    QCOMPARE(SentCommands(*sdk_), QStringList{AlarmCommand(type)});
-    QCOMPARE(sdk_->Calls("SendVxpCommand").at(0).deviceId, kId);
+    QCOMPARE(SentCommands(app_->sdk), QStringList{AlarmCommand(type)});
+    QCOMPARE(app_->sdk.Calls("SendVxpCommand").at(0).deviceId, kId);
 }
 
 // "Simulate" never closes the dialog; the first item is selected when it opens.
@@ -116,7 +105,7 @@ void AlarmTestDialogTest::threePressesThreeCommands() {
     QCOMPARE(test.box()->currentText(), QString("Motion"));
     for (int press = 0; press < 3; ++press)
         test.Simulate();
-    QCOMPARE(SentCommands(*sdk_), (QStringList() << AlarmCommand(1) << AlarmCommand(1) << AlarmCommand(1)));
+    QCOMPARE(SentCommands(app_->sdk), (QStringList() << AlarmCommand(1) << AlarmCommand(1) << AlarmCommand(1)));
     QVERIFY(test.dialog->isVisible());
     QVERIFY(QVexAlarmTestDialog::AlarmTypeOfItem(-1) == 1 && QVexAlarmTestDialog::AlarmTypeOfItem(9) == 1);
 }
@@ -136,7 +125,7 @@ void AlarmTestDialogTest::onlyCamerasAreAsked() {
     QFETCH(bool, asked);
     AlarmTest test(DeviceRecord("DEV7", "192.168.1.77", kind));
     test.Simulate();
-    QCOMPARE(SentCommands(*sdk_).size(), asked ? 1 : 0);
+    QCOMPARE(SentCommands(app_->sdk).size(), asked ? 1 : 0);
     QCOMPARE(test.result().isEmpty(), !asked);
     QVERIFY(test.dialog->isVisible());
 }
@@ -157,8 +146,8 @@ void AlarmTestDialogTest::outcomeShownInTheDialog() {
     QFETCH(QString, reply);
     QFETCH(int, result);
     QFETCH(QString, shown);
-    sdk_->ScriptVxp(kId, AlarmCommand(1), {reply, result});
-    sdk_->ScriptVxp(kId, AlarmCommand(8), {"[Success]", 1});
+    app_->sdk.ScriptVxp(kId, AlarmCommand(1), {reply, result});
+    app_->sdk.ScriptVxp(kId, AlarmCommand(8), {"[Success]", 1});
     AlarmTest test;
     QVERIFY(test.result().isEmpty());
     test.Simulate();
@@ -173,7 +162,7 @@ void AlarmTestDialogTest::keys() {
     AlarmTest test;
     QTest::keyClick(test.dialog, Qt::Key_Return);
     QTest::keyClick(test.dialog, Qt::Key_Enter);
-    QVERIFY(SentCommands(*sdk_).isEmpty());
+    QVERIFY(SentCommands(app_->sdk).isEmpty());
     QVERIFY(test.dialog->isVisible());
     QTest::keyClick(test.dialog, Qt::Key_Escape);
     QVERIFY(test.dialog->isHidden());
@@ -189,19 +178,19 @@ void AlarmTestDialogTest::factoryRunsIt() {
         shown = dialog->findChild<QLabel *>("label_result")->text();
         QTest::mouseClick(dialog->findChild<QPushButton *>("pushButton_Cancel"), Qt::LeftButton);
     });
-    sdk_->SetDefaultVxp({"[Success]", 1});
+    app_->sdk.SetDefaultVxp({"[Success]", 1});
     QVexDialogFactory factory;
     QWidget parent;
     factory.OpenAlarmTestDialog(DeviceRecord(kId, "192.168.1.21", 0), &parent);
     QVERIFY(seen != nullptr);
     QCOMPARE(seen->metaObject()->className(), "QVexAlarmTestDialog");
     QCOMPARE(shown, QString("Alarm simulation sent"));
-    QCOMPARE(SentCommands(*sdk_), QStringList{AlarmCommand(1)});
+    QCOMPARE(SentCommands(app_->sdk), QStringList{AlarmCommand(1)});
     QVERIFY(GoneAfterDeferredDelete(seen));
 }
 
 void AlarmTestDialogTest::look() {
-    sdk_->SetDefaultVxp({"[Error]", 255});
+    app_->sdk.SetDefaultVxp({"[Error]", 255});
     AlarmTest test;
     QCOMPARE(test.dialog->size(), QSize(489, 261));
     QCOMPARE(test.dialog->findChild<QPushButton *>("Close")->geometry(), QRect(460, 5, 24, 24));
@@ -225,8 +214,8 @@ void AlarmTestDialogTest::look() {
 }
 
 void AlarmTestDialogTest::lookInChinese() {
-    QVERIFY(resources_->InstallTranslation("zh"));
-    sdk_->SetDefaultVxp({"[Success]", 1});
+    QVERIFY(app_->resources.InstallTranslation("zh"));
+    app_->sdk.SetDefaultVxp({"[Success]", 1});
     AlarmTest test;
     QCOMPARE(test.dialog->findChild<QLabel *>("label_tip_2")->text(), QString::fromUtf8("报警类型:"));
     QCOMPARE(test.box()->itemText(8), QString::fromUtf8("IP冲突"));

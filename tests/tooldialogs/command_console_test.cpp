@@ -10,13 +10,12 @@
 #include <QtTest>
 
 #include "dialog_kit.h"
-#include "fake_device_sdk.h"
 #include "gui_driver.h"
 #include "log_catcher.h"
 #include "qvexdebugdialog.h"
 #include "qvexdialogfactory.h"
 #include "screenshots.h"
-#include "test_resources.h"
+#include "scripted_app_sdk.h"
 
 using namespace vs::test;
 
@@ -67,16 +66,8 @@ class CommandConsoleTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() {
-        resources_ = std::make_unique<TestResources>();
-        sdk_ = std::make_unique<FakeDeviceSdk>();
-        appSdk_ = std::make_unique<AppSdkScope>(sdk_.get());
-    }
-    void cleanup() {
-        appSdk_.reset();
-        sdk_.reset();
-        resources_.reset();
-    }
+    void init() { app_ = std::make_unique<ScriptedAppSdk>(); }
+    void cleanup() { app_.reset(); }
 
     void sendsWhatWasTyped_data();
     void sendsWhatWasTyped();
@@ -95,9 +86,7 @@ private slots:
     void lookInChinese();
 
 private:
-    std::unique_ptr<TestResources> resources_;
-    std::unique_ptr<FakeDeviceSdk> sdk_;
-    std::unique_ptr<AppSdkScope> appSdk_;
+    std::unique_ptr<ScriptedAppSdk> app_;
 };
 
 void CommandConsoleTest::sendsWhatWasTyped_data() {
@@ -124,14 +113,14 @@ void CommandConsoleTest::sendsWhatWasTyped() {
     Console console;
     console.Type(typed, shell);
     console.SendBy(way);
-    QCOMPARE(SentCommands(*sdk_), sent);
-    for (const FakeSdkCall &call : sdk_->Calls("SendVxpCommand"))
+    QCOMPARE(SentCommands(app_->sdk), sent);
+    for (const FakeSdkCall &call : app_->sdk.Calls("SendVxpCommand"))
         QCOMPARE(call.deviceId, kId);
     // It stays open with the line as typed, so the same command goes again with Return.
     QVERIFY(console.dialog->isVisible());
     QCOMPARE(console.line()->text(), typed);
     console.SendBy(Send::ReturnInLine);
-    QCOMPARE(SentCommands(*sdk_), sent + sent);
+    QCOMPARE(SentCommands(app_->sdk), sent + sent);
 }
 
 // Return reaches the dialog's own (empty) accept action outside the command line.
@@ -140,7 +129,7 @@ void CommandConsoleTest::returnOutsideTheLineSendsNothing() {
     console.Type("sysctrl -act list", false);
     QTest::keyClick(console.dialog, Qt::Key_Return);
     QTest::keyClick(console.dialog, Qt::Key_Enter);
-    QVERIFY(SentCommands(*sdk_).isEmpty());
+    QVERIFY(SentCommands(app_->sdk).isEmpty());
     QVERIFY(console.dialog->isVisible());
 }
 
@@ -158,8 +147,8 @@ void CommandConsoleTest::replyShownAsItCame_data() {
 void CommandConsoleTest::replyShownAsItCame() {
     QFETCH(QString, reply);
     QFETCH(int, result);
-    sdk_->ScriptVxp(kId, "first", {"[Success]an earlier reply", 1});
-    sdk_->ScriptVxp(kId, "second", {reply, result});
+    app_->sdk.ScriptVxp(kId, "first", {"[Success]an earlier reply", 1});
+    app_->sdk.ScriptVxp(kId, "second", {reply, result});
     Console console;
     console.Type("first", false);
     console.SendBy(Send::Apply);
@@ -173,7 +162,7 @@ void CommandConsoleTest::replyShownAsItCame() {
 // never beyond.
 void CommandConsoleTest::replyBoundedByTheBuffer() {
     const QString listing = QString("0123456789abcdef").repeated(400);  // 6400 bytes
-    sdk_->ScriptVxp(kId, "", {listing, 0});
+    app_->sdk.ScriptVxp(kId, "", {listing, 0});
     Console console;
     console.Type("ls -R /", true);
     console.SendBy(Send::Apply);
@@ -181,13 +170,13 @@ void CommandConsoleTest::replyBoundedByTheBuffer() {
 }
 
 void CommandConsoleTest::emptyLineLeavesTheReply() {
-    sdk_->ScriptVxp(kId, "", {"[Success]kept", 1});
+    app_->sdk.ScriptVxp(kId, "", {"[Success]kept", 1});
     Console console;
     console.Type("sysctrl -act list", false);
     console.SendBy(Send::Apply);
     console.Type("", false);
     console.SendBy(Send::ReturnInLine);
-    QCOMPARE(SentCommands(*sdk_).size(), 1);
+    QCOMPARE(SentCommands(app_->sdk).size(), 1);
     QCOMPARE(console.reply()->toPlainText(), QString("[Success]kept"));
 }
 
@@ -206,7 +195,7 @@ void CommandConsoleTest::logsTheResult() {
     QFETCH(int, result);
     LogCatcher log("console");
     QVERIFY(log.ok());
-    sdk_->ScriptVxp(kId, "", {"[Success]", result});
+    app_->sdk.ScriptVxp(kId, "", {"[Success]", result});
     Console console;
     console.Type("sysctrl -act list", false);
     console.SendBy(Send::Apply);
@@ -229,7 +218,7 @@ void CommandConsoleTest::everyKindOfDeviceIsAsked() {
     Console console(DeviceRecord("DEV7", "192.168.1.77", kind));
     console.Type("sysctrl -act list", false);
     console.SendBy(Send::Apply);
-    const QVector<FakeSdkCall> calls = sdk_->Calls("SendVxpCommand");
+    const QVector<FakeSdkCall> calls = app_->sdk.Calls("SendVxpCommand");
     QCOMPARE(calls.size(), 1);
     QCOMPARE(calls.at(0).deviceId, QString("DEV7"));
 }
@@ -251,26 +240,25 @@ void CommandConsoleTest::factoryRunsItAndEscapeDeletesIt() {
     QVERIFY(seen != nullptr);
     QCOMPARE(seen->metaObject()->className(), "QVexDebugDialog");
     QVERIFY(stayedOpen);
-    QCOMPARE(SentCommands(*sdk_), QStringList{"sysctrl -act list"});
+    QCOMPARE(SentCommands(app_->sdk), QStringList{"sysctrl -act list"});
     QVERIFY(GoneAfterDeferredDelete(seen));
 }
 
 // Before the SDK has started the console still opens; a command goes nowhere, as to a
 // device that does not answer.
 void CommandConsoleTest::withoutSdkNothingAnswers() {
-    appSdk_.reset();
-    AppSdkScope none(nullptr);
+    AppSdkScope none(nullptr);  // hides the scripted SDK until the test ends
     LogCatcher log("console");
     Console console;
     console.Type("sysctrl -act list", false);
     console.SendBy(Send::Apply);
     QVERIFY(log.wait_contains("ret = 0"));
     QVERIFY(console.reply()->toPlainText().isEmpty());
-    QVERIFY(sdk_->Calls("SendVxpCommand").isEmpty());
+    QVERIFY(app_->sdk.Calls("SendVxpCommand").isEmpty());
 }
 
 void CommandConsoleTest::look() {
-    sdk_->ScriptVxp(kId, "", {QString::fromUtf8("[Success]name=前门摄像机;ethip=192.168.1.21;<tag>"), 1});
+    app_->sdk.ScriptVxp(kId, "", {QString::fromUtf8("[Success]name=前门摄像机;ethip=192.168.1.21;<tag>"), 1});
     Console console;
     QCOMPARE(console.dialog->size(), QSize(788, 475));
     QCOMPARE(console.dialog->findChild<QPushButton *>("Close")->geometry(), QRect(760, 10, 24, 24));
@@ -294,7 +282,7 @@ void CommandConsoleTest::look() {
 }
 
 void CommandConsoleTest::lookInChinese() {
-    QVERIFY(resources_->InstallTranslation("zh"));
+    QVERIFY(app_->resources.InstallTranslation("zh"));
     Console console;
     QCOMPARE(console.dialog->findChild<QLabel *>("label_returnKey")->text(), QString::fromUtf8("返回值:"));
     QCOMPARE(console.dialog->findChild<QPushButton *>("pushButton_apply")->text(), QString::fromUtf8("应用"));

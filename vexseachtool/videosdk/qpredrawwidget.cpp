@@ -26,7 +26,8 @@ void QPreDrawWidget::paintEvent(QPaintEvent *event) {
         font.setPixelSize(CaptionPixelSize(width()));
         painter.setFont(font);
         painter.setPen(QPen(QColor(200, 200, 200), 1.0));
-        painter.drawText(rect(), Qt::AlignCenter, m_sCaption);
+        // Wrapped, so a long warning stays whole on a narrow window.
+        painter.drawText(rect(), Qt::AlignCenter | Qt::TextWordWrap, m_sCaption);
     }
     QWidget::paintEvent(event);
 }

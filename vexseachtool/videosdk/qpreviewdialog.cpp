@@ -29,17 +29,7 @@ QPreviewDialog::QPreviewDialog(const tVBatchInformation &device, const QString &
 QPreviewDialog::~QPreviewDialog() { m_pPreviewWnd->CloseDevice(); }
 
 void QPreviewDialog::InitUI() {
-    tPreviewInfo info;
-    info.nLinkMode = m_device.nLinkMode;
-    info.nDevType = m_device.eDevicetype;
-    info.nPort = m_device.nPort;
-    info.nChannel = m_device.nChannel;
-    info.sDeviceID = m_device.sDeviceID;
-    info.sDeviceName = m_device.sName;
-    info.sAddress = m_device.sIP;
-    info.sUser = m_sUser;
-    info.sPassword = m_sPassword;
-    info.nStreamType = 0;
+    const tPreviewInfo info = MainStreamOf(m_device, m_sUser, m_sPassword);
     m_pPreviewWnd = new QPreviewWnd(this);
     m_pPreviewWnd->setGeometry(kBand, kBand, width() - 2 * kBand, height() - 2 * kBand);
     m_pPreviewWnd->raise();

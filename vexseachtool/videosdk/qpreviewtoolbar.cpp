@@ -11,7 +11,7 @@ const char kButtonStyle[] =
     "QPushButton{border-image: url(%1);}QPushButton:hover{border-image: url(%2);}"
     "QPushButton:pressed{border-image: url(%3);}";
 
-struct ButtonSpec {
+struct ToolButtonEntry {
     eToolButtonType id;
     const char *normal;
     const char *hover;
@@ -19,7 +19,7 @@ struct ButtonSpec {
     bool shown;
 };
 
-const ButtonSpec kButtons[] = {
+const ToolButtonEntry kButtons[] = {
     {TOOL_BUTTON_OPEN_AUDIO, "/Logo/openaudio_normal.png", "/Logo/openaudio_hover.png", QRect(8, 2, 20, 20), false},
     {TOOL_BUTTON_CLOSE_AUDIO, "/Logo/closeaudio_normal.png", "/Logo/closeaudio_hover.png", QRect(8, 2, 20, 20), true},
     {TOOL_BUTTON_OPEN_TALK, "/Logo/opentalk_normal.png", "/Logo/opentalk_hover.png", QRect(36, 2, 20, 20), false},
@@ -37,13 +37,13 @@ void QPreviewToolBar::InitUI() {
     QPushButton **members[] = {&m_pOpenAudio, &m_pCloseAudio, &m_pOpenTalk, &m_pCloseTalk};
     const QString dir = GetResourcesDirectory();
     for (int i = 0; i < 4; ++i) {
-        const ButtonSpec &spec = kButtons[i];
+        const ToolButtonEntry &entry = kButtons[i];
         auto *button = new QPushButton(this);
         button->setStyleSheet(
-            QString(kButtonStyle).arg(dir + spec.normal, dir + spec.hover, dir + spec.hover));
-        button->setGeometry(spec.geometry);
-        button->setVisible(spec.shown);
-        m_pGroup->addButton(button, spec.id);
+            QString(kButtonStyle).arg(dir + entry.normal, dir + entry.hover, dir + entry.hover));
+        button->setGeometry(entry.geometry);
+        button->setVisible(entry.shown);
+        m_pGroup->addButton(button, entry.id);
         *members[i] = button;
     }
 }

@@ -11,10 +11,26 @@
 #include <cstring>
 
 #include "appdevicesdk.h"
+#include "devicerecord.h"
 #include "qdisplay.h"
 #include "vexlog.h"
 
 const char kLowPowerProductKey[] = "a1QwZrTkVpB";
+
+tPreviewInfo MainStreamOf(const tVBatchInformation &device, const QString &user, const QString &password) {
+    tPreviewInfo info;
+    info.nLinkMode = device.nLinkMode;
+    info.nDevType = device.eDevicetype;
+    info.nPort = device.nPort;
+    info.nChannel = device.nChannel;
+    info.sDeviceID = device.sDeviceID;
+    info.sDeviceName = device.sName;
+    info.sAddress = device.sIP;
+    info.sUser = user;
+    info.sPassword = password;
+    info.nStreamType = 0;
+    return info;
+}
 
 namespace {
 

@@ -35,6 +35,11 @@ struct tPreviewInfo {
     int32_t nStreamType = 1;  // 0 main stream, 1 sub stream
 };
 
+struct tVBatchInformation;
+
+// The main stream of a stored device, logged in to with the user and password typed.
+tPreviewInfo MainStreamOf(const tVBatchInformation &device, const QString &user, const QString &password);
+
 // The product key of the low-power cloud camera, which sleeps until it is woken.
 extern const char kLowPowerProductKey[];
 

@@ -59,17 +59,7 @@ void QVexPreviewDialog::ConnectSignals() {
 }
 
 void QVexPreviewDialog::OpenPreview() {
-    tPreviewInfo info;
-    info.nLinkMode = m_device.nLinkMode;
-    info.nDevType = m_device.eDevicetype;
-    info.nPort = m_device.nPort;
-    info.nChannel = m_device.nChannel;
-    info.sDeviceID = m_device.sDeviceID;
-    info.sDeviceName = m_device.sName;
-    info.sAddress = m_device.sIP;
-    info.sUser = m_sUser;
-    info.sPassword = m_sPassword;
-    info.nStreamType = 0;
+    const tPreviewInfo info = MainStreamOf(m_device, m_sUser, m_sPassword);
     m_pStreamWnd = ui->widget_preciew;
     // Emitted on the decoder thread, which must never wait for this thread (it may be
     // joining the decoder): the event is posted.

@@ -52,13 +52,20 @@ void LogLineRecorder::clear() {
     lengths_.clear();
 }
 
-tVBatchInformation StoredDevice(const QString &deviceId) {
+QList<tVBatchInformation> StoredRecordsOf(const QString &deviceId) {
     tDeviceQuery filter;
     filter.sDeviceID = deviceId;
     tDeviceQueryResult result;
-    if (deviceId.isEmpty() || DeviceStore_Query(&filter, &result) != 0 || result.devices.isEmpty())
-        return tVBatchInformation();
-    return result.devices.first();
+    if (DeviceStore_Query(&filter, &result) != 0)
+        return {};
+    return result.devices;
+}
+
+tVBatchInformation StoredDevice(const QString &deviceId) {
+    if (deviceId.isEmpty())
+        return tVBatchInformation();  // an empty ID would match every record
+    const QList<tVBatchInformation> found = StoredRecordsOf(deviceId);
+    return found.isEmpty() ? tVBatchInformation() : found.first();
 }
 
 QString StoredStatus(const QString &deviceId) { return StoredDevice(deviceId).sStatus; }

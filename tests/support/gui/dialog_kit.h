@@ -58,15 +58,18 @@ private:
     QList<int> lengths_;
 };
 
-// The stored record of a device after every store task posted before the call has run; a
-// record with an empty ID when the store does not hold it.
+// Every record the store holds under the ID (more than one would be a duplicate), after
+// every store task posted before the call has run.
+QList<tVBatchInformation> StoredRecordsOf(const QString &deviceId);
+// The stored record of a device, likewise; a record with an empty ID when the store does
+// not hold it.
 tVBatchInformation StoredDevice(const QString &deviceId);
 // Its status column text.
 QString StoredStatus(const QString &deviceId);
 
-// The runtime of a dialog: the event bus, the device store over sdk holding devices (the
-// store makes sdk the program's SDK, as at start-up), and a log recorder. Torn down in the
-// reverse order.
+// The runtime of a dialog or of the main window: the event bus, the device store over sdk
+// holding devices (the store makes sdk the program's SDK, as at start-up), and a log
+// recorder. Torn down in the reverse order.
 class DialogRuntime {
 public:
     DialogRuntime(DeviceSdk *sdk, const QList<tVBatchInformation> &devices);
