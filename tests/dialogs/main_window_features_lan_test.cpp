@@ -28,9 +28,9 @@
 #include "main_window_driver.h"
 #include "qsettingmanage.h"
 #include "qvexbatchtablewidget.h"
-#include "qvexlogtablewidget.h"
 #include "test_resources.h"
 #include "vexseachtool.h"
+#include "window_lookup.h"
 
 using namespace vs::test;
 
@@ -86,8 +86,7 @@ private slots:
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
         cameras_ = window_->findChild<QVexBatchTableWidget *>("tableWidget_seekIPC");
-        log_ = window_->findChild<QVexLogTableWidget *>("LogtableWidget");
-        QVERIFY(cameras_ != nullptr && log_ != nullptr);
+        QVERIFY(cameras_ != nullptr);
         QTRY_COMPARE_WITH_TIMEOUT(cameras_->rowCount(), 2, 20000);
         // After the window's first detail pass its later passes only ask for what is still
         // unknown, so the listings a dialog sends are the dialog's own.
@@ -131,7 +130,7 @@ private:
     // Waits for the status cell and the log line "text(ip)" of each camera.
     void ExpectOutcome(const QString &id, const QString &text) {
         QTRY_COMPARE_WITH_TIMEOUT(RowCellText(*cameras_, id, BATCH_COLUMN_STATUS), text, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(LogColumnTexts(*log_).contains(text + "(" + IpOf(id) + ")"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(LogRows(window_.get()).contains(text + "(" + IpOf(id) + ")"), 10000);
     }
 
     std::map<std::string, std::shared_ptr<SettingsStore>> stores_;
@@ -139,7 +138,6 @@ private:
     std::unique_ptr<TestResources> resources_;
     std::unique_ptr<VexSeachTool> window_;
     QVexBatchTableWidget *cameras_ = nullptr;
-    QVexLogTableWidget *log_ = nullptr;
 };
 
 // "Video Set" on both checked cameras: the form reads the first one, the new main stream
@@ -168,7 +166,7 @@ void MainWindowFeaturesLanTest::videoEncodingFromTheToolBar() {
         QCOMPARE(Store(id).value("devvecfg", "fps", 0), std::string("20"));
         QTRY_COMPARE_WITH_TIMEOUT(RowCellText(*cameras_, id, BATCH_COLUMN_STATUS),
                                   QString("Modify vedio information successfully"), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(LogColumnTexts(*log_).contains("Modified video successfully(" + IpOf(id) + ")"),
+        QTRY_VERIFY_WITH_TIMEOUT(LogRows(window_.get()).contains("Modified video successfully(" + IpOf(id) + ")"),
                                  10000);
     }
 }
@@ -507,7 +505,7 @@ void MainWindowFeaturesLanTest::nvrAddressFromTheToolBar() {
     QCOMPARE(sent.dstPort, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(RowCellText(*nvrs, kNvrId, BATCH_COLUMN_STATUS), QString("IP address change sent"),
                               10000);
-    QTRY_VERIFY_WITH_TIMEOUT(LogColumnTexts(*log_).contains("IP address change sent(10.9.0.30)"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(LogRows(window_.get()).contains("IP address change sent(10.9.0.30)"), 10000);
     // The record keeps its address until a search finds the NVR at the new one.
     QCOMPARE(RowCellText(*nvrs, kNvrId, BATCH_COLUMN_IP), QString(kNvrIp));
     for (const DialogLanCamera &c : kCameras)

@@ -49,13 +49,6 @@ void CheckEveryRow(QVexBatchTableWidget &table) {
     }
 }
 
-QStringList LogColumnTexts(const QTableWidget &log) {
-    QStringList texts;
-    for (int row = 0; row < log.rowCount(); ++row)
-        texts << (log.item(row, 1) != nullptr ? log.item(row, 1)->text() : QString());
-    return texts;
-}
-
 void ChooseFromNextMenu(const QString &entry, std::function<void(QWidget *)> onDialog, bool *missing) {
     WhenPopup([entry, onDialog, missing](QWidget *popup) {
         auto *menu = qobject_cast<QMenu *>(popup);

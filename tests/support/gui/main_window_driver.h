@@ -1,6 +1,6 @@
 // Driving the real main window as an installer does: checking rows of a device table,
 // choosing an entry of the Tool menu or of a row's menu (and handling the dialog it opens),
-// and reading back a row's cells and the log table.
+// and reading back a row's cells.
 #pragma once
 
 #include <QString>
@@ -10,7 +10,6 @@
 
 #include "batchcolumns.h"
 
-class QTableWidget;
 class QVexBatchTableWidget;
 class QWidget;
 
@@ -22,8 +21,6 @@ QString RowCellText(const QVexBatchTableWidget &table, const QString &deviceId, 
 QStringList RowDeviceIds(const QVexBatchTableWidget &table);
 // Ticks the check box of every row, as the installer clicks them one by one.
 void CheckEveryRow(QVexBatchTableWidget &table);
-// The texts of the log table's Log column, newest first.
-QStringList LogColumnTexts(const QTableWidget &log);
 
 // Arms the next popup menu: its entry with that text is chosen, and onDialog runs with the
 // modal dialog the entry opens (none armed when onDialog is empty). A menu without the
