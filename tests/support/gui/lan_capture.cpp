@@ -4,7 +4,11 @@
 
 #include <algorithm>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "netns.h"
 
@@ -100,6 +104,19 @@ QVector<CapturedDatagram> LanCapture::stop() {
     }
     readLines();
     return seen_;
+}
+
+void SendUdpProbe(const char *ip, int port, const QByteArray &payload) {
+    const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
+    if (s < 0)
+        return;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    ::inet_pton(AF_INET, ip, &to.sin_addr);
+    ::sendto(s, payload.constData(), static_cast<size_t>(payload.size()), 0, reinterpret_cast<const sockaddr *>(&to),
+             sizeof to);
+    ::close(s);
 }
 
 }  // namespace vs::test

@@ -58,4 +58,8 @@ private:
     QString error_;
 };
 
+// Sends one UDP datagram from a fresh socket in the calling thread's namespace, as a probe
+// that primes a capture.
+void SendUdpProbe(const char *ip, int port, const QByteArray &payload);
+
 }  // namespace vs::test
