@@ -21,6 +21,7 @@
 #include "appglobal.h"
 #include "dialog_lan.h"
 #include "gui_driver.h"
+#include "main_window_driver.h"
 #include "qsettingmanage.h"
 #include "qvexbatchtablewidget.h"
 #include "window_lookup.h"
@@ -32,54 +33,6 @@ using namespace vs::test;
 namespace {
 
 const std::vector<DialogLanCamera> kCameras = {{"IPC1001", "192.168.1.21", 0}, {"IPC1002", "192.168.1.22", 4}};
-
-// The text of the table cell in the row holding the device, in the given column.
-QString CellText(const QVexBatchTableWidget &table, const QString &deviceId, eBatchTableType column) {
-    const int idColumn = table.ColumnIndex(BATCH_COLUMN_ID);
-    const int wanted = table.ColumnIndex(column);
-    for (int row = 0; row < table.rowCount(); ++row) {
-        const QTableWidgetItem *id = table.item(row, idColumn);
-        if (id != nullptr && id->text() == deviceId) {
-            const QTableWidgetItem *cell = table.item(row, wanted);
-            return cell != nullptr ? cell->text() : QString();
-        }
-    }
-    return QString();
-}
-
-// The device IDs of the table's rows, top to bottom.
-QStringList RowOrder(const QVexBatchTableWidget &table) {
-    const int idColumn = table.ColumnIndex(BATCH_COLUMN_ID);
-    QStringList order;
-    for (int row = 0; row < table.rowCount(); ++row)
-        order << table.item(row, idColumn)->text();
-    return order;
-}
-
-// Ticks the check box of every row, as a user clicking each one.
-void CheckEveryRow(const QVexBatchTableWidget &table) {
-    const int checkColumn = table.ColumnIndex(BATCH_COLUMN_CHECK);
-    for (int row = 0; row < table.rowCount(); ++row)
-        QTest::mouseClick(table.cellWidget(row, checkColumn)->findChild<QCheckBox *>("Checked"), Qt::LeftButton);
-}
-
-// Opens the tool bar's Tool menu and picks entry; onDialog gets the modal dialog it opens.
-// The menu closes untouched when it has no such entry.
-void FromToolMenu(QWidget *window, const QString &entry, std::function<void(QWidget *)> onDialog) {
-    WhenPopup([entry, onDialog](QWidget *menu) {
-        auto *qmenu = qobject_cast<QMenu *>(menu);
-        for (QAction *action : qmenu != nullptr ? qmenu->actions() : QList<QAction *>()) {
-            if (action->text() != entry)
-                continue;
-            WhenModal(onDialog);
-            qmenu->setActiveAction(action);
-            QTest::keyClick(qmenu, Qt::Key_Return);
-            return;
-        }
-        menu->close();
-    });
-    QTest::mouseClick(Find<QPushButton>(window, "pushButton_Tool"), Qt::LeftButton);
-}
 
 }  // namespace
 
@@ -153,7 +106,7 @@ private slots:
         CheckEveryRow(*cameras_);
 
         QString opened;
-        FromToolMenu(window_.get(), entry, [&](QWidget *dialog) {
+        ChooseFromToolMenu(window_.get(), entry, [&](QWidget *dialog) {
             opened = dialog->metaObject()->className();
             QTest::mouseClick(dialog->findChild<QRadioButton *>("radioButton_Open"), Qt::LeftButton);
             QTest::mouseClick(dialog->findChild<QPushButton *>("pushButton_OK"), Qt::LeftButton);
@@ -167,7 +120,7 @@ private slots:
             QCOMPARE(stores_.at(c.id)->commands(), std::vector<std::string>{command.toStdString()});
             QCOMPARE(stores_.at(c.id)->value(word.toStdString(), key.toStdString()),
                      std::string(id == refusing ? "0" : "1"));
-            QTRY_COMPARE_WITH_TIMEOUT(CellText(*cameras_, id, BATCH_COLUMN_STATUS), text, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(RowCellText(*cameras_, id, BATCH_COLUMN_STATUS), text, 10000);
             QTRY_VERIFY_WITH_TIMEOUT(LogRows(window_.get()).contains(text + "(" + QString::fromStdString(c.ip) + ")"),
                                      10000);
         }
@@ -177,7 +130,7 @@ private slots:
     // numbered from the typed address in the table's row order, each with the DHCP and IP
     // adaptation switches the form shows for the first one.
     void ipSetFromTheToolBar() {
-        const QStringList order = RowOrder(*cameras_);
+        const QStringList order = RowDeviceIds(*cameras_);
         // The form takes its switches from the first record: wait for the detail fetch.
         QTRY_VERIFY_WITH_TIMEOUT(StoredDevice(order.first()).nDHCP != -1 && StoredDevice(order.first()).nIPAdaptive != -1,
                                  20000);
@@ -189,14 +142,7 @@ private slots:
         QString opened;
         WhenModal([&](QWidget *dialog) {
             opened = dialog->metaObject()->className();
-            for (const auto &field : {std::make_pair("lineEdit_IP", "10.9.0.20"),
-                                      std::make_pair("lineEdit_Mask", "255.255.255.0"),
-                                      std::make_pair("lineEdit_Gate", "10.9.0.1")}) {
-                auto *edit = dialog->findChild<QLineEdit *>(field.first);
-                edit->selectAll();
-                QTest::keyClicks(edit, field.second);
-            }
-            QTest::mouseClick(dialog->findChild<QPushButton *>("pushButton_OK"), Qt::LeftButton);
+            TypeAddressAndConfirm(dialog, "10.9.0.20", "255.255.255.0", "10.9.0.1");
         });
         QTest::mouseClick(window_->findChild<QPushButton *>("pushButton_SetIP"), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(opened, QString("QVexIPSetDialog"), 10000);
@@ -217,7 +163,7 @@ private slots:
     // has the alarm, the dialog reads it again, and "Open" with "Barking" goes to both; the
     // second camera refuses the write.
     void soundAlarmFromTheToolMenu() {
-        const QStringList order = RowOrder(*cameras_);
+        const QStringList order = RowDeviceIds(*cameras_);
         for (const DialogLanCamera &c : kCameras) {
             stores_.at(c.id)->setValue("audioalarmcfg", "enable", "0");
             stores_.at(c.id)->refuse("audioalarmcfg", c.id == order.last().toStdString());
@@ -226,7 +172,7 @@ private slots:
         CheckEveryRow(*cameras_);
 
         QString opened;
-        FromToolMenu(window_.get(), "Sound Alarm", [&](QWidget *dialog) {
+        ChooseFromToolMenu(window_.get(), "Sound Alarm", [&](QWidget *dialog) {
             opened = dialog->metaObject()->className();
             QTest::mouseClick(dialog->findChild<QRadioButton *>("radioButton_open"), Qt::LeftButton);
             dialog->findChild<QComboBox *>("comboBox")->setCurrentIndex(1);
@@ -249,7 +195,7 @@ private slots:
             const std::string ip = std::find_if(kCameras.begin(), kCameras.end(), [&](const DialogLanCamera &c) {
                                        return c.id == id.toStdString();
                                    })->ip;
-            QTRY_COMPARE_WITH_TIMEOUT(CellText(*cameras_, id, BATCH_COLUMN_STATUS), text, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(RowCellText(*cameras_, id, BATCH_COLUMN_STATUS), text, 10000);
             QTRY_VERIFY_WITH_TIMEOUT(LogRows(window_.get()).contains(text + "(" + QString::fromStdString(ip) + ")"),
                                      10000);
         }

@@ -177,13 +177,12 @@ void MainWindowFeaturesLanTest::audioFromTheToolMenu() {
     Store(order.last()).refuse("audiocfg");
     CheckEveryRow(*cameras_);
     QString opened;
-    ChooseFromNextMenu("Set Audio", [&](QWidget *dialog) {
+    ChooseFromToolMenu(window_.get(), "Set Audio", [&](QWidget *dialog) {
         opened = dialog->metaObject()->className();
         dialog->findChild<QSlider *>("horizontalSlider_InputVic")->setValue(80);
         dialog->findChild<QSlider *>("horizontalSlider_OutputVic")->setValue(60);
         QTest::mouseClick(dialog->findChild<QPushButton *>("pushButton_OK"), Qt::LeftButton);
     });
-    QTest::mouseClick(window_->findChild<QPushButton *>("pushButton_Tool"), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(opened, QString("QVexAudioSetting"), 10000);
 
     const std::string set = "audiocfg -act set -inenable 1 -inputtype 0 -codetype 1 -involume 80 -outvolume 60";
@@ -345,11 +344,12 @@ void MainWindowFeaturesLanTest::refusedReadSendsNothing() {
         WhenModal(onDialog);
         QTest::mouseClick(window_->findChild<QPushButton *>(what), Qt::LeftButton);
     } else {
-        ChooseFromNextMenu(what, onDialog);
-        if (how == "tool")
-            QTest::mouseClick(window_->findChild<QPushButton *>("pushButton_Tool"), Qt::LeftButton);
-        else
+        if (how == "tool") {
+            ChooseFromToolMenu(window_.get(), what, onDialog);
+        } else {
+            ChooseFromNextMenu(what, onDialog);
             OpenRowMenu(*cameras_, order.first());
+        }
     }
     QTRY_COMPARE_WITH_TIMEOUT(opened, dialogClass, 10000);
     QVERIFY(!okEnabled);
@@ -479,14 +479,7 @@ void MainWindowFeaturesLanTest::nvrAddressFromTheToolBar() {
     QString opened;
     WhenModal([&](QWidget *dialog) {
         opened = dialog->metaObject()->className();
-        for (const auto &field : {std::make_pair("lineEdit_IP", "10.9.0.30"),
-                                  std::make_pair("lineEdit_Mask", "255.255.255.0"),
-                                  std::make_pair("lineEdit_Gate", "10.9.0.1")}) {
-            auto *edit = dialog->findChild<QLineEdit *>(field.first);
-            edit->selectAll();
-            QTest::keyClicks(edit, field.second);
-        }
-        QTest::mouseClick(dialog->findChild<QPushButton *>("pushButton_OK"), Qt::LeftButton);
+        TypeAddressAndConfirm(dialog, "10.9.0.30", "255.255.255.0", "10.9.0.1");
     });
     QTest::mouseClick(window_->findChild<QPushButton *>("pushButton_SetIP"), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(opened, QString("QVexIPSetDialog"), 10000);

@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QContextMenuEvent>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 
 #include "gui_driver.h"
@@ -65,6 +67,22 @@ void ChooseFromNextMenu(const QString &entry, std::function<void(QWidget *)> onD
             *missing = true;
         popup->close();
     });
+}
+
+void ChooseFromToolMenu(QWidget *window, const QString &entry, std::function<void(QWidget *)> onDialog,
+                        bool *missing) {
+    ChooseFromNextMenu(entry, std::move(onDialog), missing);
+    QTest::mouseClick(window->findChild<QPushButton *>("pushButton_Tool"), Qt::LeftButton);
+}
+
+void TypeAddressAndConfirm(QWidget *dialog, const QString &address, const QString &mask, const QString &gateway) {
+    for (const auto &field : {std::make_pair("lineEdit_IP", address), std::make_pair("lineEdit_Mask", mask),
+                              std::make_pair("lineEdit_Gate", gateway)}) {
+        auto *edit = dialog->findChild<QLineEdit *>(field.first);
+        edit->selectAll();
+        QTest::keyClicks(edit, field.second);
+    }
+    QTest::mouseClick(dialog->findChild<QPushButton *>("pushButton_OK"), Qt::LeftButton);
 }
 
 void OpenRowMenu(QVexBatchTableWidget &table, const QString &deviceId) {

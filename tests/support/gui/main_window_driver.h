@@ -26,6 +26,11 @@ void CheckEveryRow(QVexBatchTableWidget &table);
 // modal dialog the entry opens (none armed when onDialog is empty). A menu without the
 // entry is closed, and missing is set when given.
 void ChooseFromNextMenu(const QString &entry, std::function<void(QWidget *)> onDialog, bool *missing = nullptr);
+// Opens the tool bar's Tool menu of the window and chooses entry, as ChooseFromNextMenu.
+void ChooseFromToolMenu(QWidget *window, const QString &entry, std::function<void(QWidget *)> onDialog,
+                        bool *missing = nullptr);
+// Types address, mask and gateway into the IP settings dialog and presses its OK.
+void TypeAddressAndConfirm(QWidget *dialog, const QString &address, const QString &mask, const QString &gateway);
 // Opens the context menu of the row holding the device (making it the current row), as a
 // right click on its ID cell does; returns once the menu has closed.
 void OpenRowMenu(QVexBatchTableWidget &table, const QString &deviceId);
