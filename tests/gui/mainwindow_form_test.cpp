@@ -140,10 +140,10 @@ private slots:
         row("pushButton_Apply_BPS", "QPushButton", "widget_11", QRect(582, 110, 128, 30), "Apply");
         row("checkBox_Time", "QCheckBox", "widget_11", QRect(752, 11, 100, 28), "Time", "unchecked");
         row("pushButton_Apply_Time", "QPushButton", "widget_11", QRect(834, 110, 128, 30), "Apply");
-        row("label_DeviceType", "QLabel", "widget_11", QRect(991, 17, 88, 20), "Device Type:");
-        row("lineEdit_DeviceType", "QLineEdit", "widget_11", QRect(1080, 11, 128, 25), "");
-        row("label_DeviceName", "QLabel", "widget_11", QRect(991, 51, 88, 20), "Device Name:");
-        row("lineEdit_DeviceName", "QLineEdit", "widget_11", QRect(1079, 45, 128, 25), "");
+        row("label_DeviceType", "QLabel", "widget_11", QRect(991, 17, 100, 20), "Device Type:");
+        row("lineEdit_DeviceType", "QLineEdit", "widget_11", QRect(1092, 11, 116, 25), "");
+        row("label_DeviceName", "QLabel", "widget_11", QRect(991, 51, 100, 20), "Device Name:");
+        row("lineEdit_DeviceName", "QLineEdit", "widget_11", QRect(1091, 45, 116, 25), "");
         row("pushButton_Apply_Device", "QPushButton", "widget_11", QRect(1080, 110, 128, 30), "Apply");
         row("label_HF_Detect", "QLabel", "widget_11", QRect(1251, 16, 71, 21), "HF Detect:");
         row("groupBox_4", "QGroupBox", "widget_11", QRect(1340, 11, 201, 30), "");

@@ -330,7 +330,7 @@ private slots:
         }
     }
 
-    // The side panel's corner choices show their whole translated text.
+    // The side panel's corner choices and device labels show their whole translated text.
     void sidePanelCornerTextsFit_data() { toolBarCheckBoxTextFits_data(); }
     void sidePanelCornerTextsFit() {
         QFETCH(QString, language);
@@ -340,6 +340,11 @@ private slots:
                 continue;
             QVERIFY2(radio->sizeHint().width() <= radio->width(),
                      qPrintable(QString("%1: %2 > %3").arg(radio->text()).arg(radio->sizeHint().width()).arg(radio->width())));
+        }
+        for (const char *name : {"label_DeviceType", "label_DeviceName"}) {
+            auto *label = Find<QLabel>(window_.get(), name);
+            QVERIFY2(label->sizeHint().width() <= label->width(),
+                     qPrintable(QString("%1: %2 > %3").arg(label->text()).arg(label->sizeHint().width()).arg(label->width())));
         }
     }
 
