@@ -31,37 +31,12 @@ tVBatchInformation WithAudioIn(tVBatchInformation device, int on) {
 }
 const tVBatchInformation kSecond = WithAudioIn(DeviceRecord("C2", "10.9.0.4", 4), 1);
 
-struct Opened {
-    Opened(FakeDeviceSdk &sdk, const QList<tVBatchInformation> &devices)
-        : runtime(&sdk, devices), dialog(new QVexAudioSetting(devices)) {
-        dialog->show();
-        exposed = QTest::qWaitForWindowExposed(dialog);
-    }
-    ~Opened() { delete dialog.data(); }
-    template <class T>
-    T *child(const QString &name) const {
-        return dialog->findChild<T *>(name);
-    }
-    void confirm() { QTest::mouseClick(child<QPushButton>("pushButton_OK"), Qt::LeftButton); }
-
-    DialogRuntime runtime;
-    QPointer<QVexAudioSetting> dialog;
-    bool exposed = false;
-};
+using Opened = OpenedForm<QVexAudioSetting>;
 
 void Script(FakeDeviceSdk &sdk, SettingsStore &store) {
     ScriptList(sdk, "C1", store, "audiocfg");
     sdk.ScriptVxp("C1", "audiocfg -act set", {"[Success]"});
     sdk.ScriptVxp("C2", "audiocfg -act set", {"[Success]"});
-}
-
-QStringList SetCommands(const FakeDeviceSdk &sdk) {
-    QStringList sets;
-    for (const QString &sent : SentCommands(sdk)) {
-        if (sent.contains(" -act set"))
-            sets << sent;
-    }
-    return sets;
 }
 
 }  // namespace

@@ -1,15 +1,21 @@
 // What the camera feature dialogs' tests read off a dialog and the scripted SDK: the
 // commands sent, a camera's list replies as a fake camera's settings store words them,
-// and which of a form's widgets are hidden.
+// which of a form's widgets are hidden, and the dialog itself shown over the program's
+// runtime.
 #pragma once
 
+#include <QPointer>
+#include <QPushButton>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 #include <QWidget>
 
 #include <string>
+#include <type_traits>
 
+#include "dialog_kit.h"
 #include "fake_device_sdk.h"
 #include "settings_store.h"
 
@@ -21,6 +27,16 @@ inline QStringList SentCommands(const FakeDeviceSdk &sdk) {
     for (const FakeSdkCall &call : sdk.Calls("SendVxpCommand"))
         sent << call.deviceId + ": " + call.detail;
     return sent;
+}
+
+// The "-act set" commands among them.
+inline QStringList SetCommands(const FakeDeviceSdk &sdk) {
+    QStringList sets;
+    for (const QString &sent : SentCommands(sdk)) {
+        if (sent.contains(" -act set"))
+            sets << sent;
+    }
+    return sets;
 }
 
 // The SDK's verdict on a reply text.
@@ -46,5 +62,38 @@ inline QSet<QString> HiddenWidgets(const QWidget *dialog) {
     }
     return hidden;
 }
+
+// A camera feature dialog for devices over sdk, shown; a dialog made for one device gets
+// the first. Deleted with this object unless it deleted itself.
+template <class Dialog>
+struct OpenedForm {
+    OpenedForm(FakeDeviceSdk &sdk, const QList<tVBatchInformation> &devices)
+        : runtime(&sdk, devices), dialog(Make(devices)) {
+        dialog->show();
+        exposed = QTest::qWaitForWindowExposed(dialog);
+    }
+    OpenedForm(FakeDeviceSdk &sdk, const tVBatchInformation &device)
+        : OpenedForm(sdk, QList<tVBatchInformation>{device}) {}
+    ~OpenedForm() { delete dialog.data(); }
+
+    template <class T>
+    T *child(const QString &name) const {
+        return dialog->template findChild<T *>(name);
+    }
+    void confirm() { QTest::mouseClick(child<QPushButton>("pushButton_OK"), Qt::LeftButton); }
+    void apply() { QTest::mouseClick(child<QPushButton>("pushButton_apply"), Qt::LeftButton); }
+
+    DialogRuntime runtime;
+    QPointer<Dialog> dialog;
+    bool exposed = false;
+
+private:
+    static Dialog *Make(const QList<tVBatchInformation> &devices) {
+        if constexpr (std::is_constructible_v<Dialog, QList<tVBatchInformation>>)
+            return new Dialog(devices);
+        else
+            return new Dialog(devices.first());
+    }
+};
 
 }  // namespace vs::test

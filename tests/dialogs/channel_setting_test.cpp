@@ -60,24 +60,7 @@ QStringList Items(const QComboBox *box) {
     return items;
 }
 
-// A dialog over sdk for devices, shown.
-struct Opened {
-    Opened(FakeDeviceSdk &sdk, const QList<tVBatchInformation> &devices)
-        : runtime(&sdk, devices), dialog(new QVexChannelSetting(devices)) {
-        dialog->show();
-        exposed = QTest::qWaitForWindowExposed(dialog);
-    }
-    ~Opened() { delete dialog.data(); }
-    template <class T>
-    T *child(const QString &name) const {
-        return dialog->findChild<T *>(name);
-    }
-    void confirm() { QTest::mouseClick(child<QPushButton>("pushButton_OK"), Qt::LeftButton); }
-
-    DialogRuntime runtime;
-    QPointer<QVexChannelSetting> dialog;
-    bool exposed = false;
-};
+using Opened = OpenedForm<QVexChannelSetting>;
 
 // The store's replies for C1, and success for every set command.
 void Script(FakeDeviceSdk &sdk, SettingsStore &store) {
@@ -85,15 +68,6 @@ void Script(FakeDeviceSdk &sdk, SettingsStore &store) {
     ScriptList(sdk, "C1", store, "devvecfg");
     sdk.ScriptVxp("C1", "devvecfg -act set", {"[Success]"});
     sdk.ScriptVxp("C2", "devvecfg -act set", {"[Success]"});
-}
-
-QStringList SetCommands(const FakeDeviceSdk &sdk) {
-    QStringList sets;
-    for (const QString &sent : SentCommands(sdk)) {
-        if (sent.contains(" -act set"))
-            sets << sent;
-    }
-    return sets;
 }
 
 }  // namespace

@@ -33,36 +33,11 @@ const QString kListed =
 const char *const kKeys[] = {"civilcode", "srvip",   "port",       "devtype",  "devid",   "alarmid",
                              "reginterval", "hbinterval", "authname", "username", "password"};
 
-struct Opened {
-    Opened(FakeDeviceSdk &sdk, const tVBatchInformation &device)
-        : runtime(&sdk, {device}), dialog(new QVexGuoBiaoCfgDialog(device)) {
-        dialog->show();
-        exposed = QTest::qWaitForWindowExposed(dialog);
-    }
-    ~Opened() { delete dialog.data(); }
-    template <class T>
-    T *child(const QString &name) const {
-        return dialog->findChild<T *>(name);
-    }
-    void apply() { QTest::mouseClick(child<QPushButton>("pushButton_apply"), Qt::LeftButton); }
-
-    DialogRuntime runtime;
-    QPointer<QVexGuoBiaoCfgDialog> dialog;
-    bool exposed = false;
-};
+using Opened = OpenedForm<QVexGuoBiaoCfgDialog>;
 
 void Script(FakeDeviceSdk &sdk, SettingsStore &store) {
     ScriptList(sdk, "C1", store, "guobiaocfg");
     sdk.ScriptVxp("C1", "guobiaocfg -act set", {"[Success]"});
-}
-
-QStringList SetCommands(const FakeDeviceSdk &sdk) {
-    QStringList sets;
-    for (const QString &sent : SentCommands(sdk)) {
-        if (sent.contains(" -act set"))
-            sets << sent;
-    }
-    return sets;
 }
 
 }  // namespace

@@ -38,36 +38,11 @@ QString Command(int enable, int screenenable) {
         .arg(kGrid, kSchedule);
 }
 
-struct Opened {
-    Opened(FakeDeviceSdk &sdk, const tVBatchInformation &device)
-        : runtime(&sdk, {device}), dialog(new QVexHumanSetting(device)) {
-        dialog->show();
-        exposed = QTest::qWaitForWindowExposed(dialog);
-    }
-    ~Opened() { delete dialog.data(); }
-    template <class T>
-    T *child(const QString &name) const {
-        return dialog->findChild<T *>(name);
-    }
-    void confirm() { QTest::mouseClick(child<QPushButton>("pushButton_OK"), Qt::LeftButton); }
-
-    DialogRuntime runtime;
-    QPointer<QVexHumanSetting> dialog;
-    bool exposed = false;
-};
+using Opened = OpenedForm<QVexHumanSetting>;
 
 void Script(FakeDeviceSdk &sdk, SettingsStore &store) {
     ScriptList(sdk, "C1", store, "humandetectcfg");
     sdk.ScriptVxp("C1", "humandetectcfg -act set", {"[Success]"});
-}
-
-QStringList SetCommands(const FakeDeviceSdk &sdk) {
-    QStringList sets;
-    for (const QString &sent : SentCommands(sdk)) {
-        if (sent.contains(" -act set"))
-            sets << sent;
-    }
-    return sets;
 }
 
 }  // namespace
