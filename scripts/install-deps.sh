@@ -56,3 +56,11 @@ if ((${#missing[@]})); then
   as_root env DEBIAN_FRONTEND=noninteractive apt-get update -qq
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+# The independent ONVIF client that the tests hold the fake ONVIF device against: npm's
+# package "onvif", pinned, installed with npm's global packages.
+onvif_peer=0.8.3
+installed=$(node -p "require('$(npm root -g)/onvif/package.json').version" 2>/dev/null || true)
+if [[ "$installed" != "$onvif_peer" ]]; then
+  as_root npm install -g --no-audit --no-fund --loglevel=error "onvif@$onvif_peer"
+fi

@@ -1,6 +1,5 @@
 // Proof that the fake device speaks ONVIF as an independent client reads it: the npm
-// package "onvif" (installed from the npm registry into the build tree by install_peer.sh)
-// finds the fake by WS-Discovery inside a private namespace, logs in with its own digest,
+// package "onvif" (installed globally, pinned, by scripts/install-deps.sh) finds the fake by WS-Discovery inside a private namespace, logs in with its own digest,
 // moves it, keeps a preset through set, go-to and removal, and receives a motion event by
 // pull point after the device raised it.
 #include <gtest/gtest.h>
@@ -18,9 +17,6 @@ using namespace vs::test;
 
 #ifndef VS_NPM_PEER_DIR
 #error "VS_NPM_PEER_DIR names the peer's source folder"
-#endif
-#ifndef VS_NPM_INSTALL_DIR
-#error "VS_NPM_INSTALL_DIR names the folder the package is installed into"
 #endif
 
 namespace {
@@ -52,16 +48,32 @@ private:
 
 bool has(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
 
+// The folder of npm's global packages that holds "onvif", or empty when it is not there.
+std::string global_onvif_root()
+{
+    Lines root("npm root -g 2>/dev/null");
+    std::string dir;
+    if (!root.next(&dir))
+        return {};
+    while (!dir.empty() && (dir.back() == '\n' || dir.back() == '\r'))
+        dir.pop_back();
+    FILE *f = fopen((dir + "/onvif/package.json").c_str(), "r");
+    if (!f)
+        return {};
+    fclose(f);
+    return dir;
+}
+
 }  // namespace
 
 TEST(OnvifNpmPeer, DiscoversMovesKeepsPresetsAndReceivesEvents)
 {
     VS_REQUIRE_NETNS();
     if (system("command -v node > /dev/null 2>&1 && command -v npm > /dev/null 2>&1") != 0)
-        GTEST_SKIP() << "node and npm are not installed";
-    const std::string dir = VS_NPM_INSTALL_DIR;
-    ASSERT_EQ(system(("bash " VS_NPM_PEER_DIR "/install_peer.sh " + dir).c_str()), 0)
-        << "the npm package onvif installs from the registry";
+        GTEST_SKIP() << "node and npm are not installed: run scripts/install-deps.sh";
+    const std::string dir = global_onvif_root();
+    if (dir.empty())
+        GTEST_SKIP() << "the npm package onvif is not installed globally: run scripts/install-deps.sh";
 
     NetNamespace ns("onvifnpm");
     ns.must("ip link set lo multicast on");

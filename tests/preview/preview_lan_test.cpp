@@ -162,12 +162,10 @@ std::unique_ptr<GstRtspServer> PreviewLanTest::Server(const char *mode) const {
 void PreviewLanTest::previewShowsVideoListensAndTalks() {
     auto server = Server("open");
     if (server->port() == 0)
-        QSKIP("GStreamer RTSP server (python3-gi) not available");
-    // Without a sound server the run without one (no_sound_server) checks listening's
-    // no-output path; here the video is checked all the same.
+        QSKIP("needs the GStreamer RTSP server (python3-gi)");
+    // This run has its private sound server; one that could not start would leave
+    // listening and talk-back unchecked, so it fails (after the video is checked).
     const bool sound = pulse_ && pulse_->ok();
-    if (!sound)
-        qWarning("no PulseAudio daemon could start: listening and talk-back are not checked here");
     TalkFace talk(true, address_.toStdString(), TalkFace::kPort);
     QVERIFY(talk.port() == TalkFace::kPort);
 
@@ -225,8 +223,7 @@ void PreviewLanTest::previewShowsVideoListensAndTalks() {
     factory.OpenPreviewDialog(Camera(server->port()), kUser, kPassword, &parent);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY2(shown && firstPictureMs < 5000, qPrintable(QString("first picture after %1 ms").arg(firstPictureMs)));
-    if (!sound)
-        return;
+    QVERIFY2(sound, "no PulseAudio daemon could start: listening and talk-back went unchecked");
     QCOMPARE(heard, 440.0);
     QCOMPARE(heardAgain, 440.0);
     QVERIFY2(talked.size() >= 16000, qPrintable(QString::number(talked.size())));
@@ -236,7 +233,7 @@ void PreviewLanTest::previewShowsVideoListensAndTalks() {
 void PreviewLanTest::snapshotAndRecordingClosedWithThePane() {
     auto server = Server("open");
     if (server->port() == 0)
-        QSKIP("GStreamer RTSP server (python3-gi) not available");
+        QSKIP("needs the GStreamer RTSP server (python3-gi)");
     const QString dir = QDir::tempPath() + QString("/vs-preview-%1").arg(QCoreApplication::applicationPid());
     QDir().mkpath(dir);
     const QString jpeg = dir + "/snap.jpg", mp4 = dir + "/record.mp4";
@@ -277,7 +274,7 @@ void PreviewLanTest::snapshotAndRecordingClosedWithThePane() {
 void PreviewLanTest::wrongPasswordIsToldAndClosesThePreview() {
     auto server = Server("basic");
     if (server->port() == 0)
-        QSKIP("GStreamer RTSP server (python3-gi) not available");
+        QSKIP("needs the GStreamer RTSP server (python3-gi)");
     QString tip;
     QPointer<QWidget> preview;
     WhenModal([&](QWidget *dialog) {
@@ -302,7 +299,7 @@ void PreviewLanTest::wrongPasswordIsToldAndClosesThePreview() {
 void PreviewLanTest::killedServerGivesAStreamErrorText() {
     auto server = Server("open");
     if (server->port() == 0)
-        QSKIP("GStreamer RTSP server (python3-gi) not available");
+        QSKIP("needs the GStreamer RTSP server (python3-gi)");
     QString tip;
     bool playing = false;
     WhenModal([&](QWidget *dialog) {
@@ -419,7 +416,7 @@ void PreviewLanTest::fourGCameraWarnsAndStopsStreaming() {
 void PreviewLanTest::listeningWithoutAnOutputDevice() {
     auto server = Server("open");
     if (server->port() == 0)
-        QSKIP("GStreamer RTSP server (python3-gi) not available");
+        QSKIP("needs the GStreamer RTSP server (python3-gi)");
     LogCatcher log("preview_lan");
     QStreamWnd pane;
     pane.resize(320, 240);
@@ -445,7 +442,7 @@ void PreviewLanTest::listeningWithoutAnOutputDevice() {
 void PreviewLanTest::openCloseCycles() {
     auto server = Server("open");
     if (server->port() == 0)
-        QSKIP("GStreamer RTSP server (python3-gi) not available");
+        QSKIP("needs the GStreamer RTSP server (python3-gi)");
     QStreamWnd pane;
     pane.resize(320, 240);
     pane.show();

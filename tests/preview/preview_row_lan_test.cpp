@@ -85,7 +85,7 @@ private:
 
 void PreviewRowLanTest::rowPreviewButtonShowsTheCamerasPicture() {
     if (server_->port() == 0)
-        QSKIP("GStreamer RTSP server (python3-gi) not available");
+        QSKIP("needs the GStreamer RTSP server (python3-gi)");
     QTRY_VERIFY_WITH_TIMEOUT(!Stored(kCamera).sDeviceID.isEmpty(), 20000);
     QCOMPARE(Stored(kCamera).nPort, 554);
     auto *table = window_->findChild<QVexBatchTableWidget *>("tableWidget_seekIPC");

@@ -1,7 +1,7 @@
 // The package step of the set-up scripts on a machine as a container or CI gives it (root,
 // no sudo installed) and as a user's desktop gives it (not root, sudo present). apt-get,
-// dpkg-query and sudo are stand-ins on PATH that record how they were called, so nothing
-// is installed; the script itself and the rest of its PATH are real.
+// dpkg-query, npm, node and sudo are stand-ins on PATH that record how they were called,
+// so nothing is installed; the script itself and the rest of its PATH are real.
 #include <gtest/gtest.h>
 
 #include <grp.h>
@@ -64,10 +64,14 @@ protected:
             std::system(("rm -rf " + dir_).c_str());
     }
 
-    // dpkg-query reports every package installed, or none.
+    // dpkg-query reports every package installed, or none; node finds the pinned npm
+    // package installed, or nothing.
     void packages_installed(bool all)
     {
         write_tool(fakes_ + "/dpkg-query", all ? "echo -n 'install ok installed'\n" : "exit 1\n");
+        write_tool(fakes_ + "/node", all ? "echo 0.8.3\n" : "exit 1\n");
+        write_tool(fakes_ + "/npm", "[[ $1 == root ]] && { echo /nonexistent/node_modules; exit 0; }\n"
+                                    "echo \"npm uid=$(id -u) $*\" >> " + calls_ + "\n");
     }
     // A sudo that records its call and runs the command (without raising rights).
     void with_sudo() { write_tool(fakes_ + "/sudo", "echo \"sudo $1 $2\" >> " + calls_ + "\nexec \"$@\"\n"); }
@@ -104,6 +108,7 @@ TEST_F(PackageStep, RootWithoutSudoInstallsDirectly)
     EXPECT_NE(std::string::npos, c.find("apt-get uid=0 noninteractive update -qq\n")) << c;
     EXPECT_NE(std::string::npos, c.find("apt-get uid=0 noninteractive install -y -qq --no-install-recommends build-essential"))
         << c;
+    EXPECT_NE(std::string::npos, c.find("npm uid=0 install -g --no-audit --no-fund --loglevel=error onvif@0.8.3\n")) << c;
     EXPECT_EQ(std::string::npos, c.find("sudo")) << c;
 }
 
@@ -117,6 +122,7 @@ TEST_F(PackageStep, UserAsksSudoForTheInstallationOnly)
               "apt-get uid=65534 noninteractive update -qq\n"
               "sudo env DEBIAN_FRONTEND=noninteractive\n",
               calls().substr(0, calls().find("apt-get uid=65534 noninteractive install")));
+    EXPECT_NE(std::string::npos, calls().find("sudo npm install\nnpm uid=65534 install -g")) << calls();
 }
 
 TEST_F(PackageStep, NothingMissingNeedsNoRights)

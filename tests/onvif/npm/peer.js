@@ -3,7 +3,7 @@
 // raises an event when it reads the "waiting" step.
 'use strict';
 const path = require('path');
-const { Cam, Discovery } = require(path.join(process.argv[2], 'node_modules', 'onvif'));
+const { Cam, Discovery } = require(path.join(process.argv[2], 'onvif'));
 const [user, password] = [process.argv[3], process.argv[4]];
 
 function say(step, value) {

@@ -4,11 +4,14 @@
 # function runs under Qt Test's watchdog: one that runs past TIMEOUT (60 s by default)
 # aborts the program with a line naming it, so a deadlock fails fast; CTest's own time-out
 # stands behind it. PASS_REGEX replaces the exit code as the verdict (for self-tests of
-# the harness that must fail in a given way). Under the leak checker, leaks inside system
+# the harness that must fail in a given way). A function skipped for something this machine
+# lacks says what it "needs" (QSKIP("needs ...")); CTest then reports the program as
+# skipped instead of passed, as it does for GoogleTest's skips. Under the leak checker, leaks inside system
 # libraries that Qt loads are suppressed (lsan.supp); under the race checker, accesses
 # made inside Qt and the X libraries, which it cannot see synchronise (tsan.supp).
 find_package(Qt5 REQUIRED COMPONENTS Widgets Test)
 set(VS_GUI_SUPPORT_DIR ${CMAKE_CURRENT_LIST_DIR})
+set(VS_GUI_SKIP_REGEX "SKIP +: [A-Za-z0-9_:]+\\([^)]*\\) needs ")
 
 function(vs_gui_test name)
   cmake_parse_arguments(A "" "TIMEOUT;PASS_REGEX" "SOURCES;LIBS;LABELS" ${ARGN})
@@ -26,6 +29,7 @@ function(vs_gui_test name)
   set_tests_properties(gui.${name} PROPERTIES
     TIMEOUT ${ctest_s}
     LABELS "gui;${A_LABELS}"
+    SKIP_REGULAR_EXPRESSION "${VS_GUI_SKIP_REGEX}"
     ENVIRONMENT "QTEST_FUNCTION_TIMEOUT=${function_ms};LSAN_OPTIONS=suppressions=${VS_GUI_SUPPORT_DIR}/lsan.supp;TSAN_OPTIONS=suppressions=${VS_GUI_SUPPORT_DIR}/tsan.supp")
   if(A_PASS_REGEX)
     set_tests_properties(gui.${name} PROPERTIES PASS_REGULAR_EXPRESSION "${A_PASS_REGEX}")
