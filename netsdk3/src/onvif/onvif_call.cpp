@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <cmath>
+#include <mutex>
 
 #include <sys/socket.h>
 
@@ -11,6 +12,37 @@
 #include "onvif_wsse.h"
 
 namespace {
+
+// Largest message taken from a device or a notifying peer.
+constexpr ULONG64 kOnvifMaxMessageBytes = 8 * 1024 * 1024;
+
+// The runtime's own header parser, which bounded_parse_header hands every header on to.
+int (*runtime_parse_header)(struct soap *, const char *, const char *) = nullptr;
+
+// The runtime allocates a body of the size that Content-Length announces before reading
+// it, so a peer that announces exabytes would have it ask for them: such a length, or
+// one that is no number, ends the message as a cut one.
+int bounded_parse_header(struct soap *s, const char *key, const char *value)
+{
+    if (!soap_tag_cmp(key, "Content-Length")) {
+        ULONG64 length = 0;
+        const char *p = value;
+        while (*p == ' ' || *p == '\t')
+            ++p;
+        if (!*p)
+            return s->error = SOAP_EOF;
+        for (; *p >= '0' && *p <= '9'; ++p) {
+            length = length * 10 + ULONG64(*p - '0');
+            if (length > kOnvifMaxMessageBytes)
+                return s->error = SOAP_EOF;
+        }
+        while (*p == ' ' || *p == '\t')
+            ++p;
+        if (*p)
+            return s->error = SOAP_EOF;
+    }
+    return runtime_parse_header(s, key, value);
+}
 
 // gSOAP time-outs: positive seconds, negative microseconds.
 int soap_timeout(int ms)
@@ -35,6 +67,11 @@ struct soap *onvif_soap_new(int recvTimeoutMs, int connectTimeoutMs)
     s->recv_timeout = soap_timeout(recvTimeoutMs);
     s->connect_timeout = soap_timeout(connectTimeoutMs > 0 ? connectTimeoutMs : recvTimeoutMs);
     s->socket_flags = MSG_NOSIGNAL;  // a device that hangs up must not raise SIGPIPE
+    // No ONVIF answer or notification comes near this; anything longer is refused.
+    s->recv_maxlength = kOnvifMaxMessageBytes;
+    static std::once_flag kept;
+    std::call_once(kept, [s] { runtime_parse_header = s->fparsehdr; });
+    s->fparsehdr = bounded_parse_header;
     s->header = NULL;
     return s;
 }
