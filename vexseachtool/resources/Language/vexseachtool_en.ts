@@ -385,10 +385,6 @@
         <translation>VexSeachTool</translation>
     </message>
     <message>
-        <source>TextLabel</source>
-        <translation>TextLabel</translation>
-    </message>
-    <message>
         <source>Chinese</source>
         <translation>Chinese</translation>
     </message>
@@ -1453,10 +1449,6 @@
         <translation>Admin name</translation>
     </message>
     <message>
-        <source>admin</source>
-        <translation>admin</translation>
-    </message>
-    <message>
         <source>Password</source>
         <translation>Password</translation>
     </message>
@@ -1696,10 +1688,6 @@
     <message>
         <source>OutputVic</source>
         <translation>OutputVic</translation>
-    </message>
-    <message>
-        <source>0</source>
-        <translation>0</translation>
     </message>
     <message>
         <source>OK</source>
@@ -1976,10 +1964,6 @@
 <context>
     <name>QVexPreviewDialog</name>
     <message>
-        <source>QVexPreviewDialog</source>
-        <translation>QVexPreviewDialog</translation>
-    </message>
-    <message>
         <source>DeviceIp</source>
         <translation>DeviceIp</translation>
     </message>
@@ -2006,10 +1990,6 @@
 </context>
 <context>
     <name>QPreviewWnd</name>
-    <message>
-        <source>00:00:00 </source>
-        <translation>00:00:00 </translation>
-    </message>
     <message>
         <source>Talking...</source>
         <translation>Talking...</translation>
@@ -2048,13 +2028,6 @@
     <message>
         <source>Preview</source>
         <translation>Preview</translation>
-    </message>
-</context>
-<context>
-    <name>QAlarmVideoWnd</name>
-    <message>
-        <source>QAlarmVideoWnd</source>
-        <translation>QAlarmVideoWnd</translation>
     </message>
 </context>
 <context>
