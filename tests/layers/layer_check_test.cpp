@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "run_command.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -99,7 +100,8 @@ const Case kCases[] = {
      "file(WRITE ${CMAKE_SOURCE_DIR}/vexseachtool/ui/dialog.cpp \"#include \\\"preview.h\\\"\\n\")\n",
      "vexseachtool/ui/dialog.cpp includes preview.h of vexseachtool/videosdk, a folder above it"},
     {"a header of the folder's own or a lower folder may be included",
-     "file(WRITE ${CMAKE_SOURCE_DIR}/vexseachtool/videosdk/pane.cpp \"#include \\\"preview.h\\\"\\n#include \\\"dialog.h\\\"\\n\")\n",
+     "file(WRITE ${CMAKE_SOURCE_DIR}/vexseachtool/videosdk/pane.cpp "
+     "\"#include \\\"preview.h\\\"\\n#include \\\"dialog.h\\\"\\n\")\n",
      nullptr},
     {"a string-based connect is refused",
      "file(WRITE ${CMAKE_SOURCE_DIR}/vexseachtool/ui/dialog.cpp "
@@ -111,17 +113,10 @@ const Case kCases[] = {
 void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
 
 struct LayerCheck : ::testing::TestWithParam<Case> {
-    std::string dir;
+    TempDir temp{"vs-layer-check"};
+    const std::string &dir = temp.path();
 
-    void SetUp() override {
-        char pattern[] = "/tmp/vs-layer-check-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override {
-        if (!dir.empty())
-            run_command("rm -rf '" + dir + "'");
-    }
+    void SetUp() override { ASSERT_FALSE(dir.empty()); }
     void write(const std::string &path, const std::string &text) {
         run_command("mkdir -p \"$(dirname '" + dir + "/" + path + "')\"");
         std::ofstream(dir + "/" + path) << text;

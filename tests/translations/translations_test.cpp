@@ -6,8 +6,6 @@
 // next time someone runs lupdate.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <QFile>
 #include <QMap>
 #include <QString>
@@ -16,6 +14,7 @@
 #include <string>
 
 #include "run_command.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -61,17 +60,10 @@ bool ReadTs(const QString &path, QMap<Key, Entry> *out) {
 std::string Lines(const QStringList &keys) { return keys.join("\n  ").toStdString(); }
 
 struct TsFile : ::testing::TestWithParam<const char *> {
-    std::string dir;
+    TempDir temp{"vs-lupdate"};
+    const std::string &dir = temp.path();
 
-    void SetUp() override {
-        char pattern[] = "/tmp/vs-lupdate-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override {
-        if (!dir.empty())
-            run_command("rm -rf '" + dir + "'");
-    }
+    void SetUp() override { ASSERT_FALSE(dir.empty()); }
     QString committed() const { return QString(VS_TS_DIR "/vexseachtool_%1.ts").arg(GetParam()); }
 };
 
@@ -104,7 +96,9 @@ TEST_P(TsFile, LupdateAddsDropsAndChangesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, TsFile, ::testing::Values("zh", "en"),
-                         [](const ::testing::TestParamInfo<const char *> &language) { return std::string(language.param); });
+                         [](const ::testing::TestParamInfo<const char *> &language) {
+                             return std::string(language.param);
+                         });
 
 // The Chinese file translates every text, so an added text cannot ship in English unseen.
 TEST(ChineseTs, EveryTextHasAFinishedTranslation) {

@@ -102,7 +102,8 @@ const int kDhcpExtraWidth = 100;
 
 }  // namespace
 
-QVexBatchTableWidget::QVexBatchTableWidget(QWidget *parent) : QVEXTableWidget(parent), dialogs_(&DefaultTableDialogs()) {
+QVexBatchTableWidget::QVexBatchTableWidget(QWidget *parent)
+    : QVEXTableWidget(parent), dialogs_(&DefaultTableDialogs()) {
     InitHeaderStyle();
     InitTable();
     InitTableStyle();
