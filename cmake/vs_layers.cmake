@@ -13,8 +13,16 @@ set(VS_LAYER_4 vex_types vex_vxp_sender vxp_config nvr_dev_config nvr_dev_proto 
                vs_stream_delivery vs_live_decode ipc_dev_decode onvif_dev_decode vs_playback firmware_push ota_answer
                ota_query ipc_dev_update nvr_dev_update vex_base_sdk vex_netsdk)
 set(VS_LAYER_5 vexseachtool vex_mainwindow vex_core vex_code_images vex_sdk_api vex_sdk vex_services vex_resources_data vex_resources vex_ui
+               vex_dialog_factory
                vex_tables
                vs_video_render videosdk vex_streamwnd vex_preview)
+
+# Inside the program the folders point one way too: a folder's libraries link, and its
+# sources include, only its own folder and the folders before it here. The settings and
+# tool dialogs (ui/) are the base the video panes (videosdk/) build on; the dialog
+# factory and the main window (mainwindow/) stand above both.
+set(VS_PROGRAM_DIR vexseachtool)
+set(VS_PROGRAM_FOLDERS core resources sdk services ui videosdk mainwindow .)
 
 # Folders (relative to the top) whose targets are exempt: tests, benchmarks and fuzzers
 # reach into any layer.
@@ -85,7 +93,69 @@ function(_vs_linked_targets links out_var)
   set(${out_var} ${names} PARENT_SCOPE)
 endfunction()
 
-# Fails the configuration when a library of ours has no layer or links one above it.
+# The place of a folder (relative to the top) in VS_PROGRAM_FOLDERS into out_var, or -1
+# when it is not one of the program's.
+function(_vs_program_folder_index rel out_var)
+  set(index -1)
+  if(rel STREQUAL VS_PROGRAM_DIR)
+    list(FIND VS_PROGRAM_FOLDERS . index)
+  elseif(rel MATCHES "^${VS_PROGRAM_DIR}/([^/]+)")
+    list(FIND VS_PROGRAM_FOLDERS "${CMAKE_MATCH_1}" index)
+  endif()
+  set(${out_var} ${index} PARENT_SCOPE)
+endfunction()
+
+# Appends to problems_var a line for every include in a program folder of a header that
+# lives only in a folder above it, and for every string-based connect (SIGNAL()/SLOT()),
+# which would let a renamed slot fail at a click instead of in the build.
+function(_vs_check_program_sources problems_var)
+  set(problems "${${problems_var}}")
+  set(top ${CMAKE_SOURCE_DIR}/${VS_PROGRAM_DIR})
+  list(LENGTH VS_PROGRAM_FOLDERS count)
+  math(EXPR last "${count} - 1")
+  foreach(i RANGE ${last})
+    list(GET VS_PROGRAM_FOLDERS ${i} folder)
+    file(GLOB headers_${i} RELATIVE ${top}/${folder} ${top}/${folder}/*.h)
+  endforeach()
+  foreach(i RANGE ${last})
+    list(GET VS_PROGRAM_FOLDERS ${i} folder)
+    set(below "")
+    foreach(j RANGE ${i})
+      list(APPEND below ${headers_${j}})
+    endforeach()
+    file(GLOB sources RELATIVE ${top} ${top}/${folder}/*.h ${top}/${folder}/*.cpp)
+    foreach(source ${sources})
+      file(STRINGS ${top}/${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"|(SIGNAL|SLOT)\\(")
+      foreach(line ${lines})
+        if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\"")
+          get_filename_component(name "${CMAKE_MATCH_1}" NAME)
+          if(name IN_LIST below)
+            continue()
+          endif()
+          math(EXPR first_above "${i} + 1")
+          if(first_above GREATER last)
+            continue()
+          endif()
+          foreach(j RANGE ${first_above} ${last})
+            if(name IN_LIST headers_${j})
+              list(GET VS_PROGRAM_FOLDERS ${j} above)
+              string(APPEND problems
+                "  ${VS_PROGRAM_DIR}/${source} includes ${name} of ${VS_PROGRAM_DIR}/${above}, a folder above it\n")
+              break()
+            endif()
+          endforeach()
+        elseif(line MATCHES "(^|[^A-Za-z0-9_])(SIGNAL|SLOT)\\(")
+          string(APPEND problems
+            "  ${VS_PROGRAM_DIR}/${source} connects by ${CMAKE_MATCH_2}(): connect member pointers\n")
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+  set(${problems_var} "${problems}" PARENT_SCOPE)
+endfunction()
+
+# Fails the configuration when a library of ours has no layer or links one above it, or
+# when a folder of the program links or includes a folder above it.
 # Called once every folder has been added.
 function(vs_check_layers)
   _vs_targets_below(${CMAKE_SOURCE_DIR} targets)
@@ -129,9 +199,19 @@ function(vs_check_layers)
         list(GET VS_LAYER_NAMES ${dep_layer} dep_name)
         string(APPEND problems
           "  ${target} (layer ${layer}, ${name}) links ${dep} (layer ${dep_layer}, ${dep_name}), a higher layer\n")
+      else()
+        _vs_folder_of(${dep} dep_rel dep_exempt)
+        _vs_program_folder_index("${rel}" index)
+        _vs_program_folder_index("${dep_rel}" dep_index)
+        if(index GREATER_EQUAL 0 AND dep_index GREATER index)
+          string(APPEND problems "  ${target} (${rel}) links ${dep} (${dep_rel}), a folder above it\n")
+        endif()
       endif()
     endforeach()
   endforeach()
+  if(IS_DIRECTORY ${CMAKE_SOURCE_DIR}/${VS_PROGRAM_DIR})
+    _vs_check_program_sources(problems)
+  endif()
   if(problems)
     message(FATAL_ERROR "Layer check: a library may link only its own layer and the ones below.\n${problems}")
   endif()

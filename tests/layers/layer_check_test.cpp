@@ -1,5 +1,6 @@
 // The layer check refuses what it must and lets the rest through: each case configures a
-// small project that uses the real layer list with libraries named like ours.
+// small project that uses the real layer list with libraries and program folders named
+// like ours.
 #include <ctype.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "run_command.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -77,23 +79,44 @@ const Case kCases[] = {
      "add_subdirectory(tests)\n"
      "target_link_libraries(vs_platform PRIVATE fake_device)\n",
      "vs_platform (layer 0) links fake_device, which is test code (tests)"},
+    {"the program's folders may link the folders before them",
+     "add_subdirectory(vexseachtool/ui)\n"
+     "add_subdirectory(vexseachtool/videosdk)\n"
+     "add_subdirectory(vexseachtool/mainwindow)\n"
+     "target_link_libraries(vex_preview PUBLIC vex_ui)\n"
+     "target_link_libraries(vex_dialog_factory PRIVATE vex_preview vex_ui)\n",
+     nullptr},
+    {"the dialogs linking the video panes are refused",
+     "add_subdirectory(vexseachtool/ui)\n"
+     "add_subdirectory(vexseachtool/videosdk)\n"
+     "target_link_libraries(vex_ui PRIVATE vex_preview)\n",
+     "vex_ui (vexseachtool/ui) links vex_preview (vexseachtool/videosdk), a folder above it"},
+    {"the video panes linking the dialog factory are refused",
+     "add_subdirectory(vexseachtool/videosdk)\n"
+     "add_subdirectory(vexseachtool/mainwindow)\n"
+     "target_link_libraries(vex_preview PRIVATE vex_dialog_factory)\n",
+     "vex_preview (vexseachtool/videosdk) links vex_dialog_factory (vexseachtool/mainwindow), a folder above it"},
+    {"a dialog including a header of the video panes is refused",
+     "file(WRITE ${CMAKE_SOURCE_DIR}/vexseachtool/ui/dialog.cpp \"#include \\\"preview.h\\\"\\n\")\n",
+     "vexseachtool/ui/dialog.cpp includes preview.h of vexseachtool/videosdk, a folder above it"},
+    {"a header of the folder's own or a lower folder may be included",
+     "file(WRITE ${CMAKE_SOURCE_DIR}/vexseachtool/videosdk/pane.cpp "
+     "\"#include \\\"preview.h\\\"\\n#include \\\"dialog.h\\\"\\n\")\n",
+     nullptr},
+    {"a string-based connect is refused",
+     "file(WRITE ${CMAKE_SOURCE_DIR}/vexseachtool/ui/dialog.cpp "
+     "\"connect(ok, SIGNAL(clicked()), this, SLOT(OnButtonAffirm()));\\n\")\n",
+     "vexseachtool/ui/dialog.cpp connects by SIGNAL(): connect member pointers"},
 };
 
 // Names the case in test output instead of dumping its bytes.
 void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
 
 struct LayerCheck : ::testing::TestWithParam<Case> {
-    std::string dir;
+    TempDir temp{"vs-layer-check"};
+    const std::string &dir = temp.path();
 
-    void SetUp() override {
-        char pattern[] = "/tmp/vs-layer-check-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override {
-        if (!dir.empty())
-            run_command("rm -rf '" + dir + "'");
-    }
+    void SetUp() override { ASSERT_FALSE(dir.empty()); }
     void write(const std::string &path, const std::string &text) {
         run_command("mkdir -p \"$(dirname '" + dir + "/" + path + "')\"");
         std::ofstream(dir + "/" + path) << text;
@@ -118,6 +141,13 @@ TEST_P(LayerCheck, RefusesExactlyTheWrongLinks) {
           "add_library(fake_device STATIC ../a.c)\n"
           "add_executable(everything_test ../a.c)\n"
           "target_link_libraries(everything_test PRIVATE vs_onvif vs_platform fake_device)\n");
+    // The program's folders, each with a header of its own.
+    write("vexseachtool/ui/CMakeLists.txt", "add_library(vex_ui STATIC ../../a.c)\n");
+    write("vexseachtool/ui/dialog.h", "\n");
+    write("vexseachtool/videosdk/CMakeLists.txt", "add_library(vex_preview STATIC ../../a.c)\n");
+    write("vexseachtool/videosdk/preview.h", "\n");
+    write("vexseachtool/mainwindow/CMakeLists.txt", "add_library(vex_dialog_factory STATIC ../../a.c)\n");
+    write("vexseachtool/mainwindow/factory.h", "\n");
     std::string out = configure();
     if (c.refusal == nullptr) {
         EXPECT_NE(out.find("exit=0"), std::string::npos) << out;

@@ -21,6 +21,7 @@ const int kNvrRebootValue = 1;
 const int kNvrResetCommand = 201;
 const int kNvrResetValue = 64;
 
+// A text marked with QT_TRANSLATE_NOOP where it is written, in the main window's context.
 QString Text(const char *text) { return QCoreApplication::translate("VexSeachTool", text); }
 
 struct tOutcomeTexts {
@@ -31,20 +32,26 @@ struct tOutcomeTexts {
 
 tOutcomeTexts TextsOf(eDeviceCommand command) {
     switch (command) {
-    case DEVICE_REBOOT:
-        return {Text("Reboot the device successfully"), Text("Failed to restart the device"),
-                Text("Reboot reset was successful"),    Text("Reboot reset failed"),
-                Text("Reboot the device successfully"), Text("Failed to restart the device")};
+    case DEVICE_REBOOT: {
+        const QString ok = Text(QT_TRANSLATE_NOOP("VexSeachTool", "Reboot the device successfully"));
+        const QString failed = Text(QT_TRANSLATE_NOOP("VexSeachTool", "Failed to restart the device"));
+        return {ok,
+                failed,
+                Text(QT_TRANSLATE_NOOP("VexSeachTool", "Reboot reset was successful")),
+                Text(QT_TRANSLATE_NOOP("VexSeachTool", "Reboot reset failed")),
+                ok,
+                failed};
+    }
     case DEVICE_FACTORY_RESET: {
-        const QString ok = Text("Factory reset was successful");
-        const QString failed = Text("Factory reset failed");
+        const QString ok = Text(QT_TRANSLATE_NOOP("VexSeachTool", "Factory reset was successful"));
+        const QString failed = Text(QT_TRANSLATE_NOOP("VexSeachTool", "Factory reset failed"));
         return {ok, failed, ok, failed, ok, failed};
     }
     case DEVICE_SYNC_TIME:
         break;
     }
-    const QString ok = Text("set SyncTime settings successfully");
-    const QString failed = Text("Failed to set SyncTime settings");
+    const QString ok = Text(QT_TRANSLATE_NOOP("VexSeachTool", "set SyncTime settings successfully"));
+    const QString failed = Text(QT_TRANSLATE_NOOP("VexSeachTool", "Failed to set SyncTime settings"));
     return {ok, failed, ok, failed, ok, failed};
 }
 
@@ -157,16 +164,21 @@ bool SendForcedLight(DeviceSdk *sdk, int code, const tVBatchInformation &device)
     if (command.isEmpty() || device.nLightType != kDualLight)
         return false;
     const bool ok = SendCameraSet(sdk, device, command);
-    QString text;
+    const char *text = nullptr;
     switch (code) {
     case FORCED_WHITE_LIGHT:
-        text = ok ? Text("Forced white light on successfully") : Text("Failed to force white light on");
+        text = ok ? QT_TRANSLATE_NOOP("VexSeachTool", "Forced white light on successfully")
+                  : QT_TRANSLATE_NOOP("VexSeachTool", "Failed to force white light on");
         break;
     case FORCED_INFRARED_LIGHT:
-        text = ok ? Text("Forced infrared light on successfully") : Text("Failed to force infrared light on");
+        text = ok ? QT_TRANSLATE_NOOP("VexSeachTool", "Forced infrared light on successfully")
+                  : QT_TRANSLATE_NOOP("VexSeachTool", "Failed to force infrared light on");
         break;
-    default: text = ok ? Text("Forced lights off successfully") : Text("Failed to force lights off"); break;
+    default:
+        text = ok ? QT_TRANSLATE_NOOP("VexSeachTool", "Forced lights off successfully")
+                  : QT_TRANSLATE_NOOP("VexSeachTool", "Failed to force lights off");
+        break;
     }
-    EmitAddLog(OutcomeLogLine(text, device.sIP));
+    EmitAddLog(OutcomeLogLine(Text(text), device.sIP));
     return ok;
 }

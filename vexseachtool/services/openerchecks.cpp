@@ -8,6 +8,7 @@
 
 namespace {
 
+// A text marked with QT_TRANSLATE_NOOP where it is written, in the main window's context.
 QString Tip(const char *text) { return QCoreApplication::translate("VexSeachTool", text); }
 
 }  // namespace
@@ -18,23 +19,25 @@ QString FillLightOpenerTip(DeviceSdk *sdk, const tVBatchInformation &first) {
     case FILL_LIGHT_CLOUD_PRODUCT:
         return QString();
     case FILL_LIGHT_NO_OPTIONS:
-        return Tip("The device does not support the dual light source function or the device is updating the dual "
-                   "light source configuration");
+        return Tip(QT_TRANSLATE_NOOP("VexSeachTool",
+                                     "The device does not support the dual light source function or the device is "
+                                     "updating the dual light source configuration"));
     case FILL_LIGHT_NOT_CAMERA:
     case FILL_LIGHT_SECOND_PLATFORM:
     case FILL_LIGHT_NONE:
         break;
     }
-    return Tip("The device has no dual light source function");
+    return Tip(QT_TRANSLATE_NOOP("VexSeachTool", "The device has no dual light source function"));
 }
 
 QString SoundAlarmOpenerTip(DeviceSdk *sdk, const tVBatchInformation &first) {
-    const QString unsupported = Tip("The device does not support setting sound alarm");
+    const QString unsupported =
+        Tip(QT_TRANSLATE_NOOP("VexSeachTool", "The device does not support setting sound alarm"));
     if (!IsLanCamera(first))
         return unsupported;
     const int result = sdk == nullptr ? VXP_RESULT_NONE
                                       : sdk->SendVxpCommand(first.sDeviceID, first.sIP, "audioalarmcfg -act list", nullptr);
     if (result == VXP_RESULT_SUCCESS)
         return QString();
-    return result == VXP_RESULT_ERROR ? unsupported : Tip("The device is offline");
+    return result == VXP_RESULT_ERROR ? unsupported : Tip(QT_TRANSLATE_NOOP("VexSeachTool", "The device is offline"));
 }

@@ -7,8 +7,8 @@ QAffirmDialog::QAffirmDialog(tAffirmInformation *info, QWidget *parent)
     : QMoveDialog(parent), ui_(new Ui::QAffirmDialog), info_(info) {
     ui_->setupUi(this);
     setAttribute(Qt::WA_TranslucentBackground);
-    connect(ui_->pushButton_Cancel, SIGNAL(clicked()), this, SLOT(OnButtonClose()));
-    connect(ui_->pushButton_OK, SIGNAL(clicked()), this, SLOT(OnButtonAffirm()));
+    connect(ui_->pushButton_Cancel, &QAbstractButton::clicked, this, &QAffirmDialog::OnButtonClose);
+    connect(ui_->pushButton_OK, &QAbstractButton::clicked, this, &QAffirmDialog::OnButtonAffirm);
     ui_->pushButton_Cancel->setFocusPolicy(Qt::NoFocus);
     ui_->pushButton_OK->setFocusPolicy(Qt::NoFocus);
     ui_->label_tipmsg->setWordWrap(true);

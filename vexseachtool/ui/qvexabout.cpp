@@ -12,9 +12,9 @@ const char kVersion[] = "V2.0.0";
 
 QVexAbout::QVexAbout(QWidget *parent) : QMoveDialog(parent), ui_(new Ui::QVexAbout) {
     ui_->setupUi(this);
-    connect(ui_->Close, SIGNAL(clicked()), this, SLOT(OnButtonClose()));
+    connect(ui_->Close, &QAbstractButton::clicked, this, &QVexAbout::OnButtonClose);
     ui_->Close->setFocusPolicy(Qt::NoFocus);
-    connect(ui_->pushButton_OK, SIGNAL(clicked()), this, SLOT(OnButtonAffirm()));
+    connect(ui_->pushButton_OK, &QAbstractButton::clicked, this, &QVexAbout::OnButtonAffirm);
     ui_->label_verssion->setText(tr("Verssion: ") + kVersion);
     ui_->label_relese_date->setText(tr("Release date: ") + CompilerDateTimeText(__DATE__, __TIME__));
 }

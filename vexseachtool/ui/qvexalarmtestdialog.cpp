@@ -31,9 +31,9 @@ int QVexAlarmTestDialog::AlarmTypeOfItem(int index) {
 // Not the frame's connections: "Simulate" is the form's OK button, yet it sends a test
 // instead of applying and closing.
 void QVexAlarmTestDialog::InitConnect() {
-    connect(ui_->Close, SIGNAL(clicked()), this, SLOT(OnButtonClose()));
-    connect(ui_->pushButton_Cancel, SIGNAL(clicked()), this, SLOT(OnButtonClose()));
-    connect(ui_->pushButton_OK, SIGNAL(clicked()), this, SLOT(OnButtonSimulate()));
+    connect(ui_->Close, &QAbstractButton::clicked, this, &QVexAlarmTestDialog::OnButtonClose);
+    connect(ui_->pushButton_Cancel, &QAbstractButton::clicked, this, &QVexAlarmTestDialog::OnButtonClose);
+    connect(ui_->pushButton_OK, &QAbstractButton::clicked, this, &QVexAlarmTestDialog::OnButtonSimulate);
     ui_->Close->setFocusPolicy(Qt::NoFocus);
     ui_->pushButton_Cancel->setFocusPolicy(Qt::NoFocus);
     ui_->pushButton_OK->setFocusPolicy(Qt::NoFocus);

@@ -54,11 +54,12 @@ void QVexAudioSetting::InitConnect() {
     ui->label_Decode->setText(tr("AudioDecode"));
     ui->label_InputVic->setText(tr("Audio input volume"));
     ui->horizontalSlider_InputVic->setRange(0, 100);
-    connect(ui->horizontalSlider_InputVic, SIGNAL(valueChanged(int)), ui->label_InputVic_Value, SLOT(setNum(int)));
+    connect(ui->horizontalSlider_InputVic, &QSlider::valueChanged, ui->label_InputVic_Value,
+            QOverload<int>::of(&QLabel::setNum));
     ui->label_OutputVic->setText(tr("OutputVic"));
     ui->horizontalSlider_OutputVic->setRange(0, 100);
-    connect(ui->horizontalSlider_OutputVic, SIGNAL(valueChanged(int)), ui->label_OutputVic_Value,
-            SLOT(setNum(int)));
+    connect(ui->horizontalSlider_OutputVic, &QSlider::valueChanged, ui->label_OutputVic_Value,
+            QOverload<int>::of(&QLabel::setNum));
 }
 
 bool QVexAudioSetting::GetDeviceChannelMsg() {

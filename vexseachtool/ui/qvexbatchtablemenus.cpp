@@ -10,7 +10,7 @@
 #include "ipv4text.h"
 #include "qsettingmanage.h"
 #include "qvexbatchtablewidget.h"
-#include "qvexdialogfactory.h"
+#include "qvextabledialogs.h"
 #include "vexlog.h"
 
 namespace {
@@ -48,7 +48,7 @@ void QVexBatchTableWidget::InitIpcMenu() {
     m_pInfraredLight = new QAction(tr("MandatoryInfraredLight"), this);
     m_pLightsOff = new QAction(tr("ForcedLightsOff"), this);
     m_pDebug = new QAction(tr("Debug"), this);
-    connect(m_pIpcMenu, SIGNAL(triggered(QAction *)), this, SLOT(OnButtonMenu(QAction *)));
+    connect(m_pIpcMenu, &QMenu::triggered, this, &QVexBatchTableWidget::OnButtonMenu);
 }
 
 void QVexBatchTableWidget::InitNvrMenu() {

@@ -13,7 +13,7 @@
 #include "devicestore.h"
 #include "ipv4text.h"
 #include "qvexbatchheaderview.h"
-#include "qvexdialogfactory.h"
+#include "qvextabledialogs.h"
 #include "vexlog.h"
 
 namespace {
@@ -102,7 +102,8 @@ const int kDhcpExtraWidth = 100;
 
 }  // namespace
 
-QVexBatchTableWidget::QVexBatchTableWidget(QWidget *parent) : QVEXTableWidget(parent), dialogs_(&ProgramDialogFactory()) {
+QVexBatchTableWidget::QVexBatchTableWidget(QWidget *parent)
+    : QVEXTableWidget(parent), dialogs_(&DefaultTableDialogs()) {
     InitHeaderStyle();
     InitTable();
     InitTableStyle();
@@ -126,8 +127,8 @@ QVexBatchTableWidget::~QVexBatchTableWidget() { StopWorker(); }
 
 void QVexBatchTableWidget::SetTableType(int type) { m_nTableType = type; }
 
-void QVexBatchTableWidget::SetDialogFactory(QVexDialogFactory *factory) {
-    dialogs_ = factory != nullptr ? factory : &ProgramDialogFactory();
+void QVexBatchTableWidget::SetDialogFactory(QVexTableDialogs *factory) {
+    dialogs_ = factory != nullptr ? factory : &DefaultTableDialogs();
 }
 
 // ---- columns ----

@@ -23,7 +23,7 @@ class QAction;
 class QCheckBox;
 class QMenu;
 class QVexBatchHeaderView;
-class QVexDialogFactory;
+class QVexTableDialogs;
 
 class QVexBatchTableWidget : public QVEXTableWidget {
     Q_OBJECT
@@ -34,8 +34,9 @@ public:
 
     void SetTableType(int type);
     int TableType() const { return m_nTableType; }
-    // The factory that opens the P2P code dialog; the program's own unless set.
-    void SetDialogFactory(QVexDialogFactory *factory);
+    // What opens the P2P code dialog (the program's dialog factory in the main window);
+    // DefaultTableDialogs() unless set.
+    void SetDialogFactory(QVexTableDialogs *factory);
 
     void SetScrollSlider(QAbstractSlider *slider) override;
     void InitTable() override;
@@ -128,7 +129,7 @@ private:
     QVexBatchHeaderView *m_pHeaderView = nullptr;
     QMap<eBatchTableType, int> m_mapHeaderStyle;
     QVector<int> columnPositions_;  // by id, from the header's labels at the last rebuild
-    QVexDialogFactory *dialogs_;
+    QVexTableDialogs *dialogs_;
     bool settingChecks_ = false;  // many boxes change at once; one recount at the end
 
     QMenu *m_pIpcMenu = nullptr;

@@ -72,7 +72,7 @@ void QVexBatchUpdateDialog::StartUpdate(const QList<tVBatchInformation> &devices
 }
 
 void QVexBatchUpdateDialog::InitConnect() {
-    connect(ui->pushButton_close, SIGNAL(clicked()), this, SLOT(OnButtonClose()));
+    connect(ui->pushButton_close, &QAbstractButton::clicked, this, &QVexBatchUpdateDialog::OnButtonClose);
     ui->pushButton_close->setFocusPolicy(Qt::NoFocus);
     // Queued, never blocking: "DeviceUpdate" must not wait for a GUI thread that may be
     // joining it.

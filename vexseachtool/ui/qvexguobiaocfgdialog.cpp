@@ -36,11 +36,11 @@ QVexGuoBiaoCfgDialog::QVexGuoBiaoCfgDialog(tVBatchInformation device, QWidget *p
 QVexGuoBiaoCfgDialog::~QVexGuoBiaoCfgDialog() { delete ui; }
 
 void QVexGuoBiaoCfgDialog::InitConnect() {
-    connect(ui->Close, SIGNAL(clicked()), this, SLOT(OnButtonClose()));
+    connect(ui->Close, &QAbstractButton::clicked, this, &QVexGuoBiaoCfgDialog::OnButtonClose);
     ui->Close->setFocusPolicy(Qt::NoFocus);
-    connect(ui->pushButton_cancel, SIGNAL(clicked()), this, SLOT(OnButtonClose()));
+    connect(ui->pushButton_cancel, &QAbstractButton::clicked, this, &QVexGuoBiaoCfgDialog::OnButtonClose);
     ui->pushButton_cancel->setFocusPolicy(Qt::NoFocus);
-    connect(ui->pushButton_apply, SIGNAL(clicked()), this, SLOT(OnButtonOK()));
+    connect(ui->pushButton_apply, &QAbstractButton::clicked, this, &QVexGuoBiaoCfgDialog::OnButtonOK);
     ui->pushButton_apply->setFocusPolicy(Qt::NoFocus);
     GetDeviceChannelMsg();
 }

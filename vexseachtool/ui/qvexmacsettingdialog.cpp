@@ -27,8 +27,8 @@ QVexMacSettingDialog::~QVexMacSettingDialog() { delete ui; }
 
 void QVexMacSettingDialog::InitConnect() {
     ConnectFrameButtons();
-    connect(ui->pushButton_Cancel_MAC, SIGNAL(clicked()), this, SLOT(OnButtonClose()));
-    connect(ui->pushButton_OK_MAC, SIGNAL(clicked()), this, SLOT(OnButtonAffirm()));
+    connect(ui->pushButton_Cancel_MAC, &QAbstractButton::clicked, this, &QVexMacSettingDialog::OnButtonClose);
+    connect(ui->pushButton_OK_MAC, &QAbstractButton::clicked, this, &QVexMacSettingDialog::OnButtonAffirm);
     ui->lineEdit_MAC->setText(m_device.sMAC);
 }
 

@@ -33,13 +33,13 @@ void QVexSettingDialog::paintEvent(QPaintEvent *) { PaintStandardFrame(this); }
 
 void QVexSettingDialog::ConnectFrameButtons() {
     if (auto *close = findChild<QPushButton *>("Close")) {
-        connect(close, SIGNAL(clicked()), this, SLOT(OnButtonClose()));
+        connect(close, &QAbstractButton::clicked, this, &QVexSettingDialog::OnButtonClose);
         close->setFocusPolicy(Qt::NoFocus);
     }
     if (auto *cancel = findChild<QPushButton *>("pushButton_Cancel"))
-        connect(cancel, SIGNAL(clicked()), this, SLOT(OnButtonClose()));
+        connect(cancel, &QAbstractButton::clicked, this, &QVexSettingDialog::OnButtonClose);
     if (auto *ok = findChild<QPushButton *>("pushButton_OK"))
-        connect(ok, SIGNAL(clicked()), this, SLOT(OnButtonAffirm()));
+        connect(ok, &QAbstractButton::clicked, this, &QVexSettingDialog::OnButtonAffirm);
 }
 
 bool QVexSettingDialog::ReadDeviceConfig(const tVBatchInformation *device, const QString &word, QString *reply,

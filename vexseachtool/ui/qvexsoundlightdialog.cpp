@@ -18,8 +18,8 @@ QVexSoundLightDialog::~QVexSoundLightDialog() { delete ui; }
 
 void QVexSoundLightDialog::InitConnect() {
     ConnectFrameButtons();
-    connect(ui->pushButton_cancel, SIGNAL(clicked()), this, SLOT(OnButtonClose()));
-    connect(ui->pushButton_apply, SIGNAL(clicked()), this, SLOT(OnButtonAffirm()));
+    connect(ui->pushButton_cancel, &QAbstractButton::clicked, this, &QVexSoundLightDialog::OnButtonClose);
+    connect(ui->pushButton_apply, &QAbstractButton::clicked, this, &QVexSoundLightDialog::OnButtonAffirm);
     ui->pushButton_cancel->setFocusPolicy(Qt::NoFocus);
     ui->pushButton_apply->setFocusPolicy(Qt::NoFocus);
     ui->comboBox->setView(new QListView(ui->comboBox));

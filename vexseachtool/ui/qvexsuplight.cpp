@@ -30,9 +30,10 @@ QVexSupLight::~QVexSupLight() { delete ui; }
 
 void QVexSupLight::InitConnect() {
     ConnectFrameButtons();
-    connect(ui->pushButton_Set, SIGNAL(clicked()), this, SLOT(OnButtonAffirm()));
-    connect(ui->pushButton_Read_msg, SIGNAL(clicked()), this, SLOT(OnButtonGetMsg()));
-    connect(ui->comboBox_light_switch, SIGNAL(currentIndexChanged(int)), this, SLOT(SetPhotoType(int)));
+    connect(ui->pushButton_Set, &QAbstractButton::clicked, this, &QVexSupLight::OnButtonAffirm);
+    connect(ui->pushButton_Read_msg, &QAbstractButton::clicked, this, &QVexSupLight::OnButtonGetMsg);
+    connect(ui->comboBox_light_switch, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &QVexSupLight::SetPhotoType);
 
     ui->label_light_pat->setText(tr("light pattern"));
     ui->comboBox_light_type->addItems({tr("Pure infrared"), tr("Pure white light"), tr("Dual light source")});

@@ -62,9 +62,9 @@ QVexTableHeaderStyleDialog::QVexTableHeaderStyleDialog(QWidget *parent)
 QVexTableHeaderStyleDialog::~QVexTableHeaderStyleDialog() { delete ui_; }
 
 void QVexTableHeaderStyleDialog::InitConnect() {
-    connect(ui_->Close, SIGNAL(clicked()), this, SLOT(OnButtonClose()));
-    connect(ui_->OK, SIGNAL(clicked()), this, SLOT(OnButtonAffirm()));
-    connect(ui_->Cancel, SIGNAL(clicked()), this, SLOT(OnButtonClose()));
+    connect(ui_->Close, &QAbstractButton::clicked, this, &QVexTableHeaderStyleDialog::OnButtonClose);
+    connect(ui_->OK, &QAbstractButton::clicked, this, &QVexTableHeaderStyleDialog::OnButtonAffirm);
+    connect(ui_->Cancel, &QAbstractButton::clicked, this, &QVexTableHeaderStyleDialog::OnButtonClose);
     ui_->Close->setFocusPolicy(Qt::NoFocus);
     const bool extended = g_SettingManage.GetValue(BASIC_CUSTOMIZATION).toInt() == kExtendedCustomization;
     for (const char *name : kExtendedBoxes)

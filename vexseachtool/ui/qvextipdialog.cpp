@@ -22,8 +22,8 @@ QVexTipDialog::QVexTipDialog(tTipInformation info, QWidget *parent)
     setAttribute(Qt::WA_TranslucentBackground);
     ui_->label_tipmsg->setWordWrap(true);
     ShowMessage();
-    connect(ui_->pushButton_OK, SIGNAL(clicked()), this, SLOT(OnButtonClose()));
-    connect(timer_, SIGNAL(timeout()), this, SLOT(OnUpdate()));
+    connect(ui_->pushButton_OK, &QAbstractButton::clicked, this, &QVexTipDialog::OnButtonClose);
+    connect(timer_, &QTimer::timeout, this, &QVexTipDialog::OnUpdate);
     timer_->start(kTickMs);
 }
 

@@ -38,7 +38,7 @@ void QPreviewDialog::InitUI() {
                           GetResourcesDir() + "/Logo/close_press.png");
     close->setGeometry(width() - 33, 5, 26, 26);
     close->setFocusPolicy(Qt::NoFocus);
-    connect(close, SIGNAL(clicked()), this, SLOT(OnButtonClose()));
+    connect(close, &QAbstractButton::clicked, this, &QPreviewDialog::OnButtonClose);
     m_pPreviewWnd->StartPreview(info);
 }
 

@@ -33,7 +33,7 @@ QPreviewToolBar::QPreviewToolBar(QWidget *parent) : QWidget(parent, Qt::WindowFl
 void QPreviewToolBar::InitUI() {
     m_pGroup = new QButtonGroup(this);
     m_pGroup->setExclusive(true);
-    connect(m_pGroup, SIGNAL(buttonClicked(int)), this, SLOT(OnButtonClicked(int)));
+    connect(m_pGroup, &QButtonGroup::idClicked, this, &QPreviewToolBar::OnButtonClicked);
     QPushButton **members[] = {&m_pOpenAudio, &m_pCloseAudio, &m_pOpenTalk, &m_pCloseTalk};
     const QString dir = GetResourcesDirectory();
     for (int i = 0; i < 4; ++i) {

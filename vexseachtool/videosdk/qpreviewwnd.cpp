@@ -213,7 +213,7 @@ void QPreviewWnd::RecvStreamEvent(int nevent) {
     case 4:  // motion
         ++m_nMoveCount;
         m_pToolUi->MoveLabel->show();
-        QTimer::singleShot(kAlarmIconMs, this, SLOT(RecvMoveMotionEvent()));
+        QTimer::singleShot(kAlarmIconMs, this, &QPreviewWnd::RecvMoveMotionEvent);
         break;
     case 8:  // address conflict
         m_pDrawWidget->SetText(tr("Ip confilct"));
@@ -221,7 +221,7 @@ void QPreviewWnd::RecvStreamEvent(int nevent) {
     case 13:  // human detection
         ++m_nAiCount;
         m_pToolUi->AiLabel->show();
-        QTimer::singleShot(kAlarmIconMs, this, SLOT(RecvAiMotionEvent()));
+        QTimer::singleShot(kAlarmIconMs, this, &QPreviewWnd::RecvAiMotionEvent);
         break;
     default:
         break;

@@ -43,7 +43,7 @@ QVexPreviewDialog::~QVexPreviewDialog() {
 void QVexPreviewDialog::ConnectSignals() {
     ui->label_IP->setText(m_device.sIP);
     ui->pushButton_close->setFocusPolicy(Qt::NoFocus);
-    connect(ui->pushButton_close, SIGNAL(clicked()), this, SLOT(OnButtonClose()));
+    connect(ui->pushButton_close, &QAbstractButton::clicked, this, &QVexPreviewDialog::OnButtonClose);
     ui->TalkingButton->setFocusPolicy(Qt::NoFocus);
     connect(ui->TalkingButton, &QPushButton::clicked, this,
             [this] { ui->widget_preciew->EnableTalk(ui->TalkingButton->isChecked()); });

@@ -1,6 +1,7 @@
 // Opens the settings, maintenance and preview dialogs for the devices the user chose. The
 // main window and the device tables open them only through this factory, so a test can
-// put a recording stand-in in its place. Each method builds the dialog, runs it modally
+// put a recording stand-in in its place. It stands above the dialogs (ui/) and the video
+// panes (videosdk/), which never include it. Each method builds the dialog, runs it modally
 // (the dialog deletes itself when closed; the scheduled reboot and firmware update dialogs
 // are deleted here once exec() has returned) and returns nothing.
 #pragma once
@@ -8,12 +9,10 @@
 #include <QList>
 #include <QString>
 
-class QWidget;
-struct tVBatchInformation;
+#include "qvextabledialogs.h"
 
-class QVexDialogFactory {
+class QVexDialogFactory : public QVexTableDialogs {
 public:
-    virtual ~QVexDialogFactory() = default;
 
     // Network and maintenance dialogs.
     virtual void OpenIPSetDialog(const QList<tVBatchInformation> &devices, QWidget *parent);
@@ -24,7 +23,7 @@ public:
     virtual void OpenDebugDialog(const tVBatchInformation &device, QWidget *parent);
     virtual void OpenBatchUpdateDialog(const QList<tVBatchInformation> &devices, const QString &user,
                                        const QString &password, const QString &firmware, QWidget *parent);
-    virtual void OpenP2PCodeDialog(const tVBatchInformation &device, QWidget *parent);
+    // OpenP2PCodeDialog, the one the device tables open, comes from QVexTableDialogs.
 
     // Camera feature dialogs.
     virtual void OpenAlarmTestDialog(const tVBatchInformation &device, QWidget *parent);

@@ -16,7 +16,6 @@
 #include "qvexipadaptivedialog.h"
 #include "qvexipsetdialog.h"
 #include "qvexmaintaindialog.h"
-#include "qvexp2pcodedialog.h"
 #include "qvexpreviewdialog.h"
 #include "qvexptzdialog.h"
 #include "qvexsoundlightdialog.h"
@@ -86,10 +85,6 @@ void QVexDialogFactory::OpenDebugDialog(const tVBatchInformation &device, QWidge
 void QVexDialogFactory::OpenBatchUpdateDialog(const QList<tVBatchInformation> &devices, const QString &user,
                                               const QString &password, const QString &firmware, QWidget *parent) {
     RunAndDeleteDialog(new QVexBatchUpdateDialog(devices, user, password, firmware, parent));
-}
-
-void QVexDialogFactory::OpenP2PCodeDialog(const tVBatchInformation &device, QWidget *parent) {
-    RunDialog(new QVexP2PCodeDialog(device, parent));
 }
 
 void QVexDialogFactory::OpenAlarmTestDialog(const tVBatchInformation &device, QWidget *parent) {
