@@ -22,6 +22,12 @@ typedef enum media_type {
 
 static inline int media_type_is_audio(int t) { return t >= MEDIA_TYPE_G711A && t <= MEDIA_TYPE_AAC; }
 static inline int media_type_is_video(int t) { return t >= MEDIA_TYPE_MJPEG && t <= MEDIA_TYPE_H265; }
+// Bit rate in kbit/s (the unit of an SDP "b=AS:" line) that a codec always runs at, 0 for
+// codecs whose rate varies: G.711 sends one byte per sample at 8000 Hz.
+static inline int media_type_fixed_kbps(int t)
+{
+    return (t == MEDIA_TYPE_G711A || t == MEDIA_TYPE_G711U) ? 64 : 0;
+}
 
 // Type of a delivered frame. H.264/H.265 frames begin with the start code 00 00 00 01,
 // MJPEG pictures with FF D8.

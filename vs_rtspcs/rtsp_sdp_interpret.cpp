@@ -322,6 +322,10 @@ int rtsp_sdp_interpret(rtsp_sdp_message_t *msg, const char *text, size_t length,
             read_video(media, sdp, info, sps_size, msg);
     }
     info->track_nums = walked;
+    // Many G.711 sources (GStreamer's server among them) announce no bandwidth for their
+    // fixed-rate audio; its rate is the codec's. Stream users take a rate of 0 for no audio.
+    if (info->audio_bps == 0)
+        info->audio_bps = media_type_fixed_kbps(info->audio_type);
     VS_LOG_DBG("[%p]fTrackNums:%d videotype:%d bps:%d fps:%d w:%d h:%d audiotype:%d bps:%d", (const void *)msg, walked,
              info->video_type, info->video_bps, info->fps, info->width, info->height, info->audio_type,
              info->audio_bps);

@@ -2,7 +2,9 @@
 //  - CPU time to decode 1080p and 4K H.264 / H.265 streams from a ring, next to
 //    libavcodec alone with the same settings and to `ffmpeg -threads 4 -i same.file -f null -`
 //    (and ffmpeg with the same frame skipping), whose figures include its start-up and probing;
-//  - latency from the ring write to the picture callback for a live 30 fps stream;
+//  - latency from the ring write to the picture callback for a live 30 fps stream, and how
+//    many pictures the stream runs behind its input there (next to libavcodec alone with the
+//    same four frame threads, fed frame by frame);
 //  - JPEG snapshot time.
 #include <math.h>
 #include <stdio.h>
@@ -48,6 +50,7 @@ struct Sink {
     // live run
     std::map<int, Clock::time_point> *written = nullptr;
     std::vector<double> latency_ms;
+    std::vector<int> behind;  // frames written after the one whose picture came out
     int fps = 30;
 };
 
@@ -60,8 +63,10 @@ void on_picture(int kind, const char *, uint8_t **, int *, void *user, int, int)
     if (s->written) {
         int serial = (int)llround(vs_decoder_get_current_timestamp(s->dec) * s->fps);
         auto it = s->written->find(serial);
-        if (it != s->written->end())
+        if (it != s->written->end()) {
             s->latency_ms.push_back(std::chrono::duration<double, std::milli>(now - it->second).count());
+            s->behind.push_back(s->written->rbegin()->first - serial);
+        }
     }
     s->cv.notify_all();
 }
@@ -140,6 +145,46 @@ double direct_cpu(const Case &c, const std::vector<AccessUnit> &aus, size_t *pic
     return cpu;
 }
 
+// Pictures libavcodec alone holds back with the decoder's settings when fed one frame at a
+// time: frames sent minus pictures received, at each picture.
+std::vector<int> direct_behind(const std::vector<AccessUnit> &aus) {
+    std::vector<int> behind;
+    const AVCodec *codec = avcodec_find_decoder(AV_CODEC_ID_H264);
+    AVCodecContext *ctx = avcodec_alloc_context3(codec);
+    AVPacket *pkt = av_packet_alloc();
+    AVFrame *pic = av_frame_alloc();
+    if (!codec || !ctx || !pkt || !pic) return behind;
+    ctx->flags2 |= AV_CODEC_FLAG2_FAST;
+    ctx->skip_frame = AVDISCARD_NONREF;
+    ctx->thread_count = 4;
+    if (avcodec_open2(ctx, codec, nullptr) == 0) {
+        std::vector<uint8_t> buf;
+        int sent = 0, received = 0;
+        for (const AccessUnit &au : aus) {
+            buf.assign(au.bytes.begin(), au.bytes.end());
+            buf.resize(au.bytes.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+            pkt->data = buf.data();
+            pkt->size = (int)au.bytes.size();
+            if (avcodec_send_packet(ctx, pkt) == 0) sent++;
+            while (avcodec_receive_frame(ctx, pic) == 0) {
+                received++;
+                behind.push_back(sent - received);
+                av_frame_unref(pic);
+            }
+        }
+    }
+    av_frame_free(&pic);
+    av_packet_free(&pkt);
+    avcodec_free_context(&ctx);
+    return behind;
+}
+
+int median(std::vector<int> v) {
+    if (v.empty()) return -1;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
 void cpu_case(const TempDir &dir, const Case &c) {
     std::string path = dir.file(std::string(c.name) + (c.media == MEDIA_TYPE_H265 ? ".hevc" : ".h264"));
     for (char &ch : path)
@@ -211,6 +256,12 @@ void live_case(const TempDir &dir) {
     if (!l.empty())
         printf("latency 1080p H.264 30 fps, write -> picture: %zu pictures, median %.1f ms, p95 %.1f ms, max %.1f ms\n",
                l.size(), l[l.size() / 2], l[l.size() * 95 / 100], l.back());
+    if (!sink.behind.empty()) {
+        auto most = std::max_element(sink.behind.begin(), sink.behind.end());
+        printf("pictures behind the input, live 1080p H.264 30 fps (no B-frames): median %d, max %d  |  libavcodec "
+               "alone, same settings, fed frame by frame: median %d\n",
+               median(sink.behind), *most, median(direct_behind(aus)));
+    }
     if (!snaps.empty())
         printf("snapshot 1080p (request -> file written, includes the wait for the next picture): %zu shots, median "
                "%.1f ms, max %.1f ms\n",

@@ -176,6 +176,52 @@ TEST_F(Decoder, PicturesMatchFfmpegForH264AndH265) {
     }
 }
 
+// The frame threads hold pictures back; when the stream ends (the session's error text) or
+// the decoder is deleted, the held ones still come out: every picture, in ffmpeg's order,
+// and the error after the last of them.
+TEST_F(Decoder, EveryPictureComesOutWhenTheStreamEndsOrTheDecoderGoes) {
+    const char *kAllReferences = "-c:v libx264 -bf 0 -g 300 -x264-params aud=1 -f h264";
+    struct Case { const char *name, *args; int media; bool byError; } cases[] = {
+        {"end.h264", kH264, MEDIA_TYPE_H264, true},
+        {"end.hevc", kH265, MEDIA_TYPE_H265, true},
+        {"close.h264", kAllReferences, MEDIA_TYPE_H264, false},
+    };
+    const std::string error = "TYPE=KVT_STREAMERR;DEV_ERR=4;STREAM_STATE=5;";
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Stream s = make(dir, c.name, c.args, 40);
+        ASSERT_GE(s.md5s.size(), 10u);
+        open_ring(c.media);
+        write_all(ring, s.aus);
+        size_t at_error = 0;
+        start();
+        if (c.byError) {
+            // Behind the frames, once the decoder follows them (before, it waits for a key frame).
+            ASSERT_TRUE(sink.wait([&] { return !sink.md5s.empty(); }));
+            shm_buf_write(ring, (const uint8_t *)error.c_str(), (int)error.size() + 1, SHM_FRAME_AUDIO, 0);
+            ASSERT_TRUE(sink.wait([&] { return sink.has_text(error); }));
+            std::lock_guard<std::mutex> g(sink.m);
+            at_error = sink.md5s.size();
+            EXPECT_EQ(sink.texts.back(), error);
+        } else {
+            // Every frame is a reference and four threads hold three: once the third last
+            // picture is out, the last frame was given to the decoder.
+            ASSERT_EQ(s.md5s.size(), s.aus.size());
+            ASSERT_TRUE(sink.wait([&] { return sink.md5s.size() + 3 >= s.md5s.size(); }));
+            EXPECT_EQ(vs_delete_decoder(dec), 0);
+            dec = nullptr;
+        }
+        {
+            std::lock_guard<std::mutex> g(sink.m);
+            EXPECT_EQ(sink.md5s, s.md5s);
+            if (c.byError) {
+                EXPECT_EQ(at_error, s.md5s.size()) << "all pictures before the error";
+            }
+        }
+        end_case();
+    }
+}
+
 // A writer that loops a stream at a given rate until stopped, like a live camera.
 struct LiveWriter {
     std::atomic<bool> stop{false};
@@ -279,7 +325,8 @@ TEST_F(Decoder, RingResetMidStreamReopensOnTheNewStream) {
     shm_buf_reset(ring);
     shm_buf_set_video_info(ring, MEDIA_TYPE_H265, 0, 30, 352, 288);
     write_all(ring, b.aus);
-    // The new stream's pictures follow the old one's (whose last few the closed codec dropped).
+    // The new stream's pictures follow the old one's (of which the reset may have taken
+    // frames the decoder had not read yet).
     auto b_pictures = [&] {
         auto it = std::find(sink.md5s.begin() + (long)before, sink.md5s.end(), b.md5s[0]);
         return std::vector<std::string>(it, sink.md5s.end());

@@ -226,7 +226,7 @@ TEST(OnvifDigest, RightPasswordIsAcceptedAndTheDigestRecomputes)
 TEST(OnvifDigest, WrongPasswordIsRefused)
 {
     for (bool by401 : {false, true}) {
-        SCOPED_TRACE(by401 ? "HTTP 401" : "SOAP fault");
+        SCOPED_TRACE(by401 ? "HTTP 401" : "NotAuthorized fault");
         FakeOnvifModel m;
         m.user = "admin";
         m.password = "right";
@@ -234,7 +234,7 @@ TEST(OnvifDigest, WrongPasswordIsRefused)
         FakeOnvifDevice fake(m);
         Dev dev(fake, "admin", "wrong");
         int rc = onvif_get_capabilities(dev.get());
-        EXPECT_EQ(rc, by401 ? 401 : 12);
+        EXPECT_EQ(rc, 401) << "a NotAuthorized fault refuses the credentials as HTTP 401 does";
         EXPECT_FALSE(fake.last("GetCapabilities").authenticated);
         EXPECT_EQ(onvif_get_device_information(dev.get()), -3);
         EXPECT_EQ(onvif_get_hostname(dev.get()), 253);

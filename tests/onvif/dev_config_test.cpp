@@ -212,6 +212,54 @@ TEST(OnvifConfig, UnsendableRecordsSendNothingAndFailuresAreReported)
     EXPECT_NE(onvif_dev_config_set(cam.dev, IPC_CONF_SET_VENC, &venc), 0) << "an encoder set that failed says so";
 }
 
+// However the device fails, the caller reads -1, never a transport's code it might take
+// for an answer; the device still answers afterwards.
+TEST(OnvifConfig, EveryWayADeviceFailsGivesMinusOne)
+{
+    Camera cam("config-failures");
+    tImageCfg img{};
+    tVersionCfg version{};
+    tVideoEncCfg venc{};
+    ASSERT_EQ(onvif_dev_config_get(cam.dev, IPC_CONF_GET_IMAGE, &img), 0);
+    ASSERT_EQ(onvif_dev_config_get(cam.dev, IPC_CONF_GET_VENC, &venc), 0);
+    struct Failure {
+        const char *what;
+        FakeOnvifBehaviour behaviour;
+    } failures[] = {
+        {"reply cut mid-body", {FakeOnvifAction::CutReply, 0}},
+        {"200 that is no XML", {FakeOnvifAction::NotXml, 0}},
+        {"empty 200", {FakeOnvifAction::Empty, 0}},
+        {"HTTP 404", {FakeOnvifAction::Http404, 0}},
+        {"SOAP fault (HTTP 500)", {FakeOnvifAction::Fault, 0}},
+        {"HTTP 401", {FakeOnvifAction::Http401, 0}},
+        {"connection dropped", {FakeOnvifAction::Drop, 0}},
+        {"answer after the time-out", {FakeOnvifAction::Delay, 1500}},
+    };
+    struct Call {
+        const char *op;
+        std::function<int()> run;
+    } calls[] = {
+        {"imaging.GetImagingSettings", [&] { return onvif_dev_config_get(cam.dev, IPC_CONF_GET_IMAGE, &img); }},
+        {"imaging.SetImagingSettings", [&] { return onvif_dev_config_set(cam.dev, IPC_CONF_SET_IMAGE, &img); }},
+        {"GetDeviceInformation", [&] { return onvif_dev_config_get(cam.dev, IPC_CONF_GET_VERSION, &version); }},
+        {"media2.SetVideoEncoderConfiguration",
+         [&] { return onvif_dev_config_set(cam.dev, IPC_CONF_SET_VENC, &venc); }},
+    };
+    for (const auto &f : failures) {
+        for (const auto &c : calls) {
+            SCOPED_TRACE(std::string(f.what) + " at " + c.op);
+            cam.fake.clear_behaviours();
+            cam.fake.set_behaviour(c.op, f.behaviour);
+            int before = cam.fake.count(c.op);
+            EXPECT_EQ(c.run(), -1);
+            EXPECT_GT(cam.fake.count(c.op), before) << "the device was asked";
+        }
+    }
+    cam.fake.clear_behaviours();
+    EXPECT_EQ(onvif_dev_config_get(cam.dev, IPC_CONF_GET_IMAGE, &img), 0);
+    EXPECT_EQ(onvif_dev_config_get(cam.dev, IPC_CONF_GET_VERSION, &version), 0);
+}
+
 TEST(OnvifConfig, PtzCodesMoveStopAndKeepPresets)
 {
     Camera cam("config-ptz");

@@ -49,6 +49,34 @@ FakeOnvifModel two_profiles(bool media2)
     return m;
 }
 
+// The status line of the device's answer to a GetCapabilities request without credentials.
+std::string status_line_without_credentials(const FakeOnvifDevice &fake)
+{
+    const std::string body = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                             "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://www.w3.org/2003/05/soap-envelope\" "
+                             "xmlns:tds=\"http://www.onvif.org/ver10/device/wsdl\"><SOAP-ENV:Body>"
+                             "<tds:GetCapabilities><tds:Category>All</tds:Category></tds:GetCapabilities>"
+                             "</SOAP-ENV:Body></SOAP-ENV:Envelope>";
+    std::string request = "POST /onvif/device_service HTTP/1.1\r\nHost: " + fake.address() +
+                          "\r\nContent-Type: application/soap+xml; charset=utf-8\r\nContent-Length: " +
+                          std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons((uint16_t)fake.port());
+    inet_pton(AF_INET, fake.address().c_str(), &a.sin_addr);
+    std::string answer;
+    if (connect(s, reinterpret_cast<sockaddr *>(&a), sizeof(a)) == 0 &&
+        send(s, request.data(), request.size(), MSG_NOSIGNAL) == (ssize_t)request.size()) {
+        char buf[4096];
+        ssize_t n;
+        while ((n = recv(s, buf, sizeof buf, 0)) > 0)
+            answer.append(buf, (size_t)n);
+    }
+    close(s);
+    return answer.substr(0, answer.find("\r\n"));
+}
+
 bool eventually(const std::function<bool()> &cond, int timeoutMs = 10000)
 {
     return vs_test::wait_until(cond, timeoutMs);
@@ -135,6 +163,9 @@ TEST(OnvifLayer, RefusedAndSilentDevicesShowInTheStreamStates)
              });
          },
          IPC_DEV_STATE_AUTH_FAILED},
+        // A SOAP 1.2 device's usual answer to a wrong digest, from its first call on.
+        {"wrong password, NotAuthorized fault with HTTP 400", [](FakeOnvifModel &, FakeOnvifDevice &) {},
+         IPC_DEV_STATE_AUTH_FAILED},
         {"capabilities dropped",
          [](FakeOnvifModel &, FakeOnvifDevice &f) { f.set_behaviour("GetCapabilities", {FakeOnvifAction::Drop, 0}); },
          IPC_DEV_STATE_CONNECT_FAILED},
@@ -152,6 +183,11 @@ TEST(OnvifLayer, RefusedAndSilentDevicesShowInTheStreamStates)
         m.password = "right";
         FakeOnvifDevice fake(m);
         c.setup(m, fake);
+        if (std::string(c.what).find("HTTP 400") != std::string::npos) {
+            ASSERT_EQ(status_line_without_credentials(fake), "HTTP/1.1 400 Bad Request");
+            ASSERT_NE(fake.last("GetCapabilities").raw.find("GetCapabilities"), std::string::npos);
+            fake.clear_requests();
+        }
         tDevLoginParam p = login_of(fake, "state-" + std::to_string(n++), "admin", "wrong");
         tOnvifDev *dev = nullptr;
         ASSERT_EQ(onvif_dev_login(&p, &dev), 0) << "the record exists whatever the device said";

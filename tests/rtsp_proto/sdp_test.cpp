@@ -94,8 +94,9 @@ TEST(SdpInterpret, RealDescriptions)
         const char *file;
         int video, audio, tracks, clock, channels, video_bps, audio_bps;
     } cases[] = {
-        {"gst_h264_pcma.sdp", MEDIA_TYPE_H264, MEDIA_TYPE_G711A, 2, 8000, 1, 2097, 0},
-        {"gst_h264_pcmu.sdp", MEDIA_TYPE_H264, MEDIA_TYPE_G711U, 2, 8000, 1, -1, -1},
+        // GStreamer gives G.711 no b= line: the rate is the codec's 64 kbit/s.
+        {"gst_h264_pcma.sdp", MEDIA_TYPE_H264, MEDIA_TYPE_G711A, 2, 8000, 1, 2097, 64},
+        {"gst_h264_pcmu.sdp", MEDIA_TYPE_H264, MEDIA_TYPE_G711U, 2, 8000, 1, -1, 64},
         // GStreamer writes the AAC encoding name in capitals.
         {"gst_h264_aac.sdp", MEDIA_TYPE_H264, MEDIA_TYPE_AAC, 2, 16000, 1, -1, -1},
         {"gst_h264_amr.sdp", MEDIA_TYPE_H264, MEDIA_TYPE_AMR, 2, 8000, 1, -1, -1},
@@ -170,6 +171,30 @@ TEST(SdpInterpret, SizeAttributesOverruleTheSps)
     EXPECT_EQ(fs.info.video_type, MEDIA_TYPE_H264);
     EXPECT_EQ(fs.info.width, 704);
     EXPECT_EQ(fs.info.height, 576);
+}
+
+// The audio bit rate is the description's when it gives one; a fixed-rate codec (G.711)
+// without one runs at its codec's 64 kbit/s; other codecs stay at 0 (not known).
+TEST(SdpInterpret, AudioBitRateFromTheLineOrTheFixedRateCodec)
+{
+    struct {
+        const char *media;
+        int audio_bps;
+    } cases[] = {
+        {"m=audio 0 RTP/AVP 8\r\na=rtpmap:8 PCMA/8000\r\n", 64},
+        {"m=audio 0 RTP/AVP 0\r\n", 64},
+        {"m=audio 0 RTP/AVP 97\r\na=rtpmap:97 PCMU/8000\r\n", 64},
+        {"m=audio 0 RTP/AVP 8\r\nb=AS:80\r\na=rtpmap:8 PCMA/8000\r\n", 80},
+        {"m=audio 0 RTP/AVP 96\r\na=rtpmap:96 amr/8000\r\n", 0},
+        {"m=audio 0 RTP/AVP 97\r\na=rtpmap:97 mpeg4-generic/44100/2\r\n", 0},
+        {"m=audio 0 RTP/AVP 97\r\nb=AS:96\r\na=rtpmap:97 mpeg4-generic/44100/2\r\n", 96},
+        {"m=video 0 RTP/AVP 26\r\nb=AS:500\r\n", 0},
+    };
+    for (auto &c : cases) {
+        Interp in(std::string(kHead) + c.media);
+        EXPECT_EQ(in.result, 0) << c.media;
+        EXPECT_EQ(in.info.audio_bps, c.audio_bps) << c.media;
+    }
 }
 
 TEST(SdpInterpret, PayloadTypesAndEncodingNames)

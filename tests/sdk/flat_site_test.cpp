@@ -204,9 +204,20 @@ TEST_F(FlatSite, AnOnvifDeviceLogsInAndAnswersConfiguration)
     version.cfgSize = sizeof version;
     EXPECT_EQ(0, Vex_Dev_ConfigGet(dev, 49, &version));
     EXPECT_STREQ("V1.2.3", version.serverver);
+    // A refusal reads as a failure, never as the transport's code for it.
+    onvif_->set_behaviour("GetDeviceInformation", {FakeOnvifAction::Fault, 0});
+    EXPECT_EQ(-1, Vex_Dev_ConfigGet(dev, 49, &version));
+    onvif_->clear_behaviours();
     // Nothing serves the stream address the device names (port 554 of its own loopback).
     EXPECT_TRUE(eventually([&] { return Vex_Dev_GetState(dev) == VEX_STATE_CONNECT_FAILED; }));
     EXPECT_EQ(0, Vex_Dev_Logout(dev));
+
+    // A wrong password, refused with HTTP 400 and a NotAuthorized fault, is told as such.
+    tDevLoginInfo wrong = login_info(0, DEV_TYPE_ONVIF, "ONVIF-2", "192.168.1.30", onvif_->port(), -1, "admin", "bad");
+    VexDevHandle refused = Vex_Dev_Login(&wrong);
+    ASSERT_NE(nullptr, refused);
+    EXPECT_TRUE(eventually([&] { return Vex_Dev_GetState(refused) == VEX_STATE_AUTH_FAILED; }));
+    EXPECT_EQ(0, Vex_Dev_Logout(refused));
 }
 
 TEST_F(FlatSite, AnOnvifDevicesStreamShowsSnapshotsAndRecords)

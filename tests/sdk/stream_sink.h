@@ -1,10 +1,13 @@
-// What a stream's callbacks received: pictures with their size, audio blocks, events in
-// order, and whether any callback ran after the test closed the stream.
+// What a stream's callbacks received: pictures with their size (and, when asked, a sum of
+// each), audio blocks, events in order, and whether any callback ran after the test closed
+// the stream.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "Vex_Types.h"
@@ -20,6 +23,19 @@ public:
                 [](int code, void* u) { static_cast<StreamSink*>(u)->onEvent(code); }, this};
     }
 
+    // Keeps sum(picture) of every picture from now on.
+    void keep_sums(std::function<std::string(const tStreamVideoFrame*)> sum)
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        sum_ = std::move(sum);
+    }
+    std::vector<std::string> sums() const
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        return sums_;
+    }
+    // Pictures delivered before the first STREAM_EVENT_ERROR; -1 while none came.
+    int pictures_before_error() const { return beforeError_.load(); }
     // Set right after the stream's close returned: any later callback is counted as late.
     void closed() { closed_ = true; }
     int late() const { return late_.load(); }
@@ -66,8 +82,10 @@ private:
             return;
         width_ = f->width;
         height_ = f->height;
-        pictures_++;
         std::unique_lock<std::mutex> hold(lock_);
+        if (sum_)
+            sums_.push_back(sum_(f));
+        pictures_++;
         if (hold_) {
             blocked_ = true;
             cond_.wait(hold, [this] { return !hold_; });
@@ -90,6 +108,8 @@ private:
             late_++;
         std::lock_guard<std::mutex> hold(lock_);
         events_.push_back(code);
+        if (code == STREAM_EVENT_ERROR && beforeError_.load() < 0)
+            beforeError_ = pictures_.load();
     }
     // Counts fnVideo and fnEvent that run at once.
     struct Inside {
@@ -104,12 +124,14 @@ private:
 
     std::atomic<bool> closed_{false};
     std::atomic<int> late_{0}, pictures_{0}, audio_{0}, width_{0}, height_{0}, rate_{0};
-    std::atomic<int> inside_{0}, overlaps_{0};
+    std::atomic<int> inside_{0}, overlaps_{0}, beforeError_{-1};
     std::atomic<bool> blocked_{false};
     mutable std::mutex lock_;
     std::condition_variable cond_;
     bool hold_ = false;
     std::vector<int> events_;
+    std::function<std::string(const tStreamVideoFrame*)> sum_;
+    std::vector<std::string> sums_;
 };
 
 }  // namespace vs::test

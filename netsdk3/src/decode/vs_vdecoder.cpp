@@ -67,6 +67,7 @@ struct tVideoDecMng {
     std::atomic<int> paused{1};
     std::atomic<bool> deleting{false};  // a tick catching up on many frames stops early
     bool start_at_oldest = false;
+    bool need_key = false;  // drained: the next picture to decode is a key frame
     int open_attempts = 0;
     bool format_reported = false;
     int ring_resets = -1;  // the ring's reset count when the codec opened
@@ -109,6 +110,28 @@ void finish_snapshot(tVideoDecMng *d, int result) {
     answer_snapshot(d, result);
 }
 
+void on_picture(tVideoDecMng *d, AVFrame *pic);
+
+// Hands out the pictures the frame threads still hold (up to one per thread beyond the
+// first): at the end of a stream nothing else would push them out. The codec then starts
+// afresh, from the next key frame.
+void drain(tVideoDecMng *d) {
+    if (!d->ctx || !d->picture) return;
+    if (avcodec_send_packet(d->ctx, nullptr) == 0) {
+        while (d->ctx && avcodec_receive_frame(d->ctx, d->picture) == 0) {
+            on_picture(d, d->picture);
+            av_frame_unref(d->picture);
+        }
+    }
+    if (!d->ctx) return;
+    avcodec_flush_buffers(d->ctx);
+    d->need_key = true;
+}
+
+bool ends_stream(const char *text) {
+    return strncmp(text, VS_DECODER_TEXT_STREAMERR, strlen(VS_DECODER_TEXT_STREAMERR)) == 0;
+}
+
 void vs_decoder_close_codec(tVideoDecMng *d) {
     if (d->ctx) avcodec_free_context(&d->ctx);  // frees the extradata it was given
     av_frame_free(&d->picture);
@@ -119,6 +142,7 @@ void vs_decoder_close_codec(tVideoDecMng *d) {
 void attach(tVideoDecMng *d, shm_buf_t *ring) {
     shm_buf_t *old = d->ring.load();
     if (old == ring) return;
+    drain(d);                   // what the old stream gave is handed out first
     vs_decoder_close_codec(d);  // a different stream: open again on its parameter sets
     if (old) shm_buf_remove_reader(old);
     if (ring) {
@@ -220,6 +244,7 @@ int vs_decoder_try_open(tVideoDecMng *d) {
     d->open_attempts = 0;
     d->format_reported = false;
     d->ring_resets = resets;
+    d->need_key = false;
     d->position = d->start_at_oldest ? SHM_POS_OLDEST_GOP : SHM_POS_NEWEST_GOP;
     return 0;
 }
@@ -377,11 +402,16 @@ void vs_decoder_on_timer(void *user) {
         }
         if (rd.type == SHM_FRAME_AUDIO) {
             if (d->position < 0) return;  // waiting for a key frame
+            // The session failed or ended: no frame follows that would push the last
+            // pictures out, so they come before the error.
+            if (ends_stream(d->text)) drain(d);
             deliver_text(d, d->text);
             d->position = rd.serial + 1;
             continue;
         }
         d->position = rd.serial + 1;
+        if (d->need_key && rd.type != SHM_FRAME_VIDEO_KEY) continue;
+        d->need_key = false;
         decode(d);
     }
 }

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <mutex>
 
 #include <sys/socket.h>
@@ -126,12 +127,32 @@ int ask_digest(tOnvifDev *dev, int rc, int refusedCode)
     return rc;
 }
 
+bool not_authorized(struct soap *s)
+{
+    if (s->error != SOAP_FAULT)
+        return false;
+    // SOAP 1.2 names it in the subcode, SOAP 1.1 devices in the fault code.
+    const char **faultcode = soap_faultcode(s);
+    for (const char *code : {soap_fault_subcode(s), faultcode ? *faultcode : nullptr}) {
+        if (!code)
+            continue;
+        const char *colon = strrchr(code, ':');
+        if (strcmp(colon ? colon + 1 : code, "NotAuthorized") == 0)
+            return true;
+    }
+    return false;
+}
+
 int normalize(struct soap *s, int rc)
 {
     if (rc == SOAP_CLI_FAULT || rc == SOAP_SVR_FAULT) {
         s->error = SOAP_FAULT;
         rc = SOAP_FAULT;
     }
+    // Refused credentials, whatever the HTTP status the fault came with (SOAP 1.2 devices
+    // send their sender faults with 400): the same as an HTTP 401.
+    if (rc == SOAP_FAULT && not_authorized(s))
+        rc = ONVIF_RC_HTTP_401;
     return rc;
 }
 

@@ -37,7 +37,8 @@ bool refused(int rc);
 // the operation's own code for it, any other failure as itself.
 int ask_digest(tOnvifDev *dev, int rc, int refusedCode);
 // This runtime reports a received fault as a client or server fault; callers of these
-// operations know one code for any SOAP fault.
+// operations know one code for any SOAP fault, except a fault whose subcode is
+// NotAuthorized, which comes back as ONVIF_RC_HTTP_401 (refused credentials).
 int normalize(struct soap *s, int rc);
 // Adds the digest before each request while the device asks for it, and the WS-Addressing
 // destination when `to` is set; clears any header the previous response on this context

@@ -9,7 +9,8 @@
 //   ONVIF_RC_FAILED (-1)   a precondition failed (nothing sent), no context could be made,
 //                          memory ran out, or the answer lacked what the call needs;
 //   a gSOAP error code     the request failed: ONVIF_RC_SOAP_FAULT for a SOAP fault,
-//                          ONVIF_RC_HTTP_401 for an HTTP 401 answer, other positive codes
+//                          ONVIF_RC_HTTP_401 for an HTTP 401 answer or a NotAuthorized
+//                          fault (refused credentials), other positive codes
 //                          for a connection that failed, timed out or broke off.
 #pragma once
 

@@ -279,6 +279,17 @@ int dispatch_set(tOnvifDev *dev, void *user)
     }
 }
 
+// The callers know two results: 0 the device answered, -1 it did not. The operations
+// hand up gSOAP's codes (HTTP statuses, 12 for a SOAP fault) and codes of their own, some
+// positive: any of them read as an answer by a caller that tests for a negative result.
+int to_caller(int rc, const char *what, int confId)
+{
+    if (rc == 0)
+        return 0;
+    VS_LOG_ERR("onvif config %s id:%d failed:%d\n", what, confId, rc);
+    return -1;
+}
+
 }  // namespace
 
 int onvif_dev_config_get(tOnvifDev *dev, int confId, void *record)
@@ -292,7 +303,7 @@ int onvif_dev_config_get(tOnvifDev *dev, int confId, void *record)
         return -1;
     }
     Request r{confId, record};
-    return onvif_dev_run_on_scheduler(dev, dispatch_get, &r);
+    return to_caller(onvif_dev_run_on_scheduler(dev, dispatch_get, &r), "get", confId);
 }
 
 int onvif_dev_config_set(tOnvifDev *dev, int confId, const void *record)
@@ -306,5 +317,5 @@ int onvif_dev_config_set(tOnvifDev *dev, int confId, const void *record)
         return -1;
     }
     Request r{confId, const_cast<void *>(record)};
-    return onvif_dev_run_on_scheduler(dev, dispatch_set, &r);
+    return to_caller(onvif_dev_run_on_scheduler(dev, dispatch_set, &r), "set", confId);
 }

@@ -31,6 +31,55 @@ size_t recording_frecv(struct soap *soap, char *buf, size_t len)
     return n;
 }
 
+// Sends an answer exactly as given and hangs up: answers gSOAP would never write itself.
+int send_raw(struct soap *soap, const std::string &head, const std::string &body)
+{
+    std::string bytes = head + "\r\n" + body;
+    const char *p = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t n = send(soap->socket, p, left, MSG_NOSIGNAL);
+        if (n <= 0)
+            break;
+        p += n;
+        left -= (size_t)n;
+    }
+    soap_closesock(soap);
+    return SOAP_STOP;
+}
+
+// What a device sends for the raw failures of FakeOnvifAction.
+int send_raw_failure(struct soap *soap, FakeOnvifAction action)
+{
+    const std::string envelope = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                 "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://www.w3.org/2003/05/soap-envelope\">"
+                                 "<SOAP-ENV:Body>";
+    const std::string page = "<html><head><title>404 Not Found</title></head><body>Not Found</body></html>\n";
+    switch (action) {
+    case FakeOnvifAction::CutReply:
+        // Announces a whole envelope, sends its first part only.
+        return send_raw(soap,
+                        "HTTP/1.1 200 OK\r\nContent-Type: application/soap+xml; charset=utf-8\r\n"
+                        "Content-Length: " + std::to_string(envelope.size() + 400) + "\r\nConnection: close\r\n",
+                        envelope);
+    case FakeOnvifAction::NotXml:
+        return send_raw(soap,
+                        "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 12\r\n"
+                        "Connection: close\r\n",
+                        "device busy\n");
+    case FakeOnvifAction::Empty:
+        return send_raw(soap,
+                        "HTTP/1.1 200 OK\r\nContent-Type: application/soap+xml; charset=utf-8\r\n"
+                        "Content-Length: 0\r\nConnection: close\r\n",
+                        "");
+    default:
+        return send_raw(soap,
+                        "HTTP/1.1 404 Not Found\r\nContent-Type: text/html\r\nContent-Length: " +
+                            std::to_string(page.size()) + "\r\nConnection: close\r\n",
+                        page);
+    }
+}
+
 }  // namespace
 
 FakeOnvifProfile fake_onvif_sub_profile()
@@ -215,6 +264,11 @@ int FakeOnvifDevice::begin(struct soap *soap, const char *operation, FakeOnvifBe
         soap_closesock(soap);
         return SOAP_STOP;
     }
+    case FakeOnvifAction::CutReply:
+    case FakeOnvifAction::NotXml:
+    case FakeOnvifAction::Empty:
+    case FakeOnvifAction::Http404:
+        return send_raw_failure(soap, b.action);
     case FakeOnvifAction::Answer:
         break;
     }

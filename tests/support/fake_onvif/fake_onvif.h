@@ -96,8 +96,11 @@ struct FakeOnvifRange {
     float min = 0, max = 100;
 };
 
-// What a device does with one operation.
-enum class FakeOnvifAction { Answer, Fault, Http401, Drop, Delay, Trickle };
+// What a device does with one operation. Fault: a receiver fault (HTTP 500). CutReply: a
+// 200 whose body stops before its Content-Length, then the connection closes. NotXml: a
+// 200 whose body is plain text. Empty: a 200 without body. Http404: the service is not
+// there (an HTML body, as web servers send it).
+enum class FakeOnvifAction { Answer, Fault, Http401, Drop, Delay, Trickle, CutReply, NotXml, Empty, Http404 };
 
 struct FakeOnvifBehaviour {
     FakeOnvifAction action = FakeOnvifAction::Answer;

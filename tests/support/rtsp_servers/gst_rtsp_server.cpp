@@ -9,7 +9,7 @@
 namespace vs_test {
 
 GstRtspServer::GstRtspServer(const char *mode, int session_timeout)
-    : GstRtspServer(Options{mode, session_timeout, "127.0.0.1", 0, {}, 0, 1280, 720})
+    : GstRtspServer(Options{mode, session_timeout, "127.0.0.1", 0, {}, 0, 1280, 720, {}})
 {
 }
 
@@ -20,6 +20,11 @@ GstRtspServer::GstRtspServer(const Options &options) : address_(options.address)
                                      "--port", std::to_string(options.port), "--key-interval",
                                      std::to_string(options.key_interval), "--main-size",
                                      std::to_string(options.main_width) + "x" + std::to_string(options.main_height)};
+    for (const auto &clip : options.audio_clips) {
+        args.push_back("--audio-clip");
+        args.push_back(clip.first);
+        args.push_back(clip.second);
+    }
     for (const auto &clip : options.clips) {
         args.push_back("--clip");
         args.push_back(clip.first);

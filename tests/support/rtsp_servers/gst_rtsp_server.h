@@ -26,6 +26,9 @@ public:
         // Picture size of the camera's main stream (/stream1).
         int main_width = 1280;
         int main_height = 720;
+        // The same for QuickTime clips of H.264 video and G.711 A-law audio, served with
+        // both tracks (the audio as GStreamer describes it: no b= line).
+        std::vector<std::pair<std::string, std::string>> audio_clips;
     };
     // mode: "open", "digest", "basic" or "both". session_timeout: seconds the server
     // announces in its Session header (0 keeps GStreamer's 60).

@@ -3,10 +3,12 @@
 
 Usage: gst_rtsp_server.py [open|digest|basic|both] [session timeout in seconds]
                           [--address A] [--port P] [--clip MOUNT FILE]...
+                          [--audio-clip MOUNT FILE]...
                           [--key-interval N] [--main-size WxH]
 Prints "PORT <n>" once it listens, then serves until its standard input closes.
 The credentials of the protected modes are admin / "pass word". A clip is an MP4 file of
-H.264 video served from its start to each client, seekable, as recorded files are.
+H.264 video served from its start to each client, seekable, as recorded files are. An audio clip is a QuickTime file of H.264 video and G.711
+A-law audio, served with both.
 --main-size changes the picture size of the camera's main stream (/stream1, 1280x720).
 """
 import ctypes
@@ -82,8 +84,8 @@ def parse_args(argv):
     options = {"--address": "127.0.0.1", "--port": "0", "--key-interval": "0", "--main-size": "1280x720"}
     i = 1
     while i < len(argv):
-        if argv[i] == "--clip":  # mounts of NVRs hold "=" and "&": two arguments, no separator
-            clips[argv[i + 1]] = argv[i + 2]
+        if argv[i] in ("--clip", "--audio-clip"):  # mounts of NVRs hold "=" and "&": two arguments
+            clips[argv[i + 1]] = (argv[i + 2], argv[i] == "--audio-clip")
             i += 3
         elif argv[i] in options:
             options[argv[i]] = argv[i + 1]
@@ -97,9 +99,13 @@ def parse_args(argv):
             int(options["--key-interval"]), options["--main-size"])
 
 
-def clip_launch(path):
-    return ("filesrc location=\"%s\" ! qtdemux ! h264parse config-interval=-1 ! rtph264pay name=pay0 pt=96"
-            % path.replace("\"", "\\\""))
+def clip_launch(path, audio):
+    location = path.replace("\"", "\\\"")
+    if not audio:
+        return ("filesrc location=\"%s\" ! qtdemux ! h264parse config-interval=-1 ! rtph264pay name=pay0 pt=96"
+                % location)
+    return ("filesrc location=\"%s\" ! qtdemux name=demux demux.video_0 ! queue ! h264parse config-interval=-1"
+            " ! rtph264pay name=pay0 pt=96 demux.audio_0 ! queue ! rtppcmapay name=pay1" % location)
 
 
 def main():
@@ -119,8 +125,8 @@ def main():
             launches[mount] = launches[mount].replace("x264enc", "x264enc key-int-max=%d" % key_interval)
     width, height = main_size.split("x")
     launches["/stream1"] = launches["/stream1"].replace("1280,height=720", "%s,height=%s" % (width, height))
-    for mount, path in clips.items():
-        launches[mount] = clip_launch(path)
+    for mount, (path, audio) in clips.items():
+        launches[mount] = clip_launch(path, audio)
     for path, launch in launches.items():
         factory = GstRtspServer.RTSPMediaFactory()
         factory.set_launch("( " + launch + " )")
