@@ -16,6 +16,7 @@
 #include "dialog_lan.h"
 #include "gui_driver.h"
 #include "qvexdialogfactory.h"
+#include "recorders.h"
 #include "qvexsoundlightdialog.h"
 #include "qvexsuplight.h"
 #include "test_resources.h"
@@ -67,17 +68,6 @@ QComboBox *List(QWidget *dialog, const char *name) { return dialog->findChild<QC
 std::vector<std::string> Commands(std::initializer_list<const char *> texts) {
     return std::vector<std::string>(texts.begin(), texts.end());
 }
-
-// The opener's tip display of a main window.
-class TipWindow : public QWidget {
-    Q_OBJECT
-
-public slots:
-    void RecvTip(QString tip) { tips << tip; }
-
-public:
-    QStringList tips;
-};
 
 }  // namespace
 
