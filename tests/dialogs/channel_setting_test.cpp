@@ -372,6 +372,11 @@ void ChannelSettingTest::aCameraOutsideTheHintsChangesItsCodec() {
     QCOMPARE(o.child<QLabel>("label_5")->text(), QString("(1~15)"));
     QCOMPARE(o.child<QLabel>("label_3")->text(), QString("(32~8192)"));
     QTest::mouseClick(o.child<QRadioButton>("radioButton_Master_H264"), Qt::LeftButton);
+    if (QByteArray(QTest::currentDataTag()) == "30 fps, 25 fps and 10240 kbit/s") {
+        QVERIFY(QTest::qWaitForWindowExposed(o.dialog));
+        const QImage shot = SaveDialogScreenshot(o.dialog, "channel_setting_outside_the_hints");
+        QVERIFY2(FrameMismatch(shot).isEmpty(), qPrintable(FrameMismatch(shot)));
+    }
     o.confirm();
     QCOMPARE(tips.count(), 0);
     QCOMPARE(SetCommands(sdk), QStringList({"C1: " + command, "C2: " + command}));
@@ -572,6 +577,14 @@ void ChannelSettingTest::chineseTexts() {
     QCOMPARE(o.child<QLabel>("label_Slave_Stream")->text(), QString::fromUtf8("子码流"));
     const QImage shot = SaveDialogScreenshot(o.dialog, "channel_setting_zh");
     QVERIFY2(FrameMismatch(shot).isEmpty(), qPrintable(FrameMismatch(shot)));
+    // A box without a number is refused in Chinese too, naming its panel and caption.
+    QSignalSpy tips(o.dialog.data(), &QVexSettingDialog::SendTip);
+    o.child<QLineEdit>("lineEdit_Slave_FPS")->clear();
+    o.confirm();
+    QCOMPARE(tips.count(), 1);
+    QCOMPARE(tips.first().first().toString(), QString::fromUtf8("子码流：%1必须是数字").arg(o.child<QLabel>("label_Slave_FPS")->text()));
+    QVERIFY(SetCommands(sdk).isEmpty());
+    o.child<QLineEdit>("lineEdit_Slave_FPS")->setText("15");
     o.confirm();
     QCOMPARE(StoredStatus("C1"), QString::fromUtf8("修改视频信息成功"));
     QCOMPARE(o.runtime.log().lines(), QStringList({QString::fromUtf8("修改视频成功(10.9.0.2)")}));

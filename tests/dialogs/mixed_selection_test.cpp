@@ -188,6 +188,11 @@ void MixedSelectionTest::theFirstCameraIsReadAndEveryCameraSet() {
         seen = opened;
         shown = true;
         okEnabled = opened->findChild<QPushButton *>(c.okButton)->isEnabled();
+        if (devices.first().eDevicetype == kNvr.eDevicetype) {
+            // The form as the installer sees it: the first camera's values.
+            QVERIFY(QTest::qWaitForWindowExposed(opened));
+            SaveDialogScreenshot(opened, "nvr_first_" + QString(dialog).replace(' ', '_'));
+        }
         if (c.edit)
             c.edit(opened);
         QTest::mouseClick(opened->findChild<QPushButton *>(c.okButton), Qt::LeftButton);
