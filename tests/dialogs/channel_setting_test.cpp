@@ -392,12 +392,14 @@ void ChannelSettingTest::boxesSendWhatTheyHold_data() {
     QTest::addColumn<QString>("command");  // sent when accepted
     const QString main = "devvecfg -act set -id 0 -codec 7 -vencsize 5 -fps 25 -bps 4096 -gop 50 -fixfps 20 -fixbps 1";
     const QString sub = " -id 1 -codec 2 -vencsize 11 -fps 15 -bps 512 -gop 30 -fixfps 12 -fixbps 0";
-    QTest::newRow("main FPS 26") << "lineEdit_Master_FPS" << "26" << "" << QString(main).replace("-fps 25", "-fps 26") + sub;
+    QTest::newRow("main FPS 26") << "lineEdit_Master_FPS" << "26" << ""
+                                 << QString(main).replace("-fps 25", "-fps 26") + sub;
     QTest::newRow("main interval 0") << "lineEdit_Master_Interval" << "0" << ""
                                      << QString(main).replace("-gop 50", "-gop 0") + sub;
     QTest::newRow("main BPS 20000") << "lineEdit_Master_BPS" << "20000" << ""
                                     << QString(main).replace("-bps 4096", "-bps 20000") + sub;
-    QTest::newRow("sub FPS 30") << "lineEdit_Slave_FPS" << "30" << "" << main + QString(sub).replace("-fps 15", "-fps 30");
+    QTest::newRow("sub FPS 30") << "lineEdit_Slave_FPS" << "30" << ""
+                                << main + QString(sub).replace("-fps 15", "-fps 30");
     QTest::newRow("sub BPS 2048") << "lineEdit_Slave_BPS" << "2048" << ""
                                   << main + QString(sub).replace("-bps 512", "-bps 2048");
     QTest::newRow("sub interval 400") << "lineEdit_Slave_Interval" << "400" << ""
@@ -582,7 +584,8 @@ void ChannelSettingTest::chineseTexts() {
     o.child<QLineEdit>("lineEdit_Slave_FPS")->clear();
     o.confirm();
     QCOMPARE(tips.count(), 1);
-    QCOMPARE(tips.first().first().toString(), QString::fromUtf8("子码流：%1必须是数字").arg(o.child<QLabel>("label_Slave_FPS")->text()));
+    QCOMPARE(tips.first().first().toString(),
+             QString::fromUtf8("子码流：%1必须是数字").arg(o.child<QLabel>("label_Slave_FPS")->text()));
     QVERIFY(SetCommands(sdk).isEmpty());
     o.child<QLineEdit>("lineEdit_Slave_FPS")->setText("15");
     o.confirm();

@@ -302,7 +302,8 @@ void SoundAlarmDialogTest::chineseTexts() {
     SaveDialogScreenshot(dialog, "sound_alarm_zh");
     dialog->OnButtonAffirm();
     QCOMPARE(runtime.log().lines(), QStringList{QString::fromUtf8("修改声音报警成功(10.9.0.2)")});
-    QCOMPARE(SoundAlarmOpenerTip(&sdk, {DeviceRecord("N1", "10.9.0.30", 2)}), QString::fromUtf8("设备不支持设置声音报警"));
+    QCOMPARE(SoundAlarmOpenerTip(&sdk, {DeviceRecord("N1", "10.9.0.30", 2)}),
+             QString::fromUtf8("设备不支持设置声音报警"));
 }
 
 QTEST_MAIN(SoundAlarmDialogTest)

@@ -1,8 +1,9 @@
 // The checks the main window makes on the first camera of the selection before it opens a
-// dialog that the camera may lack (an NVR or ONVIF device checked before it is passed over,
-// as the dialog passes it over; a selection without a camera has nothing to set). Each asks the camera on the caller's thread (up to about 400 ms per
-// exchange) and returns the tip to show instead of the dialog, or "" to open it. The tips
-// are the main window's texts (translation context VexSeachTool).
+// dialog that the camera may lack. An NVR or ONVIF device checked before it is passed over,
+// as the dialog passes it over; a selection without a camera has nothing to set. Each asks
+// the camera on the caller's thread (up to about 400 ms per exchange) and returns the tip
+// to show instead of the dialog, or "" to open it. The tips are the main window's texts
+// (translation context VexSeachTool).
 #pragma once
 
 #include <QList>
