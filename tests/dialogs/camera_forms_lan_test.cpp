@@ -283,6 +283,10 @@ struct tLanDialogCase {
     std::vector<std::string> sets;
 };
 
+void ChooseOpen(QWidget *dialog) {
+    QTest::mouseClick(dialog->findChild<QRadioButton *>("radioButton_Open"), Qt::LeftButton);
+}
+
 const std::map<QString, tLanDialogCase> &LanCases() {
     static const std::map<QString, tLanDialogCase> cases = {
         {"audio",
@@ -316,6 +320,22 @@ const std::map<QString, tLanDialogCase> &LanCases() {
           "pushButton_OK",
           {"sysctrl -act list"},
           {"sysctrl -act set -arben 1 -arbtm 4 -arbweek 7"}}},
+        // The switches show the first camera's stored state (Close for the fake's 0); the
+        // installer picks Open.
+        {"DHCP",
+         {[](QVexDialogFactory &f, const QList<tVBatchInformation> &d, QWidget *p) { f.OpenDHCPDialog(d, p); },
+          [](SettingsStore &) {},
+          ChooseOpen,
+          "pushButton_OK",
+          {},
+          {"ethcfg -act set -ethdhcp 1"}}},
+        {"IP adaptation",
+         {[](QVexDialogFactory &f, const QList<tVBatchInformation> &d, QWidget *p) { f.OpenIPAdaptiveDialog(d, p); },
+          [](SettingsStore &) {},
+          ChooseOpen,
+          "pushButton_OK",
+          {},
+          {"ethcfg -act set -ipadaen 1"}}},
         {"video encoding",
          {[](QVexDialogFactory &f, const QList<tVBatchInformation> &d, QWidget *p) { f.OpenChannelSetting(d, p); },
           [](SettingsStore &s) { s.setValue("devvecfg", "fps", "30", 0); },
