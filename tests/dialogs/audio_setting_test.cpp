@@ -201,8 +201,11 @@ void AudioSettingTest::aFailedReadWritesNothing_data() {
                                    << asked;
     QTest::newRow("no audio value") << QList<tVBatchInformation>{kFirst, kSecond} << int(VXP_RESULT_SUCCESS)
                                     << "[Success]definvolume=50;amrbps=12200;" << asked;
-    QTest::newRow("an NVR first") << QList<tVBatchInformation>{kNvr, kFirst, kSecond} << int(VXP_RESULT_SUCCESS)
-                                  << "" << QStringList();
+    QTest::newRow("no camera in the list") << QList<tVBatchInformation>{kNvr} << int(VXP_RESULT_SUCCESS) << ""
+                                           << QStringList();
+    // The form shows the first camera's values or none: a later camera is not asked instead.
+    QTest::newRow("the first camera after an NVR refuses")
+        << QList<tVBatchInformation>{kNvr, kFirst, kSecond} << int(VXP_RESULT_ERROR) << "[Error]" << asked;
 }
 
 // Without a read the cameras are not muted with made-up values.

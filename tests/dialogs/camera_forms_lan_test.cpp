@@ -2,7 +2,9 @@
 // against fake cameras on the test LAN, opened as the main window opens them (through the
 // dialog factory, centred and modal): two cameras found by the search are checked, one
 // field is changed, and each camera's settings store receives exactly the command, lists
-// the change afterwards, and the status column and the log say how it went.
+// the change afterwards, and the status column and the log say how it went. A camera
+// running outside the encoding form's range hints has its codec changed, and every dialog
+// that reads its form from a camera sets both cameras of a selection with the NVR first.
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPointer>
@@ -12,6 +14,7 @@
 #include <QtTest>
 
 #include <functional>
+#include <map>
 
 #include "dialog_lan.h"
 #include "gui_driver.h"
@@ -54,15 +57,21 @@ private slots:
     void guoBiaoRegistrationOfOneCamera();
     void humanDetectionOfTheFirstCamera();
     void aCameraThatRefusesTheReadGetsNothing();
+    void aCameraOutsideTheHintsChangesItsCodec_data();
+    void aCameraOutsideTheHintsChangesItsCodec();
+    void anNvrFirstStillSetsBothCameras_data();
+    void anNvrFirstStillSetsBothCameras();
 
 private:
     // Runs the factory's opener; edit drives the open dialog (it ends by closing it).
     void Open(const std::function<void(QVexDialogFactory &, QWidget *)> &opener,
               const std::function<void(QWidget *)> &edit) {
         QWidget mainWindow;
-        QPointer<QWidget> seen;
+        QPointer<QWidget> seen;  // null again once an opener that deletes its dialog returns
+        bool shown = false;
         WhenModal([&](QWidget *dialog) {
             seen = dialog;
+            shown = true;
             QCOMPARE(dialog->parentWidget(), &mainWindow);
             QCOMPARE(dialog->pos(), QPoint((1920 - dialog->width()) / 2, (1080 - dialog->height()) / 2));
             QCOMPARE(dialog->windowFlags() & (Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Dialog),
@@ -71,7 +80,7 @@ private:
         });
         QVexDialogFactory factory;
         opener(factory, &mainWindow);
-        QVERIFY(seen);
+        QVERIFY(shown);
         QVERIFY(GoneAfterDeferredDelete(seen));
     }
 
@@ -214,6 +223,168 @@ void CameraFormsLanTest::aCameraThatRefusesTheReadGetsNothing() {
                       "humandetectcfg -act list"}));
     QCOMPARE(lan_->settings("IPC1002").commandCount(), size_t(0));
     QVERIFY(lan_->runtime.log().lines().isEmpty());
+}
+
+void CameraFormsLanTest::aCameraOutsideTheHintsChangesItsCodec_data() {
+    QTest::addColumn<QString>("mainFps");
+    QTest::addColumn<QString>("subFps");
+    QTest::addColumn<QString>("mainBps");
+    QTest::newRow("main stream at 30 fps") << "30" << "15" << "4096";
+    QTest::newRow("sub stream at 25 fps") << "25" << "25" << "4096";
+    QTest::newRow("main stream at 10240 kbit/s") << "25" << "15" << "10240";
+    QTest::newRow("all three") << "30" << "25" << "10240";
+}
+
+// Both cameras run the same streams; the installer picks H264 for the main stream and
+// presses OK. Every number goes back as the camera listed it, to both cameras.
+void CameraFormsLanTest::aCameraOutsideTheHintsChangesItsCodec() {
+    QFETCH(QString, mainFps);
+    QFETCH(QString, subFps);
+    QFETCH(QString, mainBps);
+    for (const DialogLanCamera &c : kCameras) {
+        SettingsStore &store = lan_->settings(c.id);
+        store.setValue("devvecfg", "fps", mainFps.toStdString(), 0);
+        store.setValue("devvecfg", "fps", subFps.toStdString(), 1);
+        store.setValue("devvecfg", "bps", mainBps.toStdString(), 0);
+    }
+    const QList<tVBatchInformation> checked = lan_->records({"IPC1001", "IPC1002"});
+    Open([&](QVexDialogFactory &f, QWidget *parent) { f.OpenChannelSetting(checked, parent); },
+         [](QWidget *dialog) {
+             QTest::mouseClick(dialog->findChild<QRadioButton *>("radioButton_Master_H264"), Qt::LeftButton);
+             QTest::mouseClick(dialog->findChild<QPushButton *>("pushButton_OK"), Qt::LeftButton);
+         });
+    const std::string set = "devvecfg -act set -id 0 -codec 2 -vencsize 5 -fps " + mainFps.toStdString() + " -bps " +
+                            mainBps.toStdString() + " -gop 50 -fixfps 20 -fixbps 1 -id 1 -codec 2 -vencsize 11 -fps " +
+                            subFps.toStdString() + " -bps 512 -gop 30 -fixfps 12 -fixbps 0";
+    QCOMPARE(lan_->settings("IPC1001").commands(),
+             std::vector<std::string>({"bootargs -act list", "devvecfg -act list", set}));
+    QCOMPARE(lan_->settings("IPC1002").commands(), std::vector<std::string>({set}));
+    for (const DialogLanCamera &c : kCameras) {
+        SettingsStore &store = lan_->settings(c.id);
+        QCOMPARE(store.value("devvecfg", "codec", 0), std::string("2"));
+        QCOMPARE(store.value("devvecfg", "fps", 0), mainFps.toStdString());
+        QCOMPARE(store.value("devvecfg", "fps", 1), subFps.toStdString());
+        QCOMPARE(store.value("devvecfg", "bps", 0), mainBps.toStdString());
+        QCOMPARE(StoredStatus(QString::fromStdString(c.id)), QString("Modify vedio information successfully"));
+    }
+}
+
+namespace {
+
+// A dialog that reads its form from the first camera: how the factory opens it, the first
+// camera's own values (unlike the second camera's), what the installer does, the button
+// that applies, and what the dialog reads and then sends to each camera.
+struct tLanDialogCase {
+    std::function<void(QVexDialogFactory &, const QList<tVBatchInformation> &, QWidget *)> open;
+    std::function<void(SettingsStore &)> firstCameraValues;
+    std::function<void(QWidget *)> edit;
+    const char *apply;
+    std::vector<std::string> reads;
+    std::vector<std::string> sets;
+};
+
+void ChooseOpen(QWidget *dialog) {
+    QTest::mouseClick(dialog->findChild<QRadioButton *>("radioButton_Open"), Qt::LeftButton);
+}
+
+const std::map<QString, tLanDialogCase> &LanCases() {
+    static const std::map<QString, tLanDialogCase> cases = {
+        {"audio",
+         {[](QVexDialogFactory &f, const QList<tVBatchInformation> &d, QWidget *p) { f.OpenAudioSetting(d, p); },
+          [](SettingsStore &s) { s.setValue("audiocfg", "involume", "35"); },
+          {},
+          "pushButton_OK",
+          {"audiocfg -act list"},
+          {"audiocfg -act set -inenable 1 -inputtype 0 -codetype 1 -involume 35 -outvolume 70"}}},
+        {"user",
+         {[](QVexDialogFactory &f, const QList<tVBatchInformation> &d, QWidget *p) { f.OpenUserSetting(d, p); },
+          [](SettingsStore &s) { s.setValue("authmode", "mode", "1"); },
+          [](QWidget *dialog) { dialog->findChild<QLineEdit *>("lineEdit_password")->setText("n3wPass"); },
+          "pushButton_OK",
+          {"authmode -act list", "userpasswd -act list"},
+          {"authmode -act set -mode 1", "userpasswd -act set -user admin -password n3wPass"}}},
+        {"sound alarm",
+         {[](QVexDialogFactory &f, const QList<tVBatchInformation> &d, QWidget *p) { f.OpenSoundLightDialog(d, p); },
+          [](SettingsStore &s) { s.setValue("audioalarmcfg", "type", "1"); },
+          {},
+          "pushButton_apply",
+          {"audioalarmcfg -act list", "audioalarmcfg -act list"},
+          {"audioalarmcfg -act set -enable 1 -type 1"}}},
+        {"scheduled reboot",
+         {[](QVexDialogFactory &f, const QList<tVBatchInformation> &d, QWidget *p) { f.OpenMaintainDialog(d, p); },
+          [](SettingsStore &s) {
+              s.setValue("sysctrl", "arben", "1");
+              s.setValue("sysctrl", "arbtm", "4");
+          },
+          {},
+          "pushButton_OK",
+          {"sysctrl -act list"},
+          {"sysctrl -act set -arben 1 -arbtm 4 -arbweek 7"}}},
+        // The switches show the first camera's stored state (Close for the fake's 0); the
+        // installer picks Open.
+        {"DHCP",
+         {[](QVexDialogFactory &f, const QList<tVBatchInformation> &d, QWidget *p) { f.OpenDHCPDialog(d, p); },
+          [](SettingsStore &) {},
+          ChooseOpen,
+          "pushButton_OK",
+          {},
+          {"ethcfg -act set -ethdhcp 1"}}},
+        {"IP adaptation",
+         {[](QVexDialogFactory &f, const QList<tVBatchInformation> &d, QWidget *p) { f.OpenIPAdaptiveDialog(d, p); },
+          [](SettingsStore &) {},
+          ChooseOpen,
+          "pushButton_OK",
+          {},
+          {"ethcfg -act set -ipadaen 1"}}},
+        {"video encoding",
+         {[](QVexDialogFactory &f, const QList<tVBatchInformation> &d, QWidget *p) { f.OpenChannelSetting(d, p); },
+          [](SettingsStore &s) { s.setValue("devvecfg", "fps", "30", 0); },
+          {},
+          "pushButton_OK",
+          {"bootargs -act list", "devvecfg -act list"},
+          {"devvecfg -act set -id 0 -codec 7 -vencsize 5 -fps 30 -bps 4096 -gop 50 -fixfps 20 -fixbps 1"
+           " -id 1 -codec 2 -vencsize 11 -fps 15 -bps 512 -gop 30 -fixfps 12 -fixbps 0"}}},
+    };
+    return cases;
+}
+
+}  // namespace
+
+void CameraFormsLanTest::anNvrFirstStillSetsBothCameras_data() {
+    QTest::addColumn<QString>("dialog");
+    for (const auto &c : LanCases())
+        QTest::newRow(c.first.toUtf8()) << c.first;
+}
+
+// The NVR checked first, then the two cameras: the form shows the first camera's values,
+// and OK writes them to both cameras; the NVR is not addressed.
+void CameraFormsLanTest::anNvrFirstStillSetsBothCameras() {
+    QFETCH(QString, dialog);
+    const tLanDialogCase &c = LanCases().at(dialog);
+    c.firstCameraValues(lan_->settings("IPC1001"));
+    const QList<tVBatchInformation> checked = lan_->records({"NVR2001", "IPC1001", "IPC1002"});
+    bool okEnabled = false;
+    Open([&](QVexDialogFactory &f, QWidget *parent) { c.open(f, checked, parent); },
+         [&](QWidget *opened) {
+             auto *apply = opened->findChild<QPushButton *>(c.apply);
+             okEnabled = apply->isEnabled();
+             if (c.edit)
+                 c.edit(opened);
+             QTest::mouseClick(apply, Qt::LeftButton);
+             if (opened->isVisible())
+                 QTest::keyClick(opened, Qt::Key_Escape);  // refused: the checks below fail
+         });
+    QVERIFY(okEnabled);
+    std::vector<std::string> first = c.reads;
+    first.insert(first.end(), c.sets.begin(), c.sets.end());
+    QCOMPARE(lan_->settings("IPC1001").commands(), first);
+    QCOMPARE(lan_->settings("IPC1002").commands(), c.sets);
+    QCOMPARE(lan_->runtime.log().lines().size(), 2);
+    QVERIFY(lan_->runtime.log().lines().at(0).endsWith("(192.168.1.21)"));
+    QVERIFY(lan_->runtime.log().lines().at(1).endsWith("(192.168.1.22)"));
+    QVERIFY(!StoredStatus("IPC1001").isEmpty());
+    QCOMPARE(StoredStatus("IPC1002"), StoredStatus("IPC1001"));
+    QCOMPARE(StoredStatus("NVR2001"), QString());
 }
 
 QTEST_MAIN(CameraFormsLanTest)

@@ -1,8 +1,10 @@
 // The video encoding dialog over the scripted SDK, with the replies a fake camera's
 // settings store gives: the size lists cut at the camera's largest picture, the controls
-// of a value the camera did not report hidden and that value left out of the command, a
-// size the lists lack kept, keys read whole whatever their order, ranges enforced with a
-// tip, nothing written after a failed read, and each camera's outcome.
+// of a value the camera did not report hidden and that value left out of the command
+// (fixfps, which has no control, always sent), a size the lists lack kept, keys read whole
+// whatever their order, values outside the range hints sent as they stand and only a box
+// without a number refused with a tip, nothing written after a failed read, and each
+// camera's outcome.
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +30,7 @@ namespace {
 const tVBatchInformation kFirst = DeviceRecord("C1", "10.9.0.2", 0);
 const tVBatchInformation kSecond = DeviceRecord("C2", "10.9.0.4", 4);
 const tVBatchInformation kNvr = DeviceRecord("N1", "10.9.0.30", 2);
+const tVBatchInformation kOnvif = DeviceRecord("O1", "10.9.0.40", 3);
 
 // The default store's streams written back as read.
 const QString kUnchanged =
@@ -90,8 +93,10 @@ private slots:
     void keysAreReadWholeInAnyOrder();
     void aStreamNotReadIsNotWritten_data();
     void aStreamNotReadIsNotWritten();
-    void boxesRefuseValuesOutsideTheirRange_data();
-    void boxesRefuseValuesOutsideTheirRange();
+    void aCameraOutsideTheHintsChangesItsCodec_data();
+    void aCameraOutsideTheHintsChangesItsCodec();
+    void boxesSendWhatTheyHold_data();
+    void boxesSendWhatTheyHold();
     void aFailedReadWritesNothing_data();
     void aFailedReadWritesNothing();
     void eachCameraReportsItsOutcome();
@@ -190,10 +195,10 @@ void ChannelSettingTest::aMissingValueIsHiddenAndLeftOut_data() {
     QTest::newRow("fixbps") << "fixbps"
                             << "devvecfg -act set -id 0 -codec 7 -vencsize 5 -fps 25 -bps 4096 -gop 50 -fixfps 20"
                                " -id 1 -codec 2 -vencsize 11 -fps 15 -bps 512 -gop 30 -fixfps 12";
-    // fixfps has no control; unreported, it is not made up as 0.
+    // fixfps has no control and is always sent: unreported, as 0.
     QTest::newRow("fixfps") << "fixfps"
-                            << "devvecfg -act set -id 0 -codec 7 -vencsize 5 -fps 25 -bps 4096 -gop 50 -fixbps 1"
-                               " -id 1 -codec 2 -vencsize 11 -fps 15 -bps 512 -gop 30 -fixbps 0";
+                            << "devvecfg -act set -id 0 -codec 7 -vencsize 5 -fps 25 -bps 4096 -gop 50 -fixfps 0"
+                               " -fixbps 1 -id 1 -codec 2 -vencsize 11 -fps 15 -bps 512 -gop 30 -fixfps 0 -fixbps 0";
 }
 
 void ChannelSettingTest::aMissingValueIsHiddenAndLeftOut() {
@@ -320,32 +325,101 @@ void ChannelSettingTest::aStreamNotReadIsNotWritten() {
     QCOMPARE(SetCommands(sdk), QStringList({"C1: " + command}));
 }
 
-void ChannelSettingTest::boxesRefuseValuesOutsideTheirRange_data() {
+// A camera running outside the hints beside the boxes ("(1~25)", "(1~15)", "(32~8192)")
+// keeps its values when only its codec changes: OK sends every number as the camera listed
+// it.
+void ChannelSettingTest::aCameraOutsideTheHintsChangesItsCodec_data() {
+    QTest::addColumn<QString>("mainFps");
+    QTest::addColumn<QString>("subFps");
+    QTest::addColumn<QString>("mainBps");
+    QTest::addColumn<QString>("command");
+    QTest::newRow("main stream at 30 fps")
+        << "30" << "15" << "4096"
+        << "devvecfg -act set -id 0 -codec 2 -vencsize 5 -fps 30 -bps 4096 -gop 50 -fixfps 20 -fixbps 1"
+           " -id 1 -codec 2 -vencsize 11 -fps 15 -bps 512 -gop 30 -fixfps 12 -fixbps 0";
+    QTest::newRow("sub stream at 25 fps")
+        << "25" << "25" << "4096"
+        << "devvecfg -act set -id 0 -codec 2 -vencsize 5 -fps 25 -bps 4096 -gop 50 -fixfps 20 -fixbps 1"
+           " -id 1 -codec 2 -vencsize 11 -fps 25 -bps 512 -gop 30 -fixfps 12 -fixbps 0";
+    QTest::newRow("main stream at 10240 kbit/s")
+        << "25" << "15" << "10240"
+        << "devvecfg -act set -id 0 -codec 2 -vencsize 5 -fps 25 -bps 10240 -gop 50 -fixfps 20 -fixbps 1"
+           " -id 1 -codec 2 -vencsize 11 -fps 15 -bps 512 -gop 30 -fixfps 12 -fixbps 0";
+    QTest::newRow("30 fps, 25 fps and 10240 kbit/s")
+        << "30" << "25" << "10240"
+        << "devvecfg -act set -id 0 -codec 2 -vencsize 5 -fps 30 -bps 10240 -gop 50 -fixfps 20 -fixbps 1"
+           " -id 1 -codec 2 -vencsize 11 -fps 25 -bps 512 -gop 30 -fixfps 12 -fixbps 0";
+}
+
+void ChannelSettingTest::aCameraOutsideTheHintsChangesItsCodec() {
+    QFETCH(QString, mainFps);
+    QFETCH(QString, subFps);
+    QFETCH(QString, mainBps);
+    QFETCH(QString, command);
+    FakeDeviceSdk sdk;
+    SettingsStore store;
+    store.setValue("devvecfg", "fps", mainFps.toStdString(), 0);
+    store.setValue("devvecfg", "fps", subFps.toStdString(), 1);
+    store.setValue("devvecfg", "bps", mainBps.toStdString(), 0);
+    Script(sdk, store);
+    Opened o(sdk, {kFirst, kSecond});
+    QSignalSpy tips(o.dialog.data(), &QVexSettingDialog::SendTip);
+    QCOMPARE(o.child<QLineEdit>("lineEdit_Master_FPS")->text(), mainFps);
+    QCOMPARE(o.child<QLineEdit>("lineEdit_Slave_FPS")->text(), subFps);
+    QCOMPARE(o.child<QLineEdit>("lineEdit_Master_BPS")->text(), mainBps);
+    // The hints stay as they are: labels, not limits.
+    QCOMPARE(o.child<QLabel>("label_2")->text(), QString("(1~25)"));
+    QCOMPARE(o.child<QLabel>("label_5")->text(), QString("(1~15)"));
+    QCOMPARE(o.child<QLabel>("label_3")->text(), QString("(32~8192)"));
+    QTest::mouseClick(o.child<QRadioButton>("radioButton_Master_H264"), Qt::LeftButton);
+    if (QByteArray(QTest::currentDataTag()) == "30 fps, 25 fps and 10240 kbit/s") {
+        QVERIFY(QTest::qWaitForWindowExposed(o.dialog));
+        const QImage shot = SaveDialogScreenshot(o.dialog, "channel_setting_outside_the_hints");
+        QVERIFY2(FrameMismatch(shot).isEmpty(), qPrintable(FrameMismatch(shot)));
+    }
+    o.confirm();
+    QCOMPARE(tips.count(), 0);
+    QCOMPARE(SetCommands(sdk), QStringList({"C1: " + command, "C2: " + command}));
+    QCOMPARE(StoredStatus("C1"), QString("Modify vedio information successfully"));
+    QCOMPARE(StoredStatus("C2"), QString("Modify vedio information successfully"));
+    QVERIFY(GoneAfterDeferredDelete(o.dialog));
+}
+
+void ChannelSettingTest::boxesSendWhatTheyHold_data() {
     QTest::addColumn<QString>("box");
-    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("typed");    // typed into the emptied box
     QTest::addColumn<QString>("tip");      // "" accepted
     QTest::addColumn<QString>("command");  // sent when accepted
     const QString main = "devvecfg -act set -id 0 -codec 7 -vencsize 5 -fps 25 -bps 4096 -gop 50 -fixfps 20 -fixbps 1";
     const QString sub = " -id 1 -codec 2 -vencsize 11 -fps 15 -bps 512 -gop 30 -fixfps 12 -fixbps 0";
-    QTest::newRow("main FPS 26") << "lineEdit_Master_FPS" << "26" << "Master stream: FPS must be from 1 to 25" << "";
-    QTest::newRow("main FPS 1") << "lineEdit_Master_FPS" << "1" << "" << QString(main).replace("-fps 25", "-fps 1") + sub;
-    QTest::newRow("main interval empty") << "lineEdit_Master_Interval" << ""
-                                         << "Master stream: Interval must be from 1 to 360" << "";
-    QTest::newRow("main interval 0") << "lineEdit_Master_Interval" << "0"
-                                     << "Master stream: Interval must be from 1 to 360" << "";
-    QTest::newRow("main BPS 8192") << "lineEdit_Master_BPS" << "8192" << ""
-                                   << QString(main).replace("-bps 4096", "-bps 8192") + sub;
-    QTest::newRow("main BPS 31") << "lineEdit_Master_BPS" << "31" << "Master stream: BPS must be from 32 to 8192" << "";
-    QTest::newRow("sub FPS 16") << "lineEdit_Slave_FPS" << "16" << "Slave stream: FPS must be from 1 to 15" << "";
-    QTest::newRow("sub BPS 2048") << "lineEdit_Slave_BPS" << "2048" << "Slave stream: BPS must be from 32 to 1024"
-                                  << "";
-    QTest::newRow("sub interval 360") << "lineEdit_Slave_Interval" << "360" << ""
-                                      << main + QString(sub).replace("-gop 30", "-gop 360");
+    QTest::newRow("main FPS 26") << "lineEdit_Master_FPS" << "26" << ""
+                                 << QString(main).replace("-fps 25", "-fps 26") + sub;
+    QTest::newRow("main interval 0") << "lineEdit_Master_Interval" << "0" << ""
+                                     << QString(main).replace("-gop 50", "-gop 0") + sub;
+    QTest::newRow("main BPS 20000") << "lineEdit_Master_BPS" << "20000" << ""
+                                    << QString(main).replace("-bps 4096", "-bps 20000") + sub;
+    QTest::newRow("sub FPS 30") << "lineEdit_Slave_FPS" << "30" << ""
+                                << main + QString(sub).replace("-fps 15", "-fps 30");
+    QTest::newRow("sub BPS 2048") << "lineEdit_Slave_BPS" << "2048" << ""
+                                  << main + QString(sub).replace("-bps 512", "-bps 2048");
+    QTest::newRow("sub interval 400") << "lineEdit_Slave_Interval" << "400" << ""
+                                      << main + QString(sub).replace("-gop 30", "-gop 400");
+    // A box without a number has no value to send: sending 0 would stop the stream.
+    QTest::newRow("main FPS empty") << "lineEdit_Master_FPS" << "" << "Master stream: FPS must be a number" << "";
+    QTest::newRow("main interval letters") << "lineEdit_Master_Interval" << "abc"
+                                           << "Master stream: Interval must be a number" << "";
+    QTest::newRow("main BPS digits and letters") << "lineEdit_Master_BPS" << "12a"
+                                                 << "Master stream: BPS must be a number" << "";
+    QTest::newRow("sub FPS blanks") << "lineEdit_Slave_FPS" << "  " << "Slave stream: FPS must be a number" << "";
+    QTest::newRow("sub BPS past the integers") << "lineEdit_Slave_BPS" << "99999999999"
+                                               << "Slave stream: BPS must be a number" << "";
+    QTest::newRow("sub interval a decimal") << "lineEdit_Slave_Interval" << "2.5"
+                                            << "Slave stream: Interval must be a number" << "";
 }
 
-void ChannelSettingTest::boxesRefuseValuesOutsideTheirRange() {
+void ChannelSettingTest::boxesSendWhatTheyHold() {
     QFETCH(QString, box);
-    QFETCH(QString, text);
+    QFETCH(QString, typed);
     QFETCH(QString, tip);
     QFETCH(QString, command);
     FakeDeviceSdk sdk;
@@ -354,7 +428,9 @@ void ChannelSettingTest::boxesRefuseValuesOutsideTheirRange() {
     Opened o(sdk, {kFirst});
     QSignalSpy tips(o.dialog.data(), &QVexSettingDialog::SendTip);
     auto *edit = o.child<QLineEdit>(box);
-    edit->setText(text);
+    edit->clear();
+    QTest::keyClicks(edit, typed);
+    QCOMPARE(edit->text(), typed);  // the boxes take what is typed; OK judges it
     o.confirm();
     if (tip.isEmpty()) {
         QCOMPARE(tips.count(), 0);
@@ -365,10 +441,7 @@ void ChannelSettingTest::boxesRefuseValuesOutsideTheirRange() {
     QCOMPARE(tips.first().first().toString(), tip);
     QVERIFY(SetCommands(sdk).isEmpty());
     QVERIFY(o.dialog->isVisible());
-    // The boxes take digits only.
-    edit->clear();
-    QTest::keyClicks(edit, "1a-");
-    QCOMPARE(edit->text(), QString("1"));
+    QCOMPARE(o.dialog->focusWidget(), edit);  // the refused box, ready for a number
 }
 
 void ChannelSettingTest::aFailedReadWritesNothing_data() {
@@ -383,8 +456,11 @@ void ChannelSettingTest::aFailedReadWritesNothing_data() {
                                    << both;
     QTest::newRow("no stream group") << QList<tVBatchInformation>{kFirst, kSecond} << int(VXP_RESULT_SUCCESS)
                                      << "[Success]enable=1;fps=25;" << both;
-    QTest::newRow("an NVR first") << QList<tVBatchInformation>{kNvr, kFirst, kSecond} << int(VXP_RESULT_SUCCESS)
-                                  << "" << QStringList();
+    QTest::newRow("no camera in the list") << QList<tVBatchInformation>{kNvr, kOnvif} << int(VXP_RESULT_SUCCESS)
+                                           << "" << QStringList();
+    // The form shows the first camera's values or none: a later camera is not asked instead.
+    QTest::newRow("the first camera after an NVR refuses")
+        << QList<tVBatchInformation>{kNvr, kFirst, kSecond} << int(VXP_RESULT_ERROR) << "[Error]" << both;
 }
 
 void ChannelSettingTest::aFailedReadWritesNothing() {
@@ -453,14 +529,14 @@ void ChannelSettingTest::theOpenerShowsARefusalAsATip() {
             QTest::keyClick(shown, Qt::Key_Escape);
         });
         poll.start();
-        dialog->findChild<QLineEdit *>("lineEdit_Slave_BPS")->setText("4096");
+        dialog->findChild<QLineEdit *>("lineEdit_Slave_BPS")->setText("4k");
         // Returns once the tip has closed.
         QTest::mouseClick(dialog->findChild<QPushButton *>("pushButton_OK"), Qt::LeftButton);
         openAfterTheTip = dialog->isVisible();
         QTest::keyClick(dialog, Qt::Key_Escape);
     });
     QVexDialogFactory().OpenChannelSetting({kFirst}, &mainWindow);
-    QVERIFY(tip.startsWith("Slave stream: BPS must be from 32 to 1024\n"));
+    QVERIFY(tip.startsWith("Slave stream: BPS must be a number\n"));
     QVERIFY(openAfterTheTip);
     QVERIFY(SetCommands(sdk).isEmpty());
     QVERIFY(GoneAfterDeferredDelete(seen));
@@ -503,6 +579,15 @@ void ChannelSettingTest::chineseTexts() {
     QCOMPARE(o.child<QLabel>("label_Slave_Stream")->text(), QString::fromUtf8("子码流"));
     const QImage shot = SaveDialogScreenshot(o.dialog, "channel_setting_zh");
     QVERIFY2(FrameMismatch(shot).isEmpty(), qPrintable(FrameMismatch(shot)));
+    // A box without a number is refused in Chinese too, naming its panel and caption.
+    QSignalSpy tips(o.dialog.data(), &QVexSettingDialog::SendTip);
+    o.child<QLineEdit>("lineEdit_Slave_FPS")->clear();
+    o.confirm();
+    QCOMPARE(tips.count(), 1);
+    QCOMPARE(tips.first().first().toString(),
+             QString::fromUtf8("子码流：%1必须是数字").arg(o.child<QLabel>("label_Slave_FPS")->text()));
+    QVERIFY(SetCommands(sdk).isEmpty());
+    o.child<QLineEdit>("lineEdit_Slave_FPS")->setText("15");
     o.confirm();
     QCOMPARE(StoredStatus("C1"), QString::fromUtf8("修改视频信息成功"));
     QCOMPARE(o.runtime.log().lines(), QStringList({QString::fromUtf8("修改视频成功(10.9.0.2)")}));

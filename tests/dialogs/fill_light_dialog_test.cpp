@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTimeEdit>
 #include <QtTest>
@@ -16,6 +17,7 @@
 #include "gui_driver.h"
 #include "openerchecks.h"
 #include "qvexdialogfactory.h"
+#include "recorders.h"
 #include "qvexsuplight.h"
 #include "screenshots.h"
 #include "test_resources.h"
@@ -136,17 +138,6 @@ struct TipCounter {
     QStringList tips;
 };
 
-// A main window's tip display: the slot the openers hand their tips to.
-class TipWindow : public QWidget {
-    Q_OBJECT
-
-public slots:
-    void RecvTip(QString tip) { tips << tip; }
-
-public:
-    QStringList tips;
-};
-
 QStringList Sorted(QStringList list) {
     list.sort();
     return list;
@@ -249,8 +240,8 @@ void FillLightDialogTest::probeEndsUnsupportedCameras_data() {
                                                       "danalecfg -act list"};
     QTest::newRow("options refused") << Family::Refusing << 0 << QString() << QStringList{"devappopt -act list"};
     QTest::newRow("camera not answering") << Family::Silent << 0 << QString() << QStringList{"devappopt -act list"};
-    QTest::newRow("NVR first") << Family::Dual << 2 << QString() << QStringList();
-    QTest::newRow("ONVIF device first") << Family::Dual << 3 << QString() << QStringList();
+    QTest::newRow("an NVR alone") << Family::Dual << 2 << QString() << QStringList();
+    QTest::newRow("an ONVIF device alone") << Family::Dual << 3 << QString() << QStringList();
     QTest::newRow("dual light read refused")
         << Family::Dual << 0 << QString("[Error]") << QStringList{"devappopt -act list", "lightextcfg -act list"};
     // Zeros never read must not become the form that "Set" writes to every camera.
@@ -600,7 +591,7 @@ void FillLightDialogTest::openerCheckOfTheButton_data() {
     QTest::newRow("options refused") << Family::Refusing << 0 << QString(kUnsupported)
                                      << QStringList{"devappopt -act list"};
     QTest::newRow("silent") << Family::Silent << 0 << QString(kUnsupported) << QStringList{"devappopt -act list"};
-    QTest::newRow("NVR") << Family::Dual << 2 << QString(kNoDualLight) << QStringList();
+    QTest::newRow("an NVR alone") << Family::Dual << 2 << QString(kNoDualLight) << QStringList();
 }
 
 // What the fill light button of the main window asks before it hands the checked devices on.
@@ -611,8 +602,18 @@ void FillLightDialogTest::openerCheckOfTheButton() {
     QFETCH(QStringList, sent);
     FakeDeviceSdk sdk;
     Script(sdk, "C1", family);
-    QCOMPARE(FillLightOpenerTip(&sdk, Camera("C1", "10.9.0.2", -1, kind)), tip);
+    QCOMPARE(FillLightOpenerTip(&sdk, {Camera("C1", "10.9.0.2", -1, kind)}), tip);
     QCOMPARE(Sent(sdk, "C1"), sent);
+    if (kind != 0)
+        return;
+    // An NVR and an ONVIF device checked first: the first camera is asked, with the same
+    // outcome.
+    FakeDeviceSdk mixed;
+    Script(mixed, "C1", family);
+    QCOMPARE(FillLightOpenerTip(&mixed, {Camera("N1", "10.9.0.30", -1, 2), Camera("O1", "10.9.0.40", -1, 3),
+                                         Camera("C1", "10.9.0.2", -1, 0), Camera("C2", "10.9.0.4", -1, 0)}),
+             tip);
+    QCOMPARE(Sent(mixed), QStringList(sent).replaceInStrings(QRegularExpression("^"), "C1: "));
 }
 
 void FillLightDialogTest::screenshotOfTheDualLightFormInTiming() {

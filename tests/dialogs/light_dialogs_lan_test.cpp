@@ -16,6 +16,7 @@
 #include "dialog_lan.h"
 #include "gui_driver.h"
 #include "qvexdialogfactory.h"
+#include "recorders.h"
 #include "qvexsoundlightdialog.h"
 #include "qvexsuplight.h"
 #include "test_resources.h"
@@ -68,17 +69,6 @@ std::vector<std::string> Commands(std::initializer_list<const char *> texts) {
     return std::vector<std::string>(texts.begin(), texts.end());
 }
 
-// The opener's tip display of a main window.
-class TipWindow : public QWidget {
-    Q_OBJECT
-
-public slots:
-    void RecvTip(QString tip) { tips << tip; }
-
-public:
-    QStringList tips;
-};
-
 }  // namespace
 
 Q_DECLARE_METATYPE(Family)
@@ -121,19 +111,26 @@ void LightDialogsLanTest::twoDualLightCamerasGetTheForm_data() {
     QTest::addColumn<QTime>("end");
     QTest::addColumn<bool>("hostile");
     QTest::addColumn<QString>("times");
+    QTest::addColumn<QStringList>("checkedIds");  // in the table's order
+    const QStringList nvrBetween = {"IPC1001", "NVR2001", "IPC1002"};
     QTest::newRow("18:00 to 06:30") << QTime(18, 0) << QTime(6, 30) << false
-                                    << "-beginhour 18 -beginmin 0 -endhour 6 -endmin 30";
+                                    << "-beginhour 18 -beginmin 0 -endhour 6 -endmin 30" << nvrBetween;
     QTest::newRow("07:05 to 23:59, hostile order") << QTime(7, 5) << QTime(23, 59) << true
-                                                   << "-beginhour 7 -beginmin 5 -endhour 23 -endmin 59";
+                                                   << "-beginhour 7 -beginmin 5 -endhour 23 -endmin 59" << nvrBetween;
+    // The probe and the read go to the first camera, after the NVR.
+    QTest::newRow("18:00 to 06:30, the NVR first") << QTime(18, 0) << QTime(6, 30) << false
+                                                   << "-beginhour 18 -beginmin 0 -endhour 6 -endmin 30"
+                                                   << QStringList{"NVR2001", "IPC1001", "IPC1002"};
 }
 
-// Two dual-light cameras and an NVR checked; the installer sets the pattern, the control
-// levels and a timetable and presses Set.
+// Two dual-light cameras and an NVR checked (the NVR between them or first); the installer
+// sets the pattern, the control levels and a timetable and presses Set.
 void LightDialogsLanTest::twoDualLightCamerasGetTheForm() {
     QFETCH(QTime, begin);
     QFETCH(QTime, end);
     QFETCH(bool, hostile);
     QFETCH(QString, times);
+    QFETCH(QStringList, checkedIds);
     for (const DialogLanCamera &c : kCameras) {
         MakeFamily(lan_->settings(c.id), Family::Dual);
         lan_->settings(c.id).setValue("lightextcfg", "lampmode", "0");  // hard photosensitive
@@ -141,9 +138,12 @@ void LightDialogsLanTest::twoDualLightCamerasGetTheForm() {
             MakeHostile(lan_->settings(c.id));
     }
     lan_->fetchDetails();
-    const QList<tVBatchInformation> checked = lan_->records({"IPC1001", "NVR2001", "IPC1002"});
-    QCOMPARE(checked.at(0).nLightType, 2);
-    QCOMPARE(checked.at(2).nLightType, 2);
+    std::vector<std::string> ids;
+    for (const QString &id : checkedIds)
+        ids.push_back(id.toStdString());
+    const QList<tVBatchInformation> checked = lan_->records(ids);
+    QCOMPARE(StoredDevice("IPC1001").nLightType, 2);
+    QCOMPARE(StoredDevice("IPC1002").nLightType, 2);
 
     TipWindow mainWindow;
     QPointer<QWidget> seen;

@@ -156,7 +156,9 @@ void MaintainDialogTest::valuesNeverReadAreNeverWritten_data() {
     QTest::addColumn<int>("result");
     QTest::newRow("camera refuses") << 0 << int(VXP_RESULT_ERROR);
     QTest::newRow("camera silent") << 0 << int(VXP_RESULT_NONE);
-    QTest::newRow("first device an NVR") << 2 << int(VXP_RESULT_SUCCESS);
+    // The later device is a camera only when the first one is: a camera after an NVR is read
+    // (the mixed selection test).
+    QTest::newRow("no camera: an NVR, an ONVIF device") << 2 << int(VXP_RESULT_SUCCESS);
 }
 
 void MaintainDialogTest::valuesNeverReadAreNeverWritten() {
@@ -166,7 +168,7 @@ void MaintainDialogTest::valuesNeverReadAreNeverWritten() {
     sdk.ScriptVxp("F1", "sysctrl -act list", {"[Success]arben=1;arbtm=3;arbweek=7;", result});
     sdk.SetDefaultVxp({"[Success]", VXP_RESULT_SUCCESS});
     const QList<tVBatchInformation> devices = {DeviceRecord("F1", "10.9.0.2", firstKind),
-                                               DeviceRecord("C2", "10.9.0.4", 0)};
+                                               DeviceRecord("C2", "10.9.0.4", firstKind == 2 ? 3 : firstKind)};
     DialogRuntime runtime(&sdk, devices);
     QVERIFY(runtime.ok());
     QPointer<QVexMaintainDialog> dialog = new QVexMaintainDialog(devices);

@@ -21,7 +21,8 @@ using namespace vs::test;
 namespace {
 
 // A reading dialog as the later ones are built: the frame's form conventions, values read
-// from the first device while it is being built, one set command per camera on OK.
+// from the first camera of the selection while it is being built, one set command per
+// camera on OK.
 class ReaderProbe : public QVexSettingDialog {
 public:
     explicit ReaderProbe(const QList<tVBatchInformation> &devices) : devices_(devices) {
@@ -41,7 +42,7 @@ public:
         cancel->setGeometry(230, 250, 128, 30);
         cancel->setStyleSheet(kActionButtonStyle);
         ConnectFrameButtons();
-        read = ReadDeviceConfig(FirstDevice(devices_), "audiocfg", &reply);
+        read = ReadDeviceConfig(FirstCamera(devices_), "audiocfg", &reply);
     }
 
     bool read = false;
@@ -135,8 +136,16 @@ void SettingFrameTest::valuesNeverReadAreNeverWritten_data() {
                                     << askedC1;
     QTest::newRow("camera silent") << QList<tVBatchInformation>{camera, second} << int(VXP_RESULT_NONE) << false
                                    << askedC1;
-    QTest::newRow("first device an NVR") << QList<tVBatchInformation>{nvr, camera} << int(VXP_RESULT_SUCCESS) << false
-                                         << QStringList();
+    const tVBatchInformation onvif = DeviceRecord("O1", "10.9.0.40", 3);
+    QTest::newRow("an NVR first") << QList<tVBatchInformation>{nvr, camera} << int(VXP_RESULT_SUCCESS) << true
+                                  << askedC1;
+    QTest::newRow("an ONVIF device and an NVR first")
+        << QList<tVBatchInformation>{onvif, nvr, second, camera} << int(VXP_RESULT_SUCCESS) << true
+        << QStringList{"C2: audiocfg -act list"};
+    QTest::newRow("the first camera after an NVR refuses")
+        << QList<tVBatchInformation>{nvr, camera, second} << int(VXP_RESULT_ERROR) << false << askedC1;
+    QTest::newRow("no camera") << QList<tVBatchInformation>{nvr, onvif} << int(VXP_RESULT_SUCCESS) << false
+                               << QStringList();
     QTest::newRow("no device") << QList<tVBatchInformation>{} << int(VXP_RESULT_SUCCESS) << false << QStringList();
 }
 
@@ -165,8 +174,10 @@ void SettingFrameTest::valuesNeverReadAreNeverWritten() {
         QVERIFY(dialog->reply.startsWith("[Success]involume="));
         QTest::keyClick(dialog, Qt::Key_Return);
         QStringList sets;
-        for (const tVBatchInformation &device : devices)
-            sets << device.sDeviceID + ": audiocfg -act set -involume 80";
+        for (const tVBatchInformation &device : devices) {
+            if (IsLanCamera(device))
+                sets << device.sDeviceID + ": audiocfg -act set -involume 80";
+        }
         QCOMPARE(SentCommands(sdk).mid(readCommands.size()), sets);
         QVERIFY(GoneAfterDeferredDelete(dialog));
         return;

@@ -16,6 +16,7 @@
 #include "gui_driver.h"
 #include "openerchecks.h"
 #include "qvexdialogfactory.h"
+#include "recorders.h"
 #include "qvexsoundlightdialog.h"
 #include "screenshots.h"
 #include "test_resources.h"
@@ -42,17 +43,6 @@ QStringList Sent(const FakeDeviceSdk &sdk) {
         sent << call.deviceId + ": " + call.detail;
     return sent;
 }
-
-// The opener's tip display of a main window.
-class TipWindow : public QWidget {
-    Q_OBJECT
-
-public slots:
-    void RecvTip(QString tip) { tips << tip; }
-
-public:
-    QStringList tips;
-};
 
 }  // namespace
 
@@ -155,7 +145,9 @@ void SoundAlarmDialogTest::withoutARead_nothingCanBeApplied_data() {
     QTest::newRow("refused") << 0 << int(VXP_RESULT_ERROR);
     QTest::newRow("no answer") << 0 << int(VXP_RESULT_NONE);
     QTest::newRow("empty answer") << 4 << int(VXP_RESULT_EMPTY);
-    QTest::newRow("NVR first") << 2 << int(VXP_RESULT_SUCCESS);
+    // The later device is a camera only when the first one is: a camera after an NVR is read
+    // (the mixed selection test).
+    QTest::newRow("no camera: an NVR, an ONVIF device") << 2 << int(VXP_RESULT_SUCCESS);
 }
 
 // A failed read would otherwise write "-enable 0 -type 0", switching the alarm off on every
@@ -165,7 +157,8 @@ void SoundAlarmDialogTest::withoutARead_nothingCanBeApplied() {
     QFETCH(int, result);
     FakeDeviceSdk sdk;
     sdk.SetDefaultVxp({result == VXP_RESULT_SUCCESS ? "[Success]enable=1;type=1;" : "", result});
-    const QList<tVBatchInformation> devices = {DeviceRecord("D1", "10.9.0.2", kind), DeviceRecord("C2", "10.9.0.4", 0)};
+    const QList<tVBatchInformation> devices = {DeviceRecord("D1", "10.9.0.2", kind),
+                                               DeviceRecord("C2", "10.9.0.4", kind == 2 ? 3 : kind)};
     DialogRuntime runtime(&sdk, devices);
     QVERIFY(runtime.ok());
     std::unique_ptr<QVexSoundLightDialog> dialog(new QVexSoundLightDialog(devices));
@@ -210,8 +203,8 @@ void SoundAlarmDialogTest::openerRefusesCamerasWithoutTheAlarm_data() {
     QTest::newRow("empty answer") << 4 << int(VXP_RESULT_EMPTY) << kOffline << true;
     QTest::newRow("no socket") << 0 << int(VXP_RESULT_NO_SOCKET) << kOffline << true;
     QTest::newRow("command not sent") << 0 << int(VXP_RESULT_BAD_REQUEST) << kOffline << true;
-    QTest::newRow("NVR") << 2 << int(VXP_RESULT_SUCCESS) << kUnsupported << false;
-    QTest::newRow("ONVIF device") << 3 << int(VXP_RESULT_SUCCESS) << kUnsupported << false;
+    QTest::newRow("no camera: an NVR, an ONVIF device") << 2 << int(VXP_RESULT_SUCCESS) << kUnsupported << false;
+    QTest::newRow("no camera: two ONVIF devices") << 3 << int(VXP_RESULT_SUCCESS) << kUnsupported << false;
 }
 
 void SoundAlarmDialogTest::openerRefusesCamerasWithoutTheAlarm() {
@@ -222,8 +215,9 @@ void SoundAlarmDialogTest::openerRefusesCamerasWithoutTheAlarm() {
     FakeDeviceSdk sdk;
     sdk.SetDefaultVxp({"", result});
     AppSdkScope scope(&sdk);
-    const QList<tVBatchInformation> devices = {DeviceRecord("D1", "10.9.0.2", kind), DeviceRecord("C2", "10.9.0.4", 0)};
-    QCOMPARE(SoundAlarmOpenerTip(&sdk, devices.first()), tip);
+    const QList<tVBatchInformation> devices = {DeviceRecord("D1", "10.9.0.2", kind),
+                                               DeviceRecord("C2", "10.9.0.4", kind == 2 ? 3 : kind)};
+    QCOMPARE(SoundAlarmOpenerTip(&sdk, devices), tip);
     // Through the factory: the window's tip display gets the text, no dialog is made.
     TipWindow mainWindow;
     QVexDialogFactory().OpenSoundLightDialog(devices, &mainWindow);
@@ -308,7 +302,8 @@ void SoundAlarmDialogTest::chineseTexts() {
     SaveDialogScreenshot(dialog, "sound_alarm_zh");
     dialog->OnButtonAffirm();
     QCOMPARE(runtime.log().lines(), QStringList{QString::fromUtf8("修改声音报警成功(10.9.0.2)")});
-    QCOMPARE(SoundAlarmOpenerTip(&sdk, DeviceRecord("N1", "10.9.0.30", 2)), QString::fromUtf8("设备不支持设置声音报警"));
+    QCOMPARE(SoundAlarmOpenerTip(&sdk, {DeviceRecord("N1", "10.9.0.30", 2)}),
+             QString::fromUtf8("设备不支持设置声音报警"));
 }
 
 QTEST_MAIN(SoundAlarmDialogTest)

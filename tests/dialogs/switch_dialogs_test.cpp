@@ -1,7 +1,7 @@
 // The DHCP, IP adaptation and PTZ dialogs over the scripted SDK: the start state from the
-// first record, one command per LAN camera in list order, each camera's own status and
-// log line, the stored field only on a confirmed change, closing without sending, and
-// how the factory opens them.
+// first camera (an NVR or ONVIF device checked before it passed over), one command per LAN
+// camera in list order, each camera's own status and log line, the stored field only on a
+// confirmed change, closing without sending, and how the factory opens them.
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -123,8 +123,8 @@ private slots:
     void init() { resources_ = std::make_unique<TestResources>(); }
     void cleanup() { resources_.reset(); }
 
-    void startStateComesFromTheFirstRecord_data();
-    void startStateComesFromTheFirstRecord();
+    void startStateComesFromTheFirstCamera_data();
+    void startStateComesFromTheFirstCamera();
     void eachCameraGetsItsCommandAndReportsItsOutcome_data();
     void eachCameraGetsItsCommandAndReportsItsOutcome();
     void onlyAConfirmedChangeSucceeds_data();
@@ -147,29 +147,37 @@ private:
     std::unique_ptr<TestResources> resources_;
 };
 
-void SwitchDialogsTest::startStateComesFromTheFirstRecord_data() {
+void SwitchDialogsTest::startStateComesFromTheFirstCamera_data() {
     QTest::addColumn<Switch>("which");
     QTest::addColumn<int>("first");
     QTest::addColumn<int>("second");
     QTest::addColumn<bool>("open");
+    QTest::addColumn<int>("before");  // the kind of a device checked before the cameras, -1 none
     for (Switch s : kSwitches) {
         const QByteArray name = Expect(s).className;
-        QTest::newRow(name + " on") << s << 1 << 0 << true;
-        QTest::newRow(name + " off") << s << 0 << 1 << false;
-        QTest::newRow(name + " unset") << s << -1 << 1 << false;
-        QTest::newRow(name + " not a switch value") << s << 2 << 1 << false;
+        QTest::newRow(name + " on") << s << 1 << 0 << true << -1;
+        QTest::newRow(name + " off") << s << 0 << 1 << false << -1;
+        QTest::newRow(name + " unset") << s << -1 << 1 << false << -1;
+        QTest::newRow(name + " not a switch value") << s << 2 << 1 << false << -1;
+        // The first camera's state, not that of the device before it.
+        QTest::newRow(name + " on, an NVR first") << s << 1 << 0 << true << 2;
+        QTest::newRow(name + " off, an ONVIF device first") << s << 0 << 1 << false << 3;
     }
 }
 
-void SwitchDialogsTest::startStateComesFromTheFirstRecord() {
+void SwitchDialogsTest::startStateComesFromTheFirstCamera() {
     QFETCH(Switch, which);
     QFETCH(int, first);
     QFETCH(int, second);
     QFETCH(bool, open);
+    QFETCH(int, before);
     FakeDeviceSdk sdk;
     AppSdkScope scope(&sdk);
-    std::unique_ptr<QVexSettingDialog> dialog(Make(which, {WithField(DeviceRecord("C1", "10.9.0.2", 0), which, first),
-                                                          WithField(DeviceRecord("C2", "10.9.0.4", 0), which, second)}));
+    QList<tVBatchInformation> devices = {WithField(DeviceRecord("C1", "10.9.0.2", 0), which, first),
+                                         WithField(DeviceRecord("C2", "10.9.0.4", 0), which, second)};
+    if (before != -1)
+        devices.prepend(WithField(DeviceRecord("D1", "10.9.0.30", before), which, open ? 0 : 1));
+    std::unique_ptr<QVexSettingDialog> dialog(Make(which, devices));
     QCOMPARE(Radio(dialog.get(), true)->isChecked(), open);
     QCOMPARE(Radio(dialog.get(), false)->isChecked(), !open);
     QVERIFY(sdk.Calls("SendVxpCommand").isEmpty());  // these dialogs read nothing from the devices
@@ -271,7 +279,7 @@ void SwitchDialogsTest::devicesThatAreNotCamerasGetNothing() {
     DialogRuntime runtime(&sdk, devices);
     QVERIFY(runtime.ok());
     QPointer<QVexSettingDialog> dialog = Make(which, devices);
-    QVERIFY(Radio(dialog, true)->isChecked());  // the start state still follows the first record
+    QVERIFY(Radio(dialog, true)->isChecked());  // without a camera the start state follows the first record
     dialog->show();
     QTest::mouseClick(dialog->findChild<QPushButton *>("pushButton_OK"), Qt::LeftButton);
     QVERIFY(sdk.Calls("SendVxpCommand").isEmpty());

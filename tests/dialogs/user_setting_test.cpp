@@ -124,8 +124,10 @@ void UserSettingTest::valuesNeverReadAreNeverWritten_data() {
     QTest::addColumn<int>("accountsResult");
     QTest::newRow("modes refused") << 0 << int(VXP_RESULT_ERROR) << int(VXP_RESULT_SUCCESS);
     QTest::newRow("accounts unanswered") << 0 << int(VXP_RESULT_SUCCESS) << int(VXP_RESULT_NONE);
-    QTest::newRow("first device an NVR") << 2 << int(VXP_RESULT_SUCCESS) << int(VXP_RESULT_SUCCESS);
-    QTest::newRow("first device an ONVIF device") << 3 << int(VXP_RESULT_SUCCESS) << int(VXP_RESULT_SUCCESS);
+    // The later device is a camera only when the first one is: a camera after an NVR is read
+    // (the mixed selection test).
+    QTest::newRow("no camera: an NVR, an ONVIF device") << 2 << int(VXP_RESULT_SUCCESS) << int(VXP_RESULT_SUCCESS);
+    QTest::newRow("no camera: two ONVIF devices") << 3 << int(VXP_RESULT_SUCCESS) << int(VXP_RESULT_SUCCESS);
 }
 
 void UserSettingTest::valuesNeverReadAreNeverWritten() {
@@ -137,7 +139,7 @@ void UserSettingTest::valuesNeverReadAreNeverWritten() {
     sdk.ScriptVxp("F1", kAccounts, {"[Success]id=0;user=root;#", accountsResult});
     sdk.SetDefaultVxp({"[Success]", VXP_RESULT_SUCCESS});
     const QList<tVBatchInformation> devices = {DeviceRecord("F1", "10.9.0.2", firstKind),
-                                               DeviceRecord("C2", "10.9.0.4", 0)};
+                                               DeviceRecord("C2", "10.9.0.4", firstKind == 2 ? 3 : firstKind)};
     DialogRuntime runtime(&sdk, devices);
     QVERIFY(runtime.ok());
     QPointer<QVexUserSetting> dialog = new QVexUserSetting(devices);

@@ -43,7 +43,8 @@ bool ReadStream(const QString &reply, int stream, tStreamEncodeParam *out) {
     out->fps = GroupInt(group, "fps", VXP_INT_UNSUPPORTED);
     out->gop = GroupInt(group, "gop", VXP_INT_UNSUPPORTED);
     out->bps = GroupInt(group, "bps", VXP_INT_UNSUPPORTED);
-    out->fixfps = GroupInt(group, "fixfps", VXP_INT_UNSUPPORTED);
+    // fixfps has no control and is always written back; a group without it gives 0.
+    out->fixfps = GroupInt(group, "fixfps", 0);
     out->fixbps = GroupInt(group, "fixbps", VXP_INT_UNSUPPORTED);
     out->vencsize = GroupInt(group, "vencsize", -1);
     out->codec = GroupInt(group, "codec", -1);

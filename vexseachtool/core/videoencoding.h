@@ -5,7 +5,7 @@
 // A list reply holds one group per stream, each opened by its marker and closed by "#":
 // "[Success]id=0;enable=1;codec=7;vencsize=5;fps=25;...;#id=1;...;#". A value the reply lacks
 // is never guessed: it stays missing and is left out of the set command, so the camera
-// keeps its own value.
+// keeps its own value. fixfps alone is always sent, 0 when the group lacks it.
 #pragma once
 
 #include <QList>
@@ -18,8 +18,9 @@ enum eEncodeStream { ENCODE_STREAM_MAIN = 0, ENCODE_STREAM_SUB = 1, ENCODE_STREA
 // Codec values of the camera: 2 is H.264; the dialog writes 7 for H.265.
 enum eEncodeCodec { ENCODE_CODEC_H264 = 2, ENCODE_CODEC_H265 = 7 };
 
-// One stream's settings. fps, gop, bps, fixfps and fixbps hold VXP_INT_UNSUPPORTED, and
-// vencsize and codec -1, when the reply lacked them (or held no number there).
+// One stream's settings. fps, gop, bps and fixbps hold VXP_INT_UNSUPPORTED, and vencsize
+// and codec -1, when the reply lacked them (or held no number there); fixfps, which the
+// form does not show and the set command always carries, then holds 0.
 struct tStreamEncodeParam {
     int fps = VXP_INT_UNSUPPORTED;
     int gop = VXP_INT_UNSUPPORTED;  // I-frame interval
@@ -56,5 +57,5 @@ int HeightToResolution(int height);
 bool ParseVideoEncoding(const QString &reply, tVideoEncoding *out);
 
 // "devvecfg -act set" followed, for each stream that was read, by " -id N" and its codec,
-// vencsize, fps, bps, gop, fixfps and fixbps; missing values are left out.
+// vencsize, fps, bps, gop, fixfps and fixbps; missing values are left out (fixfps never is).
 QString VideoEncodingSetCommand(const tVideoEncoding &values);

@@ -116,8 +116,7 @@ void QVexDialogFactory::OpenPTZDialog(const QList<tVBatchInformation> &devices, 
 }
 
 void QVexDialogFactory::OpenSoundLightDialog(const QList<tVBatchInformation> &devices, QWidget *parent) {
-    const QString refusal =
-        devices.isEmpty() ? QString() : SoundAlarmOpenerTip(AppDeviceSdk(), devices.first());
+    const QString refusal = devices.isEmpty() ? QString() : SoundAlarmOpenerTip(AppDeviceSdk(), devices);
     if (!refusal.isEmpty()) {
         ShowTip(parent, refusal);
         return;

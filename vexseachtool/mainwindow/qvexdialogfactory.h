@@ -32,11 +32,12 @@ public:
     virtual void OpenAudioSetting(const QList<tVBatchInformation> &devices, QWidget *parent);
     virtual void OpenChannelSetting(const QList<tVBatchInformation> &devices, QWidget *parent);
     virtual void OpenPTZDialog(const QList<tVBatchInformation> &devices, QWidget *parent);
-    // Asks the first device for its sound alarm first; a camera without it, or one that does
-    // not answer, gets the opener's tip instead of the dialog.
+    // Asks the first camera of the selection for its sound alarm first; a selection without
+    // a camera, a camera without the alarm, or one that does not answer gets the opener's
+    // tip instead of the dialog.
     virtual void OpenSoundLightDialog(const QList<tVBatchInformation> &devices, QWidget *parent);
-    // Probes the first device first; runs the dialog only when the device has the function,
-    // else the probe's tip is shown.
+    // Probes the first camera of the selection first; runs the dialog only when it has the
+    // function, else the probe's tip is shown.
     virtual void OpenSupLight(const QList<tVBatchInformation> &devices, QWidget *parent);
 
     // Live preview of one camera with the user name and password typed in the main window.

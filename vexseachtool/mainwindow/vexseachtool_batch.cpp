@@ -80,7 +80,7 @@ void VexSeachTool::OnButtonSupLight() {
         return;
     // A camera whose listing shows no lamp, or only the cloud product's key, is told here;
     // the dialog's own probe then reads the light it has.
-    const QString refusal = FillLightOpenerTip(m_pSdk, devices.first());
+    const QString refusal = FillLightOpenerTip(m_pSdk, devices);
     if (!refusal.isEmpty()) {
         RecvTip(refusal);
         return;

@@ -24,6 +24,14 @@ bool IsLanCamera(const tVBatchInformation &device) {
     return device.eDevicetype == KIND_CAMERA || device.eDevicetype == KIND_CAMERA_SECOND_FAMILY;
 }
 
+const tVBatchInformation *FirstCamera(const QList<tVBatchInformation> &devices) {
+    for (const tVBatchInformation &device : devices) {
+        if (IsLanCamera(device))
+            return &device;
+    }
+    return nullptr;
+}
+
 bool ReadCameraConfig(DeviceSdk *sdk, const tVBatchInformation &device, const QString &word, QString *reply,
                       int replyCapacity) {
     if (!IsLanCamera(device))

@@ -1,5 +1,5 @@
 // Changing camera settings one VXP command at a time, as every settings dialog does: read
-// the current values from the first device, then send each selected camera its set
+// the current values from the first camera of the selection, then send each selected camera its set
 // command and report each camera's outcome to the device store (its status column) and to
 // the operation log.
 //
@@ -18,6 +18,11 @@
 
 // The LAN cameras (kinds 0 and 4): the only devices that take VXP settings.
 bool IsLanCamera(const tVBatchInformation &device);
+
+// The first LAN camera of a selection, or null when it holds none. A dialog shows the
+// values of this camera: an NVR or ONVIF device checked before it has none to show, and
+// the cameras after it are still set.
+const tVBatchInformation *FirstCamera(const QList<tVBatchInformation> &devices);
 
 // Asks a LAN camera for "<word> -act list". True, with the reply, only when the camera
 // answered "[Success]" without "[Error]"; a device of another kind is not asked.

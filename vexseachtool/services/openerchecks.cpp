@@ -13,8 +13,9 @@ QString Tip(const char *text) { return QCoreApplication::translate("VexSeachTool
 
 }  // namespace
 
-QString FillLightOpenerTip(DeviceSdk *sdk, const tVBatchInformation &first) {
-    switch (ProbeFillLight(sdk, first, false)) {
+QString FillLightOpenerTip(DeviceSdk *sdk, const QList<tVBatchInformation> &devices) {
+    const tVBatchInformation *camera = FirstCamera(devices);
+    switch (camera != nullptr ? ProbeFillLight(sdk, *camera, false) : FILL_LIGHT_NOT_CAMERA) {
     case FILL_LIGHT_DUAL:
     case FILL_LIGHT_CLOUD_PRODUCT:
         return QString();
@@ -30,13 +31,15 @@ QString FillLightOpenerTip(DeviceSdk *sdk, const tVBatchInformation &first) {
     return Tip(QT_TRANSLATE_NOOP("VexSeachTool", "The device has no dual light source function"));
 }
 
-QString SoundAlarmOpenerTip(DeviceSdk *sdk, const tVBatchInformation &first) {
+QString SoundAlarmOpenerTip(DeviceSdk *sdk, const QList<tVBatchInformation> &devices) {
     const QString unsupported =
         Tip(QT_TRANSLATE_NOOP("VexSeachTool", "The device does not support setting sound alarm"));
-    if (!IsLanCamera(first))
+    const tVBatchInformation *camera = FirstCamera(devices);
+    if (camera == nullptr)
         return unsupported;
     const int result = sdk == nullptr ? VXP_RESULT_NONE
-                                      : sdk->SendVxpCommand(first.sDeviceID, first.sIP, "audioalarmcfg -act list", nullptr);
+                                      : sdk->SendVxpCommand(camera->sDeviceID, camera->sIP, "audioalarmcfg -act list",
+                                                            nullptr);
     if (result == VXP_RESULT_SUCCESS)
         return QString();
     return result == VXP_RESULT_ERROR ? unsupported : Tip(QT_TRANSLATE_NOOP("VexSeachTool", "The device is offline"));

@@ -63,8 +63,9 @@ void QVexAudioSetting::InitConnect() {
 }
 
 bool QVexAudioSetting::GetDeviceChannelMsg() {
+    const tVBatchInformation *camera = FirstCamera(m_listDevice);
     QString reply;
-    if (!ReadDeviceConfig(FirstDevice(m_listDevice), "audiocfg", &reply))
+    if (!ReadDeviceConfig(camera, "audiocfg", &reply))
         return false;
     m_values = {ReplyInt(reply, "inenable"), ReplyInt(reply, "inputtype"), ReplyInt(reply, "involume"),
                 ReplyInt(reply, "outvolume"), ReplyInt(reply, "codetype")};
@@ -75,7 +76,7 @@ bool QVexAudioSetting::GetDeviceChannelMsg() {
             return true;
     }
     VEX_LOG_ERR("GetDeviceChannelMsg error: no audio value in the reply of %s\n",
-                qUtf8Printable(m_listDevice.first().sIP));
+                qUtf8Printable(camera->sIP));
     ShowReadFailure();
     return false;
 }

@@ -1,7 +1,6 @@
 #include "qvexchannelsetting.h"
 
 #include <QButtonGroup>
-#include <QIntValidator>
 #include <QListView>
 
 #include "appdevicesdk.h"
@@ -31,9 +30,9 @@ QVexChannelSetting::QVexChannelSetting(QList<tVBatchInformation> devices, QWidge
                                   ui->radioButton_Master_H265,
                                   ui->label_Mster_Size,
                                   ui->comboBox_Master_Size,
-                                  {{ui->label_Mster_Interval, ui->lineEdit_Master_Interval, &tStreamEncodeParam::gop, 1, 360},
-                                   {ui->label_Mster_Fps, ui->lineEdit_Master_FPS, &tStreamEncodeParam::fps, 1, 25},
-                                   {ui->label_Mster_BPS, ui->lineEdit_Master_BPS, &tStreamEncodeParam::bps, 32, 8192}},
+                                  {{ui->label_Mster_Interval, ui->lineEdit_Master_Interval, &tStreamEncodeParam::gop},
+                                   {ui->label_Mster_Fps, ui->lineEdit_Master_FPS, &tStreamEncodeParam::fps},
+                                   {ui->label_Mster_BPS, ui->lineEdit_Master_BPS, &tStreamEncodeParam::bps}},
                                   ui->label_Mster_Mode,
                                   ui->radioButton_Master_CBR,
                                   ui->radioButton_Master_VBR};
@@ -43,9 +42,9 @@ QVexChannelSetting::QVexChannelSetting(QList<tVBatchInformation> devices, QWidge
                                  ui->radioButton_Slave_H265,
                                  ui->label_Slave_Size,
                                  ui->comboBox_Slave_Size,
-                                 {{ui->label_Slave_Interval, ui->lineEdit_Slave_Interval, &tStreamEncodeParam::gop, 1, 360},
-                                  {ui->label_Slave_FPS, ui->lineEdit_Slave_FPS, &tStreamEncodeParam::fps, 1, 15},
-                                  {ui->label_Slave_BPS, ui->lineEdit_Slave_BPS, &tStreamEncodeParam::bps, 32, 1024}},
+                                 {{ui->label_Slave_Interval, ui->lineEdit_Slave_Interval, &tStreamEncodeParam::gop},
+                                  {ui->label_Slave_FPS, ui->lineEdit_Slave_FPS, &tStreamEncodeParam::fps},
+                                  {ui->label_Slave_BPS, ui->lineEdit_Slave_BPS, &tStreamEncodeParam::bps}},
                                  ui->label_Slave_Mode,
                                  ui->radioButton_Slave_CBR,
                                  ui->radioButton_Slave_VBR};
@@ -69,14 +68,11 @@ void QVexChannelSetting::InitConnect() {
         form.modeCaption->setText(tr("BR Mode"));
         PairUp(this, form.h264, form.h265);
         PairUp(this, form.vbr, form.cbr);
-        // Only digits within the range the hint shows can be typed; OK checks what is left.
-        for (const tNumberField &number : form.numbers)
-            number.box->setValidator(new QIntValidator(number.min, number.max, number.box));
     }
 }
 
 bool QVexChannelSetting::GetDeviceChannelMsg() {
-    const tVBatchInformation *first = FirstDevice(m_listDevice);
+    const tVBatchInformation *first = FirstCamera(m_listDevice);
     // The capability only limits the sizes offered: without it the dialog still works.
     QString capability;
     if (first != nullptr && ReadCameraConfig(AppDeviceSdk(), *first, "bootargs", &capability))
@@ -148,14 +144,14 @@ bool QVexChannelSetting::FormValues(tVideoEncoding *out) {
         for (const tNumberField &number : form.numbers) {
             if (values.*number.value == VXP_INT_UNSUPPORTED)
                 continue;
+            // The range hints beside the boxes are labels only: a camera's own value outside
+            // them (30 fps on the main stream, 10240 kbit/s) goes back as it stands. Only a
+            // box without a number is refused, as it holds no value to send.
             bool ok = false;
             const int value = number.box->text().toInt(&ok, 10);
-            if (!ok || value < number.min || value > number.max) {
+            if (!ok) {
                 number.box->setFocus();
-                emit SendTip(tr("%1: %2 must be from %3 to %4")
-                                 .arg(form.title->text(), number.caption->text())
-                                 .arg(number.min)
-                                 .arg(number.max));
+                emit SendTip(tr("%1: %2 must be a number").arg(form.title->text(), number.caption->text()));
                 return false;
             }
             values.*number.value = value;

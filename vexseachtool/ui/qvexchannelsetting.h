@@ -5,8 +5,9 @@
 //
 // A setting the camera did not report has its controls hidden and is left out of the
 // command, so the camera keeps it; a picture size the size box does not list is kept
-// unless the user picks one; a stream the reply did not hold is not written at all. OK
-// refuses an empty box or a value outside the range shown beside it, with a tip.
+// unless the user picks one; a stream the reply did not hold is not written at all. The
+// range hints beside the number boxes are labels: the numbers go out as the boxes hold
+// them, and OK refuses, with a tip, only a box that holds no number.
 #pragma once
 
 #include <QList>
@@ -35,13 +36,11 @@ protected:
     bool ApplySetting() override;
 
 private:
-    // A number box with its caption and the range its hint shows.
+    // A number box with its caption and the value it edits.
     struct tNumberField {
         QLabel *caption;
         QLineEdit *box;
         int tStreamEncodeParam::*value;
-        int min;
-        int max;
     };
     // The controls of one stream's panel.
     struct tStreamForm {

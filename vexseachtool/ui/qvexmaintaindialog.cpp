@@ -34,7 +34,7 @@ void QVexMaintainDialog::InitConnect() {
 
 void QVexMaintainDialog::GetDeviceChannelMsg() {
     QString reply;
-    if (!ReadDeviceConfig(FirstDevice(m_listDevice), "sysctrl", &reply))
+    if (!ReadDeviceConfig(FirstCamera(m_listDevice), "sysctrl", &reply))
         return;
     m_nEnable = ExtractReplyValue(reply, "arben=", ";").toInt();
     m_nHour = ExtractReplyValue(reply, "arbtm=", ";").toInt();

@@ -30,7 +30,7 @@ private:
 
     Ui::QVexMaintainDialog *ui;
     QList<tVBatchInformation> m_listDevice;
-    // As read from the first device (0 until read).
+    // As read from the first camera (0 until read).
     int m_nEnable = 0;
     int m_nHour = 0;
     int m_nWeekday = 0;

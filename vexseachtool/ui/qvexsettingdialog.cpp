@@ -47,7 +47,7 @@ bool QVexSettingDialog::ReadDeviceConfig(const tVBatchInformation *device, const
     if (device != nullptr && ReadCameraConfig(AppDeviceSdk(), *device, word, reply, replyCapacity))
         return true;
     VEX_LOG_ERR("GetDeviceChannelMsg error: \"%s -act list\" from %s\n", qUtf8Printable(word),
-                device != nullptr ? qUtf8Printable(device->sIP) : "no device");
+                device != nullptr ? qUtf8Printable(device->sIP) : "no camera in the selection");
     ShowReadFailure();
     return false;
 }

@@ -44,8 +44,10 @@ protected:
     // OK to OnButtonAffirm; the close button takes no focus. Call after setupUi.
     void ConnectFrameButtons();
 
-    // Reads "<word> -act list" from device (null: nothing to read, a failure). On failure
-    // the dialog shows the read-failure state and false comes back.
+    // Reads "<word> -act list" from device, the camera whose values the form shows: the
+    // first camera of the selection (FirstCamera), null when the selection holds none. On
+    // failure, or without a camera, the dialog shows the read-failure state and false comes
+    // back.
     bool ReadDeviceConfig(const tVBatchInformation *device, const QString &word, QString *reply,
                           int replyCapacity = DeviceSdk::kVxpReplyCapacity);
     // The read-failure state: OK disabled and the title label saying so.

@@ -28,7 +28,7 @@ void QVexSoundLightDialog::InitConnect() {
 
 void QVexSoundLightDialog::ReadFirstCamera() {
     QString reply;
-    if (!ReadDeviceConfig(FirstDevice(m_listDevice), "audioalarmcfg", &reply)) {
+    if (!ReadDeviceConfig(FirstCamera(m_listDevice), "audioalarmcfg", &reply)) {
         ui->pushButton_apply->setEnabled(false);
         return;
     }

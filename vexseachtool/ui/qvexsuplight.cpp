@@ -57,7 +57,9 @@ bool QVexSupLight::EndUnsupported() {
 bool QVexSupLight::CheckLightType() {
     if (m_listDevice.isEmpty())
         return true;
-    m_device.Merge(m_listDevice.first());
+    // The first camera: an NVR or ONVIF device checked before it has no light to read.
+    const tVBatchInformation *camera = FirstCamera(m_listDevice);
+    m_device.Merge(camera != nullptr ? *camera : m_listDevice.first());
     // A probe decides the family afresh: what an earlier probe found must not linger.
     nLightMode = LIGHT_MODE_NONE;
     bDualLight = false;

@@ -31,7 +31,7 @@ public:
     QVexSupLight(QList<tVBatchInformation> devices, QWidget *parent = nullptr);
     ~QVexSupLight() override;
 
-    // The capability probe of the first device, then its read into the form. True when the
+    // The capability probe of the first camera, then its read into the form. True when the
     // dialog goes on (also for an empty list, where nothing is asked); false when it ended
     // itself as unsupported: the tip went out through SendTip, the dialog is hidden and its
     // deletion requested, so the caller must not touch it again.
@@ -67,7 +67,7 @@ private:
     tLightForm Form() const;
 
     Ui::QVexSupLight *ui;
-    tVBatchInformation m_device;  // the first device as last probed
+    tVBatchInformation m_device;  // the first camera as last probed
     tLightExtConfig m_light{};
     int nLightMode = -1;  // without a dual light: 0 the cloud product, 1 the second platform
     bool bDualLight = false;

@@ -14,7 +14,9 @@ void QVexSwitchDialog::InitConnect() {
     ConnectFrameButtons();
     if (m_listDevice.isEmpty())
         return;
-    const bool open = m_listDevice.first().*m_setting.field == 1;
+    // The switch of the first camera: an NVR or ONVIF device checked before it has none.
+    const tVBatchInformation *camera = FirstCamera(m_listDevice);
+    const bool open = (camera != nullptr ? *camera : m_listDevice.first()).*m_setting.field == 1;
     findChild<QRadioButton *>(open ? "radioButton_Open" : "radioButton_Close")->setChecked(true);
 }
 

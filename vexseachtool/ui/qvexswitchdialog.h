@@ -1,6 +1,7 @@
 // A settings dialog that switches one camera function on or off on every selected camera:
 // an exclusive pair "radioButton_Open" / "radioButton_Close" that starts from the first
-// record's field (1 shows Open; 0 and the unset -1 show Close), and on OK one set command
+// camera's field (1 shows Open; 0 and the unset -1 show Close; without a camera in the
+// selection, from the first record's), and on OK one set command
 // per LAN camera ending in " 1" or " 0". A camera that confirms gets the field stored, so
 // the dialog opened again shows what the camera now has.
 #pragma once

@@ -63,7 +63,7 @@ void QVexUserSetting::InitConnect() {
 }
 
 void QVexUserSetting::GetDeviceChannelMsg() {
-    const tVBatchInformation *first = FirstDevice(m_listDevice);
+    const tVBatchInformation *first = FirstCamera(m_listDevice);
     QString modes;
     QString accounts;
     if (!ReadDeviceConfig(first, "authmode", &modes) || !ReadDeviceConfig(first, "userpasswd", &accounts))

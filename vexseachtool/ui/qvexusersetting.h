@@ -36,7 +36,7 @@ private:
 
     Ui::QVexUserSetting *ui;
     QButtonGroup *m_pModeGroup;
-    // As read from the first device: the mode (-1 when unknown) and account 0's name.
+    // As read from the first camera: the mode (-1 when unknown) and account 0's name.
     int m_nMode = -1;
     QString m_sUser;
     QList<tVBatchInformation> m_listDevice;

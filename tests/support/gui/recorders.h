@@ -1,6 +1,6 @@
 // Recorders for what a test observes: signals sent from any thread, delivered to the GUI
-// thread through a queued connection (QSignalSpy is not thread-safe in Qt 5), and links
-// the program opens through QDesktopServices.
+// thread through a queued connection (QSignalSpy is not thread-safe in Qt 5), links the
+// program opens through QDesktopServices, and the tips an opener hands its main window.
 #pragma once
 
 #include <QList>
@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QUrl>
 #include <QVariant>
+#include <QWidget>
 
 #include <functional>
 
@@ -67,6 +68,18 @@ public slots:
 private:
     QStringList schemes_;
     QList<QUrl> urls_;
+};
+
+// A main window's tip display: the slot RecvTip that the dialog openers hand their tips
+// to, found by name. Keeps the tips in order.
+class TipWindow : public QWidget {
+    Q_OBJECT
+
+public slots:
+    void RecvTip(QString tip) { tips << tip; }
+
+public:
+    QStringList tips;
 };
 
 }  // namespace vs::test
