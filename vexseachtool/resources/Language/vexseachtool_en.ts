@@ -566,8 +566,8 @@
         <translation>Failed to modify video information</translation>
     </message>
     <message>
-        <source>%1: %2 must be from %3 to %4</source>
-        <translation>%1: %2 must be from %3 to %4</translation>
+        <source>%1: %2 must be a number</source>
+        <translation>%1: %2 must be a number</translation>
     </message>
 </context>
 <context>

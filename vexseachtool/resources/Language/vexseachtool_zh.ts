@@ -566,8 +566,8 @@
         <translation>修改视频信息失败</translation>
     </message>
     <message>
-        <source>%1: %2 must be from %3 to %4</source>
-        <translation>%1：%2的取值范围为%3到%4</translation>
+        <source>%1: %2 must be a number</source>
+        <translation>%1：%2必须是数字</translation>
     </message>
 </context>
 <context>
