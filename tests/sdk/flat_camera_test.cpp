@@ -220,6 +220,42 @@ TEST_F(FlatCamera, ARecordingOfTheLiveStreamIsAnMp4FfprobeReads)
     unlink(mp4.c_str());
 }
 
+// A stream object made without opening it starts nothing: no link of the camera's record,
+// no decoder, no callback; it is given back like an opened one. Opening the same kind of
+// object is what Vex_DevStream_Open does, and that one plays.
+TEST_F(FlatCamera, AStreamObjectMadeWithoutOpeningStartsNothing)
+{
+    VexDevHandle cam = login("CAM-NEW");
+    ASSERT_TRUE(eventually([&] { return Vex_Dev_GetState(cam) == VEX_STATE_CONNECTED; }));
+    tIPCDev* record = nullptr;
+    {
+        vex::Held<vex::QBaseDev> dev(cam, vex::HandleKind::Device);
+        record = vex::LayerAs<tIPCDev>(dev->Layer());
+    }
+    ASSERT_NE(nullptr, record);
+    const int links = __atomic_load_n(&record->linkCount, __ATOMIC_ACQUIRE);
+    const int decoders = threads_named("vs_vdecoder");
+
+    VexStreamHandle made = Vex_DevStream_New(cam);
+    ASSERT_NE(nullptr, made);
+    EXPECT_EQ(1, Vex_DevStream_EnableAudio(made, 1));
+    EXPECT_EQ(links, __atomic_load_n(&record->linkCount, __ATOMIC_ACQUIRE));
+    EXPECT_EQ(decoders, threads_named("vs_vdecoder"));
+
+    StreamSink sink;
+    tStreamCallback cb = sink.callbacks();
+    VexStreamHandle opened = Vex_DevStream_Open(cam, STREAM_TYPE_MAIN, &cb);
+    ASSERT_TRUE(eventually([&] { return sink.pictures() >= 3; }));
+    EXPECT_LT(links, __atomic_load_n(&record->linkCount, __ATOMIC_ACQUIRE));  // the opened one takes its links
+    EXPECT_EQ(1, Vex_DevStream_Close(opened));
+
+    EXPECT_EQ(1, Vex_DevStream_Close(made));
+    EXPECT_EQ(0, Vex_DevStream_Close(made));
+    EXPECT_EQ(links, __atomic_load_n(&record->linkCount, __ATOMIC_ACQUIRE));
+    EXPECT_EQ(nullptr, Vex_DevStream_New(nullptr));
+    EXPECT_EQ(0, Vex_Dev_Logout(cam));
+}
+
 // Decodes the whole file's video: "frames,errors" as ffprobe counts and reports them.
 std::string play_video(const std::string& path)
 {
