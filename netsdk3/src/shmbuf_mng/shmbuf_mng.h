@@ -19,7 +19,8 @@ typedef struct shmbuf_mng_node {
 } shmbuf_mng_node_t;
 
 int shmbuf_mng_init(void);
-// Destroys every ring, also those still handed out: their users must have stopped.
+// Destroys every ring, also those still handed out: their writers must have stopped. A ring
+// a reader still follows goes when that reader detaches (shm_buf_remove_reader).
 int shmbuf_mng_uninit(void);
 
 // A ring of exactly size bytes: a free one (no reader still attached) or a new one;
