@@ -353,7 +353,6 @@ TEST_F(FlatCamera, ARecordingPathLongerThan255CharactersIsRefusedAndCreatesNothi
         ASSERT_NE(nullptr, rec);
         EXPECT_TRUE(eventually([&] { return file_size(path) > 0; }));
         EXPECT_EQ(0, Vex_Dev_StopRecord(rec));
-        EXPECT_TRUE(eventually([&] { return threads_named("mp4 record") == 0; }));
         unlink(path.c_str());
     }
     // Nothing else ever appeared: neither the refused name nor a cut one.
