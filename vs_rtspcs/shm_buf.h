@@ -110,6 +110,10 @@ int shm_buf_read_frame_simple(shm_buf_t *ring, int position, shm_read_simple_cb 
 int shm_buf_add_reader(shm_buf_t *ring);
 int shm_buf_remove_reader(shm_buf_t *ring);
 int shm_buf_reader_count(shm_buf_t *ring);
+// The owner lets go of a ring whose writer has stopped: freed now when no reader is
+// attached, else by the shm_buf_remove_reader that detaches the last one (the ring must
+// not be used after that call). Readers still attached go on reading what it holds.
+void shm_buf_destroy_when_unread(shm_buf_t *ring);
 
 // Times the ring was reset (each reset starts a new stream); -1 for null.
 int shm_buf_get_reset_count(shm_buf_t *ring);

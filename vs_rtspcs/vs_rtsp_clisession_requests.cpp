@@ -56,6 +56,19 @@ bool outstanding(const VRTSPCliSession *s, int methods)
     return false;
 }
 
+// The challenge of the 401 reply just received, read into the session's credentials.
+// 0 when understood.
+int vs_rtspc_session_parse_www_auth(VRTSPCliSession *s) { return rtsp_auth_parse_challenge(s->auth, s->recv_msg); }
+
+// The Authorization value of a request of this session (caller frees it); null while the
+// server has named no realm or the credentials are incomplete.
+char *vs_rtspc_session_auth_value(VRTSPCliSession *s, int method, const char *uri)
+{
+    if (!rtsp_auth_get_realm(s->auth))
+        return nullptr;
+    return rtsp_auth_value(s->auth, rtsp_method_name(method), uri);
+}
+
 // Headers in the order devices have always been sent them; Authorization goes on
 // every request once the server has named a realm, computed over this request's URI.
 int compose(VRTSPCliSession *s, rtsp_trans *t)
@@ -76,10 +89,8 @@ int compose(VRTSPCliSession *s, rtsp_trans *t)
         rtsp_msg_add_header(m, RTSP_HDR_TRANSPORT, t->extra);
     if (t->method == RTSP_CMD)
         rtsp_msg_add_header(m, RTSP_HDR_ACCEPT, "TEXT/VXP");
-    if (rtsp_auth_get_realm(s->auth)) {
-        char *value = rtsp_auth_value(s->auth, rtsp_method_name(t->method), t->uri);
-        if (value)
-            rtsp_msg_add_header(m, RTSP_HDR_AUTHORIZATION, value);
+    if (char *value = vs_rtspc_session_auth_value(s, t->method, t->uri)) {
+        rtsp_msg_add_header(m, RTSP_HDR_AUTHORIZATION, value);
         free(value);
     }
     if (t->method == RTSP_PLAY && t->extra)
@@ -337,7 +348,7 @@ int answer_request(VRTSPCliSession *s)
 // 401 to the current request: resent once with credentials and a new CSeq.
 int on_unauthorized(VRTSPCliSession *s)
 {
-    int understood = rtsp_auth_parse_challenge(s->auth, s->recv_msg);
+    int understood = vs_rtspc_session_parse_www_auth(s);
     if (s->fRresend != 0 || understood != 0) {
         VS_LOG_ERR("[%p]RTSP response code == 401 && bad auth.", (void *)s);
         return fail_current(s, RTSP_CLIENT_ERR_AUTH);

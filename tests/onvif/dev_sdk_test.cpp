@@ -300,7 +300,7 @@ TEST(OnvifLayer, RecordsStillHeldOutliveTheLayersStop)
     ASSERT_EQ(onvif_dev_sdk_uninit(), 0);
     EXPECT_EQ(fake.live_subscriptions(), 0) << "the stop ends the subscription";
     EXPECT_EQ(dev->renewTimer, nullptr);
-    EXPECT_EQ(onvif_dev_get_state(dev, 0), IPC_DEV_STATE_CONNECT_FAILED) << "the record is still there";
+    EXPECT_EQ(onvif_dev_get_state(dev, 0), IPC_DEV_STATE_OTHER) << "the record is still there, ended";
     tOnvifDev *again = nullptr;
     EXPECT_EQ(onvif_dev_login(&p, &again), -1) << "no logins while stopped";
     EXPECT_EQ(onvif_dev_logout(dev), 0) << "the holder's last logout frees it";

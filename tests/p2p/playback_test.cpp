@@ -250,6 +250,42 @@ TEST_F(CloudPlayback, RefusedStartsAreReported) {
     EXPECT_TRUE(linkv_control::open_handles("cam-vod").empty());
 }
 
+// Stopping ends the library's handle and gives the rings back while the playback and its
+// decoders stay; starting it again plays anew into new rings. A playing playback refuses a
+// second start, and a start the library refuses is reported with nothing playing.
+TEST_F(CloudPlayback, AStoppedPlaybackClosesItsHandleAndStartsAgain) {
+    auto frames = clip(dir_, "again.h264", 20, 5);
+    addFile("again.mp4", frames);
+    linkv_control::set_vod_pace("cam-vod", Pace::RealTime, Pace::Manual);
+    tStreamCallback cb = sink_.callbacks(false);
+    auto req = request(P2P_VOD_CLOUD, "again.mp4");
+    pb_ = p2p_dev_playback_create(dev_, &cb, &req);
+    ASSERT_NE(nullptr, pb_);
+    ASSERT_EQ(0, p2p_dev_playback_play_video(pb_, 1));
+    EXPECT_EQ(-1, p2p_dev_playback_start(pb_, &req)) << "already playing";
+    EXPECT_EQ(1u, linkv_control::open_handles("cam-vod").size());
+    for (int round = 0; round < 2; round++) {
+        int h = handle();
+        ASSERT_NE(0, h) << "round " << round;
+        linkv_control::deliver(h, (int)frames.size());
+        ASSERT_TRUE(linkv_control::wait_idle(h, 30000));
+        EXPECT_EQ(std::make_pair(16, 4), ringPictures(p2p_dev_playback_get_shmbuf(pb_, 0))) << "round " << round;
+        EXPECT_EQ(0, p2p_dev_playback_stop(pb_));
+        EXPECT_TRUE(linkv_control::open_handles("cam-vod").empty());
+        EXPECT_EQ(nullptr, p2p_dev_playback_get_shmbuf(pb_, 0));
+        EXPECT_EQ(0, p2p_dev_playback_stop(pb_)) << "nothing left to stop";
+        if (round == 0) {
+            ASSERT_EQ(0, p2p_dev_playback_start(pb_, &req));
+        }
+    }
+    auto missing = request(P2P_VOD_CLOUD, "missing.mp4");
+    EXPECT_EQ(1, p2p_dev_playback_start(pb_, &missing));
+    EXPECT_TRUE(linkv_control::open_handles("cam-vod").empty());
+    EXPECT_EQ(-1, p2p_dev_playback_start(nullptr, &req));
+    EXPECT_EQ(-1, p2p_dev_playback_start(pb_, nullptr));
+    EXPECT_EQ(-1, p2p_dev_playback_stop(nullptr));
+}
+
 // Deleted while the library delivers and the playback waits for a frame's time: the wait
 // ends at once, and nothing is written through the freed playback (sanitizer builds).
 TEST_F(CloudPlayback, DeleteWhileFramesArrive) {

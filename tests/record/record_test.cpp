@@ -169,6 +169,7 @@ TEST_F(Recorder, KilledRecordingIsRepairedWithItsAudio) {
     fflush(stdout);
     pid_t pid = fork();
     if (pid == 0) {
+        vs_rec_init();  // a recorder that is not started takes no recording
         Rings rings;
         rings.describe(v, MEDIA_TYPE_G711U);
         tRecordMng *h = vs_start_record_mp4(file.c_str(), rings.video, rings.audio, nullptr);
@@ -285,6 +286,36 @@ TEST_F(Recorder, RefusesAndCleansUp) {
     rings.feed(v, none, 1.0, h);
     stop(h);
     EXPECT_EQ(access(dir.file("small.mp4").c_str(), F_OK), -1);
+}
+
+// The recorder's shutdown closes a recording still running before the rings it reads can go
+// (the file complete, as at a stop); its holder's stop afterwards only frees the handle.
+// A recorder that is not started takes no recording, since nothing could stop it.
+TEST_F(Recorder, ItsShutdownClosesRunningRecordingsAndTheirStopThenFreesThem) {
+    Source v = make_video(dir, Video::H264, 30, 10);
+    std::vector<uint8_t> ulaw = make_g711(dir, false, 1.2);
+    std::string file = dir.file("shutdown.mp4");
+    tRecordMng *h = nullptr;
+    {
+        Rings rings;
+        rings.describe(v, MEDIA_TYPE_G711U);
+        h = vs_start_record_mp4(file.c_str(), rings.video, rings.audio, nullptr);
+        ASSERT_NE(h, nullptr);
+        rings.feed(v, ulaw, 1.0, h);
+        EXPECT_EQ(vs_rec_uninit(), 0);
+    }  // the rings are gone: the recording must not touch them any more
+    EXPECT_EQ(decode_errors(file), "");
+    EXPECT_EQ(video_md5s(file), video_md5s(v.path));
+    EXPECT_EQ(probe(file, "a", "codec_name"), "pcm_mulaw");
+    EXPECT_EQ(vs_stop_record_mp4(h), 0);
+    EXPECT_EQ(vs_stop_record_mp4(h), -1);
+
+    Rings rings;
+    EXPECT_EQ(vs_start_record_mp4(dir.file("unstarted.mp4").c_str(), rings.video, nullptr, nullptr), nullptr);
+    ASSERT_EQ(vs_rec_init(), 0);
+    h = vs_start_record_mp4(dir.file("started.mp4").c_str(), rings.video, nullptr, nullptr);
+    ASSERT_NE(h, nullptr);
+    stop(h);
 }
 
 // A recording that never created its file must not remove one already at its path.

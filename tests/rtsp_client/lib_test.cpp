@@ -1,6 +1,5 @@
 // The library's own rules: initialisation, placement on the thread pool, the
 // refusals of the flat calls and the values a fresh session hands out.
-#include <dirent.h>
 #include <pthread.h>
 #include <stdio.h>
 #include <string.h>
@@ -12,6 +11,7 @@
 #include "client_probe.h"
 #include "descriptor_limit.h"
 #include "fake_rtsp_server.h"
+#include "thread_names.h"
 
 using namespace vs_test;
 
@@ -56,24 +56,7 @@ TEST(RtspClientLib, InitRefusesBadCountsAndASecondInit)
 }
 
 // The library's session threads now running, by their names.
-int session_threads()
-{
-    int n = 0;
-    if (DIR *tasks = opendir("/proc/self/task")) {
-        while (const dirent *e = readdir(tasks)) {
-            if (e->d_name[0] == '.')
-                continue;
-            char name[32] = {};
-            FILE *comm = fopen((std::string("/proc/self/task/") + e->d_name + "/comm").c_str(), "r");
-            if (comm) {
-                n += fgets(name, sizeof name, comm) && strncmp(name, "rtspclient", 10) == 0;
-                fclose(comm);
-            }
-        }
-        closedir(tasks);
-    }
-    return n;
-}
+int session_threads() { return threads_named("rtspclient"); }
 
 // Without room for all its threads the library does not start: the threads it did start
 // are stopped again, and it starts once there is room.

@@ -5,7 +5,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +22,7 @@
 #include "run_command.h"
 #include "stream_sink.h"
 #include "talk_face.h"
+#include "thread_names.h"
 #include "vs_rtsp_client.h"
 #include "vxp_responder.h"
 
@@ -214,6 +218,147 @@ TEST_F(FlatCamera, ARecordingOfTheLiveStreamIsAnMp4FfprobeReads)
     EXPECT_EQ(0, codes.count.load());
     EXPECT_EQ(0, Vex_Dev_Logout(cam));
     unlink(mp4.c_str());
+}
+
+// A stream object made without opening it starts nothing: no link of the camera's record,
+// no decoder, no callback; it is given back like an opened one. Opening the same kind of
+// object is what Vex_DevStream_Open does, and that one plays.
+TEST_F(FlatCamera, AStreamObjectMadeWithoutOpeningStartsNothing)
+{
+    VexDevHandle cam = login("CAM-NEW");
+    ASSERT_TRUE(eventually([&] { return Vex_Dev_GetState(cam) == VEX_STATE_CONNECTED; }));
+    tIPCDev* record = nullptr;
+    {
+        vex::Held<vex::QBaseDev> dev(cam, vex::HandleKind::Device);
+        record = vex::LayerAs<tIPCDev>(dev->Layer());
+    }
+    ASSERT_NE(nullptr, record);
+    const int links = __atomic_load_n(&record->linkCount, __ATOMIC_ACQUIRE);
+    const int decoders = threads_named("vs_vdecoder");
+
+    VexStreamHandle made = Vex_DevStream_New(cam);
+    ASSERT_NE(nullptr, made);
+    EXPECT_EQ(1, Vex_DevStream_EnableAudio(made, 1));
+    EXPECT_EQ(links, __atomic_load_n(&record->linkCount, __ATOMIC_ACQUIRE));
+    EXPECT_EQ(decoders, threads_named("vs_vdecoder"));
+
+    StreamSink sink;
+    tStreamCallback cb = sink.callbacks();
+    VexStreamHandle opened = Vex_DevStream_Open(cam, STREAM_TYPE_MAIN, &cb);
+    ASSERT_TRUE(eventually([&] { return sink.pictures() >= 3; }));
+    EXPECT_LT(links, __atomic_load_n(&record->linkCount, __ATOMIC_ACQUIRE));  // the opened one takes its links
+    EXPECT_EQ(1, Vex_DevStream_Close(opened));
+
+    EXPECT_EQ(1, Vex_DevStream_Close(made));
+    EXPECT_EQ(0, Vex_DevStream_Close(made));
+    EXPECT_EQ(links, __atomic_load_n(&record->linkCount, __ATOMIC_ACQUIRE));
+    EXPECT_EQ(nullptr, Vex_DevStream_New(nullptr));
+    EXPECT_EQ(0, Vex_Dev_Logout(cam));
+}
+
+// Decodes the whole file's video: "frames,errors" as ffprobe counts and reports them.
+std::string play_video(const std::string& path)
+{
+    std::string frames = probe(path, "v", "nb_read_frames -count_frames");
+    std::string errors = run_command("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                                     "stream=nb_read_frames -of csv=p=0 '" + path + "' 2>&1 >/dev/null");
+    return frames + "," + std::to_string(errors.size());
+}
+
+// Shutting the SDK down while it records: the recording is closed before the stream's
+// buffers go (its file complete, as at a stop, and its thread gone), the device reports it
+// has ended, and every handle still held is given back afterwards without harm: the stop
+// only frees the recording, the stream closes, and the logout frees the camera's record.
+TEST_F(FlatCamera, ShutdownDuringARecordingClosesItAndHandlesAreGivenBackSafely)
+{
+    VexDevHandle cam = login("CAM-DOWN");
+    ASSERT_TRUE(eventually([&] { return Vex_Dev_GetState(cam) == VEX_STATE_CONNECTED; }));
+    StreamSink sink;
+    tStreamCallback scb = sink.callbacks();
+    VexStreamHandle stream = Vex_DevStream_Open(cam, STREAM_TYPE_MAIN, &scb);
+    ASSERT_TRUE(eventually([&] { return sink.pictures() >= 3; }));
+    const std::string mp4 = temp_path("down.mp4");
+    tRecordRequest rq{STREAM_TYPE_MAIN, {}};
+    snprintf(rq.path, sizeof(rq.path), "%s", mp4.c_str());
+    VexRecordHandle rec = nullptr;
+    ASSERT_TRUE(eventually([&] { return (rec = Vex_Dev_StartRecord(cam, &rq, nullptr)) != nullptr; }));
+    ASSERT_TRUE(eventually([&] { return file_size(mp4) > 100 * 1024; }));
+    ASSERT_EQ(1, threads_named("mp4 record"));
+
+    ASSERT_EQ(VEX_INIT_DONE, Vex_Device_UnInit());
+    started_ = false;
+    // Closed by the shutdown itself: readable at once, no recording thread left.
+    EXPECT_EQ(0, threads_named("mp4 record"));
+    EXPECT_EQ("h264,1280,720", probe(mp4, "v"));
+    std::string played = play_video(mp4);
+    EXPECT_NE(0, atoi(played.c_str())) << played;
+    EXPECT_EQ(",0", played.substr(played.find(','))) << played;
+    EXPECT_EQ(VEX_STATE_OTHER, Vex_Dev_GetState(cam));
+    EXPECT_EQ(VEX_STATE_OTHER, Vex_Dev_GetState(keeper_));
+
+    EXPECT_EQ(0, Vex_Dev_StopRecord(rec));
+    EXPECT_EQ(-1, Vex_Dev_StopRecord(rec));
+    EXPECT_EQ(1, Vex_DevStream_Close(stream));
+    sink.closed();
+    EXPECT_EQ(0, Vex_Dev_Logout(cam));
+    EXPECT_EQ(0, Vex_Dev_Logout(keeper_));
+    keeper_ = nullptr;
+    EXPECT_EQ(0, sink.late());
+    EXPECT_EQ(0, vex::ListedHandles());
+    EXPECT_EQ(0, threads_named("mp4 record"));
+    unlink(mp4.c_str());
+}
+
+// A camera logged in before the shutdown and out after it: its state says it has ended
+// (not "not yet"), and the logout frees the camera layer's record (the leak checker of
+// the sanitizer build sees it otherwise), also when the SDK was started again meanwhile.
+TEST_F(FlatCamera, ALoginThatOutlivesTheShutdownReportsItsEndAndIsFreedAtItsLogout)
+{
+    VexDevHandle cam = login("CAM-LATE");
+    ASSERT_TRUE(eventually([&] { return Vex_Dev_GetState(cam) == VEX_STATE_CONNECTED; }));
+    ASSERT_EQ(VEX_INIT_DONE, Vex_Device_UnInit());
+    EXPECT_EQ(VEX_STATE_OTHER, Vex_Dev_GetState(cam));
+    EXPECT_EQ(0, Vex_Dev_Logout(keeper_));
+    keeper_ = nullptr;
+    // The record stays ended when the layer runs again: its sessions never come back.
+    ASSERT_EQ(VEX_INIT_DONE, Vex_Device_Init());
+    EXPECT_EQ(VEX_STATE_OTHER, Vex_Dev_GetState(cam));
+    EXPECT_EQ(0, Vex_Dev_Logout(cam));
+    EXPECT_EQ(0, vex::ListedHandles());
+}
+
+// A path that does not fit the request is refused whole, never recorded under a cut name;
+// the longest that fits is recorded under exactly that name.
+TEST_F(FlatCamera, ARecordingPathLongerThan255CharactersIsRefusedAndCreatesNothing)
+{
+    VexDevHandle cam = login("CAM-PATH");
+    ASSERT_TRUE(eventually([&] { return Vex_Dev_GetState(cam) == VEX_STATE_CONNECTED; }));
+    const std::string dir = temp_path("paths");
+    ASSERT_EQ(0, mkdir(dir.c_str(), 0700));
+    auto path_of = [&](size_t length) {
+        std::string p = dir + "/";
+        return p + std::string(length - p.size() - 4, 'r') + ".mp4";
+    };
+    for (size_t length : {size_t{256}, size_t{255}}) {
+        tRecordRequest rq{STREAM_TYPE_MAIN, {}};
+        const std::string path = path_of(length);
+        ASSERT_EQ(length, path.size());
+        memcpy(rq.path, path.data(), std::min(path.size(), sizeof(rq.path)));
+        VexRecordHandle rec = Vex_Dev_StartRecord(cam, &rq, nullptr);
+        if (length > 255) {
+            EXPECT_EQ(nullptr, rec);
+            EXPECT_EQ(0, threads_named("mp4 record"));
+            continue;
+        }
+        ASSERT_NE(nullptr, rec);
+        EXPECT_TRUE(eventually([&] { return file_size(path) > 0; }));
+        EXPECT_EQ(0, Vex_Dev_StopRecord(rec));
+        unlink(path.c_str());
+    }
+    // Nothing else ever appeared: neither the refused name nor a cut one.
+    EXPECT_EQ("", run_command("ls -A '" + dir + "'"));
+    rmdir(dir.c_str());
+    EXPECT_EQ(0, Vex_Dev_Logout(cam));
 }
 
 TEST_F(FlatCamera, TalkBytesReachTheCamerasTalkPortInOrder)

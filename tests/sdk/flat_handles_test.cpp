@@ -188,6 +188,7 @@ std::vector<Call> device_calls()
         {"GetWakeState", [=](void* h) { return long(Vex_Dev_GetWakeState(dev(h))); }, 0},
         {"OpenNvrChannel", [=](void* h) { return ptr(Vex_Dev_OpenNvrChannel(dev(h), 0)); }, 0},
         {"DevStream_Open", [=](void* h) { return ptr(Vex_DevStream_Open(dev(h), 0, &cb)); }, 0},
+        {"DevStream_New", [=](void* h) { return ptr(Vex_DevStream_New(dev(h))); }, 0},
         {"TalkOpen", [=](void* h) { return ptr(Vex_Dev_TalkOpen(dev(h))); }, 0},
         {"StartRecord", [=](void* h) { return ptr(Vex_Dev_StartRecord(dev(h), &rq, nullptr)); }, 0},
         {"UpdateCreate", [=](void* h) { return ptr(Vex_Dev_UpdateCreate(dev(h), "/tmp/x", &ucb)); }, 0},
@@ -319,8 +320,9 @@ TEST_F(FlatSdk, KindsRefuseWhatTheyCannotDo)
     EXPECT_EQ(VEX_VXP_TEXT_REFUSED, Vex_Dev_SendVxpText(camera, nullptr, reply, sizeof reply, 100));
     EXPECT_EQ(VEX_VXP_TEXT_REFUSED, Vex_Dev_SendVxpText(camera, "x", reply, 0, 100));
 
-    EXPECT_EQ(nullptr, Vex_DevStream_Open(nvr, 0, &cb));
+    EXPECT_EQ(nullptr, Vex_DevStream_New(nvr));
     EXPECT_TRUE(log().wait_contains("nvr can't play stream"));
+    EXPECT_EQ(nullptr, Vex_DevStream_Open(nvr, 0, &cb));
     EXPECT_EQ(nullptr, Vex_Dev_StartRecord(nvr, &rq, nullptr));
     EXPECT_EQ(nullptr, Vex_Dev_TalkOpen(nvr));
     EXPECT_EQ(nullptr, Vex_Dev_TalkOpen(onvif));

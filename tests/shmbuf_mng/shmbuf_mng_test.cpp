@@ -116,4 +116,39 @@ TEST_F(Pool, UninitDestroysEveryRing) {
     EXPECT_EQ(shmbuf_mng_count(), 0);
 }
 
+// A ring that a reader (a stream's decoder whose stream is not closed yet) still follows at
+// the pool's end stays readable until that reader lets go, and is freed then: the
+// sanitizer build sees a read after free or a leak otherwise.
+TEST_F(Pool, UninitLeavesARingStillReadToItsLastReader) {
+    shm_buf_t *read = shmbuf_mng_alloc(4096);
+    shm_buf_t *unread = shmbuf_mng_alloc(8192);
+    ASSERT_NE(read, nullptr);
+    ASSERT_NE(unread, nullptr);
+    const uint8_t frame[16] = {1, 2, 3};
+    ASSERT_EQ(shm_buf_write(read, frame, sizeof frame, SHM_FRAME_AUDIO, 1.0), 0);
+    shm_buf_add_reader(read);
+    shm_buf_add_reader(read);
+    EXPECT_EQ(shmbuf_mng_uninit(), 0);
+    EXPECT_EQ(shmbuf_mng_count(), 0);
+    EXPECT_EQ(shm_buf_get_data_size(read), 4096);
+    EXPECT_EQ(shm_buf_remove_reader(read), 1);
+    int found = -1;
+    shm_buf_read_frame(read, SHM_POS_NEWEST, [](void *user, const shm_frame_t *f) { *static_cast<int *>(user) = f->result; },
+                       &found);
+    EXPECT_EQ(found, 0);
+    EXPECT_EQ(shm_buf_remove_reader(read), 0);  // the last reader: the ring is gone now
+}
+
+// The pool's end and the last reader's detach at the same moment free the ring exactly once.
+TEST(PoolEnd, OwnerAndLastReaderRacingFreeTheRingOnce) {
+    for (int i = 0; i < 2000; i++) {
+        shm_buf_t *r = shm_buf_create(4096);
+        ASSERT_NE(r, nullptr);
+        shm_buf_add_reader(r);
+        std::thread reader([r] { shm_buf_remove_reader(r); });
+        shm_buf_destroy_when_unread(r);
+        reader.join();
+    }
+}
+
 }  // namespace

@@ -1,4 +1,5 @@
 // MP4 recording of a live stream: the recorder reads the stream's frame buffers.
+#include <cstring>
 #include <new>
 
 #include "QBaseDev.h"
@@ -77,6 +78,12 @@ VexRecordHandle Vex_Dev_StartRecord(VexDevHandle device, const tRecordRequest *r
         VS_LOG_ERR("Vex_Dev_StartRecord: no live stream to record on device kind %d\n", info.devType);
         return nullptr;
     }
+    // A path that fills the field without its end does not fit: refused, never cut.
+    if (!memchr(request->path, '\0', sizeof(request->path))) {
+        VS_LOG_ERR("Vex_Dev_StartRecord: record path longer than %d characters refused\n",
+                   static_cast<int>(sizeof(request->path) - 1));
+        return nullptr;
+    }
     Rings rings;
     if (info.linkMode == LINK_MODE_CLOUD)
         rings = CloudRings(vex::LayerAs<tP2pDev>(layer));
@@ -84,9 +91,7 @@ VexRecordHandle Vex_Dev_StartRecord(VexDevHandle device, const tRecordRequest *r
         rings = OnvifRings(vex::LayerAs<tOnvifDev>(layer), request->streamType);
     else
         rings = CameraRings(vex::LayerAs<tIPCDev>(layer), request->streamType);
-    char path[sizeof(request->path)];
-    vex::CopyText(path, sizeof(path), request->path);
-    tRecordMng *mng = vs_start_record_mp4(path, rings.video, rings.audio, callback);
+    tRecordMng *mng = vs_start_record_mp4(request->path, rings.video, rings.audio, callback);
     if (!mng)
         return nullptr;
     Recording *rec = new (std::nothrow) Recording(mng);
@@ -107,7 +112,12 @@ int Vex_Dev_StopRecord(VexRecordHandle record)
         VS_LOG_ERR("devHandle null ptr\n");
         return -1;
     }
-    vs_stop_record_mp4(rec->Mng());
+    if (vs_stop_record_mp4(rec->Mng()) != 0) {
+        // Still running: listed again, so that the caller can try once more.
+        VS_LOG_ERR("Vex_Dev_StopRecord: the recording %p could not be stopped\n", static_cast<void *>(rec->Mng()));
+        vex::ListHandle(rec, HandleKind::Record, rec->Mng());
+        return -1;
+    }
     delete rec;
     return 0;
 }

@@ -61,22 +61,32 @@ bool OnStream(VexStreamHandle handle, Op op)
 
 }  // namespace
 
-VexStreamHandle Vex_DevStream_Open(VexDevHandle device, int streamType, const tStreamCallback *callbacks)
+VexStreamHandle Vex_DevStream_New(VexDevHandle device)
 {
     Held<vex::QBaseDev> dev(device, HandleKind::Device);
     if (!dev) {
         VS_LOG_ERR("devHandle null ptr\n");
         return nullptr;
     }
-    if (!callbacks) {
-        VS_LOG_ERR("Vex_DevStream_Open: no callback record\n");
-        return nullptr;
-    }
     QStreamDev *stream = NewStream(dev.get());
     if (!stream)
         return nullptr;
-    stream->Open(streamType, callbacks);
     return static_cast<VexStreamHandle>(const_cast<void *>(vex::ListHandle(stream, HandleKind::Stream)));
+}
+
+VexStreamHandle Vex_DevStream_Open(VexDevHandle device, int streamType, const tStreamCallback *callbacks)
+{
+    if (!callbacks) {
+        Held<vex::QBaseDev> dev(device, HandleKind::Device);
+        VS_LOG_ERR("%s", dev ? "Vex_DevStream_Open: no callback record\n" : "devHandle null ptr\n");
+        return nullptr;
+    }
+    VexStreamHandle handle = Vex_DevStream_New(device);
+    Held<QStreamDev> stream(handle, HandleKind::Stream);
+    if (!stream)
+        return nullptr;
+    stream->Open(streamType, callbacks);
+    return handle;
 }
 
 int Vex_DevStream_Close(VexStreamHandle handle)

@@ -20,8 +20,16 @@ extern "C" {
 typedef struct vex_device_s *VexDevHandle;
 typedef struct vex_stream_s *VexStreamHandle;
 
+// The stream object of the device's kind, not opened: no stream is started, no decoder made
+// and no callback will ever run for it; nothing holds it but the caller's own reference
+// (none for the device object; the device's layer record is kept as by an opened stream).
+// The caller gives it back with Vex_DevStream_Close; EnableAudio does nothing on it and a
+// snapshot is never written. Null as for Vex_DevStream_Open: NVRs ("nvr can't play stream"), kinds
+// without streams, or a null or stale device ("devHandle null ptr").
+VexStreamHandle Vex_DevStream_New(VexDevHandle device);
 // Opens stream streamType (0 main, 1 sub; for cloud devices the requested quality) of a
-// logged-in device with a copy of callbacks, holding one caller reference. The stream keeps
+// logged-in device with a copy of callbacks: the object of Vex_DevStream_New, opened, holding
+// one caller reference. The stream keeps
 // the device's layer record while it lives, so it outlives the device's logout. The handle
 // comes back also when the stream then fails: failures arrive as fnEvent code 1 (also a
 // start the device refused at once). Null for NVRs ("nvr can't play stream"), kinds without

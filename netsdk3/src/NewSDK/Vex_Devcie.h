@@ -60,8 +60,12 @@ typedef struct vex_record_s *VexRecordHandle;
 #define VEX_INIT_FAILED (-1) // a step failed; the steps done before it were undone
 int Vex_Device_Init(void);
 // Stops the recorder, the video decoder module, the ONVIF layer, the NVR layer and the
-// camera layer (each tears down what is still registered with it). Handles still held stay
-// safe to give back afterwards. VEX_INIT_DONE, or VEX_INIT_ALREADY when nothing runs.
+// camera layer (each tears down what is still registered with it). Recordings still running
+// are closed first (each file complete, as at Vex_Dev_StopRecord) and their threads ended,
+// before the layers free the streams they read. Handles still held stay safe to give back
+// afterwards, and what each layer owns for them is freed when the last is given back;
+// devices logged in before report VEX_STATE_OTHER (NVRs 2) from then on. VEX_INIT_DONE, or
+// VEX_INIT_ALREADY when nothing runs.
 int Vex_Device_UnInit(void);
 
 // ---- Device handles ----------------------------------------------------------------------
@@ -185,8 +189,10 @@ int Vex_Dev_TalkClose(_tDevHandleInfo *talk);
 VexRecordHandle Vex_Dev_StartRecord(VexDevHandle device, const tRecordRequest *request,
                                     const tRecordCallback *callback);
 // Queues the stop and returns at once; the file is closed on the recorder's thread and no
-// callback of the recording runs after that. 0; -1 for a null or stale handle ("devHandle
-// null ptr").
+// callback of the recording runs after that (after Vex_Device_UnInit the file is closed
+// already and the handle is only freed). 0; -1 for a null or stale handle ("devHandle null
+// ptr"), or a stop the recorder could not take: the recording then goes on and the handle
+// stays valid for another stop.
 int Vex_Dev_StopRecord(VexRecordHandle record);
 
 // ---- Firmware push -------------------------------------------------------------------------

@@ -165,8 +165,12 @@ int ipc_dev_sdk_uninit(void)
     VS_LOG_DBG("ipc_dev_sdk_uninit.\n");
     std::lock_guard<std::mutex> rk(g_reconnect_lock);
     std::lock_guard<std::mutex> lk(g_records.lock());
-    for (tIPCDev *dev : g_records.records(false, IPC_DEV_UNINIT_MAX_RECORDS))
+    // The records stay with their holders, who give their links back after this; the last
+    // link frees each one then.
+    for (tIPCDev *dev : g_records.records(false, IPC_DEV_UNINIT_MAX_RECORDS)) {
         drop_sessions(dev);
+        __atomic_store_n(&dev->ended, 1, __ATOMIC_RELEASE);
+    }
     g_records.stop();
     rtsp_client_lib_uninit();
     shmbuf_mng_uninit();
@@ -182,8 +186,8 @@ int ipc_dev_login_ex(const tDevLoginParam *login_param, tIPCDev **dev, int avTim
 
 int ipc_dev_logout(tIPCDev *dev)
 {
-    if (!g_records.check_running())
-        return -1;
+    // Also after the layer's shutdown: its records still belong to their holders, whose
+    // last link frees them.
     if (!dev) {
         VS_LOG_ERR("ipc_dev_logout ipcDev error!\n");
         return -1;
@@ -215,8 +219,7 @@ int ipc_dev_start_stream(tIPCDev *dev, int streamType)
 
 int ipc_dev_close_stream(tIPCDev *dev, int streamType)
 {
-    if (!g_records.check_running())
-        return -1;
+    // Also after the layer's shutdown, like a logout: the stream's link goes back.
     if (!dev) {
         VS_LOG_ERR("ipc_dev_close_stream param error!\n");
         return -1;
@@ -253,6 +256,8 @@ int ipc_dev_get_state(tIPCDev *dev, int stream)
         VS_LOG_ERR("ipc_dev_get_state chn:%d error!", dev->channel);
         return IPC_DEV_STATE_OTHER;
     }
+    if (__atomic_load_n(&dev->ended, __ATOMIC_ACQUIRE))
+        return IPC_DEV_STATE_OTHER;  // the shutdown ended its sessions: it never connects again
     if (!stream_valid(stream))
         return IPC_DEV_STATE_NOT_YET;
     pthread_rwlock_rdlock(&dev->sessLock);

@@ -31,7 +31,8 @@ int ipc_dev_sdk_uninit(void);
 int ipc_dev_login(const tDevLoginParam *login, tIPCDev **dev);
 // The same, with each RTSP session's no-new-frames time-out set to avTimeoutMs.
 int ipc_dev_login_ex(const tDevLoginParam *login, tIPCDev **dev, int avTimeoutMs);
-// Gives one link back. 0, -1 for null.
+// Gives one link back, also after ipc_dev_sdk_uninit (the last one frees the record). 0,
+// -1 for null.
 int ipc_dev_logout(tIPCDev *dev);
 
 // Takes a link and plays stream 0 (main) or 1 (sub). -1 (link given back) when it fails.
@@ -42,7 +43,7 @@ int ipc_dev_close_stream(tIPCDev *dev, int streamType);
 // The video (kind 0) or audio (kind 1) ring of a stream; null before its description.
 shm_buf_t *ipc_dev_get_shmbuf(tIPCDev *dev, int stream, int kind);
 // IPC_DEV_STATE_* of a stream; 1 when the session does not exist, 5 for a null or foreign
-// record.
+// record and for a record whose sessions the layer's shutdown ended.
 int ipc_dev_get_state(tIPCDev *dev, int stream);
 // A VXP command in the main stream's RTSP session (ipc_dev_session_do_vxpcmd).
 int ipc_dev_do_vxpcmd(tIPCDev *dev, const char *cmd, char *reply, int replySize, int timeoutMs);

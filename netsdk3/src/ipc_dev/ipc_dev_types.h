@@ -74,6 +74,9 @@ typedef struct tIPCDev {
     // Shared by everyone who uses the sessions, exclusive while a reconnect or the teardown
     // swaps them out, so nobody uses a session that is being deleted.
     pthread_rwlock_t sessLock;
+    // Set (atomically) when the layer's shutdown closed the sessions: the record lives on
+    // only for the holders that still give their links back.
+    int32_t ended;
 } tIPCDev;
 
 #ifdef __cplusplus

@@ -412,6 +412,9 @@ int onvif_dev_get_state(tOnvifDev *dev, int streamType)
         VS_LOG_ERR("onvif_dev_get_state param error!\n");
         return IPC_DEV_STATE_OTHER;
     }
+    // A record that outlived the layer's shutdown has no sessions and never gets them again.
+    if (!g_records.running())
+        return IPC_DEV_STATE_OTHER;
     // A login or reconnect holds the lock while it talks to the device: not yet.
     if (pthread_rwlock_tryrdlock(&dev->sessLock) != 0)
         return IPC_DEV_STATE_NOT_YET;

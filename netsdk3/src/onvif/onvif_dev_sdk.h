@@ -51,7 +51,7 @@ int onvif_dev_close_stream(tOnvifDev *dev, int streamType);
 int onvif_dev_stream_reconnect(tOnvifDev *dev, const tDevLoginParam *login);
 // IPC_DEV_STATE_* of the stream's session; IPC_DEV_STATE_CONNECT_FAILED when the stream
 // has no session, IPC_DEV_STATE_NOT_YET while a login or reconnect is setting the sessions
-// up, IPC_DEV_STATE_OTHER for null or a stream other than 0 and 1.
+// up, IPC_DEV_STATE_OTHER for null, a stream other than 0 and 1, or a layer shut down.
 int onvif_dev_get_state(tOnvifDev *dev, int streamType);
 // The video (kind 0) or audio (kind 1) ring of a stream; null without session or before
 // the stream's description.

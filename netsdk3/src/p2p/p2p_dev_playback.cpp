@@ -53,6 +53,12 @@ struct Pacer {
         ++generation;
         wake.notify_all();
     }
+    void open() {
+        std::lock_guard<std::mutex> g(mu);
+        closing = false;
+        anchored = false;
+        ++generation;
+    }
     void pace(int32_t ts, int speed) {
         std::unique_lock<std::mutex> g(mu);
         Clock::time_point now = Clock::now();
@@ -260,24 +266,17 @@ tP2pPlaybackMng *p2p_dev_playback_create(tP2pDev *dev, const tStreamCallback *ca
         return nullptr;
     }
     if (dev->devType != P2P_DEV_TYPE_DEVICE && dev->devType != P2P_DEV_TYPE_CHANNEL) return nullptr;
-    if (strnlen(request->fileName, sizeof request->fileName) == sizeof request->fileName) {
-        VS_LOG_ERR("p2p_dev_playback_create: file name longer than %zu\n", sizeof request->fileName - 1);
-        return nullptr;
-    }
     auto *p = new (std::nothrow) tP2pPlaybackMng();
     if (!p) {
         VS_LOG_ERR("malloc [tP2pPlaybackMng] error!\n");
         return nullptr;
     }
     p->dev = dev;
-    p->req = *request;
     p->cb = *callback;
     forgetFormats(p);
     pthread_mutex_init(&p->lock, nullptr);
-    int handle = openPlayback(p, false, request->startOffset);
-    if (handle <= 0) {
+    if (p2p_dev_playback_start(p, request) != 0) {
         // A start the library refused leaves nothing to play: the caller hears of it now.
-        VS_LOG_ERR("p2p_dev_playback_create: the recording could not be opened (%d)\n", handle);
         pthread_mutex_destroy(&p->lock);
         delete p;
         return nullptr;
@@ -286,19 +285,55 @@ tP2pPlaybackMng *p2p_dev_playback_create(tP2pDev *dev, const tStreamCallback *ca
     return p;
 }
 
+int p2p_dev_playback_start(tP2pPlaybackMng *p, const tP2pPlaybackRequest *request) {
+    if (!p || !request) {
+        VS_LOG_ERR("p2p_dev_playback_start param error!\n");
+        return -1;
+    }
+    if (strnlen(request->fileName, sizeof request->fileName) == sizeof request->fileName) {
+        VS_LOG_ERR("p2p_dev_playback_start: file name longer than %zu\n", sizeof request->fileName - 1);
+        return -1;
+    }
+    if (__atomic_load_n(&p->handle, __ATOMIC_ACQUIRE) > 0) {
+        VS_LOG_ERR("p2p_dev_playback_start [%p]: already playing\n", (void *)p);
+        return -1;
+    }
+    p->req = *request;
+    p->pacer.open();
+    int handle = openPlayback(p, false, request->startOffset);
+    if (handle <= 0) {
+        VS_LOG_ERR("p2p_dev_playback_start: the recording could not be opened (%d)\n", handle);
+        return 1;
+    }
+    return 0;
+}
+
+int p2p_dev_playback_stop(tP2pPlaybackMng *p) {
+    if (!p) {
+        VS_LOG_ERR("p2p_dev_playback_stop param error!\n");
+        return -1;
+    }
+    // A frame waiting for its time stops waiting, the node goes (after every callback that
+    // still uses this playback) with the rings, the handle closes.
+    p->pacer.close();
+    p2p_stream_node_del(P2P_NODE_PLAYBACK, p);
+    int handle = __atomic_exchange_n(&p->handle, 0, __ATOMIC_ACQ_REL);
+    VS_LOG_DBG("Stop LinkV_Stream_Close playbackHdl:%ld\n", (long)handle);
+    if (handle > 0) LinkV_Stream_Close(handle);
+    VS_LOG_DBG("LinkV_Stream_Close complete.\n");
+    pthread_mutex_lock(&p->lock);
+    forgetFormats(p);
+    pthread_mutex_unlock(&p->lock);
+    return 0;
+}
+
 int p2p_dev_playback_delete(tP2pPlaybackMng *p) {
     if (!p) {
         VS_LOG_ERR("p2p_dev_playback_delete param error!\n");
         return -1;
     }
-    // A frame waiting for its time stops waiting, the node goes (after every callback that
-    // still uses this playback), the handle closes; only then do the decoders go.
-    p->pacer.close();
-    int handle = __atomic_load_n(&p->handle, __ATOMIC_ACQUIRE);
-    p2p_stream_node_del(P2P_NODE_PLAYBACK, p);
-    VS_LOG_DBG("Stop LinkV_Stream_Close playbackHdl:%ld\n", (long)handle);
-    if (handle > 0) LinkV_Stream_Close(handle);
-    VS_LOG_DBG("LinkV_Stream_Close complete.\n");
+    // The library's side first; only then do the decoders go.
+    p2p_dev_playback_stop(p);
     if (p->video) vs_delete_decoder(p->video);
     if (p->audio) vs_delete_decoder_audio(p->audio);
     pthread_mutex_destroy(&p->lock);

@@ -38,7 +38,16 @@ typedef struct tP2pPlaybackMng tP2pPlaybackMng;
 // or a start the library refused (a cloud file it does not give out, a handle not opened).
 tP2pPlaybackMng *p2p_dev_playback_create(tP2pDev *dev, const tStreamCallback *callback,
                                          const tP2pPlaybackRequest *request);
-// Ends the library's handle, waits for its callbacks, deletes the decoders and frees. 0 or -1.
+// Starts playing request on a playback that plays nothing (made by create, or stopped): the
+// library's handle for it is opened and its frames flow into the playback's rings. 0; 1
+// when the library refused the start (nothing plays); -1 for null arguments, a file name
+// without its end, or a playback that is playing.
+int p2p_dev_playback_start(tP2pPlaybackMng *playback, const tP2pPlaybackRequest *request);
+// Ends the library's handle and waits for its callbacks; the rings go back to the pool and
+// the formats are forgotten, the decoders stay (they show nothing new). 0 (also when nothing
+// plays), -1 for null.
+int p2p_dev_playback_stop(tP2pPlaybackMng *playback);
+// Stops, deletes the decoders and frees. 0 or -1.
 int p2p_dev_playback_delete(tP2pPlaybackMng *playback);
 // 1 pauses, 0 resumes the library and the decoders. 0, or -1 for null.
 int p2p_dev_playback_pause(tP2pPlaybackMng *playback, int flag);

@@ -6,7 +6,9 @@
 #include <string.h>
 
 #include <atomic>
+#include <mutex>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "common_tool.h"
@@ -31,7 +33,11 @@ constexpr double kMaxJump = 12.0;
 // everything written before it began; what arrives meanwhile brings its own wake-up.
 constexpr int kMaxReadsPerDrain = SHM_BUF_MAX_FRAMES;
 
+// The module scheduler and every recording handle not freed yet, under one lock: a stop
+// and the shutdown each see a handle in exactly one state.
+std::mutex g_lock;
 vs_scheduler_t *g_module = nullptr;
+std::unordered_set<tRecordMng *> g_handles;
 
 std::string base64_of(const uint8_t *data, int len) {
     char *out = nullptr;
@@ -76,6 +82,11 @@ struct tRecordMng {
     bool watching = false;
     bool closed = false;
     bool created = false;  // the file at the path is this recording's own
+    // Under g_lock. Live: runs on its thread, its stop goes through the module scheduler.
+    // Ending: the shutdown is closing it. Ended: closed by the shutdown, its thread gone;
+    // the stop only frees it. stop_asked: stopped while it was ending, freed by the shutdown.
+    enum class Run { Live, Ending, Ended } run = Run::Live;
+    bool stop_asked = false;
     // What the read callback copied out of the ring: the frame is handled only after
     // the ring is released, so its writer never waits for this recording's disk.
     RingRead read;
@@ -432,6 +443,11 @@ tRecordMng *vs_start_record_mp4(const char *path, shm_buf_t *video, shm_buf_t *a
         return nullptr;
     }
     VS_LOG_INFO("vs_start_record_mp4 %s", path);
+    std::lock_guard<std::mutex> hold(g_lock);
+    if (!g_module) {  // nothing could stop it: its thread and file would be left behind
+        VS_LOG_ERR("vs_start_record_mp4: the recorder is not started\n");
+        return nullptr;
+    }
     tRecordMng *h = new (std::nothrow) tRecordMng();
     if (!h) return nullptr;
     h->scheduler = vs_create_scheduler("mp4 record");
@@ -446,6 +462,7 @@ tRecordMng *vs_start_record_mp4(const char *path, shm_buf_t *video, shm_buf_t *a
         h->user = callback->user;
     }
     if (h->scheduler) vs_run_function(h->scheduler, vs_rec_begin, h, 1);
+    g_handles.insert(h);
     return h;
 }
 
@@ -461,23 +478,49 @@ int vs_rec_get_picture_counts(tRecordMng *h, int *written, int *lost) {
     return 0;
 }
 
-static void vs_rec_stop(void *user) {
-    tRecordMng *h = static_cast<tRecordMng *>(user);
+// Closes the file on the recording's thread and ends that thread.
+static void vs_rec_finish(tRecordMng *h) {
     if (h->scheduler) {
         vs_run_function(h->scheduler, vs_rec_close_mp4, h, 0);
         vs_delete_scheduler(h->scheduler);  // carries out the queued close first
+        h->scheduler = nullptr;
     } else {
         vs_rec_close_mp4(h);
     }
+}
+
+static void vs_rec_stop(void *user) {
+    tRecordMng *h = static_cast<tRecordMng *>(user);
+    vs_rec_finish(h);
     delete h;
 }
 
 int vs_stop_record_mp4(tRecordMng *h) {
-    if (!h || !g_module) return -1;
-    return vs_run_function(g_module, vs_rec_stop, h, 0);
+    if (!h) return -1;
+    std::unique_lock<std::mutex> hold(g_lock);
+    if (!g_handles.count(h)) return -1;
+    switch (h->run) {
+    case tRecordMng::Run::Ending:
+        h->stop_asked = true;
+        return 0;
+    case tRecordMng::Run::Ended:
+        g_handles.erase(h);
+        hold.unlock();
+        delete h;
+        return 0;
+    case tRecordMng::Run::Live:
+        break;
+    }
+    if (!g_module || vs_run_function(g_module, vs_rec_stop, h, 0) != 0) {
+        VS_LOG_ERR("[%p]vs_stop_record_mp4: the stop could not be queued\n", (void *)h);
+        return -1;
+    }
+    g_handles.erase(h);
+    return 0;
 }
 
 int vs_rec_init(void) {
+    std::lock_guard<std::mutex> hold(g_lock);
     if (g_module) return 0;
     g_module = vs_create_scheduler("vs_record");
     if (!g_module) {
@@ -487,9 +530,32 @@ int vs_rec_init(void) {
     return 0;
 }
 
+// Stops queued before finish first; then every recording still running is closed (its
+// file complete, as at a stop) and its thread ended, so none reads a ring once the layers
+// that own the rings shut down. Their handles stay for the stops their holders still make.
 int vs_rec_uninit(void) {
-    if (!g_module) return 0;
-    vs_scheduler_t *s = g_module;
-    g_module = nullptr;
-    return vs_delete_scheduler(s);
+    std::vector<tRecordMng *> running;
+    vs_scheduler_t *s = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(g_lock);
+        s = g_module;
+        g_module = nullptr;
+        for (tRecordMng *h : g_handles) {
+            if (h->run != tRecordMng::Run::Live) continue;
+            h->run = tRecordMng::Run::Ending;
+            running.push_back(h);
+        }
+    }
+    int result = s ? vs_delete_scheduler(s) : 0;
+    for (tRecordMng *h : running) {
+        vs_rec_finish(h);
+        std::unique_lock<std::mutex> hold(g_lock);
+        h->run = tRecordMng::Run::Ended;
+        if (!h->stop_asked) continue;
+        g_handles.erase(h);
+        hold.unlock();
+        delete h;
+    }
+    if (!running.empty()) VS_LOG_DBG("vs_rec_uninit: %d recordings closed\n", (int)running.size());
+    return result;
 }

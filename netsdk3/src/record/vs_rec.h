@@ -10,16 +10,21 @@
 // One recording; its fields are the recorder's own.
 typedef struct tRecordMng tRecordMng;
 
-// Starts and stops the module scheduler "vs_record" that carries the stops.
+// Starts and stops the module scheduler "vs_record" that carries the stops. The stop
+// also closes every recording still running (its file complete, as at a stop) and ends
+// its thread before it returns, so that no recording reads a ring after it; their handles
+// stay valid until their own vs_stop_record_mp4, which then only frees them.
 int vs_rec_init(void);
 int vs_rec_uninit(void);
 
-// Handle, or null for a missing video ring, a path of more than 255 characters or no
-// memory. callback may be null; its codes are the eRecordEvent values, called on the
+// Handle, or null for a missing video ring, a path of more than 255 characters, a recorder
+// that is not started or no memory. callback may be null; its codes are the eRecordEvent values, called on the
 // recording's thread. After a code that closed the file the handle must still be stopped.
 tRecordMng *vs_start_record_mp4(const char *path, shm_buf_t *video, shm_buf_t *audio, const tRecordCallback *callback);
-// Queues the stop and returns at once (0, or -1 without the module scheduler); the file
-// is closed and the handle freed on the recorder's threads.
+// Queues the stop and returns at once; the file is closed and the handle freed on the
+// recorder's threads (a recording the recorder's stop closed already is freed at once).
+// 0; -1 when nothing was stopped: a handle that is not a recording (any more), or a stop
+// that could not be queued (the recording then goes on and may be stopped again).
 int vs_stop_record_mp4(tRecordMng *handle);
 
 // Pictures written into the file so far and pictures lost because the recording fell

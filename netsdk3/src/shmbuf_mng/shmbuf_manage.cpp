@@ -48,7 +48,9 @@ int shmbuf_mng_uninit(void) {
     while (g_pool.head) {
         shmbuf_mng_node_t *n = g_pool.head;
         unlink_node(n);
-        shm_buf_destroy(n->shmbuf);
+        // A decoder of a stream its caller has not closed yet still reads the ring: it
+        // goes when that reader lets go.
+        shm_buf_destroy_when_unread(n->shmbuf);
         free(n);
         g_pool.count--;
     }

@@ -1,6 +1,7 @@
 // The pool of frame ring buffers: hands rings out by exact size and takes them back
 // for reuse, so opening and closing streams does not allocate large areas again and
-// again. Rings are freed only at shmbuf_mng_uninit. Also the video ring size ladder
+// again. Rings are freed only at shmbuf_mng_uninit (a ring a reader still follows then
+// goes when that reader lets go). Also the video ring size ladder
 // and the frame writer that maps the RTSP client's frame types to ring frame types.
 #pragma once
 
@@ -18,7 +19,8 @@ typedef struct shmbuf_mng_node {
 } shmbuf_mng_node_t;
 
 int shmbuf_mng_init(void);
-// Destroys every ring, also those still handed out: their users must have stopped.
+// Destroys every ring, also those still handed out: their writers must have stopped. A ring
+// a reader still follows goes when that reader detaches (shm_buf_remove_reader).
 int shmbuf_mng_uninit(void);
 
 // A ring of exactly size bytes: a free one (no reader still attached) or a new one;
