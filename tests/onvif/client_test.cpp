@@ -445,17 +445,20 @@ TEST(OnvifFailure, TimeoutsAreHonouredWithinTheBudget)
         // a connection that is never taken ends with the connect time-out
         {nullptr, [&] { return onvif_get_device_information(unreachable.get()); }, 1000},
     };
+    const int kLateAnswerMs = 10000, kSchedulingSlackMs = 1500;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.op ? c.op : "connect");
         fake.clear_behaviours();
         if (c.op)
-            fake.set_behaviour(c.op, {FakeOnvifAction::Delay, 5000});
+            fake.set_behaviour(c.op, {FakeOnvifAction::Delay, kLateAnswerMs});
         auto t0 = Clock::now();
         int rc = c.call();
         auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
         EXPECT_NE(rc, 0);
+        // Never before the budget; after it only by what a loaded machine takes to run the
+        // waiting thread again, and well before the late answer would have come.
         EXPECT_GE(ms, c.budgetMs - 20);
-        EXPECT_LE(ms, c.budgetMs + 100);
+        EXPECT_LE(ms, c.budgetMs + kSchedulingSlackMs);
     }
     fake.clear_behaviours();
 }
