@@ -7,6 +7,7 @@ QAffirmDialog::QAffirmDialog(tAffirmInformation *info, QWidget *parent)
     : QMoveDialog(parent), ui_(new Ui::QAffirmDialog), info_(info) {
     ui_->setupUi(this);
     setAttribute(Qt::WA_TranslucentBackground);
+    ClipRoundedCorners(this, kPanelRadius);
     connect(ui_->pushButton_Cancel, SIGNAL(clicked()), this, SLOT(OnButtonClose()));
     connect(ui_->pushButton_OK, SIGNAL(clicked()), this, SLOT(OnButtonAffirm()));
     ui_->pushButton_Cancel->setFocusPolicy(Qt::NoFocus);
