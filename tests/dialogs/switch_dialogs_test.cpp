@@ -43,7 +43,7 @@ const Expected &Expect(Switch s) {
                                "dhcp"};
     static const Expected adaptive{"QVexIPAdaptiveDialog", "ethcfg -act set -ipadaen",
                                    &tVBatchInformation::nIPAdaptive, "Modify IP adaptive success",
-                                   "Modify IP adaptive failure", QRect(370, 10, 24, 24), "ip_adaptive"};
+                                   "Modify IP adaptive failure", QRect(370, 5, 24, 24), "ip_adaptive"};
     static const Expected ptz{"QVexPTZDialog", "devappopt -act set -ptz", &tVBatchInformation::nPTZ,
                               "set PTZ settings successfully", "Failed to set PTZ settings", QRect(370, 5, 24, 24),
                               "ptz"};
