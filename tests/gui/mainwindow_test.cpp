@@ -60,11 +60,14 @@ const char *const kAlwaysOn[] = {"pushButton_SetIP", "pushButton_Update", "pushB
 
 void Click(QWidget *window, const char *name) { QTest::mouseClick(Find<QPushButton>(window, name), Qt::LeftButton); }
 
-// Answers the confirm box that shows up next with OK or Cancel.
-void AnswerNextQuestion(bool ok, QString *asked = nullptr) {
-    WhenModal([ok, asked](QWidget *dialog) {
+// Answers the confirm box that shows up next with OK or Cancel, after a screenshot of it
+// when named.
+void AnswerNextQuestion(bool ok, QString *asked = nullptr, const QString &screenshot = QString()) {
+    WhenModal([ok, asked, screenshot](QWidget *dialog) {
         if (asked != nullptr)
             *asked = dialog->findChild<QLabel *>("label_tipmsg")->text();
+        if (!screenshot.isEmpty())
+            SaveScreenshot(dialog, kSuite, screenshot);
         QTest::mouseClick(dialog->findChild<QPushButton *>(ok ? "pushButton_OK" : "pushButton_Cancel"),
                           Qt::LeftButton);
     });
@@ -196,7 +199,7 @@ private slots:
         QCOMPARE(language->currentIndex(), 1);
 
         QString asked;
-        AnswerNextQuestion(false, &asked);
+        AnswerNextQuestion(false, &asked, "restart_question");
         QCOMPARE(RunLoopAfter([language] { language->setCurrentIndex(0); }), 42);
         QVERIFY(asked.startsWith("Modify the language successfully, restart the program"));
         QCOMPARE(QSettings(app_->resources.iniPath(), QSettings::IniFormat).value("VSearchTool/BASIC_LANGUAGE").toString(),

@@ -81,6 +81,8 @@ private slots:
     void confirmAnswers();
     void confirmInChinese();
     void tipCountsDownAndCloses();
+    void longestTipShowsWhole_data();
+    void longestTipShowsWhole();
     void tipClosesEarly_data();
     void tipClosesEarly();
     void secondTipIsRefusedAndLogged();
@@ -164,6 +166,31 @@ void MessageBoxesTest::tipCountsDownAndCloses() {
     const QString rest = " The window automatically closes)";
     QCOMPARE(shown, QStringList({"Modified successfully\n( 2 s" + rest, "Modified successfully\n( 1 s" + rest,
                                  "Modified successfully\n( 0 s" + rest}));
+}
+
+// The program's longest tip, with its countdown line, in both languages: the screenshot's
+// layout check finds a wrapped message taller than its label.
+void MessageBoxesTest::longestTipShowsWhole_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("English") << "en"
+                             << "The device does not support the dual light source function or the device is "
+                                "updating the dual light source configuration";
+    QTest::newRow("Chinese") << "zh" << QString::fromUtf8("设备不支持双光源功能或设备正在更新双光源配置");
+}
+
+void MessageBoxesTest::longestTipShowsWhole() {
+    QFETCH(QString, language);
+    QFETCH(QString, text);
+    if (language == "zh")
+        QVERIFY(resources_->InstallTranslation("zh"));
+    WhenModal([&](QWidget *dialog) {
+        CheckBoxLook(SaveScreenshot(dialog, "gui", "tip_long_" + language), QPoint(130, 220));
+        Give(dialog, Answer::ClickOk);
+    });
+    tTipInformation info;
+    info.text = text;
+    QCOMPARE(ShowTipDialog(info), 0);
 }
 
 void MessageBoxesTest::tipClosesEarly_data() {
