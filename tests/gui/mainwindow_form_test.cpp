@@ -129,8 +129,9 @@ private slots:
         // The side panel's places are those of the drawing, moved where it let widgets overlap
         // or cut their texts in the fonts the program runs with: the address labels right
         // aligned before their fields, each check box above its group of positions, each group
-        // ten pixels inside its separators, and the groups after the first overlay group
-        // shifted right by 11, 24 and 37 pixels to make that room.
+        // ten pixels inside its separators, the groups after the first overlay group shifted
+        // right by 11, 24 and 37 pixels to make that room, and the device fields a few pixels
+        // clear of their labels.
         row("label_IP", "QLabel", "widget_11", QRect(0, 14, 78, 20), "IP" + kFullColon);
         row("lineEdit_IP", "QLineEdit", "widget_11", QRect(82, 11, 128, 25), "");
         row("label_Mask", "QLabel", "widget_11", QRect(0, 48, 78, 20), "Mask" + kFullColon);
@@ -147,9 +148,9 @@ private slots:
         row("checkBox_Time", "QCheckBox", "widget_11", QRect(776, 11, 80, 24), "Time", "unchecked");
         row("pushButton_Apply_Time", "QPushButton", "widget_11", QRect(858, 110, 128, 30), "Apply");
         row("label_DeviceType", "QLabel", "widget_11", QRect(1028, 17, 100, 20), "Device Type:");
-        row("lineEdit_DeviceType", "QLineEdit", "widget_11", QRect(1129, 11, 116, 25), "");
+        row("lineEdit_DeviceType", "QLineEdit", "widget_11", QRect(1136, 11, 116, 25), "");
         row("label_DeviceName", "QLabel", "widget_11", QRect(1028, 51, 100, 20), "Device Name:");
-        row("lineEdit_DeviceName", "QLineEdit", "widget_11", QRect(1128, 45, 116, 25), "");
+        row("lineEdit_DeviceName", "QLineEdit", "widget_11", QRect(1136, 45, 116, 25), "");
         row("pushButton_Apply_Device", "QPushButton", "widget_11", QRect(1117, 110, 128, 30), "Apply");
         row("label_HF_Detect", "QLabel", "widget_11", QRect(1278, 16, 81, 21), "HF Detect:");
         row("groupBox_4", "QGroupBox", "widget_11", QRect(1377, 11, 201, 30), "");
