@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSizeGrip>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTableWidget>
@@ -158,6 +159,15 @@ bool Scrolls(const QWidget *parent) {
            static_cast<const QAbstractScrollArea *>(parent->parentWidget())->viewport() == parent;
 }
 
+// Overlaps made on purpose: a size grip lies in its window's corner over whatever is there,
+// and native windows (a video surface and the buttons floating over the picture) are
+// stacked by the window system.
+bool MayOverlap(const QWidget *a, const QWidget *b) {
+    if (qobject_cast<const QSizeGrip *>(a) != nullptr || qobject_cast<const QSizeGrip *>(b) != nullptr)
+        return true;
+    return a->testAttribute(Qt::WA_NativeWindow) && b->testAttribute(Qt::WA_NativeWindow);
+}
+
 void Visit(const QWidget *w, const QString &path, QStringList &faults) {
     CheckText(w, path, faults);
     // a combo box's line edit and a spin box's are the box itself
@@ -178,7 +188,7 @@ void Visit(const QWidget *w, const QString &path, QStringList &faults) {
             faults << QString("%1 %2 is cut by the edge of %3 %4")
                           .arg(childPath, Rect(child->geometry()), NameOf(w), Rect(w->rect()));
         for (int j = i + 1; j < shown.size(); ++j)
-            if (child->geometry().intersects(shown[j]->geometry()))
+            if (child->geometry().intersects(shown[j]->geometry()) && !MayOverlap(child, shown[j]))
                 faults << QString("%1 %2 overlaps %3 %4")
                               .arg(childPath, Rect(child->geometry()), NameOf(shown[j]), Rect(shown[j]->geometry()));
         Visit(child, childPath, faults);
