@@ -322,16 +322,17 @@ void GuoBiaoDialogTest::screenshots() {
     Opened o(sdk, kCamera);
     const QImage shot = SaveDialogScreenshot(o.dialog, "guobiao");
     QVERIFY2(FrameMismatch(shot).isEmpty(), qPrintable(FrameMismatch(shot)));
-    QCOMPARE(shot.size(), QSize(694, 537));
+    // wider than the drawn 694 px, so the 20-digit IDs show whole beside their labels
+    QCOMPARE(shot.size(), QSize(780, 537));
     VS_VERIFY_PIXEL(shot, 90, 495, 54, 171, 76);   // Apply
-    VS_VERIFY_PIXEL(shot, 480, 495, 54, 171, 76);  // Cancel
-    VS_VERIFY_PIXEL(shot, 690, 300, 54, 171, 76);  // the right margin
+    VS_VERIFY_PIXEL(shot, 582, 495, 54, 171, 76);  // Cancel
+    VS_VERIFY_PIXEL(shot, 776, 300, 54, 171, 76);  // the right margin
     VS_VERIFY_PIXEL(shot, 60, 450, 255, 250, 250);  // the client below the fields
     // Each field is inside the form, right of its label and clear of the others.
     QList<QRect> boxes;
     for (const QLineEdit *edit : o.dialog->findChildren<QLineEdit *>()) {
         const QRect r(edit->mapTo(o.dialog, QPoint(0, 0)), edit->size());
-        QVERIFY(QRect(10, 30, 674, 497).contains(r));
+        QVERIFY(QRect(10, 30, 760, 497).contains(r));
         for (const QRect &other : boxes)
             QVERIFY(!other.intersects(r));
         boxes << r;

@@ -40,6 +40,7 @@ private slots:
     void outcomes_data();
     void outcomes();
     void closingSendsNothing();
+    void screenshots_data();
     void screenshots();
 
 private:
@@ -156,13 +157,22 @@ void MacDialogTest::closingSendsNothing() {
     QVERIFY(GoneAfterDeferredDelete(dialog));
 }
 
+void MacDialogTest::screenshots_data() {
+    QTest::addColumn<QString>("language");
+    QTest::newRow("English") << "en";
+    QTest::newRow("Chinese") << "zh";
+}
+
 void MacDialogTest::screenshots() {
+    QFETCH(QString, language);
+    if (language == "zh")
+        QVERIFY(resources_->InstallTranslation("zh"));
     FakeDeviceSdk sdk;
     AppSdkScope scope(&sdk);
     std::unique_ptr<QVexMacSettingDialog> dialog(new QVexMacSettingDialog(Camera()));
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
-    const QImage shot = SaveDialogScreenshot(dialog.get(), "mac");
+    const QImage shot = SaveDialogScreenshot(dialog.get(), language == "zh" ? "mac_zh" : "mac");
     QCOMPARE(shot.size(), QSize(350, 200));
     QVERIFY2(FrameMismatch(shot).isEmpty(), qPrintable(FrameMismatch(shot)));
     VS_VERIFY_PIXEL(shot, 5, 195, 54, 171, 76);     // the bottom margin

@@ -43,7 +43,7 @@ const Expected &Expect(Switch s) {
                                "dhcp"};
     static const Expected adaptive{"QVexIPAdaptiveDialog", "ethcfg -act set -ipadaen",
                                    &tVBatchInformation::nIPAdaptive, "Modify IP adaptive success",
-                                   "Modify IP adaptive failure", QRect(370, 10, 24, 24), "ip_adaptive"};
+                                   "Modify IP adaptive failure", QRect(370, 5, 24, 24), "ip_adaptive"};
     static const Expected ptz{"QVexPTZDialog", "devappopt -act set -ptz", &tVBatchInformation::nPTZ,
                               "set PTZ settings successfully", "Failed to set PTZ settings", QRect(370, 5, 24, 24),
                               "ptz"};
@@ -419,21 +419,28 @@ void SwitchDialogsTest::factoryOpensTheRealDialog() {
     QVERIFY(GoneAfterDeferredDelete(seen));
 }
 
+// In both languages; each screenshot checks that no text is cut and nothing overlaps.
 void SwitchDialogsTest::screenshots_data() {
     QTest::addColumn<Switch>("which");
-    for (Switch s : kSwitches)
-        QTest::newRow(Expect(s).className) << s;
+    QTest::addColumn<QString>("language");
+    for (const char *language : {"en", "zh"})
+        for (Switch s : kSwitches)
+            QTest::addRow("%s %s", Expect(s).className, language) << s << QString(language);
 }
 
 void SwitchDialogsTest::screenshots() {
     QFETCH(Switch, which);
+    QFETCH(QString, language);
+    if (language == "zh")
+        QVERIFY(resources_->InstallTranslation("zh"));
     const Expected &e = Expect(which);
     FakeDeviceSdk sdk;
     AppSdkScope scope(&sdk);
     std::unique_ptr<QVexSettingDialog> dialog(Make(which, {WithField(DeviceRecord("C1", "10.9.0.2", 0), which, 1)}));
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
-    const QImage shot = SaveDialogScreenshot(dialog.get(), e.screenshot);
+    const QImage shot =
+        SaveDialogScreenshot(dialog.get(), QString(e.screenshot) + (language == "zh" ? "_zh" : ""));
     QCOMPARE(shot.size(), QSize(400, 300));
     const QString frame = FrameMismatch(shot);
     QVERIFY2(frame.isEmpty(), qPrintable(frame));

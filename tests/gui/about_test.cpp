@@ -29,6 +29,7 @@ private slots:
     void cleanup() { resources_.reset(); }
 
     void showsVersionAndBuildDate();
+    void look_data();
     void look();
     void everyWayOfClosingDeletesIt_data();
     void everyWayOfClosingDeletesIt();
@@ -50,9 +51,19 @@ void AboutTest::showsVersionAndBuildDate() {
     QVERIFY(!about.findChild<QLabel *>("label_4")->pixmap(Qt::ReturnByValue).isNull());
 }
 
+void AboutTest::look_data() {
+    QTest::addColumn<QString>("language");
+    QTest::newRow("English") << "en";
+    QTest::newRow("Chinese") << "zh";
+}
+
+// In both languages; the screenshot checks that no text is cut and nothing overlaps.
 void AboutTest::look() {
+    QFETCH(QString, language);
+    if (language == "zh")
+        QVERIFY(resources_->InstallTranslation("zh"));
     QVexAbout about;
-    const QImage shot = SaveScreenshot(&about, "gui", "about");
+    const QImage shot = SaveScreenshot(&about, "gui", language == "zh" ? "about_zh" : "about");
     VS_VERIFY_PIXEL(shot, 5, 5, 54, 171, 76);          // title band
     VS_VERIFY_PIXEL(shot, about.width() / 2, 50, 255, 250, 250);  // client area
     VS_VERIFY_PIXEL(shot, 342, 17, 255, 255, 255);     // the cross of the close button

@@ -1,11 +1,19 @@
 // The harness itself: the scripted SDK fake, the queued recorder, the popup driver and the
 // link recorder, so the program's tests can rely on them.
+#include <QCheckBox>
 #include <QDesktopServices>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QtTest>
+
+#include <functional>
 
 #include "fake_device_sdk.h"
 #include "gui_driver.h"
+#include "layout_check.h"
 #include "recorders.h"
 
 using namespace vs::test;
@@ -51,6 +59,8 @@ private slots:
     void urlRecorderTakesOpenedLinks();
     void formsFontsAreDrawnWithCjkFonts_data();
     void formsFontsAreDrawnWithCjkFonts();
+    void layoutCheckFindsWhatAPersonSees_data();
+    void layoutCheckFindsWhatAPersonSees();
 };
 
 void HarnessTest::queuedRecorderTakesSignalsFromOtherThreads() {
@@ -185,6 +195,78 @@ void HarnessTest::formsFontsAreDrawnWithCjkFonts() {
     const QFontInfo info(QFont(family, 12));
     QCOMPARE(info.family(), QString("Noto Sans CJK SC"));
     QVERIFY(QFontMetrics(QFont(family, 12)).inFont(QChar(0x63D0)));  // 提
+}
+
+using FormBuilder = std::function<void(QWidget *)>;
+Q_DECLARE_METATYPE(FormBuilder)
+
+// A form of a label and a line edit side by side, well apart, each with room for its text;
+// each row spoils it in one way a person would see, and names the fault the check reports.
+void HarnessTest::layoutCheckFindsWhatAPersonSees_data() {
+    QTest::addColumn<FormBuilder>("spoil");
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("clean") << FormBuilder([](QWidget *) {}) << "";
+    QTest::newRow("siblings overlap") << FormBuilder([](QWidget *form) {
+        form->findChild<QLineEdit *>()->move(60, 10);
+    }) << "form/label (10,10 100x24) overlaps edit (60,10 150x24)";
+    QTest::newRow("cut by the parent's edge") << FormBuilder([](QWidget *form) {
+        form->findChild<QLineEdit *>()->move(300, 10);
+    }) << "form/edit (300,10 150x24) is cut by the edge of form (0,0 400x100)";
+    QTest::newRow("label text too wide") << FormBuilder([](QWidget *form) {
+        form->findChild<QLabel *>()->setText("Register Interval(s):");
+    }) << "form/label: \"Register Interval(s):\" needs";
+    QTest::newRow("line edit shows part of its text") << FormBuilder([](QWidget *form) {
+        form->findChild<QLineEdit *>()->setText("34020000001320000001340200000013200000");
+    }) << "form/edit: \"34020000001320000001340200000013200000\" needs";
+    QTest::newRow("check box text too wide") << FormBuilder([](QWidget *form) {
+        auto *box = new QCheckBox("Automatic search", form);
+        box->setObjectName("box");
+        box->setGeometry(10, 50, 60, 24);
+        box->show();
+    }) << "form/box: \"Automatic search\" needs";
+    QTest::newRow("button text too wide") << FormBuilder([](QWidget *form) {
+        auto *button = new QPushButton("Read the device information", form);
+        button->setObjectName("button");
+        button->setGeometry(10, 50, 80, 30);
+        button->show();
+    }) << "form/button: \"Read the device information\" needs";
+    QTest::newRow("table cell too narrow") << FormBuilder([](QWidget *form) {
+        auto *table = new QTableWidget(1, 1, form);
+        table->setObjectName("table");
+        table->setGeometry(10, 40, 380, 55);
+        table->setColumnWidth(0, 60);
+        table->setItem(0, 0, new QTableWidgetItem("2026-12-13 00:19:55"));
+        table->show();
+    }) << "form/table cell (0,0): \"2026-12-13 00:19:55\" needs";
+    QTest::newRow("hidden widgets do not count") << FormBuilder([](QWidget *form) {
+        auto *edit = form->findChild<QLineEdit *>();
+        edit->move(60, 10);
+        edit->hide();
+    }) << "";
+}
+
+void HarnessTest::layoutCheckFindsWhatAPersonSees() {
+    QFETCH(FormBuilder, spoil);
+    QFETCH(QString, fault);
+    QWidget form;
+    form.setObjectName("form");
+    form.resize(400, 100);
+    auto *label = new QLabel("Port:", &form);
+    label->setObjectName("label");
+    label->setGeometry(10, 10, 100, 24);
+    auto *edit = new QLineEdit("5060", &form);
+    edit->setObjectName("edit");
+    edit->setGeometry(150, 10, 150, 24);
+    spoil(&form);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QStringList faults = LayoutFaults(&form);
+    if (fault.isEmpty()) {
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+        return;
+    }
+    QCOMPARE(faults.size(), 1);
+    QVERIFY2(faults.first().startsWith(fault), qPrintable(faults.first()));
 }
 
 QTEST_MAIN(HarnessTest)

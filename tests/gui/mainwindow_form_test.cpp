@@ -84,7 +84,7 @@ private slots:
             QTest::newRow(name) << type << parent << place << text << state;
         };
         row("label_logo", "QLabel", "frame_7", QRect(26, 7, 50, 46), "");
-        row("label_tip", "QLabel", "frame_7", QRect(90, 5, 891, 51), "TextLabel");
+        row("label_tip", "QLabel", "frame_7", QRect(90, 5, 760, 51), "TextLabel");
         row("comboBox_Language", "QComboBox", "frame_10", fixedIn(80, 30), "Chinese|English", "index 0");
         row("pushButton_Help", "QPushButton", "frame_10", fixedIn(80, 30), "About");
         row("pushButton_Min", "QPushButton", "frame_9", fixedIn(24, 24), "");
@@ -99,7 +99,8 @@ private slots:
             row(tools[i][0], "QPushButton", "frame_3", QRect(toolX[i], 13, 100, 34), tools[i][1]);
         row("label_user", "QLabel", "frame_3", QRect(27, 66, 61, 24), "User:");
         row("lineEdit_username", "QLineEdit", "frame_3", QRect(89, 60, 100, 30), "admin");
-        row("label_password", "QLabel", "frame_3", QRect(208, 67, 61, 21), "Code:");
+        // the labels end before their fields and hold their texts in both languages
+        row("label_password", "QLabel", "frame_3", QRect(208, 67, 46, 21), "Code:");
         row("lineEdit_password", "QLineEdit", "frame_3", QRect(256, 60, 100, 30), "telos", "password");
         row("label_2", "QLabel", "frame_3", QRect(419, 68, 61, 16), "Type:");
         row("comboBox_Devicetype", "QComboBox", "frame_3", QRect(486, 60, 100, 30), "IPC|NVR|ONVIF", "index 0");
@@ -110,12 +111,12 @@ private slots:
         row("label_nvrDeviceNumber", "QLabel", "frame_5", laidOut, "0");
         row("label_onvifDeviceNumber", "QLabel", "frame_5", laidOut, "0");
         row("label", "QLabel", "frame_5", laidOut, "Device");
-        row("label_interval", "QLabel", "frame_3", QRect(884, 67, 31, 21), "Gap:");
+        row("label_interval", "QLabel", "frame_3", QRect(884, 67, 44, 21), "Gap:");
         row("comboBox_interval", "QComboBox", "frame_3", QRect(931, 60, 100, 30), "5s|10s", "index 0");
         // 120 px wide rather than 100, so "Auto Search" is not clipped in the fonts the
-        // program runs with here; the push button after it starts at 1218.
+        // program runs with here; the push button after it ends inside a 1366 px window.
         row("checkBox_Auto_Search", "QCheckBox", "frame_3", QRect(1051, 60, 120, 30), "Auto Search", "unchecked");
-        row("pushButton_selRev", "QPushButton", "frame_3", QRect(1218, 60, 128, 30), "SelRev");
+        row("pushButton_selRev", "QPushButton", "frame_3", QRect(1190, 60, 128, 30), "SelRev");
         for (const char *kind : {"IPC", "NVR", "ONVIF"}) {
             row(qPrintable(QString("tableWidget_seek%1").arg(kind)), "QVexBatchTableWidget",
                 qPrintable(QString("tab_%1").arg(kind)), laidOut, "");
@@ -125,42 +126,48 @@ private slots:
         row("LogtableWidget", "QVexLogTableWidget", "frame_Main", laidOut, "");
         row("pushButton_zoom", "QPushButton", "frame_4", fixedIn(60, 24), "Show", "checked");
 
-        row("label_IP", "QLabel", "widget_11", QRect(43, 18, 21, 20), "IP" + kFullColon);
-        row("lineEdit_IP", "QLineEdit", "widget_11", QRect(75, 11, 128, 25), "");
-        row("label_Mask", "QLabel", "widget_11", QRect(29, 51, 41, 20), "Mask" + kFullColon);
-        row("lineEdit_mask", "QLineEdit", "widget_11", QRect(75, 45, 128, 25), "");
-        row("label_Gateway", "QLabel", "widget_11", QRect(8, 83, 63, 20), "Gateway" + kFullColon);
-        row("lineEdit_gateway", "QLineEdit", "widget_11", QRect(75, 77, 128, 25), "");
-        row("pushButton_Apply_IP", "QPushButton", "widget_11", QRect(74, 110, 128, 30), "Apply");
-        row("checkBox_ChannelName", "QCheckBox", "widget_11", QRect(245, 11, 100, 28), "Name" + kFullColon,
+        // The side panel's places are those of the drawing, moved where it let widgets overlap
+        // or cut their texts in the fonts the program runs with: the address labels right
+        // aligned before their fields, each check box above its group of positions, each group
+        // ten pixels inside its separators, the groups after the first overlay group shifted
+        // right by 11, 24 and 37 pixels to make that room, and the device fields a few pixels
+        // clear of their labels.
+        row("label_IP", "QLabel", "widget_11", QRect(0, 14, 78, 20), "IP" + kFullColon);
+        row("lineEdit_IP", "QLineEdit", "widget_11", QRect(82, 11, 128, 25), "");
+        row("label_Mask", "QLabel", "widget_11", QRect(0, 48, 78, 20), "Mask" + kFullColon);
+        row("lineEdit_mask", "QLineEdit", "widget_11", QRect(82, 45, 128, 25), "");
+        row("label_Gateway", "QLabel", "widget_11", QRect(0, 80, 78, 20), "Gateway" + kFullColon);
+        row("lineEdit_gateway", "QLineEdit", "widget_11", QRect(82, 77, 128, 25), "");
+        row("pushButton_Apply_IP", "QPushButton", "widget_11", QRect(82, 110, 128, 30), "Apply");
+        row("checkBox_ChannelName", "QCheckBox", "widget_11", QRect(240, 11, 80, 24), "Name" + kFullColon,
             "unchecked");
         row("lineEdit_OSD", "QLineEdit", "widget_11", QRect(330, 11, 128, 25), "");
         row("pushButton_Apply_OSD", "QPushButton", "widget_11", QRect(330, 110, 128, 30), "Apply");
-        row("checkBox_BPS", "QCheckBox", "widget_11", QRect(500, 11, 100, 28), "BPS", "unchecked");
-        row("pushButton_Apply_BPS", "QPushButton", "widget_11", QRect(582, 110, 128, 30), "Apply");
-        row("checkBox_Time", "QCheckBox", "widget_11", QRect(752, 11, 100, 28), "Time", "unchecked");
-        row("pushButton_Apply_Time", "QPushButton", "widget_11", QRect(834, 110, 128, 30), "Apply");
-        row("label_DeviceType", "QLabel", "widget_11", QRect(991, 17, 100, 20), "Device Type:");
-        row("lineEdit_DeviceType", "QLineEdit", "widget_11", QRect(1092, 11, 116, 25), "");
-        row("label_DeviceName", "QLabel", "widget_11", QRect(991, 51, 100, 20), "Device Name:");
-        row("lineEdit_DeviceName", "QLineEdit", "widget_11", QRect(1091, 45, 116, 25), "");
-        row("pushButton_Apply_Device", "QPushButton", "widget_11", QRect(1080, 110, 128, 30), "Apply");
-        row("label_HF_Detect", "QLabel", "widget_11", QRect(1251, 16, 71, 21), "HF Detect:");
-        row("groupBox_4", "QGroupBox", "widget_11", QRect(1340, 11, 201, 30), "");
+        row("checkBox_BPS", "QCheckBox", "widget_11", QRect(511, 11, 80, 24), "BPS", "unchecked");
+        row("pushButton_Apply_BPS", "QPushButton", "widget_11", QRect(593, 110, 128, 30), "Apply");
+        row("checkBox_Time", "QCheckBox", "widget_11", QRect(776, 11, 80, 24), "Time", "unchecked");
+        row("pushButton_Apply_Time", "QPushButton", "widget_11", QRect(858, 110, 128, 30), "Apply");
+        row("label_DeviceType", "QLabel", "widget_11", QRect(1028, 17, 100, 20), "Device Type:");
+        row("lineEdit_DeviceType", "QLineEdit", "widget_11", QRect(1136, 11, 116, 25), "");
+        row("label_DeviceName", "QLabel", "widget_11", QRect(1028, 51, 100, 20), "Device Name:");
+        row("lineEdit_DeviceName", "QLineEdit", "widget_11", QRect(1136, 45, 116, 25), "");
+        row("pushButton_Apply_Device", "QPushButton", "widget_11", QRect(1117, 110, 128, 30), "Apply");
+        row("label_HF_Detect", "QLabel", "widget_11", QRect(1278, 16, 81, 21), "HF Detect:");
+        row("groupBox_4", "QGroupBox", "widget_11", QRect(1377, 11, 201, 30), "");
         row("radioButton_HDetect_Open", "QRadioButton", "groupBox_4", QRect(0, 0, 90, 24), "Open", "unchecked");
         row("radioButton_HDetect_Close", "QRadioButton", "groupBox_4", QRect(99, 0, 90, 24), "Close", "unchecked");
-        row("label_HDetect", "QLabel", "widget_11", QRect(1241, 51, 81, 20), "HDetect:");
-        row("groupBox_5", "QGroupBox", "widget_11", QRect(1341, 48, 200, 30), "");
+        row("label_HDetect", "QLabel", "widget_11", QRect(1278, 51, 81, 20), "HDetect:");
+        row("groupBox_5", "QGroupBox", "widget_11", QRect(1378, 48, 200, 30), "");
         row("radioButton_HF_Detect_Open", "QRadioButton", "groupBox_5", QRect(0, 0, 90, 24), "Open", "unchecked");
         row("radioButton_HF_Detect_Close", "QRadioButton", "groupBox_5", QRect(98, 0, 90, 24), "Close",
             "unchecked");
-        row("pushButton_Apply_Human", "QPushButton", "widget_11", QRect(1358, 110, 128, 30), "Apply");
-        const int lineX[] = {225, 479, 731, 983, 1229};
+        row("pushButton_Apply_Human", "QPushButton", "widget_11", QRect(1395, 110, 128, 30), "Apply");
+        const int lineX[] = {225, 490, 755, 1020, 1266};
         for (int i = 0; i < 5; ++i)
             row(qPrintable(QString("line_%1").arg(5 + i)), "QFrame", "widget_11", QRect(lineX[i], 11, 1, 124), "");
-        row("groupBox", "QGroupBox", "widget_11", QRect(243, 28, 239, 75), "");
-        row("groupBox_3", "QGroupBox", "widget_11", QRect(499, 28, 239, 75), "");
-        row("groupBox_2", "QGroupBox", "widget_11", QRect(750, 28, 239, 75), "");
+        row("groupBox", "QGroupBox", "widget_11", QRect(235, 40, 245, 64), "");
+        row("groupBox_3", "QGroupBox", "widget_11", QRect(500, 40, 245, 64), "");
+        row("groupBox_2", "QGroupBox", "widget_11", QRect(765, 40, 245, 64), "");
     }
 
     void widgets() {
@@ -221,7 +228,11 @@ private slots:
     }
 
     // Bands, fixed sizes and layout spacing; the side panel is exactly 146 high (its
-    // minimum and maximum agree, where the two settings once contradicted each other).
+    // minimum and maximum agree, where the two settings once contradicted each other). The
+    // sizes that let the window fit a 1366x768 screen differ from the drawing: the title
+    // frame may narrow to 860, the pages keep room for their tables' 290 px and scroll bar,
+    // and the side panel's fixed-width widget sits in a scroll area no wider than itself; the
+    // separator beside "Show" stands as high as the panel's others.
     void frames() {
         struct Size {
             const char *name;
@@ -231,14 +242,15 @@ private slots:
         const int any = QWIDGETSIZE_MAX;
         const Size sizes[] = {
             {"frame", {0, 60}, {any, 60}},
-            {"frame_7", {1000, 0}, {1000, any}},
+            {"frame_7", {860, 0}, {1000, any}},
             {"frame_10", {200, 0}, {200, any}},
             {"frame_9", {98, 0}, {98, any}},
             {"frame_3", {0, 102}, {any, 102}},
-            {"tabWidget_seek", {0, 200}, {any, any}},
+            {"tabWidget_seek", {0, 302}, {any, any}},
             {"frame_current", {0, 146}, {any, 146}},
+            {"scrollArea_side", {0, 0}, {1721, any}},
             {"widget_11", {1721, 0}, {1721, 146}},
-            {"line_10", {0, 150}, {any, 150}},
+            {"line_10", {0, 124}, {any, 124}},
             {"frame_4", {0, 24}, {any, 24}},
             {"LogtableWidget", {1050, 0}, {any, 150}},
             {"tableWidget_seekIPC", {1050, 290}, {any, any}},
@@ -257,7 +269,7 @@ private slots:
             {"VexSeachToolClass", 0, 0, {0, 0, 0, 0}}, {"frame", 0, 0, {0, 0, 0, 0}},
             {"frame_baseFunction", 66, 0, {0, 0, 32, 0}}, {"frame_10", 15, 0, {0, 0, 0, 0}},
             {"frame_9", 13, 0, {0, 0, 0, 0}}, {"frame_Main", 0, 6, {15, 8, 15, 8}},
-            {"frame_current", 0, 0, {0, 0, 0, 0}}, {"frame_6", -1, -1, {0, 25, 35, 0}},
+            {"frame_current", 0, 0, {0, 0, 0, 0}}, {"frame_6", -1, -1, {0, 11, 35, 0}},
             {"frame_4", 7, 0, {0, 0, 0, 0}}, {"tab_IPC", 0, 0, {0, 0, 0, 0}},
         };
         for (const Grid &g : grids) {

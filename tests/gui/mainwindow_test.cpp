@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -58,11 +60,14 @@ const char *const kAlwaysOn[] = {"pushButton_SetIP", "pushButton_Update", "pushB
 
 void Click(QWidget *window, const char *name) { QTest::mouseClick(Find<QPushButton>(window, name), Qt::LeftButton); }
 
-// Answers the confirm box that shows up next with OK or Cancel.
-void AnswerNextQuestion(bool ok, QString *asked = nullptr) {
-    WhenModal([ok, asked](QWidget *dialog) {
+// Answers the confirm box that shows up next with OK or Cancel, after a screenshot of it
+// when named.
+void AnswerNextQuestion(bool ok, QString *asked = nullptr, const QString &screenshot = QString()) {
+    WhenModal([ok, asked, screenshot](QWidget *dialog) {
         if (asked != nullptr)
             *asked = dialog->findChild<QLabel *>("label_tipmsg")->text();
+        if (!screenshot.isEmpty())
+            SaveScreenshot(dialog, kSuite, screenshot);
         QTest::mouseClick(dialog->findChild<QPushButton *>(ok ? "pushButton_OK" : "pushButton_Cancel"),
                           Qt::LeftButton);
     });
@@ -194,7 +199,7 @@ private slots:
         QCOMPARE(language->currentIndex(), 1);
 
         QString asked;
-        AnswerNextQuestion(false, &asked);
+        AnswerNextQuestion(false, &asked, "restart_question");
         QCOMPARE(RunLoopAfter([language] { language->setCurrentIndex(0); }), 42);
         QVERIFY(asked.startsWith("Modify the language successfully, restart the program"));
         QCOMPARE(QSettings(app_->resources.iniPath(), QSettings::IniFormat).value("VSearchTool/BASIC_LANGUAGE").toString(),
@@ -345,6 +350,45 @@ private slots:
             auto *label = Find<QLabel>(window_.get(), name);
             QVERIFY2(label->sizeHint().width() <= label->width(),
                      qPrintable(QString("%1: %2 > %3").arg(label->text()).arg(label->sizeHint().width()).arg(label->width())));
+        }
+    }
+
+    // Nothing overlaps and no text is cut at the sizes the window really has: maximised on a
+    // 1920x1080 screen, at its first-start size (80 % of that) and on a 1366x768 screen, in
+    // both languages, before and after the log table shows a line. Each screenshot checks
+    // the form's layout (SaveScreenshot); a side panel wider than the window scrolls.
+    void layoutFitsEverySize_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QSize>("size");
+        for (const char *language : {"en", "zh"})
+            for (const QSize &size : {QSize(1920, 1080), QSize(1536, 864), QSize(1366, 768)})
+                QTest::addRow("%s %dx%d", language, size.width(), size.height())
+                    << QString(language) << size;
+    }
+    void layoutFitsEverySize() {
+        QFETCH(QString, language);
+        QFETCH(QSize, size);
+        Open({{"BASIC_LANGUAGE", language == "zh" ? "0" : "1"}});
+        QTRY_VERIFY(window_->isMaximized());
+        if (size != QApplication::primaryScreen()->size()) {
+            window_->showNormal();
+            window_->setGeometry(QRect(QPoint(0, 0), size));
+        }
+        QTRY_COMPARE(window_->size(), size);
+        const QString name = QString("layout_%1_%2x%3").arg(language).arg(size.width()).arg(size.height());
+        SaveScreenshot(window_.get(), kSuite, name);
+
+        Click(window_.get(), "pushButton_zoom");
+        window_->RecvAddLog("", "Modify the OSD configuration successfully(192.168.100.200)");
+        QTRY_COMPARE(LogRows(window_.get()).size(), 1);
+        SaveScreenshot(window_.get(), kSuite, name + "_log");
+        // every group of the side panel can be brought into view, its bar covering none of it
+        auto *side = Find<QScrollArea>(window_.get(), "scrollArea_side");
+        for (const char *buttonName : {"pushButton_Apply_IP", "pushButton_Apply_Human"}) {
+            QWidget *button = Find(window_.get(), buttonName);
+            side->ensureWidgetVisible(button, 0, 0);
+            const QRect shown(button->mapTo(side->viewport(), QPoint(0, 0)), button->size());
+            QVERIFY2(side->viewport()->rect().contains(shown), buttonName);
         }
     }
 

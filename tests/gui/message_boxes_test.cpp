@@ -1,8 +1,10 @@
 // The confirm and tip boxes: their answers, the countdown, one tip at a time, and their look
 // in English and Chinese.
+#include <QApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QtTest>
 
 #include "gui_driver.h"
@@ -38,10 +40,15 @@ void Give(QWidget *dialog, Answer answer) {
     }
 }
 
-// The checks every grab of a message box shares: the rounded white panel on a transparent
-// background, and a green button.
+// The colour of a window behind the boxes, which their rounded corners let through.
+const QColor kBackdrop(200, 0, 200);
+
+// The checks every screenshot of a message box shares: the rounded white panel with what lies
+// behind it in the corners (on this display without a compositing manager, the box clips
+// itself: its see-through corners showed black squares), and a green button.
 void CheckBoxLook(const QImage &shot, const QPoint &button) {
-    QCOMPARE(qAlpha(shot.pixel(1, 1)), 0);  // outside the rounded corner
+    VS_VERIFY_PIXEL(shot, 1, 1, kBackdrop.red(), kBackdrop.green(), kBackdrop.blue());  // outside the corner
+    VS_VERIFY_PIXEL(shot, shot.width() - 2, shot.height() - 2, kBackdrop.red(), kBackdrop.green(), kBackdrop.blue());
     VS_VERIFY_PIXEL(shot, 20, 150, 255, 255, 255);
     VS_VERIFY_PIXEL(shot, button.x(), button.y(), 54, 171, 76);
 }
@@ -54,19 +61,35 @@ class MessageBoxesTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { resources_ = std::make_unique<TestResources>(); }
-    void cleanup() { resources_.reset(); }
+    void init() {
+        resources_ = std::make_unique<TestResources>();
+        backdrop_ = std::make_unique<QWidget>();
+        QPalette palette;
+        palette.setColor(QPalette::Window, kBackdrop);
+        backdrop_->setPalette(palette);
+        backdrop_->setAutoFillBackground(true);
+        backdrop_->setGeometry(QApplication::primaryScreen()->geometry());
+        backdrop_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(backdrop_.get()));
+    }
+    void cleanup() {
+        backdrop_.reset();
+        resources_.reset();
+    }
 
     void confirmAnswers_data();
     void confirmAnswers();
     void confirmInChinese();
     void tipCountsDownAndCloses();
+    void longestTipShowsWhole_data();
+    void longestTipShowsWhole();
     void tipClosesEarly_data();
     void tipClosesEarly();
     void secondTipIsRefusedAndLogged();
 
 private:
     std::unique_ptr<TestResources> resources_;
+    std::unique_ptr<QWidget> backdrop_;
 };
 
 void MessageBoxesTest::confirmAnswers_data() {
@@ -143,6 +166,31 @@ void MessageBoxesTest::tipCountsDownAndCloses() {
     const QString rest = " The window automatically closes)";
     QCOMPARE(shown, QStringList({"Modified successfully\n( 2 s" + rest, "Modified successfully\n( 1 s" + rest,
                                  "Modified successfully\n( 0 s" + rest}));
+}
+
+// The program's longest tip, with its countdown line, in both languages: the screenshot's
+// layout check finds a wrapped message taller than its label.
+void MessageBoxesTest::longestTipShowsWhole_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("English") << "en"
+                             << "The device does not support the dual light source function or the device is "
+                                "updating the dual light source configuration";
+    QTest::newRow("Chinese") << "zh" << QString::fromUtf8("设备不支持双光源功能或设备正在更新双光源配置");
+}
+
+void MessageBoxesTest::longestTipShowsWhole() {
+    QFETCH(QString, language);
+    QFETCH(QString, text);
+    if (language == "zh")
+        QVERIFY(resources_->InstallTranslation("zh"));
+    WhenModal([&](QWidget *dialog) {
+        CheckBoxLook(SaveScreenshot(dialog, "gui", "tip_long_" + language), QPoint(130, 220));
+        Give(dialog, Answer::ClickOk);
+    });
+    tTipInformation info;
+    info.text = text;
+    QCOMPARE(ShowTipDialog(info), 0);
 }
 
 void MessageBoxesTest::tipClosesEarly_data() {

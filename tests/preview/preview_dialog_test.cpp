@@ -87,10 +87,12 @@ void PreviewDialogTest::formAndRequest() {
     QCOMPARE(dialog->size(), QSize(1000, 719));
     auto *pane = dialog->findChild<QStreamWnd *>("widget_preciew");
     QVERIFY(pane);
-    QCOMPARE(pane->geometry(), QRect(0, 60, 1000, 661));
+    // ends at the dialog's bottom edge (661 px high it ran 2 px past it)
+    QCOMPARE(pane->geometry(), QRect(0, 60, 1000, 659));
     auto *label = dialog->findChild<QLabel *>("label_IP");
     QCOMPARE(label->text(), kIp);
-    QCOMPARE(label->geometry(), QRect(1, 10, 997, 41));
+    // centred as before, clear of the close button
+    QCOMPARE(label->geometry(), QRect(40, 10, 920, 41));
     QCOMPARE(int(label->alignment()), int(Qt::AlignCenter));
     for (const char *name : {"TalkingButton", "AudioButton"}) {
         auto *toggle = dialog->findChild<QPushButton *>(name);

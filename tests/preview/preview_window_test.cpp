@@ -348,7 +348,10 @@ void PreviewWindowTest::previewDialog() {
     QCOMPARE(sdk_->Calls("StreamOpen").first().detail, QString("0"));
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
-    const QImage image = SaveScreenshot(dialog, "preview", "preview_dialog");
+    SaveScreenshot(dialog, "preview", "preview_dialog");
+    // The dialog's own drawing: on this display without a compositing manager the pane's
+    // see-through tool overlay (a window of its own) shows black over the pane on screen.
+    const QImage image = dialog->grab().toImage();
     VS_VERIFY_PIXEL(image, 500, 20, 54, 171, 76);  // the 38-pixel green band
     VS_VERIFY_PIXEL(image, 200, 36, 54, 171, 76);
     VS_VERIFY_PIXEL(image, 500, 630, 255, 255, 255);

@@ -253,21 +253,28 @@ void HeaderStyleDialogTest::everyWayOutDeletesTheDialog() {
     QVERIFY(GoneAfterDeferredDelete(dialog));
 }
 
+// In both languages; the screenshot checks that no box's text is cut and nothing overlaps.
 void HeaderStyleDialogTest::look_data() {
     QTest::addColumn<QString>("customization");
+    QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("name");
-    QTest::newRow("standard") << "0" << "header_style_dialog_standard";
-    QTest::newRow("extended") << "1" << "header_style_dialog_extended";
+    QTest::newRow("standard") << "0" << "en" << "header_style_dialog_standard";
+    QTest::newRow("extended") << "1" << "en" << "header_style_dialog_extended";
+    QTest::newRow("extended, Chinese") << "1" << "zh" << "header_style_dialog_extended_zh";
 }
 
 void HeaderStyleDialogTest::look() {
     QFETCH(QString, customization);
+    QFETCH(QString, language);
     QFETCH(QString, name);
     TableFixture fixture({{"BASIC_CUSTOMIZATION", customization}});
+    if (language == "zh")
+        QVERIFY(fixture.InstallTranslation("zh"));
     QVexTableHeaderStyleDialog dialog;
     dialog.LoadHeaderStyle();
     QCOMPARE(dialog.size(), QSize(492, 561));
-    QCOMPARE(dialog.findChild<QLabel *>("label_tip")->text(), QString("List"));
+    if (language == "en")
+        QCOMPARE(dialog.findChild<QLabel *>("label_tip")->text(), QString("List"));
     QCOMPARE(dialog.findChild<QPushButton *>("Close")->geometry(), QRect(460, 5, 24, 24));
     QCOMPARE(dialog.findChild<QPushButton *>("Close")->focusPolicy(), Qt::NoFocus);
     dialog.show();

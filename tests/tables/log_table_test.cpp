@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include "layout_check.h"
 #include "log_catcher.h"
 #include "qvexlogtablewidget.h"
 #include "screenshots.h"
@@ -57,6 +58,8 @@ private slots:
     void lineShowsItsTimeAndText_data();
     void lineShowsItsTimeAndText();
     void columnsAndLook();
+    void timeColumnHoldsAWholeTime_data();
+    void timeColumnHoldsAWholeTime();
 
 private:
     std::unique_ptr<TableFixture> fixture_;
@@ -156,6 +159,29 @@ void LogTableTest::columnsAndLook() {
     const QRect cell = table.visualRect(table.model()->index(1, 1));
     const QPoint selected = table.viewport()->mapTo(&table, QPoint(cell.right() - 5, cell.center().y()));
     VS_VERIFY_PIXEL(shot, selected.x(), selected.y(), 54, 171, 76);
+}
+
+// The time column is 150 px wide, or as wide as a whole time needs in the table's font: in a
+// font wider than the one those 150 px were chosen for, the seconds were cut.
+void LogTableTest::timeColumnHoldsAWholeTime_data() {
+    QTest::addColumn<int>("pixels");
+    QTest::newRow("the program's 14 px") << 14;
+    QTest::newRow("18 px") << 18;
+    QTest::newRow("24 px") << 24;
+}
+
+void LogTableTest::timeColumnHoldsAWholeTime() {
+    QFETCH(int, pixels);
+    QVexLogTableWidget table;
+    table.setStyleSheet(QString("QTableWidget{font-size:%1px;}").arg(pixels));
+    table.resize(900, 150);
+    table.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&table));
+    table.RecvCommand(LogCommand(0, {Line("Reboot successful(192.168.1.20)", QDateTime(QDate(2024, 12, 28), QTime(20, 58, 58)))}), 0);
+    QVERIFY(QTest::qWaitFor([&] { return table.rowCount() == 1; }));
+    QVERIFY(table.columnWidth(0) >= 150);
+    const QStringList faults = LayoutFaults(&table);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
 }
 
 QTEST_MAIN(LogTableTest)

@@ -261,7 +261,8 @@ void CommandConsoleTest::look() {
     app_->sdk.ScriptVxp(kId, "", {QString::fromUtf8("[Success]name=前门摄像机;ethip=192.168.1.21;<tag>"), 1});
     Console console;
     QCOMPARE(console.dialog->size(), QSize(788, 475));
-    QCOMPARE(console.dialog->findChild<QPushButton *>("Close")->geometry(), QRect(760, 10, 24, 24));
+    // inside the 30 px green band (at y 10 it ran 4 px into the client area)
+    QCOMPARE(console.dialog->findChild<QPushButton *>("Close")->geometry(), QRect(760, 5, 24, 24));
     QCOMPARE(console.dialog->findChild<QPushButton *>("pushButton_apply")->geometry(), QRect(610, 420, 128, 31));
     QCOMPARE(console.dialog->findChild<QLabel *>("label_tip")->text(), QString("Debug"));
     QVERIFY(console.dialog->findChild<QRadioButton *>("radioButton_vxp")->isChecked());

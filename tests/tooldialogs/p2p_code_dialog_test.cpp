@@ -184,7 +184,8 @@ void P2PCodeDialogTest::everyWayOfClosingDeletesIt() {
 void P2PCodeDialogTest::look() {
     QVexP2PCodeDialog dialog(Camera("Device Online(ABC123)"));
     QCOMPARE(dialog.size(), QSize(521, 335));
-    QCOMPARE(dialog.findChild<QPushButton *>("Close")->geometry(), QRect(495, 0, 24, 24));
+    // inside the green band, clear of the window's top edge
+    QCOMPARE(dialog.findChild<QPushButton *>("Close")->geometry(), QRect(495, 3, 24, 24));
     QCOMPARE(dialog.findChild<QLabel *>("label_tip")->text(), QString("P2P"));
     QCOMPARE(dialog.findChild<QLabel *>("label_QR")->text(), QString("QR Code:"));
     const QImage shot = SaveDialogScreenshot(&dialog, "p2p_code_dialog");

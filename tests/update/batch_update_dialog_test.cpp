@@ -521,7 +521,8 @@ void BatchUpdateDialogTest::noSchedulerFailsEveryDevice() {
     QVERIFY(sdk.Calls("Login").isEmpty());
 }
 
-// The form: the white rounded panel with its grey border, the dark title, and the count
+// The form: the white rounded panel with its grey border and nothing around it, the dark
+// title, and the count
 // drawn in #4177ef (the darkest blue pixel of the label is the full-coverage glyph colour).
 void BatchUpdateDialogTest::screenshotShowsTheCountInBlue() {
     FakeDeviceSdk sdk;
@@ -537,6 +538,8 @@ void BatchUpdateDialogTest::screenshotShowsTheCountInBlue() {
         VS_VERIFY_PIXEL(shot, 200, 185, 255, 255, 255);
         VS_VERIFY_PIXEL(shot, 20, 100, 255, 255, 255);
         QVERIFY(qGray(shot.pixel(200, 0)) < 160);  // the panel's border
+        // outside the rounded corner: what lies behind, not the dialog's own grey ground
+        QVERIFY(shot.pixelColor(1, 1) != dialog->palette().color(QPalette::Window));
         const QString colours = CountColourMismatch(shot);
         QVERIFY2(colours.isEmpty(), qPrintable(colours));
         AnswerQuestion(true);

@@ -159,6 +159,14 @@ void VexSeachTool::InitUi() {
     RememberCredentials();
     connect(ui->lineEdit_username, &QLineEdit::textChanged, this, &VexSeachTool::RememberCredentials);
     connect(ui->lineEdit_password, &QLineEdit::textChanged, this, &VexSeachTool::RememberCredentials);
+
+    // The side panel keeps its width: in a narrower window it scrolls, and the panel grows
+    // by the scroll bar's height while the bar shows, so the bar covers none of its buttons.
+    QScrollBar *sideBar = ui->scrollArea_side->horizontalScrollBar();
+    const int sideHeight = ui->frame_current->maximumHeight();
+    connect(sideBar, &QScrollBar::rangeChanged, this, [this, sideBar, sideHeight](int, int max) {
+        ui->frame_current->setFixedHeight(sideHeight + (max > 0 ? sideBar->sizeHint().height() : 0));
+    });
 }
 
 void VexSeachTool::InitMenu() {

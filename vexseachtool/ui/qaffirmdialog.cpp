@@ -7,6 +7,7 @@ QAffirmDialog::QAffirmDialog(tAffirmInformation *info, QWidget *parent)
     : QMoveDialog(parent), ui_(new Ui::QAffirmDialog), info_(info) {
     ui_->setupUi(this);
     setAttribute(Qt::WA_TranslucentBackground);
+    ClipRoundedCorners(this, kPanelRadius);
     connect(ui_->pushButton_Cancel, &QAbstractButton::clicked, this, &QAffirmDialog::OnButtonClose);
     connect(ui_->pushButton_OK, &QAbstractButton::clicked, this, &QAffirmDialog::OnButtonAffirm);
     ui_->pushButton_Cancel->setFocusPolicy(Qt::NoFocus);

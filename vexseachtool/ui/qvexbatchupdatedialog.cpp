@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "appdevicesdk.h"
+#include "dialogframe.h"
 #include "devicestore.h"
 #include "qaffirmdialog.h"
 #include "ui_qvexbatchupdatedialog.h"
@@ -51,6 +52,10 @@ QVexBatchUpdateDialog::QVexBatchUpdateDialog(QList<tVBatchInformation> devices, 
     : QMoveDialog(parent), ui(new Ui::QVexBatchUpdateDialog), m_sUser(std::move(user)),
       m_sPassword(std::move(password)), m_sFirmwareFile(std::move(firmwareFile)), m_pSdk(AppDeviceSdk()) {
     ui->setupUi(this);
+    // Only the rounded panel shows, as with the confirm and tip boxes: its corners were the
+    // dialog's grey ground.
+    setAttribute(Qt::WA_TranslucentBackground);
+    ClipRoundedCorners(this, kPanelRadius);
     m_pScheduler = vs_create_scheduler("DeviceUpdate");
     StartUpdate(devices);
 }

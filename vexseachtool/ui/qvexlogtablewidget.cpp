@@ -1,6 +1,8 @@
 #include "qvexlogtablewidget.h"
 
+#include <QEvent>
 #include <QHeaderView>
+#include <QStyle>
 
 #include "qvexlogheaderview.h"
 #include "vexlog.h"
@@ -39,6 +41,31 @@ void QVexLogTableWidget::InitHeaderWidth() {
     horizontalHeader()->setMinimumSectionSize(50);
     SetHeaderWidth(0, 150, 0);
     SetHeaderWidth(1, 2000, 1);
+    FitTimeColumn();
+}
+
+void QVexLogTableWidget::changeEvent(QEvent *event) {
+    QVEXTableWidget::changeEvent(event);
+    // the style sheet's font arrives after construction
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        FitTimeColumn();
+}
+
+void QVexLogTableWidget::FitTimeColumn() {
+    const QFontMetrics metrics = fontMetrics();
+    QChar widest = '0';
+    for (QChar digit = '0'; digit <= '9'; digit = QChar(digit.unicode() + 1))
+        if (metrics.horizontalAdvance(digit) > metrics.horizontalAdvance(widest))
+            widest = digit;
+    QString sample = kTimeFormat;
+    for (QChar &c : sample)
+        if (c.isLetter())
+            c = widest;
+    // the cell's text margins on both sides and the grid line
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    const int needed = metrics.horizontalAdvance(sample) + 2 * margin + (showGrid() ? 1 : 0);
+    if (columnWidth(0) < needed)
+        setColumnWidth(0, needed);
 }
 
 int QVexLogTableWidget::AddTableContent(int row) { return InsertEmptyRow(row, Qt::AlignLeft | Qt::AlignVCenter); }

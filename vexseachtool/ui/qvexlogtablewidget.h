@@ -29,4 +29,11 @@ public slots:
     // GUI thread: shows one line on top, dropping the oldest beyond 201.
     void RecvAddDevice(const tVLogInformation &entry);
     void RecvClearDevice();
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    // Widens the time column to a whole time in the table's font, when 150 px are too few.
+    void FitTimeColumn();
 };

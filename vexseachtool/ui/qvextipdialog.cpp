@@ -20,6 +20,7 @@ QVexTipDialog::QVexTipDialog(tTipInformation info, QWidget *parent)
     : QMoveDialog(parent), ui_(new Ui::QVexTipDialog), info_(std::move(info)), timer_(new QTimer(this)) {
     ui_->setupUi(this);
     setAttribute(Qt::WA_TranslucentBackground);
+    ClipRoundedCorners(this, kPanelRadius);
     ui_->label_tipmsg->setWordWrap(true);
     ShowMessage();
     connect(ui_->pushButton_OK, &QAbstractButton::clicked, this, &QVexTipDialog::OnButtonClose);

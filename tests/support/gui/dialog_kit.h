@@ -92,7 +92,8 @@ private:
 // cameras, 2 NVR, 3 ONVIF device), on the LAN.
 tVBatchInformation DeviceRecord(const QString &id, const QString &ip, int kind);
 
-// QWidget::grab() of a dialog saved as <build>/screenshots/p3/<name>.png.
+// SaveScreenshot of a dialog (what the screen shows, its layout checked) as
+// <build>/screenshots/p3/<name>.png.
 QImage SaveDialogScreenshot(QWidget *dialog, const QString &name);
 // "" when image shows the standard frame: the green band at (5, 5) and the near-white client
 // at (20, 40); else what differs, for QVERIFY2.

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -9,6 +10,8 @@
 #include <QTimer>
 #include <QWidget>
 #include <QtGlobal>
+
+#include "layout_check.h"
 
 namespace vs::test {
 
@@ -45,8 +48,18 @@ void SendMouse(QWidget *w, QEvent::Type type, const QPoint &global, Qt::MouseBut
 
 }  // namespace
 
+// fn after the layout check of the dialog as it opened (the program's own: Qt's file dialog
+// elides its long paths and lays itself out).
+std::function<void(QWidget *)> Checked(std::function<void(QWidget *)> fn) {
+    return [fn = std::move(fn)](QWidget *dialog) {
+        if (qobject_cast<QFileDialog *>(dialog) == nullptr)
+            CheckLayout(dialog, dialog->metaObject()->className());
+        fn(dialog);
+    };
+}
+
 void WhenModal(std::function<void(QWidget *)> fn, int timeoutMs) {
-    WhenFound([] { return QApplication::activeModalWidget(); }, std::move(fn), timeoutMs, "modal widget");
+    WhenFound([] { return QApplication::activeModalWidget(); }, Checked(std::move(fn)), timeoutMs, "modal widget");
 }
 
 void WhenModalOf(const char *className, std::function<void(QWidget *)> fn, int timeoutMs) {
@@ -56,7 +69,7 @@ void WhenModalOf(const char *className, std::function<void(QWidget *)> fn, int t
             QWidget *w = QApplication::activeModalWidget();
             return w != nullptr && wanted == w->metaObject()->className() ? w : nullptr;
         },
-        std::move(fn), timeoutMs, className);
+        Checked(std::move(fn)), timeoutMs, className);
 }
 
 void WhenPopup(std::function<void(QWidget *)> fn, int timeoutMs) {
@@ -94,6 +107,7 @@ void MessageBoxAnswers::Answer() {
     if (text == nullptr || !box->isVisible())
         return;
     texts << text->text();
+    CheckLayout(box, box->metaObject()->className());
     if (onShown)
         onShown(box);
     auto *cancel = box->findChild<QPushButton *>("pushButton_Cancel");

@@ -19,7 +19,8 @@ namespace vs::test {
 
 // Calls fn with the first modal widget that shows up, checking from the GUI thread's event
 // loop; arm it before the call that runs exec(). Gives up (with a warning) after
-// timeoutMs, leaving the test to its watchdog.
+// timeoutMs, leaving the test to its watchdog. The dialog's layout is checked first
+// (CheckLayout of layout_check.h): a fault fails the running test function.
 void WhenModal(std::function<void(QWidget *)> fn, int timeoutMs = 10000);
 // The same for the first modal widget of the given class, for a modal dialog opened on top
 // of another one (a question asked from inside an open dialog).
@@ -38,7 +39,7 @@ void DragWith(QWidget *w, const QPoint &local, const QPoint &delta, Qt::MouseBut
               int steps = 4);
 
 // Closes every tip and question of the program (a modal box with a "label_tipmsg") that
-// shows up while it lives, keeping their texts in order; questions are answered from the
+// shows up while it lives (each with its layout checked), keeping their texts in order; questions are answered from the
 // queue of answers (true OK, false Cancel; OK once it is empty). Other modal windows (the
 // dialogs, a file dialog) are left to the test.
 class MessageBoxAnswers : public QObject {

@@ -4,9 +4,13 @@
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
+#include <QTest>
 #include <QWidget>
+#include <QWindow>
 
 #include <cstdlib>
+
+#include "layout_check.h"
 
 namespace vs::test {
 
@@ -21,8 +25,26 @@ QImage Save(const QImage &image, const QString &suite, const QString &name) {
 
 }  // namespace
 
+QImage ScreenImage(QWidget *w) {
+    // the layouts settle before anything is drawn
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (QGuiApplication::platformName() != "xcb" || !w->isVisible())
+        return w->grab().toImage();
+    if (!QTest::qWaitForWindowExposed(w->window()))
+        qWarning("%s is not on the screen", qPrintable(w->window()->objectName()));
+    // painted and handed to the server before the server's picture is read, on the same
+    // connection
+    w->repaint();
+    const QPoint origin = w->mapToGlobal(QPoint(0, 0));
+    QScreen *screen = w->window()->windowHandle() != nullptr ? w->window()->windowHandle()->screen()
+                                                              : QGuiApplication::primaryScreen();
+    return screen->grabWindow(0, origin.x(), origin.y(), w->width(), w->height()).toImage();
+}
+
 QImage SaveScreenshot(QWidget *w, const QString &suite, const QString &name) {
-    return Save(w->grab().toImage(), suite, name);
+    const QImage image = Save(ScreenImage(w), suite, name);
+    CheckLayout(w, suite + "/" + name);
+    return image;
 }
 
 QImage SaveScreenGrab(QWidget *w, const QString &suite, const QString &name) {

@@ -11,8 +11,13 @@ class QWidget;
 
 namespace vs::test {
 
-// QWidget::grab() of w saved as <build>/screenshots/<suite>/<name>.png (never committed);
-// returns the image.
+// What the screen shows of w: its region of the root window once it is exposed and
+// painted, with whatever lies over it and the desktop behind its see-through parts (on a
+// platform without a screen to read, and for a widget not shown, QWidget::grab()).
+QImage ScreenImage(QWidget *w);
+// ScreenImage(w) saved as <build>/screenshots/<suite>/<name>.png (never committed);
+// returns the image. The form's layout is checked in the same state (CheckLayout of
+// layout_check.h): a fault fails the running test function.
 QImage SaveScreenshot(QWidget *w, const QString &suite, const QString &name);
 // What the X server shows of w's window, native child windows included (where video is
 // drawn past Qt, which grab() cannot see), saved the same way; returns the image.
