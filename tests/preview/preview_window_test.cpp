@@ -272,9 +272,12 @@ void PreviewWindowTest::fourGCheck() {
     if (!reply.isEmpty())
         sdk_->ScriptVxp(kId, kQuery, {reply, 1});
     QPreviewWnd wnd;
+    // The check's verdict reaches the window on the GUI thread before anything it could
+    // close; recorded once the window has had it.
+    QueuedRecorder verdict(&wnd, &QPreviewWnd::Send4GClose);
     wnd.StartPreview(Request());
     QVERIFY(sdk_->WaitForCalls("SendVxpText", 1, QPreviewWnd::Check4GDelayMs() + 3000));
-    QTest::qWait(300);
+    QTRY_COMPARE(verdict.count(), 1);
     QCOMPARE(sdk_->OpenStreams(), 1);
     QCOMPARE(wnd.Caption()->Text(), QString("Connecting"));
 }

@@ -240,15 +240,25 @@ void BatchUpdateDialogTest::emptyListWaitsForCancel() {
     QVERIFY(runtime.ok());
     QString shown;
     bool stillOpen = false;
+    bool closing = true;
+    bool asleep = false;
     const UpdateRun run = RunThroughFactory({}, [&](QWidget *dialog) {
-        QTest::qWait(600);
+        // A count or close would come from "DeviceUpdate" once it ran its task, and start
+        // the close timer once delivered here.
+        asleep = WaitThreadsAsleep("DeviceUpdate");
+        QCoreApplication::sendPostedEvents();
+        closing = false;
+        for (const QTimer *timer : dialog->findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly))
+            closing = closing || timer->isActive();
         shown = ShownText(dialog);
         stillOpen = dialog->isVisible();
         AnswerQuestion(true);
         QTest::keyClick(dialog, Qt::Key_Escape);
     });
     QCOMPARE(shown, CountText(0));
+    QVERIFY(asleep);
     QVERIFY(stillOpen);
+    QVERIFY(!closing);
     QVERIFY(run.counts.isEmpty());
     QCOMPARE(run.destroyed, 1);
     QVERIFY(sdk.Calls("Login").isEmpty());
