@@ -15,6 +15,7 @@
 #include "dialog_kit.h"
 #include "dialogframe.h"
 #include "fake_device_sdk.h"
+#include "qsettingmanage.h"
 #include "screenshots.h"
 #include "test_resources.h"
 #include "update_dialog_driver.h"
@@ -57,7 +58,13 @@ class BatchUpdateDialogTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { resources_ = std::make_unique<TestResources>(); }
+    // The close timer's 100 rounds run its delay at a tenth; every other test keeps the
+    // real one.
+    void init() {
+        const bool shortTimers = QByteArray(QTest::currentTestFunction()) == "closeTimerDuringTheQuestion";
+        resources_ = std::make_unique<TestResources>(shortTimers ? QVariantMap{{"TIMER_PERCENT", 10}} : QVariantMap{});
+        QCOMPARE(g_SettingManage.Load(resources_->iniPath()), 0);
+    }
     void cleanup() { resources_.reset(); }
 
     void mainPathThroughTheFactory();
