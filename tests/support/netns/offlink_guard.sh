@@ -27,7 +27,9 @@ guard=vs-guard
 set -e
 ip link set lo up
 ip link add name $guard type veth peer name $guard-end
-sysctl -qw net.ipv6.conf.$guard.disable_ipv6=1 net.ipv6.conf.$guard-end.disable_ipv6=1
+for end in $guard $guard-end; do  # no IPv6 chatter of the kernel's own on the pair
+    if [[ -d /proc/sys/net/ipv6/conf/$end ]]; then echo 1 > /proc/sys/net/ipv6/conf/$end/disable_ipv6; fi
+done
 ip link set $guard-end up
 ip link set $guard up
 ip addr add 192.0.2.1/24 dev $guard
