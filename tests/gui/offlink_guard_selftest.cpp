@@ -1,7 +1,7 @@
 // Broadcasts one datagram on purpose from the namespace the harness runs it in: the
 // off-loopback guard around every GUI test must fail it, counting one packet (CTest checks
 // the guard's line). It sends only when it sees the guard's interface, so outside the
-// guard nothing goes anywhere.
+// guard (which needs root) nothing goes anywhere and the test is skipped.
 #include <arpa/inet.h>
 #include <net/if.h>
 #include <netinet/in.h>
@@ -15,8 +15,11 @@ class LeakOnPurpose : public QObject {
 
 private slots:
     void broadcastsFromTheTestsNamespace() {
-        if (if_nametoindex("vs-guard") == 0)
-            QFAIL("not inside the off-loopback guard: nothing sent");
+        if (if_nametoindex("vs-guard") == 0) {
+            if (geteuid() == 0)
+                QFAIL("not inside the off-loopback guard: nothing sent");
+            QSKIP("needs network namespaces (root) for the off-loopback guard");
+        }
         const int sock = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         QVERIFY(sock >= 0);
         const int on = 1;
