@@ -18,6 +18,7 @@
 #include "qsettingmanage.h"
 #include "screenshots.h"
 #include "test_resources.h"
+#include "thread_wait.h"
 #include "update_dialog_driver.h"
 
 Q_DECLARE_METATYPE(vs::test::FakePushCall)

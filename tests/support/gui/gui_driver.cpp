@@ -2,8 +2,6 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -46,28 +44,6 @@ void SendMouse(QWidget *w, QEvent::Type type, const QPoint &global, Qt::MouseBut
 }
 
 }  // namespace
-
-bool WaitThreadsAsleep(const QString &prefix, int timeoutMs) {
-    const QDeadlineTimer deadline(timeoutMs);
-    do {
-        int found = 0, asleep = 0;
-        for (const QString &task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            QFile comm("/proc/self/task/" + task + "/comm");
-            if (!comm.open(QIODevice::ReadOnly) || !QString::fromUtf8(comm.readAll()).startsWith(prefix))
-                continue;
-            ++found;
-            QFile stat("/proc/self/task/" + task + "/stat");
-            // "tid (name) S ...": the state follows the last parenthesis.
-            const QByteArray line = stat.open(QIODevice::ReadOnly) ? stat.readAll() : QByteArray();
-            if (line.mid(line.lastIndexOf(')') + 2, 1) == "S")
-                ++asleep;
-        }
-        if (found > 0 && asleep == found)
-            return true;
-        QTest::qWait(5);
-    } while (!deadline.hasExpired());
-    return false;
-}
 
 void WhenModal(std::function<void(QWidget *)> fn, int timeoutMs) {
     WhenFound([] { return QApplication::activeModalWidget(); }, std::move(fn), timeoutMs, "modal widget");

@@ -17,12 +17,6 @@ class QWidget;
 
 namespace vs::test {
 
-// Waits until every thread of this process whose name starts with prefix sleeps: a
-// scheduler thread handed a task has then run it, and whatever it queued to the GUI thread
-// is queued (a test that proves nothing follows waits for this instead of for a while).
-// False after timeoutMs, or when no such thread exists.
-bool WaitThreadsAsleep(const QString &prefix, int timeoutMs = 10000);
-
 // Calls fn with the first modal widget that shows up, checking from the GUI thread's event
 // loop; arm it before the call that runs exec(). Gives up (with a warning) after
 // timeoutMs, leaving the test to its watchdog.
