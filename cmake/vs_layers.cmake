@@ -68,19 +68,50 @@ function(_vs_folder_of target rel_var exempt_var)
   set(${exempt_var} ${exempt} PARENT_SCOPE)
 endfunction()
 
-# The target names a link list names: generator expressions such as $<LINK_ONLY:x> and
-# $<LINK_LIBRARY:WHOLE_ARCHIVE,x> are opened, aliases stand for their targets, and the
-# directory marks CMake adds to links made from another folder ("::@(...)") are dropped.
-function(_vs_linked_targets links out_var)
+# Generator expressions a link may use: the check reads every target named anywhere inside
+# them (in a condition too, which can only make it stricter). Any other expression (say
+# $<TARGET_PROPERTY:...> or $<GENEX_EVAL:...>) can expand to names the check cannot see,
+# and so can a name glued to an expression (vs_$<...>): such links are refused.
+set(VS_LAYER_READABLE_GENEX LINK_ONLY LINK_LIBRARY LINK_GROUP TARGET_NAME_IF_EXISTS TARGET_OBJECTS
+    BUILD_INTERFACE INSTALL_INTERFACE BOOL NOT AND OR IF 0 1 CONFIG PLATFORM_ID TARGET_EXISTS
+    C_COMPILER_ID CXX_COMPILER_ID LINK_LANGUAGE LINK_LANG_AND_ID COMPILE_LANG_AND_ID STREQUAL EQUAL)
+
+# The target names a link list names into out_var, and into unread_var the links whose
+# generator expressions the check cannot read. Expressions such as $<LINK_ONLY:x>,
+# $<LINK_LIBRARY:WHOLE_ARCHIVE,x>, $<$<BOOL:1>:x> and $<TARGET_NAME_IF_EXISTS:x> are
+# opened, aliases stand for their targets, and the directory marks CMake adds to links
+# made from another folder ("::@(...)") are dropped.
+function(_vs_linked_targets links out_var unread_var)
   set(names "")
+  set(unread "")
   foreach(item ${links})
-    string(REGEX REPLACE "\\$<LINK_(LIBRARY|GROUP):[A-Za-z0-9_]+," "" item "${item}")
-    string(REPLACE "$<LINK_ONLY:" "" item "${item}")
-    string(REPLACE ">" "" item "${item}")
-    string(REGEX REPLACE "::@\\(.*\\)$" "" item "${item}")
-    string(REPLACE "," ";" parts "${item}")
+    string(REGEX REPLACE "::@\\([^)]*\\)" "" item "${item}")
+    if(item MATCHES "\\$<")
+      string(REGEX MATCHALL "\\$<[A-Za-z0-9_]*" operators "${item}")
+      set(readable TRUE)
+      foreach(op ${operators})
+        string(SUBSTRING "${op}" 2 -1 op)
+        if(NOT op STREQUAL "" AND NOT op IN_LIST VS_LAYER_READABLE_GENEX)
+          set(readable FALSE)
+        endif()
+      endforeach()
+      if(item MATCHES "[A-Za-z0-9_.+-]\\$<" OR item MATCHES ">[A-Za-z0-9_.+-]")
+        set(readable FALSE)
+      endif()
+      if(NOT readable)
+        list(APPEND unread "${item}")
+        continue()
+      endif()
+      # Every word between the expressions' marks is a candidate name; "::" stays
+      # whole, so aliases such as vs::search survive.
+      string(REPLACE "::" "@VS_COLONS@" item "${item}")
+      string(REGEX REPLACE "[$<>:,]" ";" parts "${item}")
+      string(REPLACE "@VS_COLONS@" "::" parts "${parts}")
+    else()
+      set(parts "${item}")
+    endif()
     foreach(name ${parts})
-      if(name AND NOT name MATCHES "^::@" AND TARGET ${name})
+      if(name AND TARGET ${name})
         get_target_property(aliased ${name} ALIASED_TARGET)
         if(aliased)
           set(name ${aliased})
@@ -91,6 +122,7 @@ function(_vs_linked_targets links out_var)
   endforeach()
   list(REMOVE_DUPLICATES names)
   set(${out_var} ${names} PARENT_SCOPE)
+  set(${unread_var} "${unread}" PARENT_SCOPE)
 endfunction()
 
 # The place of a folder (relative to the top) in VS_PROGRAM_FOLDERS into out_var, or -1
@@ -182,7 +214,11 @@ function(vs_check_layers)
         list(APPEND all ${${list}})
       endif()
     endforeach()
-    _vs_linked_targets("${all}" linked)
+    _vs_linked_targets("${all}" linked unread)
+    foreach(expression ${unread})
+      string(APPEND problems
+        "  ${target} (layer ${layer}) links through ${expression}, a generator expression the layer check cannot read: name the target plainly or in one it reads\n")
+    endforeach()
     foreach(dep ${linked})
       get_target_property(imported ${dep} IMPORTED)
       if(imported)

@@ -31,12 +31,16 @@ function(vs_library name)
 endfunction()
 
 # vs_test(name SOURCES ... LIBS ... [LABELS ...])
-# A GoogleTest program whose cases each become one CTest test.
+# A GoogleTest program whose cases each become one CTest test. Each case runs inside the
+# off-loopback guard (tests/support/netns/offlink_guard.sh, CTest's launcher of the
+# program): one that sends anything off loopback outside the namespaces it made fails.
 function(vs_test name)
   cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_compile_options(${name} PRIVATE ${VS_WARNINGS})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  set_target_properties(${name} PROPERTIES
+    CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/support/netns/offlink_guard.sh)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 120)
   endif()

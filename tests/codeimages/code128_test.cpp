@@ -12,8 +12,18 @@ namespace {
 
 const char kStop[] = "bbsssbbbsbsbb";
 
+QImage Drawn(const QString &modules) { return WithQuietZone(DrawCode128Image(modules), 10, 3); }
+
 // What zbarimg reads from a module string drawn by the builder.
-QString Read(const QString &modules) { return ZbarRead(WithQuietZone(DrawCode128Image(modules), 10, 3), false); }
+QString Read(const QString &modules) { return ZbarRead(Drawn(modules), false); }
+
+// What zbarimg reads from each module string, in one run of the reader.
+QStringList ReadEach(const QStringList &modules) {
+    QVector<QImage> images;
+    for (const QString &m : modules)
+        images << Drawn(m);
+    return ZbarReadEach(images, false);
+}
 
 // The check value EncodeCode128B puts after text.
 int CheckValue(const QString &text) {
@@ -63,15 +73,20 @@ void Code128Test::letterAModuleForModule() {
 // Values 0 to 95 are the characters 32 to 127 of code set B; a wrong width in any row
 // makes the reader fail or read another character.
 void Code128Test::everyDataValueReadsBack() {
+    QStringList texts, modules;
     for (int code = 32; code <= 127; ++code) {
-        const QString text = QString("x") + QChar(code) + "y";
-        QCOMPARE(Read(EncodeCode128B(text)), "CODE-128:" + text);
+        texts << QString("x") + QChar(code) + "y";
+        modules << EncodeCode128B(texts.back());
     }
+    const QStringList reads = ReadEach(modules);
+    for (int i = 0; i < texts.size(); ++i)
+        QCOMPARE(reads[i], "CODE-128:" + texts[i]);
 }
 
 // Values 96 to 102 (function and code-change symbols) are never data in set B but can be
 // the check symbol, which the reader verifies: one text per check value 0 to 102.
 void Code128Test::everyCheckValueReadsBack() {
+    QStringList texts, modules;
     for (int check = 0; check < 103; ++check) {
         QString text;
         for (int a = 33; a < 127 && text.isEmpty(); ++a) {
@@ -84,10 +99,13 @@ void Code128Test::everyCheckValueReadsBack() {
             }
         }
         QVERIFY2(!text.isEmpty(), qPrintable(QString::number(check)));
-        const QString modules = EncodeCode128B(text);
-        QCOMPARE(modules.mid(33, 11), Code128SymbolModules(check));
-        QCOMPARE(Read(modules), "CODE-128:" + text);
+        texts << text;
+        modules << EncodeCode128B(text);
+        QCOMPARE(modules.back().mid(33, 11), Code128SymbolModules(check));
     }
+    const QStringList reads = ReadEach(modules);
+    for (int i = 0; i < texts.size(); ++i)
+        QCOMPARE(reads[i], "CODE-128:" + texts[i]);
 }
 
 // Start A (103) and Start C (105) are never written by the set B builder; a symbol put

@@ -34,6 +34,24 @@ namespace {
 
 const std::vector<DialogLanCamera> kCameras = {{"IPC1001", "192.168.1.21", 0}, {"IPC1002", "192.168.1.22", 4}};
 
+// The commands of a camera's store that contain part, one a line, so that a comparison
+// prints both sides. The window's own detail fetch queries the cameras ("-act list") while
+// a test runs, more slowly on a loaded machine: a test picks out the commands it caused.
+QString Received(const SettingsStore &store, const std::string &part) {
+    QStringList lines;
+    for (const std::string &command : store.commands())
+        if (command.find(part) != std::string::npos)
+            lines << QString::fromStdString(command);
+    return lines.join('\n');
+}
+
+QString Lines(const std::vector<std::string> &commands) {
+    QStringList lines;
+    for (const std::string &command : commands)
+        lines << QString::fromStdString(command);
+    return lines.join('\n');
+}
+
 }  // namespace
 
 class MainWindowDialogsLanTest : public QObject {
@@ -116,8 +134,8 @@ private slots:
         for (const DialogLanCamera &c : kCameras) {
             const QString id = QString::fromStdString(c.id);
             const QString text = id == refusing ? failure : success;
-            QTRY_VERIFY_WITH_TIMEOUT(!stores_.at(c.id)->commands().empty(), 10000);
-            QCOMPARE(stores_.at(c.id)->commands(), std::vector<std::string>{command.toStdString()});
+            QTRY_VERIFY_WITH_TIMEOUT(!Received(*stores_.at(c.id), "-act set").isEmpty(), 10000);
+            QCOMPARE(Received(*stores_.at(c.id), "-act set"), command);
             QCOMPARE(stores_.at(c.id)->value(word.toStdString(), key.toStdString()),
                      std::string(id == refusing ? "0" : "1"));
             QTRY_COMPARE_WITH_TIMEOUT(RowCellText(*cameras_, id, BATCH_COLUMN_STATUS), text, 10000);
@@ -152,10 +170,10 @@ private slots:
         for (int i = 0; i < order.size(); ++i) {
             const std::string id = order.at(i).toStdString();
             const std::string ip = "10.9.0." + std::to_string(20 + i);
-            QTRY_VERIFY_WITH_TIMEOUT(!stores_.at(id)->commands().empty(), 10000);
-            QCOMPARE(stores_.at(id)->commands(),
-                     std::vector<std::string>{"ethcfg -act set -ethip " + ip + " -ethmask 255.255.255.0 -ethgw 10.9.0.1" +
-                                              switches});
+            QTRY_VERIFY_WITH_TIMEOUT(!Received(*stores_.at(id), "-act set").isEmpty(), 10000);
+            QCOMPARE(Received(*stores_.at(id), "-act set"),
+                     QString::fromStdString("ethcfg -act set -ethip " + ip + " -ethmask 255.255.255.0 -ethgw 10.9.0.1" +
+                                            switches));
         }
     }
 
@@ -183,10 +201,10 @@ private slots:
         const std::string set = "audioalarmcfg -act set -enable 1 -type 1";
         const std::string first = order.first().toStdString();
         const std::string second = order.last().toStdString();
-        QTRY_VERIFY_WITH_TIMEOUT(!stores_.at(second)->commands().empty(), 10000);
-        QCOMPARE(stores_.at(first)->commands(),
-                 std::vector<std::string>({"audioalarmcfg -act list", "audioalarmcfg -act list", set}));
-        QCOMPARE(stores_.at(second)->commands(), std::vector<std::string>{set});
+        QTRY_VERIFY_WITH_TIMEOUT(!Received(*stores_.at(second), "audioalarmcfg").isEmpty(), 10000);
+        QCOMPARE(Received(*stores_.at(first), "audioalarmcfg"),
+                 Lines({"audioalarmcfg -act list", "audioalarmcfg -act list", set}));
+        QCOMPARE(Received(*stores_.at(second), "audioalarmcfg"), QString::fromStdString(set));
         QCOMPARE(stores_.at(first)->value("audioalarmcfg", "type"), std::string("1"));
         QCOMPARE(stores_.at(second)->value("audioalarmcfg", "enable"), std::string("0"));
         for (const QString &id : order) {

@@ -89,7 +89,10 @@ private slots:
     void initTestCase() { RegisterRecordMetaTypes(); }
 
     void init() {
-        app_ = std::make_unique<ScriptedStartUp>();
+        // The auto-search's 10 s row runs the window's fixed waits at a tenth (the 5 s row
+        // and the other tests keep the real ones).
+        const bool shortTimers = QByteArray(QTest::currentDataTag()) == "10s";
+        app_ = std::make_unique<ScriptedStartUp>(shortTimers ? QVariantMap{{"TIMER_PERCENT", 10}} : QVariantMap{});
         QVERIFY(app_->settingsLoaded);
         QVERIFY(app_->runtime.ok());
         searches_ = std::make_unique<SearchRequests>();
@@ -159,6 +162,7 @@ private slots:
     void autoSearch() {
         QFETCH(int, interval);
         QFETCH(int, periodMs);
+        periodMs = g_SettingManage.TimerMs(periodMs);
         QTRY_COMPARE(searches_->count(), 1);
         Find<QComboBox>(window_.get(), "comboBox_interval")->setCurrentIndex(interval);
         auto *box = Find<QCheckBox>(window_.get(), "checkBox_Auto_Search");

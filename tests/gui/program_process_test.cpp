@@ -3,6 +3,8 @@
 // language change (a new process of the same binary, no arguments, none of the old
 // sockets, the new language), English when the translation is missing, and the crash
 // report of a crash (and the death by the signal where no report can be written).
+// The program runs in the pc namespace of a test LAN of its own, so its automatic search
+// goes to that LAN and nowhere else.
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
@@ -24,6 +26,9 @@
 #include <functional>
 #include <memory>
 
+#include "lan_capture.h"
+#include "lan_fixture.h"
+#include "test_lan.h"
 #include "test_resources.h"
 
 using namespace vs::test;
@@ -109,6 +114,12 @@ private slots:
     }
 
     void init() {
+        VS_GUI_REQUIRE_NETNS();
+        lan_ = std::make_unique<TestLan>();
+        lan_->add_adapter("eth0", std::string(GuiLan::kPcAddress) + "/24", "02:00:00:00:01:05", "lan0",
+                          {"192.168.1.254/24"});
+        pcNet_ = open(qPrintable("/var/run/netns/" + QString::fromStdString(lan_->pc.name())), O_RDONLY | O_CLOEXEC);
+        QVERIFY(pcNet_ >= 0);
         runtime_ = std::make_unique<QTemporaryDir>();
         QFile::setPermissions(runtime_->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", runtime_->path().toLocal8Bit());
@@ -124,6 +135,31 @@ private slots:
         }
         started_.clear();
         resources_.reset();
+        if (pcNet_ >= 0)
+            close(pcNet_);
+        pcNet_ = -1;
+        lan_.reset();
+    }
+
+    // The search the program starts by itself goes out on the test's LAN, from the PC's
+    // address, as multicast and as broadcast.
+    void automaticSearchGoesToTheTestsLan() {
+        LanCapture capture(lan_->lan, "lan0", "udp dst port 8002");
+        QVERIFY2(capture.capturing(), qPrintable(capture.error()));
+        QVERIFY(capture.prime([&] { lan_->pc.run([] { SendUdpProbe("192.168.1.254", 8002, "probe"); }); }, "probe"));
+        const pid_t pid = Start();
+        QVERIFY(!WaitWindowOf(pid).isEmpty());
+        const auto searched = [](const QVector<CapturedDatagram> &seen, const char *dst) {
+            for (const CapturedDatagram &d : seen)
+                if (d.dst == dst && d.payload.startsWith("SEARCH *HDS/1.0 LOCALIP=192.168.1.5#"))
+                    return true;
+            return false;
+        };
+        QVERIFY(capture.waitFor([&](const QVector<CapturedDatagram> &seen) {
+            return searched(seen, "230.230.230.230") && searched(seen, "255.255.255.255");
+        }));
+        for (const CapturedDatagram &d : capture.stop())
+            QCOMPARE(d.src, QString(GuiLan::kPcAddress));
     }
 
     void secondCopyEndsAtOnceWithoutAWindow() {
@@ -237,6 +273,8 @@ private:
         const QByteArray cwd = (dir.isEmpty() ? QDir::currentPath() : dir).toLocal8Bit();
         const pid_t pid = fork();
         if (pid == 0) {
+            if (setns(pcNet_, CLONE_NEWNET) != 0)
+                _exit(89);
             if (readOnly && (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
                              mount(cwd.constData(), cwd.constData(), nullptr, MS_BIND, nullptr) != 0 ||
                              mount(nullptr, cwd.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0))
@@ -260,6 +298,8 @@ private:
         return QString();
     }
 
+    std::unique_ptr<TestLan> lan_;
+    int pcNet_ = -1;  // the pc namespace, which every copy of the program is started in
     std::unique_ptr<QTemporaryDir> runtime_;
     std::unique_ptr<TestResources> resources_;
     std::unique_ptr<QTemporaryDir> work_;

@@ -47,6 +47,40 @@ const Case kCases[] = {
      "add_library(vs_onvif_soap STATIC a.c)\n"
      "target_link_libraries(vs_rtp PUBLIC \"$<LINK_LIBRARY:WHOLE_ARCHIVE,vs_onvif_soap>\")\n",
      "vs_rtp (layer 2, streaming and media) links vs_onvif_soap (layer 3, ONVIF client), a higher layer"},
+    {"a link under a condition is seen",
+     "add_library(vs_scheduler STATIC a.c)\n"
+     "add_library(vex_core STATIC a.c)\n"
+     "target_link_libraries(vs_scheduler PRIVATE \"$<$<BOOL:1>:vex_core>\")\n",
+     "vs_scheduler (layer 1, runtime) links vex_core (layer 5, program), a higher layer"},
+    {"a link by name if it exists is seen",
+     "add_library(vs_scheduler STATIC a.c)\n"
+     "add_library(vex_core STATIC a.c)\n"
+     "target_link_libraries(vs_scheduler PRIVATE \"$<TARGET_NAME_IF_EXISTS:vex_core>\")\n",
+     "vs_scheduler (layer 1, runtime) links vex_core (layer 5, program), a higher layer"},
+    {"an aliased link under nested conditions is seen",
+     "add_library(vs_shm_buf STATIC a.c)\n"
+     "add_library(vs_search STATIC a.c)\n"
+     "add_library(vs::search ALIAS vs_search)\n"
+     "target_link_libraries(vs_shm_buf PRIVATE \"$<$<AND:$<BOOL:1>,$<NOT:0>>:$<LINK_ONLY:vs::search>>\")\n",
+     "vs_shm_buf (layer 2, streaming and media) links vs_search (layer 4, device SDK), a higher layer"},
+    {"a link the check cannot read is refused",
+     "add_library(vs_scheduler STATIC a.c)\n"
+     "add_library(vs_tools STATIC a.c)\n"
+     "set_target_properties(vs_tools PROPERTIES VS_LINK vs_platform)\n"
+     "target_link_libraries(vs_scheduler PRIVATE \"$<TARGET_PROPERTY:vs_tools,VS_LINK>\")\n",
+     "vs_scheduler (layer 1) links through $<TARGET_PROPERTY:vs_tools,VS_LINK>, a generator expression the layer "
+     "check cannot read"},
+    {"a name made from an expression is refused",
+     "add_library(vs_scheduler STATIC a.c)\n"
+     "add_library(vex_core STATIC a.c)\n"
+     "target_link_libraries(vs_scheduler PRIVATE \"vex_$<IF:1,core,ui>\")\n",
+     "vs_scheduler (layer 1) links through vex_$<IF:1,core,ui>, a generator expression the layer check cannot read"},
+    {"conditional links within the layers are accepted",
+     "add_library(vs_platform STATIC a.c)\n"
+     "add_library(vs_scheduler STATIC a.c)\n"
+     "target_link_libraries(vs_scheduler PRIVATE \"$<$<CONFIG:Debug>:vs_platform>\" "
+     "\"$<TARGET_NAME_IF_EXISTS:vs_missing>\" \"$<LINK_ONLY:Threads::Threads>\")\n",
+     nullptr},
     {"a link made from another folder is seen",
      "add_library(vs_platform STATIC a.c)\n"
      "add_library(vs_scheduler STATIC a.c)\n"

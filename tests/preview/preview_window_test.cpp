@@ -18,6 +18,7 @@
 #include "qpreviewdialog.h"
 #include "qpreviewtoolbar.h"
 #include "qpreviewwnd.h"
+#include "qsettingmanage.h"
 #include "recorders.h"
 #include "screenshots.h"
 #include "test_resources.h"
@@ -75,8 +76,11 @@ class PreviewWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // The 4G check waits a quarter of its real delay, but in the test of the 4G camera.
     void init() {
-        resources_ = std::make_unique<TestResources>();
+        const bool realTimers = QByteArray(QTest::currentTestFunction()) == "fourGCameraHasItsStreamClosedOnTheGuiThread";
+        resources_ = std::make_unique<TestResources>(realTimers ? QVariantMap{} : QVariantMap{{"TIMER_PERCENT", 25}});
+        QCOMPARE(g_SettingManage.Load(resources_->iniPath()), 0);
         sdk_ = std::make_unique<FakeDeviceSdk>();
         appSdk_ = std::make_unique<AppSdkScope>(sdk_.get());
     }
@@ -272,9 +276,12 @@ void PreviewWindowTest::fourGCheck() {
     if (!reply.isEmpty())
         sdk_->ScriptVxp(kId, kQuery, {reply, 1});
     QPreviewWnd wnd;
+    // The check's verdict reaches the window on the GUI thread before anything it could
+    // close; recorded once the window has had it.
+    QueuedRecorder verdict(&wnd, &QPreviewWnd::Send4GClose);
     wnd.StartPreview(Request());
     QVERIFY(sdk_->WaitForCalls("SendVxpText", 1, QPreviewWnd::Check4GDelayMs() + 3000));
-    QTest::qWait(300);
+    QTRY_COMPARE(verdict.count(), 1);
     QCOMPARE(sdk_->OpenStreams(), 1);
     QCOMPARE(wnd.Caption()->Text(), QString("Connecting"));
 }

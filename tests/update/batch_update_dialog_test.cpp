@@ -15,8 +15,10 @@
 #include "dialog_kit.h"
 #include "dialogframe.h"
 #include "fake_device_sdk.h"
+#include "qsettingmanage.h"
 #include "screenshots.h"
 #include "test_resources.h"
+#include "thread_wait.h"
 #include "update_dialog_driver.h"
 
 Q_DECLARE_METATYPE(vs::test::FakePushCall)
@@ -57,7 +59,13 @@ class BatchUpdateDialogTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { resources_ = std::make_unique<TestResources>(); }
+    // The close timer's 100 rounds run its delay at a tenth; every other test keeps the
+    // real one.
+    void init() {
+        const bool shortTimers = QByteArray(QTest::currentTestFunction()) == "closeTimerDuringTheQuestion";
+        resources_ = std::make_unique<TestResources>(shortTimers ? QVariantMap{{"TIMER_PERCENT", 10}} : QVariantMap{});
+        QCOMPARE(g_SettingManage.Load(resources_->iniPath()), 0);
+    }
     void cleanup() { resources_.reset(); }
 
     void mainPathThroughTheFactory();
@@ -240,15 +248,25 @@ void BatchUpdateDialogTest::emptyListWaitsForCancel() {
     QVERIFY(runtime.ok());
     QString shown;
     bool stillOpen = false;
+    bool closing = true;
+    bool asleep = false;
     const UpdateRun run = RunThroughFactory({}, [&](QWidget *dialog) {
-        QTest::qWait(600);
+        // A count or close would come from "DeviceUpdate" once it ran its task, and start
+        // the close timer once delivered here.
+        asleep = WaitThreadsAsleep("DeviceUpdate");
+        QCoreApplication::sendPostedEvents();
+        closing = false;
+        for (const QTimer *timer : dialog->findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly))
+            closing = closing || timer->isActive();
         shown = ShownText(dialog);
         stillOpen = dialog->isVisible();
         AnswerQuestion(true);
         QTest::keyClick(dialog, Qt::Key_Escape);
     });
     QCOMPARE(shown, CountText(0));
+    QVERIFY(asleep);
     QVERIFY(stillOpen);
+    QVERIFY(!closing);
     QVERIFY(run.counts.isEmpty());
     QCOMPARE(run.destroyed, 1);
     QVERIFY(sdk.Calls("Login").isEmpty());

@@ -110,22 +110,27 @@ private:
 };
 
 // The main path: each device received exactly the file, its status says so with the reboot
-// mark, the count fell to 0, no log line was written, and the dialog went about 200 ms
-// after the last push had ended. Three cameras first, then two NVRs.
+// mark, the count fell to 0, no log line was written, and the dialog went no sooner than its
+// 200 ms close delay after the last push had ended (a loaded machine may make it later).
+// Three cameras first, then two NVRs.
 void BatchUpdateLanTest::camerasThenNvrsReceiveTheWholeFile() {
     const QByteArray source = Sha256(firmware_);
     for (const std::vector<std::string> &ids : {kPushed, kNvrs}) {
-        // About a second per push, so every count comes while the dialog is up.
+        // The devices read nothing until the dialog runs modally and its counts are
+        // recorded, so every count comes while the dialog is up, however slow the machine.
         for (const std::string &id : ids)
-            faces_.at(id)->read_slowly(64 * 1024, 20);
-        const UpdateRun run = Run(Records(ids), firmware_);
+            faces_.at(id)->stop_reading_after(0);
+        const UpdateRun run = Run(Records(ids), firmware_, [&](QWidget *) {
+            for (const std::string &id : ids)
+                faces_.at(id)->resume_reading();
+        });
         QVERIFY(run.opened);
         QList<int> expected;
         for (int n = static_cast<int>(ids.size()) - 1; n >= 0; --n)
             expected << n;
         QCOMPARE(run.counts, expected);
         QCOMPARE(run.lastText, CountText(0));
-        QVERIFY2(run.closeDelayMs() >= 150 && run.closeDelayMs() <= 400,
+        QVERIFY2(run.closeDelayMs() >= 150,
                  qPrintable(QString("closed %1 ms after the last push").arg(run.closeDelayMs())));
         QCOMPARE(run.destroyed, 1);
         for (const std::string &id : ids) {

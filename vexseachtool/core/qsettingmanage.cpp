@@ -86,9 +86,14 @@ int QSettingManage::Load(const QString &path) {
         if (!settings_->contains(key))
             settings_->setValue(key, defaults_.value(key));  // a key without default: invalid
     }
+    bool number = false;
+    const int percent = settings_->value("TIMER_PERCENT").toInt(&number);
+    timerPercent_ = number && percent >= 1 && percent < 100 ? percent : 100;
     settings_->endGroup();
     return Sync("defaults");
 }
+
+int QSettingManage::TimerMs(int ms) const { return static_cast<int>(static_cast<qint64>(ms) * timerPercent_ / 100); }
 
 QVariant QSettingManage::GetValue(int index) {
     const QString key = KeyName(index);

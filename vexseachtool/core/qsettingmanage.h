@@ -4,6 +4,8 @@
 
 #include <QMap>
 #include <QString>
+
+#include <atomic>
 #include <QVariant>
 
 class QSettings;
@@ -42,6 +44,11 @@ public:
     // The file in use: the path given to Load, or the per-user file that replaced it.
     QString FileName() const;
 
+    // A fixed wait of the program (the auto-search period, the update dialog's close
+    // delay) in ms, shortened to the optional TIMER_PERCENT (1 to 99) of the settings file;
+    // without that key, as shipped, ms itself. Tests shorten what they wait for with it.
+    int TimerMs(int ms) const;
+
 private:
     // False (logged) before Load: there is no file to use yet.
     bool Loaded(const char *key) const;
@@ -50,6 +57,7 @@ private:
 
     QSettings *settings_ = nullptr;
     QMap<QString, QVariant> defaults_;
+    std::atomic<int> timerPercent_{100};
 };
 
 // The process's one settings object, loaded by main at start-up.

@@ -8,6 +8,7 @@
 
 #include "appevents.h"
 #include "devicestore.h"
+#include "qsettingmanage.h"
 #include "qvextipdialog.h"
 #include "ui_vexseachtool.h"
 #include "vexlog.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-const qint64 kSearchGapMs = 1000;
+const int kSearchGapMs = 1000;
 const int kAutoSearchMs[] = {5000, 10000};
 
 // The table of a device kind: 0 cameras, 1 NVRs, 2 ONVIF devices; -1 none.
@@ -42,7 +43,8 @@ void VexSeachTool::OnButtonSearch() {
 
     // A last search in the future means the clock was set back: never hold searches then.
     const QDateTime now = QDateTime::currentDateTime();
-    if (m_lastSearchTime.isValid() && m_lastSearchTime <= now && now < m_lastSearchTime.addMSecs(kSearchGapMs))
+    const qint64 gapMs = g_SettingManage.TimerMs(kSearchGapMs);
+    if (m_lastSearchTime.isValid() && m_lastSearchTime <= now && now < m_lastSearchTime.addMSecs(gapMs))
         return;
     m_lastSearchTime = now;
     EmitSearch(type);
@@ -56,7 +58,7 @@ void VexSeachTool::RecvTimerInit() {
     m_pAutoSearchTimer->stop();
     const int index = ui->comboBox_interval->currentIndex();
     if (ui->checkBox_Auto_Search->isChecked() && (index == 0 || index == 1))
-        m_pAutoSearchTimer->start(kAutoSearchMs[index]);
+        m_pAutoSearchTimer->start(g_SettingManage.TimerMs(kAutoSearchMs[index]));
 }
 
 void VexSeachTool::RecvTimeout() { OnButtonSearch(); }
@@ -69,9 +71,9 @@ void VexSeachTool::RecvTimeChange(int index) {
         return;
     }
     if (m_pAutoSearchTimer->isActive())
-        m_pAutoSearchTimer->start(kAutoSearchMs[index]);
+        m_pAutoSearchTimer->start(g_SettingManage.TimerMs(kAutoSearchMs[index]));
     else
-        m_pAutoSearchTimer->setInterval(kAutoSearchMs[index]);
+        m_pAutoSearchTimer->setInterval(g_SettingManage.TimerMs(kAutoSearchMs[index]));
 }
 
 void VexSeachTool::RecvTip(QString tip) {

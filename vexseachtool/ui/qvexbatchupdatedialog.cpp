@@ -14,6 +14,7 @@
 #include "dialogframe.h"
 #include "devicestore.h"
 #include "qaffirmdialog.h"
+#include "qsettingmanage.h"
 #include "ui_qvexbatchupdatedialog.h"
 #include "utf8text.h"
 #include "vexlog.h"
@@ -103,7 +104,7 @@ void QVexBatchUpdateDialog::ShowUpdateNumber(int number) {
 
 void QVexBatchUpdateDialog::StartCloseTimer() {
     if (!m_bStopped)
-        m_pTimer->start(kCloseDelayMs);
+        m_pTimer->start(g_SettingManage.TimerMs(kCloseDelayMs));
 }
 
 // Without "DeviceUpdate" nothing can be pushed: every device fails at once and the dialog

@@ -6,6 +6,7 @@
 
 #include "appdevicesdk.h"
 #include "qpredrawwidget.h"
+#include "qsettingmanage.h"
 #include "replyvalue.h"
 #include "ui_qpreviewwnd.h"
 #include "vexlog.h"
@@ -23,7 +24,7 @@ vs_scheduler_t *QPreviewWnd::s_h4GScheduler = nullptr;
 std::atomic<int> QPreviewWnd::s_n4GTimerCount{0};
 int QPreviewWnd::s_nWindows = 0;
 
-int QPreviewWnd::Check4GDelayMs() { return kCheck4GDelayMs; }
+int QPreviewWnd::Check4GDelayMs() { return g_SettingManage.TimerMs(kCheck4GDelayMs); }
 
 QPreviewWnd::QPreviewWnd(QWidget *parent)
     : QStreamWnd(parent), m_pDrawWidget(nullptr), m_pToolUi(new Ui_QPreviewWnd) {
@@ -82,7 +83,7 @@ void QPreviewWnd::Start4GCheck() {
         s_h4GScheduler = vs_create_scheduler("Preview4GCheck");
     if (!s_h4GScheduler)
         return;
-    m_h4GTimer = vs_create_timer(s_h4GScheduler, kCheck4GDelayMs, 0, &QPreviewWnd::Check4GIccid, this);
+    m_h4GTimer = vs_create_timer(s_h4GScheduler, Check4GDelayMs(), 0, &QPreviewWnd::Check4GIccid, this);
     if (m_h4GTimer)
         ++s_n4GTimerCount;
 }

@@ -2,7 +2,10 @@
 
 #include <QPainter>
 #include <QProcess>
+#include <QHash>
+#include <QSet>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 namespace vs::test {
 
@@ -38,6 +41,59 @@ QString ZbarRead(const QImage &image, bool raw) {
     if (out.endsWith('\n'))
         out.chop(1);
     return out;
+}
+
+// zbarimg's XML names each picture (<source href>) and holds its symbols' types and data,
+// so the reads of many pictures in one run are told apart even where one has no code. Data
+// beyond ASCII comes base64-encoded there, and zbarimg 0.23 mangles its bytes on the way:
+// such a picture is read again alone, as ZbarRead reads it.
+QStringList ZbarReadEach(const QVector<QImage> &images, bool raw) {
+    QStringList reads;
+    for (int i = 0; i < images.size(); ++i)
+        reads << QString();
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return reads;
+    QStringList args{"-q", "--xml"};
+    QHash<QString, int> indexOf;
+    for (int i = 0; i < images.size(); ++i) {
+        const QString path = dir.filePath(QString("code%1.png").arg(i));
+        if (!images[i].save(path))
+            return reads;
+        args << path;
+        indexOf.insert(path, i);
+    }
+    QProcess zbar;
+    zbar.setStandardErrorFile(QProcess::nullDevice());
+    zbar.start("zbarimg", args);
+    if (!zbar.waitForFinished(120000))
+        return reads;
+    QXmlStreamReader xml(zbar.readAllStandardOutput());
+    int current = -1;
+    QString type;
+    QSet<int> again;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("source")) {
+            current = indexOf.value(xml.attributes().value("href").toString(), -1);
+        } else if (xml.name() == QLatin1String("symbol")) {
+            type = xml.attributes().value("type").toString();
+        } else if (xml.name() == QLatin1String("data") && current >= 0) {
+            if (xml.attributes().value("format") == QLatin1String("base64")) {
+                again.insert(current);
+                continue;
+            }
+            const QString data = xml.readElementText();
+            QString &read = reads[current];
+            if (!read.isEmpty())
+                read += '\n';
+            read += raw ? data : type + ':' + data;
+        }
+    }
+    for (int i : again)
+        reads[i] = ZbarRead(images[i], raw);
+    return reads;
 }
 
 }  // namespace vs::test

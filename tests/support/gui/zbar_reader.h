@@ -5,6 +5,8 @@
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
+#include <QVector>
 
 namespace vs::test {
 
@@ -19,5 +21,9 @@ QImage CropForReading(const QImage &picture, const QRect &rect, int scale, int m
 // What `zbarimg -q` prints for image (with --raw: the data alone, else "TYPE:data"), the
 // last line end removed; "" when it finds no code or cannot run.
 QString ZbarRead(const QImage &image, bool raw = true);
+
+// ZbarRead of every image, in order, from one run of zbarimg (a test that reads a hundred
+// symbols starts one process, not a hundred); all "" when it cannot run.
+QStringList ZbarReadEach(const QVector<QImage> &images, bool raw = true);
 
 }  // namespace vs::test

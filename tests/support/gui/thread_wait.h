@@ -1,0 +1,39 @@
+// Waiting for the program's own threads from a test, through /proc.
+#pragma once
+
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QTest>
+
+namespace vs::test {
+
+// Waits until every thread of this process whose name starts with prefix sleeps: a
+// scheduler thread handed a task has then run it, and whatever it queued to the GUI thread
+// is queued (a test that proves nothing follows waits for this instead of for a while).
+// False after timeoutMs, or when no such thread exists.
+inline bool WaitThreadsAsleep(const QString &prefix, int timeoutMs = 10000) {
+    const QDeadlineTimer deadline(timeoutMs);
+    do {
+        int found = 0, asleep = 0;
+        for (const QString &task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile comm("/proc/self/task/" + task + "/comm");
+            if (!comm.open(QIODevice::ReadOnly) || !QString::fromUtf8(comm.readAll()).startsWith(prefix))
+                continue;
+            ++found;
+            QFile stat("/proc/self/task/" + task + "/stat");
+            // "tid (name) S ...": the state follows the last parenthesis.
+            const QByteArray line = stat.open(QIODevice::ReadOnly) ? stat.readAll() : QByteArray();
+            if (line.mid(line.lastIndexOf(')') + 2, 1) == "S")
+                ++asleep;
+        }
+        if (found > 0 && asleep == found)
+            return true;
+        QTest::qWait(5);
+    } while (!deadline.hasExpired());
+    return false;
+}
+
+}  // namespace vs::test
