@@ -109,6 +109,7 @@ QVexBatchTableWidget::QVexBatchTableWidget(QWidget *parent) : QVEXTableWidget(pa
     InitHeaderWidth();
     InitIpcMenu();
     InitNvrMenu();
+    WatchRowIndex();
     // Rows come and go on the GUI thread, in the order the worker hands them over.
     connect(
         this, &QVexBatchTableWidget::SendAddDevice, this,
@@ -160,6 +161,7 @@ void QVexBatchTableWidget::RebuildColumns() {
     setHorizontalHeader(m_pHeaderView);
 
     // Positions as the labels give them; a hidden column has none.
+    rowIndexValid_ = false;
     columnPositions_.fill(-1, BATCH_COLUMN_COUNT);
     for (int id = 0; id < BATCH_COLUMN_COUNT; ++id)
         columnPositions_[id] = m_pHeaderView->IndexOfLabel(tr(BatchColumnName(static_cast<eBatchTableType>(id))));
@@ -304,9 +306,9 @@ void QVexBatchTableWidget::ReportRowCount(int sync) {
     // out, and with it every step before it.
     const auto report = [this] { emit SendCommand(RowCountMessage()); };
     if (sync == 1)
-        worker_.HandOverAndWait(report);
+        worker_.HandOverAndWait(report, true);
     else
-        worker_.HandOver(report);
+        worker_.HandOver(report, true);
 }
 
 BATCHTABLEMANAGE QVexBatchTableWidget::RowCountMessage() const {
@@ -410,12 +412,41 @@ int QVexBatchTableWidget::FindRow(const QString &id) const {
     const int column = ColumnIndex(BATCH_COLUMN_ID);
     if (id.isEmpty() || column < 0)
         return -1;
-    for (int row = 0; row < rowCount(); ++row) {
-        const QTableWidgetItem *cell = item(row, column);
-        if (cell != nullptr && cell->text() == id)
-            return row;
+    if (!rowIndexValid_) {
+        // The first row of each ID, as a scan from the top finds it.
+        rowOfId_.clear();
+        for (int row = 0; row < rowCount(); ++row) {
+            const QTableWidgetItem *cell = item(row, column);
+            const QString text = cell != nullptr ? cell->text() : QString();
+            if (!text.isEmpty() && !rowOfId_.contains(text))
+                rowOfId_.insert(text, row);
+        }
+        rowIndexValid_ = true;
     }
-    return -1;
+    return rowOfId_.value(id, -1);
+}
+
+void QVexBatchTableWidget::WatchRowIndex() {
+    // Any change that moves rows or touches an ID cell sends the next look-up through one
+    // scan; a row appended by AddDeviceRow enters the index itself.
+    const auto invalidate = [this] { rowIndexValid_ = false; };
+    QAbstractItemModel *rows = model();
+    connect(rows, &QAbstractItemModel::rowsRemoved, this, invalidate);
+    connect(rows, &QAbstractItemModel::rowsMoved, this, invalidate);
+    connect(rows, &QAbstractItemModel::layoutChanged, this, invalidate);
+    connect(rows, &QAbstractItemModel::modelReset, this, invalidate);
+    connect(rows, &QAbstractItemModel::columnsInserted, this, invalidate);
+    connect(rows, &QAbstractItemModel::columnsRemoved, this, invalidate);
+    connect(rows, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int, int end) {
+        if (end + 1 != rowCount())
+            rowIndexValid_ = false;  // rows below moved down
+    });
+    connect(rows, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                const int column = ColumnIndex(BATCH_COLUMN_ID);
+                if (!fillingRow_ && column >= topLeft.column() && column <= bottomRight.column())
+                    rowIndexValid_ = false;
+            });
 }
 
 QString QVexBatchTableWidget::RowDeviceId(int row) const {
@@ -436,6 +467,7 @@ void QVexBatchTableWidget::AddDeviceRow(const tVBatchInformation &device) {
         VEX_LOG_ERR("AddTableContent error addrow error\n");
         return;
     }
+    fillingRow_ = true;
     for (int id = 0; id < BATCH_COLUMN_COUNT; ++id) {
         const int column = ColumnIndex(static_cast<eBatchTableType>(id));
         QTableWidgetItem *cell = column >= 0 ? item(row, column) : nullptr;
@@ -475,6 +507,11 @@ void QVexBatchTableWidget::AddDeviceRow(const tVBatchInformation &device) {
         address->setTextAlignment(Qt::AlignCenter);
         setItem(row, ip, address);
     }
+    fillingRow_ = false;
+    const int id = ColumnIndex(BATCH_COLUMN_ID);
+    const QTableWidgetItem *idCell = id >= 0 ? item(row, id) : nullptr;
+    if (rowIndexValid_ && idCell != nullptr && !idCell->text().isEmpty() && !rowOfId_.contains(idCell->text()))
+        rowOfId_.insert(idCell->text(), row);
 }
 
 void QVexBatchTableWidget::UpdateDeviceRow(int row, const tVBatchInformation &device) {

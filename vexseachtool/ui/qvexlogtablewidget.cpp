@@ -20,7 +20,7 @@ QVexLogTableWidget::QVexLogTableWidget(QWidget *parent) : QVEXTableWidget(parent
     // Lines come onto the GUI thread in the order the worker hands them over.
     connect(
         this, &QVexLogTableWidget::SendAddDevice, this,
-        [this](const tVLogInformation &entry) { worker_.HandOver([this, entry] { RecvAddDevice(entry); }); },
+        [this](const tVLogInformation &entry) { worker_.HandOver([this, entry] { RecvAddDevice(entry); }, true); },
         Qt::DirectConnection);
 }
 
@@ -54,7 +54,7 @@ void QVexLogTableWidget::RecvCommand(const tLogTableManage &command, int) {
             }
             break;
         case 1:
-            worker_.HandOver([this] { RecvClearDevice(); });
+            worker_.HandOver([this] { RecvClearDevice(); }, true);
             break;
         default:
             VEX_LOG_ERR("RecvAloneCommand error command = %d\n", command.nCommand);
