@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 #include <atomic>
@@ -172,10 +173,16 @@ void Site(int cameras) {
         const std::map<int, ThreadTicks> before = Threads();
         QElapsedTimer clock;
         clock.start();
-        QTest::qWait(kIdleSeconds * 1000);
+        // The program's own event loop: QTest::qWait would wake the GUI thread every 10 ms.
+        QEventLoop idle;
+        QTimer::singleShot(kIdleSeconds * 1000, &idle, &QEventLoop::quit);
+        idle.exec();
         const std::map<int, ThreadTicks> after = Threads();
         const double seconds = clock.nsecsElapsed() / 1e9;
+        // Threads of one name apart, in the order they started: the store's "DateBase"
+        // comes before the device list's.
         std::map<std::string, long> byName;
+        std::map<std::string, int> seen;
         long program = 0;
         const int gui = static_cast<int>(getpid());
         for (const auto &[tid, now] : after) {
@@ -183,7 +190,9 @@ void Site(int cameras) {
             const long used = now.ticks - (then != before.end() ? then->second.ticks : 0);
             if (now.name == kSiteThreads && tid != gui)
                 continue;
-            const std::string name = tid == gui ? "GUI thread" : now.name;
+            std::string name = tid == gui ? "GUI thread" : now.name;
+            if (name == "DateBase")
+                name += ++seen[name] == 1 ? " (store)" : " (device list)";
             byName[name] += used;
             program += used;
         }

@@ -22,6 +22,15 @@ void MergeBlock(Block &target, const Block &value) {
         memcpy(&target, &value, sizeof(Block));
 }
 
+bool ChangesInt(int target, int value) { return value != -1 && value != target; }
+
+bool ChangesText(const QString &target, const QString &value) { return !value.isEmpty() && value != target; }
+
+template <class Block>
+bool ChangesBlock(const Block &target, const Block &value) {
+    return value.cfgSize != 0 && memcmp(&target, &value, sizeof(Block)) != 0;
+}
+
 }  // namespace
 
 void tVBatchInformation::Merge(const tVBatchInformation &src) {
@@ -63,4 +72,31 @@ void tVBatchInformation::Merge(const tVBatchInformation &src) {
     MergeBlock(osdStyle, src.osdStyle);
     MergeBlock(osdString, src.osdString);
     MergeBlock(human, src.human);
+}
+
+bool tVBatchInformation::Changes(const tVBatchInformation &src) const {
+    const int tVBatchInformation::*const ints[] = {
+        &tVBatchInformation::nLinkMode,   &tVBatchInformation::eDevicetype,  &tVBatchInformation::nPort,
+        &tVBatchInformation::nChannel,    &tVBatchInformation::nNetType,     &tVBatchInformation::nMaxHeight,
+        &tVBatchInformation::nHumanDetect, &tVBatchInformation::nIPAdaptive, &tVBatchInformation::nDHCP,
+        &tVBatchInformation::nWifiDHCP,   &tVBatchInformation::nLightType,   &tVBatchInformation::nAudioIn,
+        &tVBatchInformation::nPTZ,        &tVBatchInformation::nFetchCount,  &tVBatchInformation::nOffLinNumber,
+        &tVBatchInformation::nRebooting};
+    for (const auto field : ints) {
+        if (ChangesInt(this->*field, src.*field))
+            return true;
+    }
+    const QString tVBatchInformation::*const texts[] = {
+        &tVBatchInformation::sDeviceID, &tVBatchInformation::sP2PID,     &tVBatchInformation::sIP,
+        &tVBatchInformation::sName,     &tVBatchInformation::sMAC,       &tVBatchInformation::sPlatform,
+        &tVBatchInformation::sGateway,  &tVBatchInformation::sMask,      &tVBatchInformation::sSolution,
+        &tVBatchInformation::sWifiIP,   &tVBatchInformation::sStatus,    &tVBatchInformation::sOnlineTime,
+        &tVBatchInformation::sKernel,   &tVBatchInformation::sCPU,       &tVBatchInformation::sSensor,
+        &tVBatchInformation::sDevType};
+    for (const auto field : texts) {
+        if (ChangesText(this->*field, src.*field))
+            return true;
+    }
+    return ChangesBlock(osd, src.osd) || ChangesBlock(osdStyle, src.osdStyle) ||
+           ChangesBlock(osdString, src.osdString) || ChangesBlock(human, src.human);
 }

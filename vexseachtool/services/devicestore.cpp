@@ -114,12 +114,17 @@ void ApplyCountMiss(DeviceStore &store, const tVBatchInformation &u, const Recor
         merged.nOffLinNumber = 0;
     else if (task.change == MISS_MISSED)
         merged.nOffLinNumber = merged.nOffLinNumber < 0 ? 1 : merged.nOffLinNumber + 1;
-    *found = merged;
     if (task.removeAtLimit && merged.nOffLinNumber >= kDeviceMissLimit) {
+        *found = merged;
         Announce(EVENT_DEVICE_DEL, merged);
         store.devices.remove(u.sDeviceID);
         return;
     }
+    // A beat answered by a camera already counted as answering changes nothing: nobody is
+    // told, so a listed site's heartbeat costs the tables and the GUI thread nothing.
+    if (!found->Changes(merged))
+        return;
+    *found = merged;
     Announce(EVENT_DEVICE_UPDATE, merged);
 }
 
