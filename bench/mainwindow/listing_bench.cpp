@@ -111,13 +111,17 @@ int FetchedCameras() {
     return fetched;
 }
 
-bool RunUntil(const std::function<bool()> &done, int timeoutMs) {
+// Runs the GUI thread's events until done, looking after each event and at least every
+// pollMs: the thread sleeps while nothing happens, so its CPU time is the program's.
+bool RunUntil(const std::function<bool()> &done, int timeoutMs, int pollMs = 20) {
+    QTimer poll;
+    poll.start(pollMs);
     QElapsedTimer guard;
     guard.start();
     while (!done()) {
         if (guard.elapsed() > timeoutMs)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
@@ -163,7 +167,16 @@ void Site(int cameras) {
 
         QElapsedTimer fetch;
         fetch.start();
-        if (!RunUntil([&] { return FetchedCameras() == cameras; }, 300000)) {
+        QElapsedTimer lastLook;
+        lastLook.start();
+        const auto fetched = [&] {
+            // A look copies the whole store: twice a second at most.
+            if (lastLook.elapsed() < 500)
+                return false;
+            lastLook.restart();
+            return FetchedCameras() == cameras;
+        };
+        if (!RunUntil(fetched, 300000, 500)) {
             std::printf("%d cameras: details of only %d after 300 s\n", cameras, FetchedCameras());
             return;
         }

@@ -169,9 +169,9 @@ void RunQuery(void *user) {
         if (!Matches(*q.filter, it.key(), *it))
             continue;
         ++q.result->nMatched;
-        tVBatchInformation copy;
-        copy.Merge(*it);
-        q.result->devices.append(copy);
+        // A plain copy: what merging the record into a new one gives, without visiting
+        // every field twice (the heartbeat and the detail fetch copy the whole store).
+        q.result->devices.append(*it);
         if (q.filter->nMaxCount > 0 && q.result->nMatched >= q.filter->nMaxCount)
             break;
     }

@@ -4,7 +4,6 @@
 
 #include <QAbstractSlider>
 #include <QCheckBox>
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QThread>
@@ -553,13 +552,32 @@ void QVexBatchTableWidget::rowsInserted(const QModelIndex &, int, int) {
     scheduleDelayedItemsLayout();
 }
 
+namespace {
+
+// The cell widget of a check box or button: holds its one control centred, as a layout of
+// no margin would, without a layout to build and run for every row.
+class CellHolder : public QWidget {
+public:
+    CellHolder(QWidget *parent, QWidget *control) : QWidget(parent), control_(control) {
+        control->setParent(this);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override {
+        QWidget::resizeEvent(event);
+        control_->move((width() - control_->width()) / 2, (height() - control_->height()) / 2);
+    }
+
+private:
+    QWidget *control_;
+};
+
+}  // namespace
+
 QWidget *QVexBatchTableWidget::NewCellWidget(QWidget *control) {
-    auto *container = new QWidget(this);
+    auto *container = new CellHolder(this, control);
     container->setMinimumSize(40, 27);
     container->setMouseTracking(true);
-    auto *layout = new QHBoxLayout(container);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(control, 0, Qt::AlignCenter);
     return container;
 }
 

@@ -14,9 +14,11 @@ namespace {
 // site's rows (each step holds a copy of its record, a few kilobytes).
 const size_t kHandOverWindow = 1024;
 // Batches start at least this far apart, and one runs for about this long before it lets
-// the GUI thread paint (it ends after a whole command).
-const qint64 kFrameGapMs = 40;
-const qint64 kBatchBudgetMs = 40;
+// the GUI thread paint (it ends after a whole command). A paint of the main window costs
+// some 10 ms whatever changed, so while rows pour in they are shown a few times a second
+// rather than after every few rows; a lone change after a quiet spell goes at once.
+const qint64 kFrameGapMs = 120;
+const qint64 kBatchBudgetMs = 60;
 
 qint64 NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
