@@ -251,6 +251,7 @@ void QVexBatchTableWidget::RecvCommand(const BATCHTABLEMANAGE &command, int sync
 }
 
 void QVexBatchTableWidget::RecvAloneCommand(const BATCHTABLEMANAGE &command, int sync) {
+    worker_.BeginCommand();
     switch (command.nCommand) {
     case TABLE_ADD_DEVICES:
         for (const tVBatchInformation &device : command.devices) {
@@ -297,6 +298,7 @@ void QVexBatchTableWidget::RecvAloneCommand(const BATCHTABLEMANAGE &command, int
         break;
     }
     ReportRowCount(sync);
+    worker_.EndCommand();
 }
 
 void QVexBatchTableWidget::ReportRowCount(int sync) {

@@ -45,6 +45,7 @@ int QVexLogTableWidget::AddTableContent(int row) { return InsertEmptyRow(row, Qt
 
 void QVexLogTableWidget::RecvCommand(const tLogTableManage &command, int) {
     worker_.Post([this, command] {
+        worker_.BeginCommand();
         switch (command.nCommand) {
         case 0:
             for (const tVLogInformation &entry : command.logs) {
@@ -60,6 +61,7 @@ void QVexLogTableWidget::RecvCommand(const tLogTableManage &command, int) {
             VEX_LOG_ERR("RecvAloneCommand error command = %d\n", command.nCommand);
             break;
         }
+        worker_.EndCommand();
     });
 }
 

@@ -86,21 +86,46 @@ bool TableWorker::HandOver(std::function<void()> step, bool endsCommand) {
         step();
         return true;
     }
+    if (gathering_) {
+        if (Stopping())
+            return false;
+        gathered_.push_back({std::move(step), endsCommand});
+        return true;
+    }
+    gathered_.push_back({std::move(step), endsCommand});
+    return Flush();
+}
+
+bool TableWorker::Flush() {
+    if (gathered_.empty())
+        return !Stopping();
     std::shared_ptr<Shared> shared = shared_;
     bool post = false;
     {
         std::unique_lock<std::mutex> hold(shared->lock);
+        // A command larger than the window still goes in whole.
         shared->changed.wait(hold, [&] { return shared->stopping || shared->steps.size() < kHandOverWindow; });
-        if (shared->stopping)
+        if (shared->stopping) {
+            gathered_.clear();
             return false;
-        shared->steps.push_back({std::move(step), endsCommand});
+        }
+        for (Step &step : gathered_)
+            shared->steps.push_back(std::move(step));
         post = !shared->batchQueued;
         shared->batchQueued = true;
     }
+    gathered_.clear();
     // The GUI object outlives this call: Stop() joins the worker before it goes.
     if (post)
         QMetaObject::invokeMethod(gui_, [gui = gui_, shared] { RunBatch(gui, shared); }, Qt::QueuedConnection);
     return true;
+}
+
+void TableWorker::BeginCommand() { gathering_ = true; }
+
+void TableWorker::EndCommand() {
+    gathering_ = false;
+    Flush();
 }
 
 void TableWorker::RunBatch(QObject *gui, const std::shared_ptr<Shared> &shared) {
@@ -147,6 +172,8 @@ bool TableWorker::HandOverAndWait(std::function<void()> step, bool endsCommand) 
     }
     std::shared_ptr<Shared> shared = shared_;
     auto done = std::make_shared<bool>(false);  // guarded by shared->lock
+    const bool gathering = gathering_;
+    gathering_ = false;  // this step and those before it go now: it is waited for
     const bool queued = HandOver(
         [shared, done, step = std::move(step)] {
             step();
@@ -155,6 +182,7 @@ bool TableWorker::HandOverAndWait(std::function<void()> step, bool endsCommand) 
             shared->changed.notify_all();
         },
         endsCommand);
+    gathering_ = gathering;
     if (!queued)
         return false;
     std::unique_lock<std::mutex> hold(shared->lock);

@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 struct vs_scheduler_s;
 typedef struct vs_scheduler_s vs_scheduler_t;
@@ -53,6 +54,12 @@ public:
     // The same, and waits until step has run (after every step handed over before it).
     bool HandOverAndWait(std::function<void()> step, bool endsCommand = false);
 
+    // On the worker, around one command: the steps it hands over reach the GUI thread
+    // together at EndCommand (or at a waiting hand-over), so no batch ever holds half a
+    // command and the GUI thread never paints one.
+    void BeginCommand();
+    void EndCommand();
+
     bool Stopping() const;
     // Marks the worker as stopping, cancels the hand-over in progress, and deletes the
     // scheduler after the queued tasks have run through. GUI thread; a second call does
@@ -74,6 +81,12 @@ private:
     };
     // GUI thread: runs the queued steps as one batch (see above).
     static void RunBatch(QObject *gui, const std::shared_ptr<Shared> &shared);
+    // Worker: queues the gathered steps for the GUI thread; false once stopping.
+    bool Flush();
+
+    // Worker only: the steps of the command under way, not yet queued.
+    bool gathering_ = false;
+    std::vector<Step> gathered_;
 
     QObject *gui_;
     std::shared_ptr<Shared> shared_;  // also held by hand-overs still in the GUI queue
