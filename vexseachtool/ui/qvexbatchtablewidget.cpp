@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QStyledItemDelegate>
 #include <QThread>
 
 #include "batchcolumns.h"
@@ -101,7 +102,24 @@ const int kDhcpExtraWidth = 100;
 
 }  // namespace
 
-QVexBatchTableWidget::QVexBatchTableWidget(QWidget *parent) : QVEXTableWidget(parent), dialogs_(&ProgramDialogFactory()) {
+namespace {
+
+// The cells of the check box and the two buttons: painted as every other cell, their
+// widget given the whole cell. The view places every row's widgets on each layout pass;
+// the plain delegate would lay out the (empty) text of each cell to find the same place.
+class WidgetCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                              const QModelIndex &) const override {
+        editor->setGeometry(option.rect);
+    }
+};
+
+}  // namespace
+
+QVexBatchTableWidget::QVexBatchTableWidget(QWidget *parent)
+    : QVEXTableWidget(parent), dialogs_(&ProgramDialogFactory()), widgetCells_(new WidgetCellDelegate(this)) {
     InitHeaderStyle();
     InitTable();
     InitTableStyle();
@@ -170,6 +188,12 @@ void QVexBatchTableWidget::RebuildColumns() {
             sortable << ColumnIndex(id);
     }
     m_pHeaderView->SetSortableColumns(sortable);
+    for (int column = 0; column < columnCount(); ++column)
+        setItemDelegateForColumn(column, nullptr);
+    for (eBatchTableType id : {BATCH_COLUMN_CHECK, BATCH_COLUMN_PREVIEW, BATCH_COLUMN_P2P}) {
+        if (ColumnIndex(id) >= 0)
+            setItemDelegateForColumn(ColumnIndex(id), widgetCells_);
+    }
 }
 
 int QVexBatchTableWidget::ColumnIndex(eBatchTableType id) const {

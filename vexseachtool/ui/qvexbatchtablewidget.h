@@ -20,6 +20,7 @@
 #include "qvextablewidget.h"
 #include "tablemessages.h"
 
+class QAbstractItemDelegate;
 class QAction;
 class QCheckBox;
 class QMenu;
@@ -132,6 +133,7 @@ private:
     QMap<eBatchTableType, int> m_mapHeaderStyle;
     QVector<int> columnPositions_;  // by id, from the header's labels at the last rebuild
     QVexDialogFactory *dialogs_;
+    QAbstractItemDelegate *widgetCells_;  // of the check box, Preview and P2P columns
     bool settingChecks_ = false;  // many boxes change at once; one recount at the end
     mutable QHash<QString, int> rowOfId_;  // ID to its first row, while rowIndexValid_
     mutable bool rowIndexValid_ = false;
