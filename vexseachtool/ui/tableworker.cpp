@@ -15,10 +15,12 @@ namespace {
 const size_t kHandOverWindow = 1024;
 // Batches start at least this far apart, and one runs for about this long before it lets
 // the GUI thread paint (it ends after a whole command). A paint of the main window costs
-// some 10 ms whatever changed, so while rows pour in they are shown a few times a second
-// rather than after every few rows; a lone change after a quiet spell goes at once.
-const qint64 kFrameGapMs = 120;
-const qint64 kBatchBudgetMs = 60;
+// some 10 ms whatever changed, so while rows pour in they are shown some 25 times a second
+// rather than after every few rows; a lone change after a quiet spell goes at once. The
+// budget equals the gap, so a long burst keeps the GUI thread busy between paints rather
+// than idle.
+const qint64 kFrameGapMs = 40;
+const qint64 kBatchBudgetMs = 40;
 
 qint64 NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
