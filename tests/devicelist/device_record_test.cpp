@@ -145,6 +145,42 @@ TEST(DeviceRecord, EachBlockIsJudgedByItsOwnMarker) {
     }
 }
 
+// Changes says whether a merge would change the record: for each field an update that
+// leaves it unset, sets the value it has, or sets another one.
+TEST(DeviceRecord, ChangesTellsWhetherAMergeWould) {
+    const tVBatchInformation target = Filled(1);
+    const tVBatchInformation other = Filled(2);
+    std::vector<std::pair<std::string, tVBatchInformation>> updates = {{"nothing set", tVBatchInformation()}};
+    for (const auto &f : kIntFields) {
+        tVBatchInformation same, changed;
+        same.*(f.second) = target.*(f.second);
+        changed.*(f.second) = other.*(f.second);
+        updates.push_back({std::string(f.first) + " same", same});
+        updates.push_back({std::string(f.first) + " other", changed});
+    }
+    for (const auto &f : kTextFields) {
+        tVBatchInformation same, changed;
+        same.*(f.second) = target.*(f.second);
+        changed.*(f.second) = other.*(f.second);
+        updates.push_back({std::string(f.first) + " same", same});
+        updates.push_back({std::string(f.first) + " other", changed});
+    }
+    tVBatchInformation sameOsd, otherHuman, emptyMarker;
+    sameOsd.osd = target.osd;
+    otherHuman.human = other.human;
+    emptyMarker.osdString = other.osdString;
+    emptyMarker.osdString.cfgSize = 0;
+    updates.push_back({"osd same", sameOsd});
+    updates.push_back({"human other", otherHuman});
+    updates.push_back({"block without marker", emptyMarker});
+    for (const auto &[name, update] : updates) {
+        SCOPED_TRACE(name);
+        tVBatchInformation merged = target;
+        merged.Merge(update);
+        EXPECT_EQ(target.Changes(update), !Same(merged, target));
+    }
+}
+
 TEST(DeviceRecord, MergeNeverClears) {
     tVBatchInformation target = Filled(1);
     const tVBatchInformation before = target;

@@ -278,6 +278,23 @@ TEST_F(DeviceStoreTest, MissCountIsChangedWhereItIsStored) {
     }
 }
 
+// A beat that finds an answering camera already counted as answering changes nothing and
+// announces nothing; the first miss after it is announced.
+TEST_F(DeviceStoreTest, MissCountThatChangesNothingIsNotAnnounced) {
+    tVBatchInformation *r = Record("IPC2001");
+    r->nOffLinNumber = 0;
+    DeviceStore_Add(r);
+    ASSERT_TRUE(events_->waitCount(1));
+    DeviceStore_CountMiss(Update("IPC2001"), MISS_ANSWERED, true);
+    DeviceStore_CountMiss(Update("IPC2001"), MISS_UNCHANGED, true);
+    DeviceStore_CountMiss(Update("IPC2001"), MISS_MISSED, true);
+    ASSERT_TRUE(events_->waitCount(2));
+    StoredDevices();  // every task posted before has run
+    ASSERT_EQ(events_->count(), 2u);
+    EXPECT_EQ(events_->events().at(1).event, EVENT_DEVICE_UPDATE);
+    EXPECT_EQ(events_->events().at(1).record.nOffLinNumber, 1);
+}
+
 // The heartbeat's miss, counted from what is stored when it runs: an answer that arrived
 // after the beat read the store is kept, so a device at two misses that just answered is
 // not removed.

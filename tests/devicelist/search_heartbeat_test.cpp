@@ -126,15 +126,23 @@ TEST_F(DeviceListTest, EachBeatAsksCamerasAndCountsWhatItMust) {
         const QString id = QString("DEV%1").arg(++n);
         DeviceStore_Add(Device(id, c.kind, c.rebooting));
         StoredDevices();
+        int before = 0;
         for (size_t beat = 0; beat < c.answers.size(); ++beat) {
             SCOPED_TRACE(beat + 1);
             events_->clear();
             sdk_.ScriptVxp(id, "sysctrl -act list", Answer(c.answers[beat]));
             Beat();
             EXPECT_EQ(Misses(id), c.counts[beat]);
-            // Every beat announces each device: an update, or its removal.
-            ASSERT_EQ(events_->count(), 1u);
-            EXPECT_EQ(events_->events().at(0).event, c.counts[beat] == kRemoved ? EVENT_DEVICE_DEL : EVENT_DEVICE_UPDATE);
+            // A beat announces a device whose count it changed (an update, or its removal),
+            // and nothing for one whose count stays.
+            if (c.counts[beat] == before) {
+                EXPECT_EQ(events_->count(), 0u);
+            } else {
+                ASSERT_EQ(events_->count(), 1u);
+                EXPECT_EQ(events_->events().at(0).event,
+                          c.counts[beat] == kRemoved ? EVENT_DEVICE_DEL : EVENT_DEVICE_UPDATE);
+            }
+            before = c.counts[beat];
         }
         int commands = 0;
         for (const FakeSdkCall &call : sdk_.Calls("SendVxpCommand")) {

@@ -7,6 +7,8 @@
 #include <QtTest>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "log_catcher.h"
@@ -57,6 +59,10 @@ private slots:
     void commands();
     void commandsForAnotherTableAreIgnored();
     void countReportsFollowTheirCommandsOnTheGuiThread();
+    void burstKeepsEveryRowOnceAndEveryFrameWhole();
+    void guiThreadNeverSeesHalfACommand();
+    void stepsPendingInOneBatchApplyInOrder_data();
+    void stepsPendingInOneBatchApplyInOrder();
     void waitingCommandReturnsOnceItsRowsAreIn();
     void waitingCommandOnTheGuiThreadIsRefused();
     void invertChecks_data();
@@ -197,6 +203,208 @@ void DeviceTableTest::countReportsFollowTheirCommandsOnTheGuiThread() {
     QCOMPARE(requests.counts(), (QList<int>{1, 3, 2, 3}));
     QVERIFY(requests.allFromGuiThread());
     QCOMPARE(RowIds(table), (QStringList{"B", "C", "A"}));
+}
+
+namespace {
+
+// Checks each frame the table paints against the last row count it reported: what the
+// user sees (rows and the count label) must always be the state after whole commands.
+class FrameWatch : public QObject {
+public:
+    explicit FrameWatch(QVexBatchTableWidget *table) : table_(table) {
+        table->viewport()->installEventFilter(this);
+        QObject::connect(table, &QVexBatchTableWidget::SendCommand, this, [this](const BATCHTABLEMANAGE &report) {
+            if (report.nCommand == TABLE_ROW_COUNT)
+                reported_ = report.nValue;
+        });
+    }
+    int frames = 0;
+    QStringList mismatches;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (event->type() == QEvent::Paint) {
+            ++frames;
+            if (reported_ != table_->rowCount())
+                mismatches << QString("%1 rows painted, %2 reported").arg(table_->rowCount()).arg(reported_);
+        }
+        return false;
+    }
+
+private:
+    QVexBatchTableWidget *table_;
+    int reported_ = 0;
+};
+
+}  // namespace
+
+// A site's worth of commands poured in from the store's thread, one device each, adds
+// mixed with updates, repeated adds and removals: every row is there once, in order, with
+// its last values; every count follows its command; no frame shows half a command.
+void DeviceTableTest::burstKeepsEveryRowOnceAndEveryFrameWhole() {
+    TableFixture fixture({{"TABLE_HEAD", AllColumnsShown()}});
+    QVexBatchTableWidget table;
+    table.resize(900, 500);
+    table.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&table));
+    TableRequests requests(&table);
+    FrameWatch watch(&table);
+
+    QList<BATCHTABLEMANAGE> commands;
+    QStringList rows;  // what the table must show after each command
+    QList<int> counts;
+    QMap<QString, QString> names;
+    const auto id = [](int i) { return QString("IPC%1").arg(100000 + i); };
+    for (int i = 0; i < 600; ++i) {
+        tVBatchInformation device = Camera(id(i), QString("10.0.%1.%2").arg(i / 200).arg(i % 200 + 1));
+        device.sName = QString("camera %1").arg(i);
+        commands << Command(TABLE_ADD_DEVICES, {device});
+        rows << id(i);
+        names[id(i)] = device.sName;
+        counts << rows.size();
+        if (i % 10 == 9) {  // a repeated add updates its row
+            tVBatchInformation again = Camera(id(i - 4));
+            again.sName = QString("again %1").arg(i);
+            commands << Command(TABLE_ADD_DEVICES, {again});
+            names[again.sDeviceID] = again.sName;
+            counts << rows.size();
+        }
+        if (i % 7 == 6) {  // an update
+            tVBatchInformation update;
+            update.sDeviceID = id(i - 1);
+            update.sName = QString("renamed %1").arg(i);
+            commands << Command(TABLE_UPDATE_DEVICES, {update});
+            if (rows.contains(update.sDeviceID))
+                names[update.sDeviceID] = update.sName;
+            counts << rows.size();
+        }
+        if (i % 5 == 4) {  // a removal of a row a few adds back
+            commands << Command(TABLE_REMOVE_DEVICES, {Camera(id(i - 2))});
+            rows.removeAll(id(i - 2));
+            counts << rows.size();
+        }
+    }
+    std::thread store([&] {
+        for (const BATCHTABLEMANAGE &command : commands)
+            table.RecvCommand(command, 0);
+    });
+    QVERIFY(requests.waitCounts(counts.size()));
+    store.join();
+    QCoreApplication::processEvents();
+    table.viewport()->repaint();
+
+    QCOMPARE(requests.counts(), counts);
+    QCOMPARE(RowIds(table), rows);
+    for (int row = 0; row < table.rowCount(); ++row)
+        QCOMPARE(CellText(table, row, BATCH_COLUMN_NAME), names.value(rows.at(row)));
+    QVERIFY2(watch.mismatches.isEmpty(), qPrintable(watch.mismatches.join("; ")));
+    QVERIFY(watch.frames > 0);
+}
+
+// The worker stops inside a command of two adds, after handing over the first, until the
+// GUI thread has taken its events: meanwhile the GUI thread (which would paint there) must
+// see the rows and count of before the command, never the first row without its count.
+void DeviceTableTest::guiThreadNeverSeesHalfACommand() {
+    TableFixture fixture;
+    QVexBatchTableWidget table;
+    TableRequests requests(&table);
+    int reported = 0;
+    connect(&table, &QVexBatchTableWidget::SendCommand, &table, [&](const BATCHTABLEMANAGE &report) {
+        if (report.nCommand == TABLE_ROW_COUNT)
+            reported = report.nValue;
+    });
+    std::mutex lock;
+    std::condition_variable looked;
+    bool guiLooked = false;
+    QString seen;
+    connect(
+        &table, &QVexBatchTableWidget::SendAddDevice, &table,
+        [&](const tVBatchInformation &device) {
+            if (device.sDeviceID != "B")
+                return;
+            // Queued behind whatever the first add put on the GUI thread's queue.
+            QMetaObject::invokeMethod(
+                &table,
+                [&] {
+                    std::lock_guard<std::mutex> hold(lock);
+                    seen = QString("%1 rows, %2 reported").arg(table.rowCount()).arg(reported);
+                    guiLooked = true;
+                    looked.notify_all();
+                },
+                Qt::QueuedConnection);
+            std::unique_lock<std::mutex> hold(lock);
+            looked.wait(hold, [&] { return guiLooked; });
+        },
+        Qt::DirectConnection);
+    table.RecvCommand(Command(TABLE_ADD_DEVICES, {Camera("A"), Camera("B")}), 0);
+    QVERIFY(requests.waitCounts(1));
+    QCOMPARE(seen, QString("0 rows, 0 reported"));
+    QCOMPARE(requests.counts(), QList<int>{2});
+    QCOMPARE(RowIds(table), (QStringList{"A", "B"}));
+}
+
+struct PendingStep {
+    int code;
+    QString id;
+    QString name;  // "" none
+};
+Q_DECLARE_METATYPE(QList<PendingStep>)
+
+void DeviceTableTest::stepsPendingInOneBatchApplyInOrder_data() {
+    QTest::addColumn<QList<PendingStep>>("steps");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QStringList>("shownNames");
+    QTest::addColumn<QList<int>>("counts");
+    QTest::newRow("an added row updated, then removed")
+        << QList<PendingStep>{{TABLE_ADD_DEVICES, "A", "a"}, {TABLE_UPDATE_DEVICES, "A", "a2"},
+                              {TABLE_REMOVE_DEVICES, "A", ""}}
+        << QStringList{} << QStringList{} << QList<int>{1, 1, 0};
+    QTest::newRow("removed and added again comes last with its new values")
+        << QList<PendingStep>{{TABLE_ADD_DEVICES, "A", "a"}, {TABLE_ADD_DEVICES, "B", "b"},
+                              {TABLE_REMOVE_DEVICES, "A", ""}, {TABLE_ADD_DEVICES, "A", "a3"}}
+        << QStringList{"B", "A"} << QStringList{"b", "a3"} << QList<int>{1, 2, 1, 2};
+    QTest::newRow("an update before its add changes nothing")
+        << QList<PendingStep>{{TABLE_UPDATE_DEVICES, "A", "early"}, {TABLE_ADD_DEVICES, "A", "a"}}
+        << QStringList{"A"} << QStringList{"a"} << QList<int>{0, 1};
+    QTest::newRow("a repeated add is one row")
+        << QList<PendingStep>{{TABLE_ADD_DEVICES, "A", "a"}, {TABLE_ADD_DEVICES, "A", "a2"},
+                              {TABLE_ADD_DEVICES, "A", ""}}
+        << QStringList{"A"} << QStringList{"a2"} << QList<int>{1, 1, 1};
+    QTest::newRow("cleared in the middle")
+        << QList<PendingStep>{{TABLE_ADD_DEVICES, "A", "a"}, {TABLE_REMOVE_ALL, "", ""},
+                              {TABLE_ADD_DEVICES, "B", "b"}, {TABLE_UPDATE_DEVICES, "A", "a2"}}
+        << QStringList{"B"} << QStringList{"b"} << QList<int>{1, 0, 1, 1};
+}
+
+// Commands handed over while the GUI thread takes no events wait for it together (as one
+// batch, or a few): each still runs on the rows the ones before it left.
+void DeviceTableTest::stepsPendingInOneBatchApplyInOrder() {
+    QFETCH(QList<PendingStep>, steps);
+    QFETCH(QStringList, rows);
+    QFETCH(QStringList, shownNames);
+    QFETCH(QList<int>, counts);
+    TableFixture fixture({{"TABLE_HEAD", AllColumnsShown()}});
+    QVexBatchTableWidget table;
+    TableRequests requests(&table);
+    // The GUI thread takes no event until every command has been sent.
+    std::thread store([&] {
+        for (const PendingStep &step : steps) {
+            tVBatchInformation device;
+            device.sDeviceID = step.id;
+            device.sName = step.name;
+            table.RecvCommand(Command(step.code, step.id.isEmpty() ? QList<tVBatchInformation>{}
+                                                                   : QList<tVBatchInformation>{device}),
+                              0);
+        }
+    });
+    store.join();
+    QVERIFY(requests.waitCounts(steps.size()));
+    QCOMPARE(requests.counts(), counts);
+    QCOMPARE(RowIds(table), rows);
+    QStringList names;
+    for (int row = 0; row < table.rowCount(); ++row)
+        names << CellText(table, row, BATCH_COLUMN_NAME);
+    QCOMPARE(names, shownNames);
 }
 
 void DeviceTableTest::waitingCommandReturnsOnceItsRowsAreIn() {

@@ -1,4 +1,4 @@
-// A table destroyed while its worker still has 1,000 commands queued and waits for the GUI
+// A table destroyed while its worker still has 3,000 commands queued and waits for the GUI
 // thread, which takes no hand-over (it is busy destroying the table): the destruction
 // returns (the watchdog would stop a hang), the commands left are dropped, and nothing
 // handed over to the table runs after it.
@@ -14,7 +14,9 @@ using namespace vs::test;
 
 namespace {
 
-const int kQueued = 1000;
+// More commands than the steps a worker may queue for the GUI thread (1,024), so that it
+// ends up waiting in a hand-over.
+const int kQueued = 3000;
 
 enum class Kind { DeviceTable, LogTable };
 enum class Moment { Queued, HandOverWaiting };

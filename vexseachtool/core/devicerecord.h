@@ -56,6 +56,8 @@ struct tVBatchInformation {
     // Folds an update record into this one: every set integer, text and filled block of
     // src replaces this record's; nothing is ever cleared.
     void Merge(const tVBatchInformation &src);
+    // Whether Merge(src) would change this record: a field src sets to another value.
+    bool Changes(const tVBatchInformation &src) const;
 };
 
 // The filled sizes, which the blocks' markers hold.

@@ -108,18 +108,28 @@ void ApplyCountMiss(DeviceStore &store, const tVBatchInformation &u, const Recor
     const auto found = store.devices.find(u.sDeviceID);
     if (found == store.devices.end())
         return;
+    // The count as the merge leaves it, then changed.
+    int counted = u.nOffLinNumber != -1 ? u.nOffLinNumber : found->nOffLinNumber;
+    if (task.change == MISS_ANSWERED)
+        counted = 0;
+    else if (task.change == MISS_MISSED)
+        counted = counted < 0 ? 1 : counted + 1;
+    const bool removes = task.removeAtLimit && counted >= kDeviceMissLimit;
+    // A beat answered by a camera already counted as answering changes nothing: nothing
+    // is stored or copied and nobody is told, so a listed site's heartbeat costs the
+    // tables and the GUI thread nothing.
+    if (!removes && counted == found->nOffLinNumber && !found->Changes(u))
+        return;
     tVBatchInformation merged = *found;
     merged.Merge(u);
-    if (task.change == MISS_ANSWERED)
-        merged.nOffLinNumber = 0;
-    else if (task.change == MISS_MISSED)
-        merged.nOffLinNumber = merged.nOffLinNumber < 0 ? 1 : merged.nOffLinNumber + 1;
-    *found = merged;
-    if (task.removeAtLimit && merged.nOffLinNumber >= kDeviceMissLimit) {
+    merged.nOffLinNumber = counted;
+    if (removes) {
+        *found = merged;
         Announce(EVENT_DEVICE_DEL, merged);
         store.devices.remove(u.sDeviceID);
         return;
     }
+    *found = merged;
     Announce(EVENT_DEVICE_UPDATE, merged);
 }
 
@@ -164,9 +174,9 @@ void RunQuery(void *user) {
         if (!Matches(*q.filter, it.key(), *it))
             continue;
         ++q.result->nMatched;
-        tVBatchInformation copy;
-        copy.Merge(*it);
-        q.result->devices.append(copy);
+        // A plain copy: what merging the record into a new one gives, without visiting
+        // every field twice (the heartbeat and the detail fetch copy the whole store).
+        q.result->devices.append(*it);
         if (q.filter->nMaxCount > 0 && q.result->nMatched >= q.filter->nMaxCount)
             break;
     }

@@ -66,7 +66,8 @@ int DeviceStore_Clear();
 // CountMiss: one read-modify-write of the stored device of the record's ID: merges the
 // record, applies change to the count as it is stored at that moment, then removes the
 // device when removeAtLimit and the count has reached kDeviceMissLimit, else raises
-// EVENT_DEVICE_UPDATE. An answer stored in between is never overwritten.
+// EVENT_DEVICE_UPDATE when the stored device changed (nothing when it did not). An answer
+// stored in between is never overwritten.
 int DeviceStore_CountMiss(tVBatchInformation *record, eMissChange change, bool removeAtLimit);
 
 // Runs the query on the store's thread after every task posted before it, and waits for

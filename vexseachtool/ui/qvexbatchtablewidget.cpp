@@ -4,9 +4,9 @@
 
 #include <QAbstractSlider>
 #include <QCheckBox>
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QStyledItemDelegate>
 #include <QThread>
 
 #include "batchcolumns.h"
@@ -102,14 +102,31 @@ const int kDhcpExtraWidth = 100;
 
 }  // namespace
 
+namespace {
+
+// The cells of the check box and the two buttons: painted as every other cell, their
+// widget given the whole cell. The view places every row's widgets on each layout pass;
+// the plain delegate would lay out the (empty) text of each cell to find the same place.
+class WidgetCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                              const QModelIndex &) const override {
+        editor->setGeometry(option.rect);
+    }
+};
+
+}  // namespace
+
 QVexBatchTableWidget::QVexBatchTableWidget(QWidget *parent)
-    : QVEXTableWidget(parent), dialogs_(&DefaultTableDialogs()) {
+    : QVEXTableWidget(parent), dialogs_(&DefaultTableDialogs()), widgetCells_(new WidgetCellDelegate(this)) {
     InitHeaderStyle();
     InitTable();
     InitTableStyle();
     InitHeaderWidth();
     InitIpcMenu();
     InitNvrMenu();
+    WatchRowIndex();
     // Rows come and go on the GUI thread, in the order the worker hands them over.
     connect(
         this, &QVexBatchTableWidget::SendAddDevice, this,
@@ -161,6 +178,7 @@ void QVexBatchTableWidget::RebuildColumns() {
     setHorizontalHeader(m_pHeaderView);
 
     // Positions as the labels give them; a hidden column has none.
+    rowIndexValid_ = false;
     columnPositions_.fill(-1, BATCH_COLUMN_COUNT);
     for (int id = 0; id < BATCH_COLUMN_COUNT; ++id)
         columnPositions_[id] = m_pHeaderView->IndexOfLabel(tr(BatchColumnName(static_cast<eBatchTableType>(id))));
@@ -170,6 +188,12 @@ void QVexBatchTableWidget::RebuildColumns() {
             sortable << ColumnIndex(id);
     }
     m_pHeaderView->SetSortableColumns(sortable);
+    for (int column = 0; column < columnCount(); ++column)
+        setItemDelegateForColumn(column, nullptr);
+    for (eBatchTableType id : {BATCH_COLUMN_CHECK, BATCH_COLUMN_PREVIEW, BATCH_COLUMN_P2P}) {
+        if (ColumnIndex(id) >= 0)
+            setItemDelegateForColumn(ColumnIndex(id), widgetCells_);
+    }
 }
 
 int QVexBatchTableWidget::ColumnIndex(eBatchTableType id) const {
@@ -251,6 +275,7 @@ void QVexBatchTableWidget::RecvCommand(const BATCHTABLEMANAGE &command, int sync
 }
 
 void QVexBatchTableWidget::RecvAloneCommand(const BATCHTABLEMANAGE &command, int sync) {
+    worker_.BeginCommand();
     switch (command.nCommand) {
     case TABLE_ADD_DEVICES:
         for (const tVBatchInformation &device : command.devices) {
@@ -297,6 +322,7 @@ void QVexBatchTableWidget::RecvAloneCommand(const BATCHTABLEMANAGE &command, int
         break;
     }
     ReportRowCount(sync);
+    worker_.EndCommand();
 }
 
 void QVexBatchTableWidget::ReportRowCount(int sync) {
@@ -305,9 +331,9 @@ void QVexBatchTableWidget::ReportRowCount(int sync) {
     // out, and with it every step before it.
     const auto report = [this] { emit SendCommand(RowCountMessage()); };
     if (sync == 1)
-        worker_.HandOverAndWait(report);
+        worker_.HandOverAndWait(report, true);
     else
-        worker_.HandOver(report);
+        worker_.HandOver(report, true);
 }
 
 BATCHTABLEMANAGE QVexBatchTableWidget::RowCountMessage() const {
@@ -411,12 +437,41 @@ int QVexBatchTableWidget::FindRow(const QString &id) const {
     const int column = ColumnIndex(BATCH_COLUMN_ID);
     if (id.isEmpty() || column < 0)
         return -1;
-    for (int row = 0; row < rowCount(); ++row) {
-        const QTableWidgetItem *cell = item(row, column);
-        if (cell != nullptr && cell->text() == id)
-            return row;
+    if (!rowIndexValid_) {
+        // The first row of each ID, as a scan from the top finds it.
+        rowOfId_.clear();
+        for (int row = 0; row < rowCount(); ++row) {
+            const QTableWidgetItem *cell = item(row, column);
+            const QString text = cell != nullptr ? cell->text() : QString();
+            if (!text.isEmpty() && !rowOfId_.contains(text))
+                rowOfId_.insert(text, row);
+        }
+        rowIndexValid_ = true;
     }
-    return -1;
+    return rowOfId_.value(id, -1);
+}
+
+void QVexBatchTableWidget::WatchRowIndex() {
+    // Any change that moves rows or touches an ID cell sends the next look-up through one
+    // scan; a row appended by AddDeviceRow enters the index itself.
+    const auto invalidate = [this] { rowIndexValid_ = false; };
+    QAbstractItemModel *rows = model();
+    connect(rows, &QAbstractItemModel::rowsRemoved, this, invalidate);
+    connect(rows, &QAbstractItemModel::rowsMoved, this, invalidate);
+    connect(rows, &QAbstractItemModel::layoutChanged, this, invalidate);
+    connect(rows, &QAbstractItemModel::modelReset, this, invalidate);
+    connect(rows, &QAbstractItemModel::columnsInserted, this, invalidate);
+    connect(rows, &QAbstractItemModel::columnsRemoved, this, invalidate);
+    connect(rows, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int, int end) {
+        if (end + 1 != rowCount())
+            rowIndexValid_ = false;  // rows below moved down
+    });
+    connect(rows, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                const int column = ColumnIndex(BATCH_COLUMN_ID);
+                if (!fillingRow_ && column >= topLeft.column() && column <= bottomRight.column())
+                    rowIndexValid_ = false;
+            });
 }
 
 QString QVexBatchTableWidget::RowDeviceId(int row) const {
@@ -437,6 +492,7 @@ void QVexBatchTableWidget::AddDeviceRow(const tVBatchInformation &device) {
         VEX_LOG_ERR("AddTableContent error addrow error\n");
         return;
     }
+    fillingRow_ = true;
     for (int id = 0; id < BATCH_COLUMN_COUNT; ++id) {
         const int column = ColumnIndex(static_cast<eBatchTableType>(id));
         QTableWidgetItem *cell = column >= 0 ? item(row, column) : nullptr;
@@ -476,6 +532,11 @@ void QVexBatchTableWidget::AddDeviceRow(const tVBatchInformation &device) {
         address->setTextAlignment(Qt::AlignCenter);
         setItem(row, ip, address);
     }
+    fillingRow_ = false;
+    const int id = ColumnIndex(BATCH_COLUMN_ID);
+    const QTableWidgetItem *idCell = id >= 0 ? item(row, id) : nullptr;
+    if (rowIndexValid_ && idCell != nullptr && !idCell->text().isEmpty() && !rowOfId_.contains(idCell->text()))
+        rowOfId_.insert(idCell->text(), row);
 }
 
 void QVexBatchTableWidget::UpdateDeviceRow(int row, const tVBatchInformation &device) {
@@ -517,13 +578,32 @@ void QVexBatchTableWidget::rowsInserted(const QModelIndex &, int, int) {
     scheduleDelayedItemsLayout();
 }
 
+namespace {
+
+// The cell widget of a check box or button: holds its one control centred, as a layout of
+// no margin would, without a layout to build and run for every row.
+class CellHolder : public QWidget {
+public:
+    CellHolder(QWidget *parent, QWidget *control) : QWidget(parent), control_(control) {
+        control->setParent(this);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override {
+        QWidget::resizeEvent(event);
+        control_->move((width() - control_->width()) / 2, (height() - control_->height()) / 2);
+    }
+
+private:
+    QWidget *control_;
+};
+
+}  // namespace
+
 QWidget *QVexBatchTableWidget::NewCellWidget(QWidget *control) {
-    auto *container = new QWidget(this);
+    auto *container = new CellHolder(this, control);
     container->setMinimumSize(40, 27);
     container->setMouseTracking(true);
-    auto *layout = new QHBoxLayout(container);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(control, 0, Qt::AlignCenter);
     return container;
 }
 

@@ -10,6 +10,7 @@
 // in SendCommand with codes 11 to 32 for the main window, or open the P2P code dialog.
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QVector>
@@ -19,6 +20,7 @@
 #include "qvextablewidget.h"
 #include "tablemessages.h"
 
+class QAbstractItemDelegate;
 class QAction;
 class QCheckBox;
 class QMenu;
@@ -108,8 +110,10 @@ private:
     QWidget *NewPreviewButton(const QString &deviceId);
     QWidget *NewP2PButton(const QString &deviceId);
 
-    // The first row whose ID cell reads id; -1 when none (or no ID column).
+    // The first row whose ID cell reads id; -1 when none (or no ID column). Looked up in
+    // an index of the ID cells, kept by WatchRowIndex and AddDeviceRow.
     int FindRow(const QString &id) const;
+    void WatchRowIndex();
     // The text of the row's ID cell; "" when there is none.
     QString RowDeviceId(int row) const;
     QCheckBox *RowCheckBox(int row) const;
@@ -130,7 +134,11 @@ private:
     QMap<eBatchTableType, int> m_mapHeaderStyle;
     QVector<int> columnPositions_;  // by id, from the header's labels at the last rebuild
     QVexTableDialogs *dialogs_;
+    QAbstractItemDelegate *widgetCells_;  // of the check box, Preview and P2P columns
     bool settingChecks_ = false;  // many boxes change at once; one recount at the end
+    mutable QHash<QString, int> rowOfId_;  // ID to its first row, while rowIndexValid_
+    mutable bool rowIndexValid_ = false;
+    bool fillingRow_ = false;  // AddDeviceRow fills a new row and indexes it itself
 
     QMenu *m_pIpcMenu = nullptr;
     QMenu *m_pNvrMenu = nullptr;

@@ -22,7 +22,7 @@ QVexLogTableWidget::QVexLogTableWidget(QWidget *parent) : QVEXTableWidget(parent
     // Lines come onto the GUI thread in the order the worker hands them over.
     connect(
         this, &QVexLogTableWidget::SendAddDevice, this,
-        [this](const tVLogInformation &entry) { worker_.HandOver([this, entry] { RecvAddDevice(entry); }); },
+        [this](const tVLogInformation &entry) { worker_.HandOver([this, entry] { RecvAddDevice(entry); }, true); },
         Qt::DirectConnection);
 }
 
@@ -72,6 +72,7 @@ int QVexLogTableWidget::AddTableContent(int row) { return InsertEmptyRow(row, Qt
 
 void QVexLogTableWidget::RecvCommand(const tLogTableManage &command, int) {
     worker_.Post([this, command] {
+        worker_.BeginCommand();
         switch (command.nCommand) {
         case 0:
             for (const tVLogInformation &entry : command.logs) {
@@ -81,12 +82,13 @@ void QVexLogTableWidget::RecvCommand(const tLogTableManage &command, int) {
             }
             break;
         case 1:
-            worker_.HandOver([this] { RecvClearDevice(); });
+            worker_.HandOver([this] { RecvClearDevice(); }, true);
             break;
         default:
             VEX_LOG_ERR("RecvAloneCommand error command = %d\n", command.nCommand);
             break;
         }
+        worker_.EndCommand();
     });
 }
 

@@ -1,22 +1,30 @@
 #include "tableworker.h"
 
 #include <QThread>
+#include <QTimer>
+
+#include <chrono>
 
 #include "vexlog.h"
 #include "vs_scheduler.h"
 
 namespace {
 
-// Steps queued on the GUI thread before the worker waits: about what the GUI thread does
-// in a few milliseconds between two paints.
-const int kHandOverWindow = 32;
+// Steps queued on the GUI thread before the worker waits: room for a burst of a whole
+// site's rows (each step holds a copy of its record, a few kilobytes).
+const size_t kHandOverWindow = 1024;
+// Batches start at least this far apart, and one runs for about this long before it lets
+// the GUI thread paint (it ends after a whole command). A paint of the main window costs
+// some 10 ms whatever changed, so while rows pour in they are shown some 25 times a second
+// rather than after every few rows; a lone change after a quiet spell goes at once. The
+// budget equals the gap, so a long burst keeps the GUI thread busy between paints rather
+// than idle.
+const qint64 kFrameGapMs = 40;
+const qint64 kBatchBudgetMs = 40;
 
-// Qt's event queue orders a posted step after its posting with locks a race checker
-// cannot see. The worker posts every step while holding this lock, and the GUI thread
-// takes it before the step reads anything it carries, so that order is visible as well.
-std::mutex &PostingLock() {
-    static std::mutex lock;
-    return lock;
+qint64 NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 void RunTask(void *user) {
@@ -75,50 +83,108 @@ bool TableWorker::Run(std::function<void()> task) {
     return true;
 }
 
-bool TableWorker::HandOver(std::function<void()> step) {
+bool TableWorker::HandOver(std::function<void()> step, bool endsCommand) {
     if (QThread::currentThread() == gui_->thread()) {
         step();
         return true;
     }
+    if (gathering_) {
+        if (Stopping())
+            return false;
+        gathered_.push_back({std::move(step), endsCommand});
+        return true;
+    }
+    gathered_.push_back({std::move(step), endsCommand});
+    return Flush();
+}
+
+bool TableWorker::Flush() {
+    if (gathered_.empty())
+        return !Stopping();
     std::shared_ptr<Shared> shared = shared_;
-    // Posted under the lock, which the GUI thread takes before it runs the step: what
-    // this thread wrote before is then visible there (also to a race checker).
-    std::unique_lock<std::mutex> hold(shared->lock);
-    shared->changed.wait(hold, [&] { return shared->stopping || shared->queuedSteps < kHandOverWindow; });
-    if (shared->stopping)
-        return false;
-    ++shared->queuedSteps;
-    std::lock_guard<std::mutex> posting(PostingLock());
-    QMetaObject::invokeMethod(
-        gui_,
-        [shared, step = std::move(step)] {
-            { std::lock_guard<std::mutex> posted(PostingLock()); }
-            {
-                std::lock_guard<std::mutex> take(shared->lock);
-                --shared->queuedSteps;
-                shared->changed.notify_all();
-                if (shared->stopping)
-                    return;
-            }
-            step();
-        },
-        Qt::QueuedConnection);
+    bool post = false;
+    {
+        std::unique_lock<std::mutex> hold(shared->lock);
+        // A command larger than the window still goes in whole.
+        shared->changed.wait(hold, [&] { return shared->stopping || shared->steps.size() < kHandOverWindow; });
+        if (shared->stopping) {
+            gathered_.clear();
+            return false;
+        }
+        for (Step &step : gathered_)
+            shared->steps.push_back(std::move(step));
+        post = !shared->batchQueued;
+        shared->batchQueued = true;
+    }
+    gathered_.clear();
+    // The GUI object outlives this call: Stop() joins the worker before it goes.
+    if (post)
+        QMetaObject::invokeMethod(gui_, [gui = gui_, shared] { RunBatch(gui, shared); }, Qt::QueuedConnection);
     return true;
 }
 
-bool TableWorker::HandOverAndWait(std::function<void()> step) {
+void TableWorker::BeginCommand() { gathering_ = true; }
+
+void TableWorker::EndCommand() {
+    gathering_ = false;
+    Flush();
+}
+
+void TableWorker::RunBatch(QObject *gui, const std::shared_ptr<Shared> &shared) {
+    const qint64 start = NowMs();
+    {
+        std::lock_guard<std::mutex> hold(shared->lock);
+        if (!shared->stopping && shared->lastBatchMs >= 0 && start - shared->lastBatchMs < kFrameGapMs) {
+            // Too soon after the last batch: the steps gather until the gap has passed.
+            const int wait = static_cast<int>(kFrameGapMs - (start - shared->lastBatchMs));
+            QTimer::singleShot(wait, gui, [gui, shared] { RunBatch(gui, shared); });
+            return;
+        }
+        shared->lastBatchMs = start;
+    }
+    for (;;) {
+        Step step;
+        {
+            std::lock_guard<std::mutex> hold(shared->lock);
+            if (shared->stopping)
+                shared->steps.clear();
+            if (shared->steps.empty()) {
+                shared->batchQueued = false;
+                shared->changed.notify_all();
+                return;
+            }
+            step = std::move(shared->steps.front());
+            shared->steps.pop_front();
+            if (shared->steps.size() + 1 == kHandOverWindow)
+                shared->changed.notify_all();  // the worker may wait for room
+        }
+        step.run();
+        if (step.endsCommand && NowMs() - start >= kBatchBudgetMs) {
+            // The rest after a paint: the next batch takes it.
+            QMetaObject::invokeMethod(gui, [gui, shared] { RunBatch(gui, shared); }, Qt::QueuedConnection);
+            return;
+        }
+    }
+}
+
+bool TableWorker::HandOverAndWait(std::function<void()> step, bool endsCommand) {
     if (QThread::currentThread() == gui_->thread()) {
         step();
         return true;
     }
     std::shared_ptr<Shared> shared = shared_;
     auto done = std::make_shared<bool>(false);  // guarded by shared->lock
-    const bool queued = HandOver([shared, done, step = std::move(step)] {
-        step();
-        std::lock_guard<std::mutex> finish(shared->lock);
-        *done = true;
-        shared->changed.notify_all();
-    });
+    const bool gathering = gathering_;
+    gathering_ = false;  // this step and those before it go now: it is waited for
+    const bool queued = HandOver(
+        [shared, done, step = std::move(step)] {
+            step();
+            std::lock_guard<std::mutex> finish(shared->lock);
+            *done = true;
+            shared->changed.notify_all();
+        },
+        endsCommand);
+    gathering_ = gathering;
     if (!queued)
         return false;
     std::unique_lock<std::mutex> hold(shared->lock);
@@ -136,6 +202,7 @@ void TableWorker::Stop() {
     {
         std::lock_guard<std::mutex> hold(shared_->lock);
         shared_->stopping = true;
+        shared_->steps.clear();
         scheduler = scheduler_;
         scheduler_ = nullptr;
         shared_->changed.notify_all();

@@ -2,15 +2,17 @@
 
 namespace vs::test {
 
-GuiLan::GuiLan(std::vector<FakeCamera> cameraList, std::vector<FakeNvr> nvrList, std::vector<std::string> onvifIps) {
+GuiLan::GuiLan(std::vector<FakeCamera> cameraList, std::vector<FakeNvr> nvrList, std::vector<std::string> onvifIps,
+               int prefixLength) {
+    const std::string prefix = "/" + std::to_string(prefixLength);
     std::vector<std::string> peers;
     for (const FakeCamera &c : cameraList)
-        peers.push_back(c.ip + "/24");
+        peers.push_back(c.ip + prefix);
     for (const FakeNvr &n : nvrList)
-        peers.push_back(n.ip + "/24");
+        peers.push_back(n.ip + prefix);
     for (const std::string &ip : onvifIps)
-        peers.push_back(ip + "/24");
-    lan.add_adapter("eth0", std::string(kPcAddress) + "/24", "02:00:00:00:01:05", "lan0", peers);
+        peers.push_back(ip + prefix);
+    lan.add_adapter("eth0", std::string(kPcAddress) + prefix, "02:00:00:00:01:05", "lan0", peers);
     for (FakeCamera &c : cameraList)
         cameras.add(std::move(c));
     for (FakeNvr &n : nvrList)

@@ -32,8 +32,11 @@ class GuiLan {
 public:
     static constexpr const char *kPcAddress = "192.168.1.5";
 
-    // Devices' addresses lie in 192.168.1.0/24; each ONVIF device gets the default model.
-    GuiLan(std::vector<FakeCamera> cameras, std::vector<FakeNvr> nvrs, std::vector<std::string> onvifIps = {});
+    // Devices' addresses lie in the PC's network, 192.168.1.0/24 unless a shorter prefix
+    // makes room for a bigger site (22: 192.168.0.0 to 192.168.3.255); each ONVIF device
+    // gets the default model.
+    GuiLan(std::vector<FakeCamera> cameras, std::vector<FakeNvr> nvrs, std::vector<std::string> onvifIps = {},
+           int prefixLength = 24);
     ~GuiLan();
     GuiLan(const GuiLan &) = delete;
     GuiLan &operator=(const GuiLan &) = delete;
