@@ -16,6 +16,16 @@ if(VS_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Tests whose real check is a sanitizer's report (a use after free, a leak, a race) carry
+# the label "sanitizer"; the target sanitizer_tests builds just them, so a build with
+# VS_SANITIZE or VS_TSAN compiles no more than those programs and what they link.
+add_custom_target(sanitizer_tests)
+function(vs_sanitizer_target name labels)
+  if("sanitizer" IN_LIST labels)
+    add_dependencies(sanitizer_tests ${name})
+  endif()
+endfunction()
+
 # vs_library(name SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...] [INCLUDE dir...])
 # One static library per module, with warnings on and its folder as public include path.
 function(vs_library name)
@@ -42,6 +52,7 @@ function(vs_test name)
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${A_LABELS}")
+  vs_sanitizer_target(${name} "${A_LABELS}")
 endfunction()
 
 # vs_bench(name SOURCES ... LIBS ...): a benchmark program, built by default, run by hand.

@@ -27,6 +27,7 @@ function(vs_gui_test name)
     TIMEOUT ${ctest_s}
     LABELS "gui;${A_LABELS}"
     ENVIRONMENT "QTEST_FUNCTION_TIMEOUT=${function_ms};LSAN_OPTIONS=suppressions=${VS_GUI_SUPPORT_DIR}/lsan.supp;TSAN_OPTIONS=suppressions=${VS_GUI_SUPPORT_DIR}/tsan.supp")
+  vs_sanitizer_target(${name} "${A_LABELS}")
   if(A_PASS_REGEX)
     set_tests_properties(gui.${name} PROPERTIES PASS_REGULAR_EXPRESSION "${A_PASS_REGEX}")
   endif()
