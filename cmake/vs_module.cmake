@@ -16,6 +16,31 @@ if(VS_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# The test programs reuse precompiled headers (cmake/pch): one for the GoogleTest programs,
+# one for the Qt Test programs, each compiled once by a host program built with the same
+# flags, so none of some 150 programs parses GoogleTest or Qt again. Off, every source
+# parses its own includes (a check that each includes what it uses).
+option(VS_PCH "Precompiled headers for the test programs" ON)
+set(VS_PCH_DIR ${CMAKE_CURRENT_LIST_DIR}/pch)
+
+# vs_reuse_pch(target host header libs...): target reuses the precompiled header of host,
+# made from header with libs' include paths and definitions; the first caller makes host.
+function(vs_reuse_pch target host header)
+  if(NOT VS_PCH)
+    return()
+  endif()
+  if(NOT TARGET ${host})
+    add_executable(${host} EXCLUDE_FROM_ALL ${VS_PCH_DIR}/pch_host.cpp)
+    target_compile_options(${host} PRIVATE ${VS_WARNINGS} -fPIC)
+    target_link_libraries(${host} PRIVATE ${ARGN})
+    target_precompile_headers(${host} PRIVATE ${header})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${host})
+  # Code for shared objects everywhere: programs that link Qt get -fPIC from it anyway, and
+  # a header compiled under other flags or definitions would be skipped without a word.
+  target_compile_options(${target} PRIVATE -fPIC -Winvalid-pch)
+endfunction()
+
 # Tests whose real check is a sanitizer's report (a use after free, a leak, a race) carry
 # the label "sanitizer"; the target sanitizer_tests builds just them, so a build with
 # VS_SANITIZE or VS_TSAN compiles no more than those programs and what they link.
@@ -47,6 +72,7 @@ function(vs_test name)
   add_executable(${name} ${A_SOURCES})
   target_compile_options(${name} PRIVATE ${VS_WARNINGS})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  vs_reuse_pch(${name} vs_gtest_pch ${VS_PCH_DIR}/gtest_pch.h GTest::gtest GTest::gmock)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 120)
   endif()

@@ -19,6 +19,7 @@ function(vs_gui_test name)
   set_target_properties(${name} PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON)
   target_compile_options(${name} PRIVATE ${VS_WARNINGS})
   target_link_libraries(${name} PRIVATE ${A_LIBS} vs_gui_harness Qt5::Test Qt5::Widgets)
+  vs_reuse_pch(${name} vs_qt_test_pch ${VS_PCH_DIR}/qt_test_pch.h Qt5::Test Qt5::Widgets)
   math(EXPR function_ms "${A_TIMEOUT} * 1000")
   math(EXPR ctest_s "${A_TIMEOUT} * 3 + 30")
   add_test(NAME gui.${name}
