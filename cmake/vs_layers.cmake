@@ -14,7 +14,8 @@ set(VS_LAYER_4 vex_types vex_vxp_sender vxp_config nvr_dev_config nvr_dev_proto 
                ota_query ipc_dev_update nvr_dev_update vex_base_sdk vex_netsdk)
 set(VS_LAYER_5 vexseachtool vex_mainwindow vex_core vex_code_images vex_sdk_api vex_sdk vex_services vex_resources_data vex_resources vex_ui
                vex_tables
-               vs_video_render videosdk vex_streamwnd vex_preview)
+               vs_video_render videosdk vex_streamwnd vex_preview
+               vs_qt_core_pch vs_qt_widgets_pch)
 
 # Folders (relative to the top) whose targets are exempt: tests, benchmarks and fuzzers
 # reach into any layer.

@@ -16,11 +16,15 @@ if(VS_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# The test programs reuse precompiled headers (cmake/pch): one for the GoogleTest programs,
-# one for the Qt Test programs, each compiled once by a host program built with the same
+# The test programs and the program's Qt libraries reuse precompiled headers (cmake/pch):
+# one for the GoogleTest programs, one for the Qt Test programs, one each for the QtCore and
+# the QtWidgets libraries, each compiled once by a host program built with the same
 # flags, so none of some 150 programs parses GoogleTest or Qt again. Off, every source
 # parses its own includes (a check that each includes what it uses).
-option(VS_PCH "Precompiled headers for the test programs" ON)
+option(VS_PCH "Precompiled headers for the test programs and the Qt libraries" ON)
+if(VS_FUZZ)
+  set(VS_PCH OFF)
+endif()
 set(VS_PCH_DIR ${CMAKE_CURRENT_LIST_DIR}/pch)
 
 # vs_reuse_pch(target host header libs...): target reuses the precompiled header of host,
@@ -39,6 +43,53 @@ function(vs_reuse_pch target host header)
   # Code for shared objects everywhere: programs that link Qt get -fPIC from it anyway, and
   # a header compiled under other flags or definitions would be skipped without a word.
   target_compile_options(${target} PRIVATE -fPIC -Winvalid-pch)
+endfunction()
+
+# Sets out to TRUE when target links lib, directly or through the targets it links.
+function(vs_links_to out target lib)
+  set(todo ${target})
+  set(seen "")
+  while(todo)
+    list(POP_FRONT todo t)
+    if(t IN_LIST seen OR NOT TARGET ${t})
+      continue()
+    endif()
+    list(APPEND seen ${t})
+    if(t STREQUAL lib)
+      set(${out} TRUE PARENT_SCOPE)
+      return()
+    endif()
+    get_target_property(type ${t} TYPE)
+    set(links "")
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(direct ${t} LINK_LIBRARIES)
+      if(direct)
+        list(APPEND links ${direct})
+      endif()
+    endif()
+    get_target_property(iface ${t} INTERFACE_LINK_LIBRARIES)
+    if(iface)
+      list(APPEND links ${iface})
+    endif()
+    list(APPEND todo ${links})
+  endwhile()
+  set(${out} FALSE PARENT_SCOPE)
+endfunction()
+
+# A library with Qt's moc on reuses the QtWidgets or the QtCore header, by what it links.
+function(vs_qt_library_pch name)
+  if(NOT VS_PCH OR NOT CMAKE_AUTOMOC)
+    return()
+  endif()
+  vs_links_to(widgets ${name} Qt5::Widgets)
+  if(widgets)
+    vs_reuse_pch(${name} vs_qt_widgets_pch ${VS_PCH_DIR}/qt_widgets_pch.h Qt5::Widgets)
+    return()
+  endif()
+  vs_links_to(core ${name} Qt5::Core)
+  if(core)
+    vs_reuse_pch(${name} vs_qt_core_pch ${VS_PCH_DIR}/qt_core_pch.h Qt5::Core)
+  endif()
 endfunction()
 
 # Tests whose real check is a sanitizer's report (a use after free, a leak, a race) carry
@@ -63,6 +114,7 @@ function(vs_library name)
     target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
   target_link_libraries(${name} PUBLIC ${A_PUBLIC_LIBS} PRIVATE ${A_PRIVATE_LIBS})
+  vs_qt_library_pch(${name})
 endfunction()
 
 # vs_test(name SOURCES ... LIBS ... [LABELS ...])
