@@ -1,16 +1,35 @@
 #!/usr/bin/env bash
 # Fresh Debian 12: installs what is missing, builds, and runs every test:
-# the unit and integration suite, then each fuzz target for a bounded time.
+# each fuzz target for a bounded time, the unit and integration suite, and the tests
+# labelled "sanitizer" (their real check is a sanitizer's report) under ASan+UBSan and
+# under TSan, each build holding only those programs and what they link.
 # Tests that need network namespaces need root (CI runs as root); others skip them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 jobs=$(nproc)
-cmake -S . -B build-fuzz -G Ninja -DVS_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+# Line tables only (-g1): backtraces and sanitizer reports still name functions, files
+# and lines, and the compiler writes and the linker reads a fraction of full -g.
+configure() {
+  local dir=$1 opt=$2
+  shift 2
+  cmake -S . -B "$dir" -G Ninja "-DCMAKE_C_FLAGS_RELWITHDEBINFO=$opt" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$opt" "$@" >/dev/null
+}
+
+configure build-fuzz "-O2 -g1 -DNDEBUG" -DVS_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 cmake --build build-fuzz -j "$jobs" --target fuzzers
 (cd build-fuzz && ctest -j "$jobs" --output-on-failure)
 
-bash scripts/build.sh build
-cd build
-ctest -j "$jobs" --output-on-failure --timeout 300
+configure build "-O2 -g1 -DNDEBUG"
+cmake --build build -j "$jobs"
+(cd build && ctest -j "$jobs" --output-on-failure --timeout 300)
+
+# A report fails the test: UBSan aborts (-fno-sanitize-recover), ASan and its leak check
+# and TSan exit non-zero.
+for sanitizer in VS_SANITIZE VS_TSAN; do
+  dir=build-$([[ $sanitizer == VS_TSAN ]] && echo tsan || echo asan)
+  configure "$dir" "-O1 -g1 -DNDEBUG" -D$sanitizer=ON -DVS_BENCH=OFF
+  cmake --build "$dir" -j "$jobs" --target sanitizer_tests
+  (cd "$dir" && ctest -j "$jobs" -L sanitizer --output-on-failure --timeout 600)
+done
