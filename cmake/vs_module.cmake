@@ -16,9 +16,14 @@ if(VS_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# The test programs' own sources compile at -O1 in optimised builds: they drive the
-# libraries, which keep the build type's level, and -O1 compiles a third faster than -O2.
-set(VS_TEST_OPTIMIZE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>)
+# The test programs' own sources compile at -O1 where the build type optimises more: they
+# drive the libraries, which keep the build type's level, and -O1 compiles a third faster
+# than -O2. A build at -O0 or -O1 (the sanitizer builds of scripts/test.sh) keeps its own.
+set(VS_TEST_OPTIMIZE "")
+string(TOUPPER "${CMAKE_BUILD_TYPE}" _vs_build_type)
+if(" ${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${_vs_build_type}} " MATCHES " -O[23s] ")
+  set(VS_TEST_OPTIMIZE -O1)
+endif()
 
 # The test programs and the program's Qt libraries reuse precompiled headers (cmake/pch):
 # one for the GoogleTest programs, one for the Qt Test programs, one each for the QtCore and

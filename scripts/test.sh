@@ -26,10 +26,11 @@ cmake --build build -j "$jobs"
 (cd build && ctest -j "$jobs" --output-on-failure --timeout 300)
 
 # A report fails the test: UBSan aborts (-fno-sanitize-recover), ASan and its leak check
-# and TSan exit non-zero.
+# and TSan exit non-zero. Unoptimised: instrumented code compiles in less than half the
+# time of -O1, and the checks see every access all the same.
 for sanitizer in VS_SANITIZE VS_TSAN; do
   dir=build-$([[ $sanitizer == VS_TSAN ]] && echo tsan || echo asan)
-  configure "$dir" "-O1 -g1 -DNDEBUG" -D$sanitizer=ON -DVS_BENCH=OFF
+  configure "$dir" "-O0 -g1 -DNDEBUG" -D$sanitizer=ON -DVS_BENCH=OFF
   cmake --build "$dir" -j "$jobs" --target sanitizer_tests
   (cd "$dir" && ctest -j "$jobs" -L sanitizer --output-on-failure --timeout 600)
 done
