@@ -15,7 +15,8 @@ set(VS_LAYER_4 vex_types vex_vxp_sender vxp_config nvr_dev_config nvr_dev_proto 
 set(VS_LAYER_5 vexseachtool vex_mainwindow vex_core vex_code_images vex_sdk_api vex_sdk vex_services vex_resources_data vex_resources vex_ui
                vex_dialog_factory
                vex_tables
-               vs_video_render videosdk vex_streamwnd vex_preview)
+               vs_video_render videosdk vex_streamwnd vex_preview
+               vs_qt_core_pch vs_qt_widgets_pch)
 
 # Inside the program the folders point one way too: a folder's libraries link, and its
 # sources include, only its own folder and the folders before it here. The settings and

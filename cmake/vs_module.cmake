@@ -16,6 +16,102 @@ if(VS_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# The test programs' own sources compile at -O1 where the build type optimises more: they
+# drive the libraries, which keep the build type's level, and -O1 compiles a third faster
+# than -O2. A build at -O0 or -O1 (the sanitizer builds of scripts/test.sh) keeps its own.
+set(VS_TEST_OPTIMIZE "")
+string(TOUPPER "${CMAKE_BUILD_TYPE}" _vs_build_type)
+if(" ${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${_vs_build_type}} " MATCHES " -O[23s] ")
+  set(VS_TEST_OPTIMIZE -O1)
+endif()
+
+# The test programs and the program's Qt libraries reuse precompiled headers (cmake/pch):
+# one for the GoogleTest programs, one for the Qt Test programs, one each for the QtCore and
+# the QtWidgets libraries, each compiled once by a host program built with the same
+# flags, so none of some 150 programs parses GoogleTest or Qt again. Off, every source
+# parses its own includes (a check that each includes what it uses).
+option(VS_PCH "Precompiled headers for the test programs and the Qt libraries" ON)
+if(VS_FUZZ)
+  set(VS_PCH OFF)
+endif()
+set(VS_PCH_DIR ${CMAKE_CURRENT_LIST_DIR}/pch)
+
+# vs_reuse_pch(target host header libs...): target reuses the precompiled header of host,
+# made from header with libs' include paths and definitions; the first caller makes host.
+function(vs_reuse_pch target host header)
+  if(NOT VS_PCH)
+    return()
+  endif()
+  if(NOT TARGET ${host})
+    add_executable(${host} EXCLUDE_FROM_ALL ${VS_PCH_DIR}/pch_host.cpp)
+    target_compile_options(${host} PRIVATE ${VS_WARNINGS} -fPIC)
+    target_link_libraries(${host} PRIVATE ${ARGN})
+    target_precompile_headers(${host} PRIVATE ${header})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${host})
+  # Code for shared objects everywhere: programs that link Qt get -fPIC from it anyway, and
+  # a header compiled under other flags or definitions would be skipped without a word.
+  target_compile_options(${target} PRIVATE -fPIC -Winvalid-pch)
+endfunction()
+
+# Sets out to TRUE when target takes the usage requirements (definitions, include paths)
+# of any of the libraries named after it: through its own links, then the public links of
+# those, as CMake hands them on (links made only for linking do not count). A library is
+# matched by name, so one imported in another folder is found too.
+function(vs_links_to out target)
+  set(libs ${ARGN})
+  get_target_property(todo ${target} LINK_LIBRARIES)
+  if(NOT todo)
+    set(todo "")
+  endif()
+  set(seen "")
+  while(todo)
+    list(POP_FRONT todo t)
+    if(t MATCHES "^\\$<LINK_ONLY:" OR t MATCHES "^::@")
+      continue()
+    endif()
+    if(t IN_LIST libs)
+      set(${out} TRUE PARENT_SCOPE)
+      return()
+    endif()
+    if(t IN_LIST seen OR NOT TARGET ${t})
+      continue()
+    endif()
+    list(APPEND seen ${t})
+    get_target_property(iface ${t} INTERFACE_LINK_LIBRARIES)
+    if(iface)
+      list(APPEND todo ${iface})
+    endif()
+  endwhile()
+  set(${out} FALSE PARENT_SCOPE)
+endfunction()
+
+# A library with Qt's moc on reuses the QtWidgets or the QtCore header, by what it links.
+function(vs_qt_library_pch name)
+  if(NOT VS_PCH OR NOT CMAKE_AUTOMOC)
+    return()
+  endif()
+  vs_links_to(widgets ${name} Qt5::Widgets)
+  if(widgets)
+    vs_reuse_pch(${name} vs_qt_widgets_pch ${VS_PCH_DIR}/qt_widgets_pch.h Qt5::Widgets)
+    return()
+  endif()
+  vs_links_to(core ${name} Qt5::Core)
+  if(core)
+    vs_reuse_pch(${name} vs_qt_core_pch ${VS_PCH_DIR}/qt_core_pch.h Qt5::Core)
+  endif()
+endfunction()
+
+# Tests whose real check is a sanitizer's report (a use after free, a leak, a race) carry
+# the label "sanitizer"; the target sanitizer_tests builds just them, so a build with
+# VS_SANITIZE or VS_TSAN compiles no more than those programs and what they link.
+add_custom_target(sanitizer_tests)
+function(vs_sanitizer_target name labels)
+  if("sanitizer" IN_LIST labels)
+    add_dependencies(sanitizer_tests ${name})
+  endif()
+endfunction()
+
 # vs_library(name SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...] [INCLUDE dir...])
 # One static library per module, with warnings on and its folder as public include path.
 function(vs_library name)
@@ -28,6 +124,7 @@ function(vs_library name)
     target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
   target_link_libraries(${name} PUBLIC ${A_PUBLIC_LIBS} PRIVATE ${A_PRIVATE_LIBS})
+  vs_qt_library_pch(${name})
 endfunction()
 
 # vs_test(name SOURCES ... LIBS ... [LABELS ...])
@@ -37,15 +134,17 @@ endfunction()
 function(vs_test name)
   cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
-  target_compile_options(${name} PRIVATE ${VS_WARNINGS})
+  target_compile_options(${name} PRIVATE ${VS_WARNINGS} ${VS_TEST_OPTIMIZE})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   set_target_properties(${name} PROPERTIES
     CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/support/netns/offlink_guard.sh)
+  vs_reuse_pch(${name} vs_gtest_pch ${VS_PCH_DIR}/gtest_pch.h GTest::gtest GTest::gmock)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 120)
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${A_LABELS}")
+  vs_sanitizer_target(${name} "${A_LABELS}")
 endfunction()
 
 # vs_bench(name SOURCES ... LIBS ...): a benchmark program, built by default, run by hand.

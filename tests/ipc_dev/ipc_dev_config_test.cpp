@@ -2,6 +2,7 @@
 // face and its settings store; alarm texts from the same session.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -176,26 +177,39 @@ TEST_F(IpcDevConfig, ForeignRecordAndBadArgumentsSendNothing)
 TEST_F(IpcDevConfig, ReconnectWhileCommandsRun)
 {
     std::atomic<bool> stop{false};
+    // Each racing call gives one of its documented results: a read that succeeds carries
+    // the camera's values, a refused one -1, a state one of the session states.
+    std::atomic<int> wrongReads{0}, wrongStates{0}, reads{0};
     std::vector<std::thread> users;
     for (int i = 0; i < 3; i++) {
         users.emplace_back([&] {
             while (!stop) {
                 tNtpCfg ntp{};
                 ntp.cfgSize = sizeof(ntp);
-                ipc_dev_config_get(dev_, IPC_CONF_GET_NTP, &ntp);
+                const int got = ipc_dev_config_get(dev_, IPC_CONF_GET_NTP, &ntp);
+                if (got == 0 && (ntp.ntpport != 123 || std::strcmp(ntp.ntphost, "pool.ntp.org") != 0))
+                    wrongReads++;
+                else if (got != 0 && got != -1)
+                    wrongReads++;
+                reads++;
                 ipc_dev_get_shmbuf(dev_, 0, 0);
-                ipc_dev_get_state(dev_, 1);
+                const int state = ipc_dev_get_state(dev_, 1);
+                if (state < IPC_DEV_STATE_CONNECTED || state > IPC_DEV_STATE_TIMEOUT)
+                    wrongStates++;
             }
         });
     }
     tDevLoginParam p = camera_login("CAM-VXP", face_->port());
     for (int i = 0; i < 3; i++) {
-        ipc_dev_stream_reconnect(dev_, &p);
+        EXPECT_EQ(0, ipc_dev_stream_reconnect(dev_, &p)) << "reconnect " << i;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     stop = true;
     for (auto& t : users)
         t.join();
+    EXPECT_GT(reads.load(), 0);
+    EXPECT_EQ(0, wrongReads.load());
+    EXPECT_EQ(0, wrongStates.load());
     EXPECT_EQ(1, dev_->linkCount);
     tNtpCfg ntp{};
     ntp.cfgSize = sizeof(ntp);

@@ -208,7 +208,8 @@ TEST(H264Sps, FrameRateLeftAsCallerSetWithoutTiming) {
     tSpsInfo info{};
     info.fps = 17;
     auto b = write_h264(H264Sps{});
-    h264_parse_sps(b.data(), static_cast<int>(b.size()), &info);
+    ASSERT_EQ(0, h264_parse_sps(b.data(), static_cast<int>(b.size()), &info));
+    EXPECT_EQ(1920, info.width);
     EXPECT_EQ(17, info.fps);
 }
 
@@ -251,16 +252,24 @@ TEST(H264Sps, TruncatedAndHostileSetsStayInBounds) {
         tSpsInfo info{};
         // Heap copy of exactly n bytes, so a read past the end is caught by ASan.
         std::vector<uint8_t> part(b.begin(), b.begin() + static_cast<long>(n));
-        h264_parse_sps(part.data(), static_cast<int>(n), &info);
+        // Any bytes are parsed (-1 is only for null arguments); a cut set yields sizes
+        // callers can check, never negative ones, and the whole set its real size.
+        // An empty vector may hold no buffer at all: null, refused.
+        EXPECT_EQ(part.data() ? 0 : -1, h264_parse_sps(part.data(), static_cast<int>(n), &info))
+            << n << " bytes";
         EXPECT_GE(info.width, 0);
         EXPECT_GE(info.height, 0);
+        if (n == b.size()) {
+            EXPECT_EQ(1920, info.width);
+            EXPECT_EQ(1088, info.height);
+        }
     }
     // Huge Exp-Golomb values: 32 leading zeros in every field.
     std::vector<uint8_t> zeros(64, 0);
     zeros[0] = 100;
     for (size_t i = 4; i < zeros.size(); i += 5) zeros[i] = 1;
     tSpsInfo info{};
-    h264_parse_sps(zeros.data(), static_cast<int>(zeros.size()), &info);
+    EXPECT_EQ(0, h264_parse_sps(zeros.data(), static_cast<int>(zeros.size()), &info));
     EXPECT_GE(info.width, 0);
     EXPECT_EQ(-1, h264_parse_sps(nullptr, 4, &info));
 }
@@ -524,16 +533,25 @@ TEST(H265Sps, TruncatedAndHostileSetsStayInBounds) {
     for (size_t n = 0; n <= b.size(); ++n) {
         std::vector<uint8_t> part(b.begin(), b.begin() + static_cast<long>(n));
         tSpsInfo info{};
-        h265_parse_sps(part.data(), static_cast<int>(n), &info);
+        // An empty vector may hold no buffer at all: null, refused.
+        EXPECT_EQ(part.data() ? 0 : -1, h265_parse_sps(part.data(), static_cast<int>(n), &info))
+            << n << " bytes";
         EXPECT_GE(info.width, 0);
+        EXPECT_GE(info.height, 0);
+        if (n == b.size()) {
+            EXPECT_EQ(1920, info.width);
+            EXPECT_EQ(1088, info.height);
+        }
     }
     // All ones: every count at its largest, every set predicted.
     std::vector<uint8_t> ones(512, 0xFF);
     tSpsInfo info{};
-    h265_parse_sps(ones.data(), static_cast<int>(ones.size()), &info);
+    EXPECT_EQ(0, h265_parse_sps(ones.data(), static_cast<int>(ones.size()), &info));
+    EXPECT_GE(info.width, 0);
     std::vector<uint8_t> sparse(512, 0);
     for (size_t i = 0; i < sparse.size(); i += 7) sparse[i] = 0x10;
-    h265_parse_sps(sparse.data(), static_cast<int>(sparse.size()), &info);
+    EXPECT_EQ(0, h265_parse_sps(sparse.data(), static_cast<int>(sparse.size()), &info));
+    EXPECT_GE(info.width, 0);
 }
 
 TEST(NalUnescape, DropsEmulationBytesAndStopsOnIllegalOnes) {
@@ -644,9 +662,9 @@ TEST(EncodedSps, SizeAndRateMatchFfprobe) {
         ASSERT_FALSE(sps.empty());
         tSpsInfo info{};
         if (hevc)
-            h265_parse_sps(sps.data() + 1, static_cast<int>(sps.size()) - 1, &info);
+            ASSERT_EQ(0, h265_parse_sps(sps.data() + 1, static_cast<int>(sps.size()) - 1, &info));
         else
-            h264_parse_sps(sps.data() + 1, static_cast<int>(sps.size()) - 1, &info);
+            ASSERT_EQ(0, h264_parse_sps(sps.data() + 1, static_cast<int>(sps.size()) - 1, &info));
         EXPECT_EQ(w, info.width);
         EXPECT_EQ(h, info.height);
         EXPECT_EQ(fps, info.fps);

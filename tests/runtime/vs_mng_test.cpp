@@ -90,7 +90,9 @@ TEST(VsMng, FindAndReferenceRacesTheLastRelease) {
             }
         }
     });
-    for (int i = 0; i < 20000; ++i) {
+    // At least 20000 rounds, and on until the finder got in at least once (a loaded
+    // machine may start it late), within a bound that fails instead of hanging.
+    for (long i = 0; i < 20000 || (uses.load() == 0 && i < 20000000); ++i) {
         Record *r = new Record;
         ASSERT_EQ(vs_mng_add_val(m, "dev", r), 1);
         ASSERT_EQ(vs_mng_del_val(m, "dev"), 0);
@@ -98,6 +100,8 @@ TEST(VsMng, FindAndReferenceRacesTheLastRelease) {
     }
     stop = true;
     finder.join();
+    // The finder held a record between an add and its delete: the race was run.
+    EXPECT_GT(uses.load(), 0);
     EXPECT_EQ(vs_delete_mng(m), 0);
 }
 

@@ -9,7 +9,7 @@
 # skipped instead of passed, as it does for GoogleTest's skips. Under the leak checker, leaks inside system
 # libraries that Qt loads are suppressed (lsan.supp); under the race checker, accesses
 # made inside Qt and the X libraries, which it cannot see synchronise (tsan.supp).
-find_package(Qt5 REQUIRED COMPONENTS Widgets Test)
+find_package(Qt5 REQUIRED COMPONENTS Widgets Test Network)
 set(VS_GUI_SUPPORT_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(VS_GUI_SKIP_REGEX "SKIP +: [A-Za-z0-9_:]+\\([^)]*\\) needs ")
 
@@ -20,8 +20,15 @@ function(vs_gui_test name)
   endif()
   add_executable(${name} ${A_SOURCES})
   set_target_properties(${name} PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON)
-  target_compile_options(${name} PRIVATE ${VS_WARNINGS})
+  target_compile_options(${name} PRIVATE ${VS_WARNINGS} ${VS_TEST_OPTIMIZE})
   target_link_libraries(${name} PRIVATE ${A_LIBS} vs_gui_harness Qt5::Test Qt5::Widgets)
+  # Qt Test's header reads QT_NETWORK_LIB: programs that link Qt Network get a header of their own.
+  vs_links_to(network ${name} Qt5::Network Qt5::Multimedia)
+  if(network)
+    vs_reuse_pch(${name} vs_qt_test_net_pch ${VS_PCH_DIR}/qt_test_pch.h Qt5::Test Qt5::Widgets Qt5::Network)
+  else()
+    vs_reuse_pch(${name} vs_qt_test_pch ${VS_PCH_DIR}/qt_test_pch.h Qt5::Test Qt5::Widgets)
+  endif()
   math(EXPR function_ms "${A_TIMEOUT} * 1000")
   math(EXPR ctest_s "${A_TIMEOUT} * 3 + 30")
   add_test(NAME gui.${name}
@@ -31,6 +38,7 @@ function(vs_gui_test name)
     LABELS "gui;${A_LABELS}"
     SKIP_REGULAR_EXPRESSION "${VS_GUI_SKIP_REGEX}"
     ENVIRONMENT "QTEST_FUNCTION_TIMEOUT=${function_ms};LSAN_OPTIONS=suppressions=${VS_GUI_SUPPORT_DIR}/lsan.supp;TSAN_OPTIONS=suppressions=${VS_GUI_SUPPORT_DIR}/tsan.supp")
+  vs_sanitizer_target(${name} "${A_LABELS}")
   if(A_PASS_REGEX)
     set_tests_properties(gui.${name} PROPERTIES PASS_REGULAR_EXPRESSION "${A_PASS_REGEX}")
   endif()
