@@ -569,8 +569,7 @@ private slots:
                 dialog->reject();
                 return;
             }
-            dialog->selectFile(file);
-            QMetaObject::invokeMethod(dialog, "accept");
+            ChooseFile(dialog, file);
         }, kind == 3 ? 300 : 10000);
         boxes_->answers = {confirmed};
         window_->RecvOutputCommand(Command(TABLE_UPDATE_FIRMWARE, devices));

@@ -114,8 +114,7 @@ private:
             auto *files = qobject_cast<QFileDialog *>(modal);
             if (files == nullptr)
                 return;
-            files->selectFile(firmware_);
-            QMetaObject::invokeMethod(files, "accept");
+            ChooseFile(files, firmware_);
             WhenModalOf("QAffirmDialog", [](QWidget *question) {
                 QTest::mouseClick(question->findChild<QPushButton *>("pushButton_OK"), Qt::LeftButton);
             });

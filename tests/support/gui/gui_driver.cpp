@@ -58,6 +58,18 @@ std::function<void(QWidget *)> Checked(std::function<void(QWidget *)> fn) {
     };
 }
 
+void ChooseFile(QFileDialog *dialog, const QString &path) {
+    // A shown dialog leaves its file name box alone while that box has the focus, so the
+    // name it preselected (the last file used) would stay the choice.
+    if (QWidget *focused = dialog->focusWidget())
+        focused->clearFocus();
+    dialog->selectFile(path);
+    if (!QTest::qWaitFor([&] { return dialog->selectedFiles() == QStringList{path}; }, 10000))
+        qWarning("the file dialog never read %s as its choice: %s in %s", qPrintable(path),
+                 qPrintable(dialog->selectedFiles().join(',')), qPrintable(dialog->directory().absolutePath()));
+    QMetaObject::invokeMethod(dialog, "accept");
+}
+
 void WhenModal(std::function<void(QWidget *)> fn, int timeoutMs) {
     WhenFound([] { return QApplication::activeModalWidget(); }, Checked(std::move(fn)), timeoutMs, "modal widget");
 }

@@ -13,6 +13,8 @@
 
 #include <functional>
 
+class QFileDialog;
+class QString;
 class QWidget;
 
 namespace vs::test {
@@ -25,6 +27,10 @@ void WhenModal(std::function<void(QWidget *)> fn, int timeoutMs = 10000);
 // The same for the first modal widget of the given class, for a modal dialog opened on top
 // of another one (a question asked from inside an open dialog).
 void WhenModalOf(const char *className, std::function<void(QWidget *)> fn, int timeoutMs = 10000);
+// Chooses path (an existing file) in an open file dialog and accepts it, once the dialog
+// reads path as its choice: accepting another name (the one it preselected, or path looked
+// up in the folder it is leaving) would stop it on its own "File not found" box.
+void ChooseFile(QFileDialog *dialog, const QString &path);
 // The same for the first popup widget (a QMenu run with exec()).
 void WhenPopup(std::function<void(QWidget *)> fn, int timeoutMs = 10000);
 
