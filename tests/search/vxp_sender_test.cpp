@@ -223,6 +223,39 @@ TEST_F(VxpSenderSite, SecondAdapterCarriesTheRequestToItsOwnSubnet) {
     EXPECT_EQ(got[0].ifname, "lan1");
 }
 
+// The adapter list is kept between commands; an address added or removed since it was
+// taken is still honoured by the very next command.
+TEST_F(VxpSenderSite, AdapterChangedBetweenCommandsIsSeenByTheNextOne) {
+    site_.add(FakeCamera::wired("CAM001", "192.168.1.20"));
+    site_.add(FakeCamera::wired("CAM010", "10.0.0.20", "255.0.0.0"));
+    char reply[64] = {0};
+    auto send = [&](const char* id, const char* ip) {
+        NetNamespace::Scope in(lan_->pc);
+        return Vex_SendVxpcmd(id, ip, "x", reply, sizeof reply);
+    };
+    // The list is taken here, before the site answers (the site opens its sockets on the
+    // segments that exist when it starts).
+    ASSERT_EQ(send("CAM001", "192.168.1.20"), VXP_REPLY_NONE);
+
+    lan_->add_adapter("eth1", "10.0.0.7/8", "02:00:00:00:02:07", "lan1", {"10.0.0.20/8"});
+    start_site();
+    ASSERT_EQ(send("CAM010", "10.0.0.20"), VXP_REPLY_SUCCESS);
+    ASSERT_TRUE(site_.wait_received(1, seconds(2)));
+    auto got = site_.received();
+    EXPECT_EQ(got[0].src_ip, "10.0.0.7") << "the new adapter was not used";
+    EXPECT_EQ(got[0].ifname, "lan1");
+
+    // The address the kept list names is gone: the command goes out unbound, as it would
+    // had the adapters been listed for it, instead of failing on the stale address. The
+    // default route leads to the other segment, where no camera has that ID's address.
+    lan_->pc.must("ip addr del 10.0.0.7/8 dev eth1");
+    EXPECT_EQ(send("CAM010", "10.0.0.20"), VXP_REPLY_NONE);
+    ASSERT_TRUE(site_.wait_received(2, seconds(2)));
+    got = site_.received();
+    EXPECT_EQ(got[1].src_ip, "192.168.1.5");
+    EXPECT_EQ(got[1].ifname, "lan0");
+}
+
 TEST_F(VxpSenderSite, ConcurrentCallsEachGetTheirOwnCamerasReply) {
     const int kCameras = 2;
     const int kRounds = 40;

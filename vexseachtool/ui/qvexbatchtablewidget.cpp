@@ -488,11 +488,14 @@ QCheckBox *QVexBatchTableWidget::RowCheckBox(int row) const {
 
 void QVexBatchTableWidget::AddDeviceRow(const tVBatchInformation &device) {
     const int row = rowCount();
+    // The new row's empty items, too, are its own filling: the index of rows by ID stays
+    // valid and takes the row at the end, instead of a scan of the whole table per row.
+    fillingRow_ = true;
     if (AddTableContent(row) != 0) {
+        fillingRow_ = false;
         VEX_LOG_ERR("AddTableContent error addrow error\n");
         return;
     }
-    fillingRow_ = true;
     for (int id = 0; id < BATCH_COLUMN_COUNT; ++id) {
         const int column = ColumnIndex(static_cast<eBatchTableType>(id));
         QTableWidgetItem *cell = column >= 0 ? item(row, column) : nullptr;

@@ -11,6 +11,11 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <vector>
+
 namespace {
 
 const int kVxpPort = 8002;
@@ -88,6 +93,93 @@ bool is_plain_address(const char *field) {
     return true;
 }
 
+// The local addresses the bind step walks. Listing the adapters asks the kernel over
+// netlink, which costs more than the whole exchange with a camera, and the heartbeat sends
+// a command per camera every few seconds: one list serves every command for a second. A
+// command whose camera lies in no listed subnet, or whose bind fails, lists afresh at once,
+// so an adapter added or removed is seen by the next command that needs it.
+class AdapterList {
+public:
+    struct Address {
+        std::string ip, mask, mac;
+    };
+    // The list, taken afresh when it is older than kMaxAge or when *fresh is set on entry;
+    // *fresh tells on return whether this call listed.
+    std::vector<Address> get(bool *fresh) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto now = std::chrono::steady_clock::now();
+        if (*fresh || !valid_ || now - taken_ >= kMaxAge) {
+            std::vector<Address> listed;
+            valid_ = socket_enum_local_ips(&AdapterList::collect, &listed) == 0;
+            addresses_.swap(listed);
+            taken_ = now;
+            *fresh = true;
+        }
+        return addresses_;
+    }
+
+private:
+    static void collect(const tNetInfo *info, void *user) {
+        auto *out = static_cast<std::vector<Address> *>(user);
+        out->push_back({info->sIp ? info->sIp : "", info->sMask ? info->sMask : "", info->sMac ? info->sMac : ""});
+    }
+    static constexpr std::chrono::seconds kMaxAge{1};
+    std::mutex mutex_;
+    std::vector<Address> addresses_;
+    std::chrono::steady_clock::time_point taken_{};
+    bool valid_ = false;
+};
+
+AdapterList &adapters() {
+    static AdapterList list;
+    return list;
+}
+
+// A UDP socket ready for one exchange: broadcast allowed, receive timeout 3 s; -1 on failure.
+int open_vxp_socket() {
+    int sock = socket_create(AF_INET, SOCK_DGRAM, 0);
+    if (sock < 0)
+        return -1;
+    if (socket_set_broadcast(sock, 1) != 0) {
+        socket_close(sock);
+        return -1;
+    }
+    timeval tv = {3, 0};
+    if (setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0) {
+        VS_LOG_UI_TRACE("erro %d", errno);
+        socket_close(sock);
+        return -1;
+    }
+    return sock;
+}
+
+// A socket bound to the local address in the camera's subnet, or unbound when no adapter
+// has one; -1 when it cannot be prepared or the bind fails against a fresh list.
+int open_bound_socket(const char *device_ip) {
+    bool fresh = false;
+    for (;;) {
+        const std::vector<AdapterList::Address> list = adapters().get(&fresh);
+        tVxpBindRecord rec;
+        memset(&rec, 0, sizeof rec);
+        rec.sock = open_vxp_socket();
+        if (rec.sock < 0)
+            return -1;
+        snprintf(rec.ip, sizeof rec.ip, "%s", device_ip);
+        for (const AdapterList::Address &a : list) {
+            tNetInfo info = {a.mask.c_str(), a.ip.c_str(), a.mac.c_str()};
+            Vex_BindSameSubnetAdapter(&info, &rec);
+        }
+        if (rec.result != 0 && fresh)
+            return -1;  // the failed bind closed the socket
+        if (rec.result == 0 && (rec.bound || fresh))
+            return rec.sock;
+        // The kept list may be out of date: list again and start over with a new socket.
+        if (rec.result == 0)
+            socket_close(rec.sock);
+        fresh = true;
+    }
+}
+
 }  // namespace
 
 void Vex_BindSameSubnetAdapter(const tNetInfo *info, void *bind_record) {
@@ -146,27 +238,9 @@ int Vex_SendVxpcmd(const char *device_id, const char *device_ip, const char *com
         return VXP_SEND_BAD_PARAM;
     }
 
-    int sock = socket_create(AF_INET, SOCK_DGRAM, 0);
+    int sock = open_bound_socket(device_ip);
     if (sock < 0)
         return VXP_SEND_NO_SOCKET;
-    if (socket_set_broadcast(sock, 1) != 0) {
-        socket_close(sock);
-        return VXP_SEND_NO_SOCKET;
-    }
-    timeval tv = {3, 0};
-    if (setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0) {
-        VS_LOG_UI_TRACE("erro %d", errno);
-        socket_close(sock);
-        return VXP_SEND_NO_SOCKET;
-    }
-
-    tVxpBindRecord rec;
-    memset(&rec, 0, sizeof rec);
-    rec.sock = sock;
-    snprintf(rec.ip, sizeof rec.ip, "%s", device_ip);
-    socket_enum_local_ips(Vex_BindSameSubnetAdapter, &rec);
-    if (rec.result != 0)
-        return VXP_SEND_NO_SOCKET;  // the failed bind closed the socket
 
     if (socket_sendto(sock, request, len, kBroadcast, kVxpPort) != len) {
         socket_close(sock);
