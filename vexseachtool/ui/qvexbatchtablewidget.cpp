@@ -140,7 +140,12 @@ QVexBatchTableWidget::QVexBatchTableWidget(QWidget *parent)
         Qt::DirectConnection);
 }
 
-QVexBatchTableWidget::~QVexBatchTableWidget() { StopWorker(); }
+QVexBatchTableWidget::~QVexBatchTableWidget() {
+    StopWorker();
+    // The base class deletes the model after this part of the object is gone, and the
+    // rows it removes then would reach the row index's handlers.
+    disconnect(model(), nullptr, this, nullptr);
+}
 
 void QVexBatchTableWidget::SetTableType(int type) { m_nTableType = type; }
 
