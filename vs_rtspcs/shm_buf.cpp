@@ -58,9 +58,11 @@ struct shm_buf {
     int32_t curgop;
     shm_gop_t gops[SHM_BUF_MAX_GOPS];
     uv_rwlock_t lock;
-    int32_t readers;  // readers attached (shm_buf_add_reader); the pool reuses a ring only at 0
-    int32_t orphaned;  // its owner let go (shm_buf_destroy_when_unread): the last reader frees it
-    int32_t freed;     // set by whichever of the owner and the last reader frees it
+    // Readers attached (shm_buf_add_reader; the pool reuses a ring only at 0) and, in
+    // kOrphaned, whether its owner let go (shm_buf_destroy_when_unread). One word, so the
+    // one change that leaves it orphaned and unread is seen by exactly one side, which
+    // frees the ring; the other has finished with it by then.
+    uint32_t readers;
     int32_t resets;   // times the ring was reset: a reader compares it to notice a new stream
     int32_t used_slots;  // slots holding an entry; they always run up to curframe without a gap
     uv_mutex_t watch_lock;  // guards the watches; held while they are called
@@ -72,6 +74,9 @@ struct shm_buf {
 };
 
 namespace {
+
+const uint32_t kOrphaned = 0x80000000u;  // in shm_buf_s::readers
+const uint32_t kReaderCount = ~kOrphaned;
 
 void clear_slot(shm_frame_info_t *f) {
     f->index = -1;
@@ -543,36 +548,29 @@ int shm_buf_read_frame_simple(shm_buf_t *r, int position, shm_read_simple_cb cal
 
 int shm_buf_add_reader(shm_buf_t *r) {
     if (!r) return -1;
-    return __atomic_add_fetch(&r->readers, 1, __ATOMIC_ACQ_REL);
-}
-
-// Frees an orphaned ring once, whoever comes last: its owner or its last reader.
-static void free_if_orphaned_and_unread(shm_buf_t *r) {
-    if (!__atomic_load_n(&r->orphaned, __ATOMIC_SEQ_CST) || __atomic_load_n(&r->readers, __ATOMIC_SEQ_CST) != 0)
-        return;
-    if (__atomic_exchange_n(&r->freed, 1, __ATOMIC_SEQ_CST) == 0) shm_buf_destroy(r);
+    return (int)(__atomic_add_fetch(&r->readers, 1, __ATOMIC_ACQ_REL) & kReaderCount);
 }
 
 int shm_buf_remove_reader(shm_buf_t *r) {
     if (!r) return -1;
-    int32_t cur = __atomic_load_n(&r->readers, __ATOMIC_SEQ_CST);
-    while (cur > 0 && !__atomic_compare_exchange_n(&r->readers, &cur, cur - 1, false, __ATOMIC_SEQ_CST,
-                                                    __ATOMIC_SEQ_CST)) {
+    uint32_t cur = __atomic_load_n(&r->readers, __ATOMIC_ACQUIRE);
+    while ((cur & kReaderCount) > 0 &&
+           !__atomic_compare_exchange_n(&r->readers, &cur, cur - 1, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) {
     }
-    int left = cur > 0 ? cur - 1 : 0;
-    if (left == 0) free_if_orphaned_and_unread(r);  // r may be gone after this
-    return left;
+    if ((cur & kReaderCount) == 0) return 0;
+    if (cur - 1 == kOrphaned) shm_buf_destroy(r);  // the last reader of an orphaned ring
+    return (int)((cur - 1) & kReaderCount);
 }
 
 void shm_buf_destroy_when_unread(shm_buf_t *r) {
     if (!r) return;
-    __atomic_store_n(&r->orphaned, 1, __ATOMIC_SEQ_CST);
-    free_if_orphaned_and_unread(r);
+    const uint32_t before = __atomic_fetch_or(&r->readers, kOrphaned, __ATOMIC_ACQ_REL);
+    if (before == 0) shm_buf_destroy(r);  // not orphaned before and nobody reads it
 }
 
 int shm_buf_reader_count(shm_buf_t *r) {
     if (!r) return -1;
-    return __atomic_load_n(&r->readers, __ATOMIC_ACQUIRE);
+    return (int)(__atomic_load_n(&r->readers, __ATOMIC_ACQUIRE) & kReaderCount);
 }
 
 int shm_buf_add_watch(shm_buf_t *r, shm_watch_cb fn, void *user) {
