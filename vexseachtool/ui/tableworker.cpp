@@ -36,7 +36,13 @@ void RunTask(void *user) {
 }  // namespace
 
 TableWorker::TableWorker(QObject *gui)
-    : gui_(gui), shared_(std::make_shared<Shared>()), scheduler_(vs_create_scheduler("AlarmServeRecord")) {
+    : gui_(gui),
+      shared_(std::make_shared<Shared>()),
+      batchQueued_(std::make_unique<TableBatchSignal>()),
+      scheduler_(vs_create_scheduler("AlarmServeRecord")) {
+    QObject::connect(
+        batchQueued_.get(), &TableBatchSignal::Queued, gui_, [gui = gui_, shared = shared_] { RunBatch(gui, shared); },
+        Qt::QueuedConnection);
     if (scheduler_ == nullptr)
         VEX_LOG_ERR("table worker: the scheduler could not be started\n");
 }
@@ -119,7 +125,7 @@ bool TableWorker::Flush() {
     gathered_.clear();
     // The GUI object outlives this call: Stop() joins the worker before it goes.
     if (post)
-        QMetaObject::invokeMethod(gui_, [gui = gui_, shared] { RunBatch(gui, shared); }, Qt::QueuedConnection);
+        emit batchQueued_->Queued();
     return true;
 }
 

@@ -30,6 +30,15 @@
 struct vs_scheduler_s;
 typedef struct vs_scheduler_s vs_scheduler_t;
 
+// The worker's word to the GUI thread that a batch is queued. Its connection to the batch
+// is made on the GUI thread, so what the queued call carries was made there: the worker
+// only emits, and nothing it allocates is read on the other side of Qt's event queue.
+class TableBatchSignal : public QObject {
+    Q_OBJECT
+signals:
+    void Queued();
+};
+
 class TableWorker {
 public:
     // gui: the object whose thread (the GUI thread) takes the hand-overs; it must outlive
@@ -90,5 +99,6 @@ private:
 
     QObject *gui_;
     std::shared_ptr<Shared> shared_;  // also held by hand-overs still in the GUI queue
+    std::unique_ptr<TableBatchSignal> batchQueued_;
     vs_scheduler_t *scheduler_;
 };
