@@ -74,6 +74,7 @@ double ThreadCpuMs() {
 struct ThreadTicks {
     std::string name;
     long ticks;
+    long systemTicks;  // of ticks, those spent in the kernel
 };
 std::map<int, ThreadTicks> Threads() {
     std::map<int, ThreadTicks> threads;
@@ -86,7 +87,7 @@ std::map<int, ThreadTicks> Threads() {
         const int open = text.indexOf('('), close = text.lastIndexOf(')');
         const QList<QByteArray> fields = text.mid(close + 2).split(' ');
         threads[tid.toInt()] = {text.mid(open + 1, close - open - 1).toStdString(),
-                                fields.value(11).toLong() + fields.value(12).toLong()};
+                                fields.value(11).toLong() + fields.value(12).toLong(), fields.value(12).toLong()};
     }
     return threads;
 }
@@ -196,7 +197,7 @@ void Site(int cameras) {
         // comes before the device list's.
         std::map<std::string, long> byName;
         std::map<std::string, int> seen;
-        long program = 0;
+        long program = 0, programSystem = 0;
         const int gui = static_cast<int>(getpid());
         for (const auto &[tid, now] : after) {
             const auto then = before.find(tid);
@@ -208,10 +209,13 @@ void Site(int cameras) {
                 name += ++seen[name] == 1 ? " (store)" : " (device list)";
             byName[name] += used;
             program += used;
+            programSystem += now.systemTicks - (then != before.end() ? then->second.systemTicks : 0);
         }
         const double perTick = 100.0 / sysconf(_SC_CLK_TCK) / seconds;
-        std::printf("%d cameras idle (heartbeat only), %.0f s: program %.2f %% of one core;", cameras, seconds,
-                    program * perTick);
+        // The kernel's share includes handing each heartbeat broadcast to every fake camera
+        // on this host, which a real LAN does not charge the sender.
+        std::printf("%d cameras idle (heartbeat only), %.0f s: program %.2f %% of one core (%.2f %% in the kernel);",
+                    cameras, seconds, program * perTick, programSystem * perTick);
         for (const auto &[name, used] : byName) {
             if (used > 0)
                 std::printf(" %s %.2f %%;", name.c_str(), used * perTick);
