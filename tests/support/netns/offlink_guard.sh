@@ -6,17 +6,20 @@
 # a veth pair, vs-guard (192.0.2.1/24, a documentation address, carrying the default route;
 # IPv6 off). Its other end, vs-guard-end, has no address and takes in nothing. A search,
 # broadcast or multicast made from there leaves through vs-guard, which counts the packet,
-# and ends nowhere. Namespaces the test makes itself (the fake
-# LANs) have links of their own and are not counted. After the program ends, any packet
-# counted fails the run, whatever the program's own verdict: on a developer's machine that
-# packet would have gone out to the real LAN.
+# and ends nowhere. Namespaces the test makes itself
+# (the fake LANs) have links of their own and are not counted. After the program ends, any
+# packet counted fails the run, whatever the program's own verdict: on a developer's machine
+# that packet would have gone out to the real LAN.
+#
+# The guard wraps every test, so its own start-up is paid a thousand times a run: it starts
+# two ip processes and otherwise uses shell builtins.
 #
 # Needs root for the namespace. Without it the program runs as it is: tests that search do so
 # only in namespaces they make, and skip where they cannot make them.
 set -uo pipefail
 
 if [[ ${VS_OFFLINK_GUARD_INSIDE:-} != 1 ]]; then
-    if [[ $(id -u) == 0 ]] && unshare --net true 2>/dev/null; then
+    if [[ $EUID == 0 ]] && unshare --net true 2>/dev/null; then
         VS_OFFLINK_GUARD_INSIDE=1 exec unshare --net -- "$0" "$@"
     fi
     exec "$@"
@@ -25,19 +28,31 @@ unset VS_OFFLINK_GUARD_INSIDE
 
 guard=vs-guard
 set -e
-ip link set lo up
-ip link add name $guard type veth peer name $guard-end
+ip -batch - <<END
+link set lo up
+link add name $guard type veth peer name $guard-end
+END
 for end in $guard $guard-end; do  # no IPv6 chatter of the kernel's own on the pair
     if [[ -d /proc/sys/net/ipv6/conf/$end ]]; then echo 1 > /proc/sys/net/ipv6/conf/$end/disable_ipv6; fi
 done
-ip link set $guard-end up
-ip link set $guard up
-ip addr add 192.0.2.1/24 dev $guard
-ip route add default dev $guard
+ip -batch - <<END
+link set $guard-end up
+link set $guard up
+addr add 192.0.2.1/24 dev $guard
+route add default dev $guard
+END
 set +e
 
 # Transmit packets and bytes of the guard interface (/proc/net/dev is this namespace's).
-sent() { sed -n "s/^ *$guard: *//p" /proc/net/dev | awk '{print $10 " packets (" $9 " bytes)"}'; }
+sent() {
+    local name rx_bytes rx_packets skip tx_bytes tx_packets
+    while read -r name rx_bytes rx_packets skip skip skip skip skip skip tx_bytes tx_packets skip; do
+        if [[ $name == "$guard:" ]]; then
+            echo "$tx_packets packets ($tx_bytes bytes)"
+            return
+        fi
+    done < /proc/net/dev
+}
 before=$(sent)
 
 "$@"
