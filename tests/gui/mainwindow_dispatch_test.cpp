@@ -254,11 +254,11 @@ private slots:
         window_->RecvOutputCommand(Command(code, devices));
         window_->WaitForDeviceCommands();
         QCOMPARE(boxes_->texts, QStringList{question});
-        QCOMPARE(app_->sdk.Calls("SendVxpCommand").size(), 0);
+        QCOMPARE(SettingsSent().size(), 0);
 
         window_->RecvOutputCommand(Command(code, devices));
         window_->WaitForDeviceCommands();
-        const QVector<FakeSdkCall> sent = app_->sdk.Calls("SendVxpCommand");
+        const QVector<FakeSdkCall> sent = SettingsSent();
         QCOMPARE(sent.size(), 2);
         QCOMPARE(sent.at(0).deviceId, QString("C1"));
         QCOMPARE(sent.at(0).detail, command);
@@ -373,7 +373,7 @@ private slots:
         qputenv("TZ", savedTz);
         tzset();
         QCOMPARE(boxes_->texts, QStringList{"Are you sure about synchronization time?"});
-        const QVector<FakeSdkCall> sent = app_->sdk.Calls("SendVxpCommand");
+        const QVector<FakeSdkCall> sent = SettingsSent();
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent.first().detail, QString("timecfg -act set -time %1").arg(now.toSecsSinceEpoch()));
         QCOMPARE(app_->sdk.Calls("Login").size(), 0);
@@ -640,6 +640,18 @@ private slots:
     }
 
 private:
+    // The VXP commands that set something. The window's heartbeat and detail fetch run on
+    // their real timers and reach the stored cameras too, but they only read; on a loaded
+    // machine a test may well last past their first period.
+    QVector<FakeSdkCall> SettingsSent() const {
+        QVector<FakeSdkCall> settings;
+        for (const FakeSdkCall &call : app_->sdk.Calls("SendVxpCommand")) {
+            if (call.detail.contains(" -act set "))
+                settings << call;
+        }
+        return settings;
+    }
+
     void Open() {
         app_ = std::make_unique<ScriptedStartUp>();
         QVERIFY(app_->settingsLoaded);
