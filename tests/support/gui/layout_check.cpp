@@ -32,8 +32,13 @@ QString Too(const QString &path, const QString &text, int needed, int room) {
     return QString("%1: \"%2\" needs %3 px, has %4").arg(path, text).arg(needed).arg(room);
 }
 
-// The height of the ink of one line of text, which must fit the room a widget gives it.
-int InkHeight(const QFontMetrics &fm, const QString &text) { return fm.tightBoundingRect(text).height(); }
+// The ink of one line of text must fit the height of the room a widget gives it.
+void CheckInkHeight(const QFontMetrics &fm, const QString &text, int room, const QString &path,
+                    QStringList &faults) {
+    const int ink = fm.tightBoundingRect(text).height();
+    if (ink > room)
+        faults << QString("%1: \"%2\" is %3 px high, has %4").arg(path, text).arg(ink).arg(room);
+}
 
 void CheckLabel(const QLabel *label, const QString &path, QStringList &faults) {
     if (label->text().isEmpty() || !label->pixmap(Qt::ReturnByValue).isNull())
@@ -51,11 +56,8 @@ void CheckLabel(const QLabel *label, const QString &path, QStringList &faults) {
     const int needed = label->sizeHint().width();
     if (needed > label->width())
         faults << Too(path, label->text(), needed, label->width());
-    if (!Qt::mightBeRichText(label->text()) && !label->text().contains('\n')) {
-        const int ink = InkHeight(label->fontMetrics(), label->text());
-        if (ink > room.height())
-            faults << QString("%1: \"%2\" is %3 px high, has %4").arg(path, label->text()).arg(ink).arg(room.height());
-    }
+    if (!Qt::mightBeRichText(label->text()) && !label->text().contains('\n'))
+        CheckInkHeight(label->fontMetrics(), label->text(), room.height(), path, faults);
 }
 
 void CheckButton(const QAbstractButton *button, const QString &path, QStringList &faults) {
@@ -79,9 +81,7 @@ void CheckButton(const QAbstractButton *button, const QString &path, QStringList
         needed += button->iconSize().width() + 4;
     if (needed > room.width())
         faults << Too(path, button->text(), needed, room.width());
-    const int ink = InkHeight(button->fontMetrics(), button->text());
-    if (ink > room.height())
-        faults << QString("%1: \"%2\" is %3 px high, has %4").arg(path, button->text()).arg(ink).arg(room.height());
+    CheckInkHeight(button->fontMetrics(), button->text(), room.height(), path, faults);
 }
 
 // A line edit scrolls a longer text; what a person reads is the part shown.
