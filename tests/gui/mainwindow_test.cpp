@@ -376,20 +376,24 @@ private slots:
         }
         QTRY_COMPARE(window_->size(), size);
         const QString name = QString("layout_%1_%2x%3").arg(language).arg(size.width()).arg(size.height());
+        // every group of the side panel can be brought into view, its bar covering none of it
+        auto *side = Find<QScrollArea>(window_.get(), "scrollArea_side");
+        const auto checkSidePanel = [&] {
+            for (const char *buttonName : {"pushButton_Apply_IP", "pushButton_Apply_Human"}) {
+                QWidget *button = Find(window_.get(), buttonName);
+                side->ensureWidgetVisible(button, 0, 0);
+                const QRect shown(button->mapTo(side->viewport(), QPoint(0, 0)), button->size());
+                QVERIFY2(side->viewport()->rect().contains(shown), buttonName);
+            }
+        };
         SaveScreenshot(window_.get(), kSuite, name);
+        checkSidePanel();
 
         Click(window_.get(), "pushButton_zoom");
         window_->RecvAddLog("", "Modify the OSD configuration successfully(192.168.100.200)");
         QTRY_COMPARE(LogRows(window_.get()).size(), 1);
         SaveScreenshot(window_.get(), kSuite, name + "_log");
-        // every group of the side panel can be brought into view, its bar covering none of it
-        auto *side = Find<QScrollArea>(window_.get(), "scrollArea_side");
-        for (const char *buttonName : {"pushButton_Apply_IP", "pushButton_Apply_Human"}) {
-            QWidget *button = Find(window_.get(), buttonName);
-            side->ensureWidgetVisible(button, 0, 0);
-            const QRect shown(button->mapTo(side->viewport(), QPoint(0, 0)), button->size());
-            QVERIFY2(side->viewport()->rect().contains(shown), buttonName);
-        }
+        checkSidePanel();
     }
 
 private:

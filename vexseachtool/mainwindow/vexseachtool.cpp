@@ -162,11 +162,19 @@ void VexSeachTool::InitUi() {
 
     // The side panel keeps its width: in a narrower window it scrolls, and the panel grows
     // by the scroll bar's height while the bar shows, so the bar covers none of its buttons.
+    // The bar shows exactly while there is something to scroll, decided here together with
+    // the height and after the area's own layout pass (which announces the range and would
+    // undo a policy changed inside it): left to the area, a bar shown at a narrower size
+    // stayed at a width with nothing to scroll and covered the buttons.
     QScrollBar *sideBar = ui->scrollArea_side->horizontalScrollBar();
     const int sideHeight = ui->frame_current->maximumHeight();
-    connect(sideBar, &QScrollBar::rangeChanged, this, [this, sideBar, sideHeight](int, int max) {
-        ui->frame_current->setFixedHeight(sideHeight + (max > 0 ? sideBar->sizeHint().height() : 0));
-    });
+    const auto fitSideBar = [this, sideBar, sideHeight] {
+        const bool scrolls = sideBar->maximum() > sideBar->minimum();
+        ui->frame_current->setFixedHeight(sideHeight + (scrolls ? sideBar->sizeHint().height() : 0));
+        ui->scrollArea_side->setHorizontalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    };
+    fitSideBar();
+    connect(sideBar, &QScrollBar::rangeChanged, this, fitSideBar, Qt::QueuedConnection);
 }
 
 void VexSeachTool::InitMenu() {
