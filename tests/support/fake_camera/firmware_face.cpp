@@ -204,7 +204,9 @@ void FirmwareFace::run()
 {
     std::vector<std::unique_ptr<Conn>> conns;
     while (!stop_) {
-        std::vector<pollfd> fds = {{wake_[0], POLLIN, 0}, {listen_, static_cast<short>(opt_.refuse ? 0 : POLLIN), 0}};
+        // A refusing face's socket is not listening, and poll reports such a socket hung up
+        // at once, every time: it is left out (a negative descriptor is skipped).
+        std::vector<pollfd> fds = {{wake_[0], POLLIN, 0}, {opt_.refuse ? -1 : listen_, POLLIN, 0}};
         int timeout = -1;
         auto now = std::chrono::steady_clock::now();
         for (const auto& c : conns) {
@@ -218,7 +220,9 @@ void FirmwareFace::run()
                     std::chrono::duration_cast<std::chrono::milliseconds>(c->next_read - now).count()) + 1;
                 timeout = timeout < 0 ? ms : std::min(timeout, ms);
             }
-            fds.push_back({c->fd, static_cast<short>(a.room > 0 && !paced ? POLLIN : 0), 0});
+            // A paced connection waits for its time alone: polled, a reset would wake the
+            // loop at once, again and again, until that time comes.
+            fds.push_back({paced ? -1 : c->fd, static_cast<short>(a.room > 0 ? POLLIN : 0), 0});
         }
         if (::poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) {
             break;
