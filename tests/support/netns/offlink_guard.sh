@@ -12,12 +12,16 @@
 # that packet would have gone out to the real LAN.
 #
 # The guard wraps every test, so its own start-up is paid a thousand times a run: it starts
-# two ip processes and otherwise uses shell builtins.
+# one ip process and otherwise uses shell builtins.
 #
 # Needs root for the namespace. Without it the program runs as it is: tests that search do so
 # only in namespaces they make, and skip where they cannot make them.
 set -uo pipefail
 
+# Listing a GoogleTest program's cases (CTest's discovery after each link) runs none of them.
+if [[ ${2:-} == --gtest_list_tests ]]; then
+    exec "$@"
+fi
 if [[ ${VS_OFFLINK_GUARD_INSIDE:-} != 1 ]]; then
     if [[ $EUID == 0 ]] && unshare --net true 2>/dev/null; then
         VS_OFFLINK_GUARD_INSIDE=1 exec unshare --net -- "$0" "$@"
@@ -28,14 +32,11 @@ unset VS_OFFLINK_GUARD_INSIDE
 
 guard=vs-guard
 set -e
+# Links made from here on start with IPv6 off: no chatter of the kernel's own on the pair.
+if [[ -d /proc/sys/net/ipv6/conf/default ]]; then echo 1 > /proc/sys/net/ipv6/conf/default/disable_ipv6; fi
 ip -batch - <<END
 link set lo up
 link add name $guard type veth peer name $guard-end
-END
-for end in $guard $guard-end; do  # no IPv6 chatter of the kernel's own on the pair
-    if [[ -d /proc/sys/net/ipv6/conf/$end ]]; then echo 1 > /proc/sys/net/ipv6/conf/$end/disable_ipv6; fi
-done
-ip -batch - <<END
 link set $guard-end up
 link set $guard up
 addr add 192.0.2.1/24 dev $guard
