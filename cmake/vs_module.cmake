@@ -8,6 +8,8 @@ if(VS_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 if(VS_TSAN)
+  # GCC says so with __SANITIZE_THREAD__, clang only through __has_feature: one name for both.
+  add_compile_definitions(VS_THREAD_SANITIZER)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
 endif()
@@ -16,14 +18,17 @@ if(VS_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# The test programs' own sources compile at -O1 where the build type optimises more: they
-# drive the libraries, which keep the build type's level, and -O1 compiles a third faster
-# than -O2. A build at -O0 or -O1 (the sanitizer builds of scripts/test.sh) keeps its own.
-set(VS_TEST_OPTIMIZE "")
-string(TOUPPER "${CMAKE_BUILD_TYPE}" _vs_build_type)
-if(" ${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${_vs_build_type}} " MATCHES " -O[23s] ")
-  set(VS_TEST_OPTIMIZE -O1)
+# Some 200 programs link per build; lld links each in a fraction of GNU ld's time.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld VS_HAVE_LLD)
+if(VS_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
 endif()
+
+# The test programs' own sources compile unoptimised whatever the build type: they drive
+# the libraries, which keep the build type's level, and their large test bodies compile
+# a sixth faster at -O0 than at -O1 (their precompiled headers are made the same way).
+set(VS_TEST_OPTIMIZE -O0)
 
 # The test programs and the program's Qt libraries reuse precompiled headers (cmake/pch):
 # one for the GoogleTest programs, one for the Qt Test programs, one each for the QtCore and
@@ -37,14 +42,19 @@ endif()
 set(VS_PCH_DIR ${CMAKE_CURRENT_LIST_DIR}/pch)
 
 # vs_reuse_pch(target host header libs...): target reuses the precompiled header of host,
-# made from header with libs' include paths and definitions; the first caller makes host.
+# made from header with libs' include paths and definitions and with target's own compile
+# options; the first caller makes host.
 function(vs_reuse_pch target host header)
   if(NOT VS_PCH)
     return()
   endif()
   if(NOT TARGET ${host})
     add_executable(${host} EXCLUDE_FROM_ALL ${VS_PCH_DIR}/pch_host.cpp)
-    target_compile_options(${host} PRIVATE ${VS_WARNINGS} -fPIC)
+    get_target_property(options ${target} COMPILE_OPTIONS)
+    if(NOT options)
+      set(options "")
+    endif()
+    target_compile_options(${host} PRIVATE ${options} -fPIC)
     target_link_libraries(${host} PRIVATE ${ARGN})
     target_precompile_headers(${host} PRIVATE ${header})
   endif()

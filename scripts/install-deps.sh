@@ -7,7 +7,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  build-essential cmake ninja-build pkg-config git clang libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config git clang libclang-rt-14-dev lld
   # libraries the program links
   libuv1-dev libavcodec-dev libavutil-dev gsoap libgsoap-dev
   libcjson-dev libmxml-dev libqrencode-dev

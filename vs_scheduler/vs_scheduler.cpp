@@ -913,7 +913,7 @@ int vs_scheduler_is_self(const vs_scheduler_t *s) { return s != nullptr && on_ow
 
 }  // extern "C"
 
-#if defined(__SANITIZE_THREAD__)
+#if defined(VS_THREAD_SANITIZER)
 // libuv closes its descriptors with a raw system call that ThreadSanitizer does not see,
 // so a descriptor number that another thread's loop reuses later reads as a race on the
 // descriptor. Those reports come from inside libuv and are not races of ours.

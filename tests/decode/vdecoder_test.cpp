@@ -27,7 +27,7 @@ using namespace media_test;
 // (uninstrumented) system FFmpeg, which ThreadSanitizer cannot see; races reported
 // within those libraries are theirs to see, not ours. (The runtime library already
 // names its own suppressions, so ours come as a file through the options hook.)
-#if defined(__SANITIZE_THREAD__)
+#if defined(VS_THREAD_SANITIZER)
 extern "C" const char *__tsan_default_options() { return "suppressions=" VS_DECODE_TSAN_SUPPRESSIONS; }
 #endif
 

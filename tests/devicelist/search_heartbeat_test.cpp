@@ -164,7 +164,7 @@ TEST_F(DeviceListTest, AnswerRacingABeatKeepsTheDevice) {
     camera->nOffLinNumber = 2;
     DeviceStore_Add(camera);
     sdk_.ScriptVxp("IPC1001", "sysctrl -act list", Answer(false));
-    sdk_.SetVxpHook([this](const QString &id, const QString &) {
+    sdk_.SetVxpHook([](const QString &id, const QString &) {
         DeviceStore_Add(Device(id, DEV_TYPE_IPC));  // the answer of a search running meanwhile
         StoredDevices();
     });

@@ -286,8 +286,9 @@ TEST_F(NvrSessionTest, RepliesOutOfOrderReachTheirOwnCallers)
         std::vector<uint8_t> body_a(static_cast<size_t>(req_a), 0xA1), body_b(static_cast<size_t>(req_b), 0xB2);
         std::vector<uint8_t> a(static_cast<size_t>(cap_a)), b(static_cast<size_t>(cap_b));
         int ra = 0;
-        std::thread caller([&] {
-            ra = nvr_dev_session_send_cmd(s_, c.first, req_a ? body_a.data() : nullptr, req_a, a.data(), cap_a, 1);
+        // Structured bindings are captured by name only from C++20 on.
+        std::thread caller([&, req = req_a, cap = cap_a] {
+            ra = nvr_dev_session_send_cmd(s_, c.first, req ? body_a.data() : nullptr, req, a.data(), cap, 1);
         });
         ASSERT_TRUE(fake_->wait_requests_of(c.first, 1, 2s));
         EXPECT_EQ(20 + req_b,

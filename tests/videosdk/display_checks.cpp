@@ -84,7 +84,7 @@ void SaveScreenshot(const QImage &grab, const QString &name) {
 
 }  // namespace video_test
 
-#if defined(__SANITIZE_THREAD__)
+#if defined(VS_THREAD_SANITIZER)
 // Qt 5 synchronises its image thread pool, wait conditions, X event reader and test
 // watchdog with futexes that ThreadSanitizer cannot see; races it reports inside those
 // libraries are theirs.
