@@ -13,6 +13,9 @@ fi
 bash scripts/install-deps.sh
 
 jobs=$(nproc)
+# The suite's tests mostly wait on their peers: two per core keep the cores busy (and the
+# suite must pass beside another full run anyway). Fuzzing computes: one target per core.
+test_jobs=$((2 * jobs))
 # Line tables only (-g1): backtraces and sanitizer reports still name functions, files
 # and lines, and the compiler writes and the linker reads a fraction of full -g.
 configure() {
@@ -30,16 +33,36 @@ cmake --build build -j "$jobs"
 if [[ $(id -u) -ne 0 ]]; then
   echo "test.sh: not root: $(cd build && ctest -N -L netns | sed -n 's/^Total Tests: //p') tests labelled netns will be skipped" >&2
 fi
-(cd build && ctest -j "$jobs" --output-on-failure --timeout 300)
-
 # A report fails the test: UBSan aborts (-fno-sanitize-recover), ASan and its leak check
 # and TSan exit non-zero. Unoptimised: instrumented code compiles in less than half the
 # time of -O1, and the checks see every access all the same. Clang compiles instrumented
 # code in half the time GCC takes.
-for sanitizer in VS_SANITIZE VS_TSAN; do
-  dir=build-$([[ $sanitizer == VS_TSAN ]] && echo tsan || echo asan)
-  configure "$dir" "-O0 -g1 -DNDEBUG" -D$sanitizer=ON -DVS_BENCH=OFF \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-  cmake --build "$dir" -j "$jobs" --target sanitizer_tests
-  (cd "$dir" && ctest -j "$jobs" -L sanitizer --output-on-failure --timeout 600)
+sanitizer_trees=(build-asan:VS_SANITIZE build-tsan:VS_TSAN)
+build_sanitizer_trees() {
+  local tree
+  for tree in "${sanitizer_trees[@]}"; do
+    configure "${tree%%:*}" "-O0 -g1 -DNDEBUG" "-D${tree#*:}=ON" -DVS_BENCH=OFF \
+      -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+    cmake --build "${tree%%:*}" -j "$jobs" --target sanitizer_tests
+  done
+}
+
+# The sanitizer trees build while the suite runs, at a lower priority: the suite's tests
+# leave cores idle. Job control gives the builds a process group of their own, so the
+# priority reaches every compiler and a failed suite stops them all.
+set -m
+build_sanitizer_trees > build/sanitizer-trees.log 2>&1 &
+builds=$!
+set +m
+renice -n 10 -g "$builds" > /dev/null
+trap 'kill -- -"$builds" 2>/dev/null || true' EXIT
+(cd build && ctest -j "$test_jobs" --output-on-failure --timeout 300)
+if ! wait "$builds"; then
+  cat build/sanitizer-trees.log
+  exit 1
+fi
+trap - EXIT
+tail -n 2 build/sanitizer-trees.log
+for tree in "${sanitizer_trees[@]}"; do
+  (cd "${tree%%:*}" && ctest -j "$test_jobs" -L sanitizer --output-on-failure --timeout 600)
 done
