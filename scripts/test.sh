@@ -14,7 +14,8 @@ bash scripts/install-deps.sh
 
 jobs=$(nproc)
 # The suite's tests mostly wait on their peers: two per core keep the cores busy (and the
-# suite must pass beside another full run anyway). Fuzzing computes: one target per core.
+# suite must pass beside another full run anyway). Fuzzing computes, and so do programs
+# under a sanitizer, whose paced streams then fall behind: one per core.
 test_jobs=$((2 * jobs))
 # Line tables only (-g1): backtraces and sanitizer reports still name functions, files
 # and lines, and the compiler writes and the linker reads a fraction of full -g.
@@ -64,5 +65,5 @@ fi
 trap - EXIT
 tail -n 2 build/sanitizer-trees.log
 for tree in "${sanitizer_trees[@]}"; do
-  (cd "${tree%%:*}" && ctest -j "$test_jobs" -L sanitizer --output-on-failure --timeout 600)
+  (cd "${tree%%:*}" && ctest -j "$jobs" -L sanitizer --output-on-failure --timeout 600)
 done
