@@ -170,20 +170,22 @@ TEST(CloudPace, StepsScaleWithTheSpeed) {
     for (const Case& c : cases) EXPECT_EQ(c.ms, p2p_stream_pace_delay(c.step, c.speed)) << c.step << " " << c.speed;
 }
 
-// A decoder made after the first key frame was stored still finds the ring.
+// A decoder made after the frames were stored still finds the ring, and shows the
+// recording from its first key frame, not from the newest.
 TEST_F(CloudPlayback, LateVideoDecoderGetsTheRing) {
-    auto frames = clip(dir_, "late.h264", 10, 10);
+    auto frames = clip(dir_, "late.h264", 20, 10);
     addFile("late.mp4", frames);
     linkv_control::set_vod_pace("cam-vod", Pace::RealTime, Pace::Manual);
     tStreamCallback cb = sink_.callbacks(false);
     auto req = request(P2P_VOD_CLOUD, "late.mp4");
     pb_ = p2p_dev_playback_create(dev_, &cb, &req);
     ASSERT_NE(nullptr, pb_);
-    linkv_control::deliver(handle(), 10);
+    linkv_control::deliver(handle(), (int)frames.size());
     ASSERT_TRUE(linkv_control::wait_idle(handle()));
     ASSERT_NE(nullptr, p2p_dev_playback_get_shmbuf(pb_, 0));
     ASSERT_EQ(0, p2p_dev_playback_play_video(pb_, 1));
-    EXPECT_TRUE(sink_.wait([&] { return !sink_.pictureAt.empty(); }));
+    // More pictures than the newest group of pictures holds.
+    EXPECT_TRUE(sink_.wait([&] { return sink_.pictureAt.size() > 10; })) << sink_.pictureAt.size();
     EXPECT_TRUE(eventually([&] { return p2p_dev_playback_get_now_pos(pb_) >= 0; }));
     EXPECT_EQ(0, p2p_dev_playback_capture_jpg(pb_, dir_.file("late.jpg").c_str()));
 }

@@ -366,6 +366,9 @@ int p2p_dev_playback_play_video(tP2pPlaybackMng *p, int flag) {
             VS_LOG_ERR("vs_create_decoder error!\n");
             return -1;
         }
+        // A recording is shown from the oldest picture its ring holds: a decoder that opens
+        // after the file's second key frame (a late start, a busy machine) skips none.
+        vs_decoder_set_start_at_first_iframe(p->video);
     }
     return vs_start_decoder(p->video, flag) < 0 ? -1 : 0;
 }
