@@ -20,6 +20,11 @@ function(vs_gui_test name)
   endif()
   add_executable(${name} ${A_SOURCES})
   set_target_properties(${name} PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON)
+  # A test's moc output is included by its own source (the .moc include), so the file
+  # that gathers the rest is all but empty: loading the precompiled header would be all its
+  # compile costs, a second and a half each.
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
+    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   target_compile_options(${name} PRIVATE ${VS_WARNINGS} ${VS_TEST_OPTIMIZE})
   target_link_libraries(${name} PRIVATE ${A_LIBS} vs_gui_harness Qt5::Test Qt5::Widgets)
   # Qt Test's header reads QT_NETWORK_LIB: programs that link Qt Network get a header of their own.
