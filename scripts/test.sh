@@ -13,9 +13,8 @@ fi
 bash scripts/install-deps.sh
 
 jobs=$(nproc)
-# The suite's tests mostly wait on their peers: two per core keep the cores busy (and the
-# suite must pass beside another full run anyway). Fuzzing computes, and so do programs
-# under a sanitizer, whose paced streams then fall behind: one per core.
+# Most tests wait on their peers: two per core keep the cores busy (and the suite must pass
+# beside another full run anyway). Fuzzing computes: one per core.
 test_jobs=$((2 * jobs))
 # Line tables only (-g1): backtraces and sanitizer reports still name functions, files
 # and lines, and the compiler writes and the linker reads a fraction of full -g.
@@ -45,25 +44,31 @@ build_sanitizer_trees() {
     configure "${tree%%:*}" "-O0 -g1 -DNDEBUG" "-D${tree#*:}=ON" -DVS_BENCH=OFF \
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
     cmake --build "${tree%%:*}" -j "$jobs" --target sanitizer_tests
+    echo "${tree%%:*}" >&3
   done
 }
 
 # The sanitizer trees build while the suite runs, at a lower priority: the suite's tests
 # leave cores idle. Job control gives the builds a process group of their own, so the
-# priority reaches every compiler and a failed suite stops them all.
+# priority reaches every compiler and a failed suite stops them all. Each built tree is
+# named on a pipe, so its tests run while the next tree builds.
+built_pipe=build/sanitizer-trees.fifo
+rm -f "$built_pipe"
+mkfifo "$built_pipe"
 set -m
-build_sanitizer_trees > build/sanitizer-trees.log 2>&1 &
+build_sanitizer_trees > build/sanitizer-trees.log 2>&1 3> "$built_pipe" &
 builds=$!
 set +m
+exec {built}< "$built_pipe"
 renice -n 10 -g "$builds" > /dev/null
 trap 'kill -- -"$builds" 2>/dev/null || true' EXIT
 (cd build && ctest -j "$test_jobs" --output-on-failure --timeout 300)
-if ! wait "$builds"; then
-  cat build/sanitizer-trees.log
-  exit 1
-fi
-trap - EXIT
-tail -n 2 build/sanitizer-trees.log
 for tree in "${sanitizer_trees[@]}"; do
-  (cd "${tree%%:*}" && ctest -j "$jobs" -L sanitizer --output-on-failure --timeout 600)
+  if ! read -r -u "$built" ready; then
+    cat build/sanitizer-trees.log
+    exit 1
+  fi
+  (cd "$ready" && ctest -j "$test_jobs" -L sanitizer --output-on-failure --timeout 600)
 done
+wait "$builds"
+trap - EXIT
