@@ -443,7 +443,7 @@ private slots:
             for (const QString &id : ids)
                 QVERIFY2(id == "C1" || id == "C3", qPrintable(id));
         }
-        QCOMPARE(app_->sdk.Calls("SendVxpCommand").size(), 0);
+        QCOMPARE(SettingsSent().size(), 0);
     }
 
     // The checked cameras are rebooted from the tool bar after the question.
@@ -455,7 +455,7 @@ private slots:
         QTest::mouseClick(window_->findChild<QPushButton *>("pushButton_restart"), Qt::LeftButton);
         window_->WaitForDeviceCommands();
         QCOMPARE(boxes_->texts, QStringList{"Make sure to restart the device?"});
-        const QVector<FakeSdkCall> sent = app_->sdk.Calls("SendVxpCommand");
+        const QVector<FakeSdkCall> sent = SettingsSent();
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent.first().deviceId, QString("C2"));
         QCOMPARE(sent.first().detail, kReboot);
@@ -578,7 +578,7 @@ private slots:
         QCOMPARE(asked, kind != 3);
         if (asked)
             QCOMPARE(startDir, kind == 2 ? QDir::currentPath() : folder);
-        const QVector<FakeSdkCall> sent = app_->sdk.Calls("SendVxpCommand");
+        const QVector<FakeSdkCall> sent = SettingsSent();
         const int cameras = (kind == 0 || kind == 4) ? 2 : 1;
         QCOMPARE(sent.size(), cameras);
         for (const FakeSdkCall &call : sent)
