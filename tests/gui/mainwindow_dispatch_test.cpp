@@ -335,9 +335,12 @@ private slots:
         QCOMPARE(sets.size(), sent.isEmpty() ? 0 : 1);
         if (!sent.isEmpty())
             QCOMPARE(sets.first().detail, sent);
-        QCOMPARE(app_->sdk.Calls("Logout").size(), 1);
-        QCOMPARE(app_->sdk.LiveDevices(), 0);
-        const tDevLoginInfo login = app_->sdk.Logins().first();
+        // Every login is logged out: the command's, and any of the detail fetch, which reads
+        // from the stored NVR on its own timer with the credentials typed at the time.
+        QVERIFY(!app_->sdk.Calls("Logout").isEmpty());
+        QTRY_COMPARE(app_->sdk.Calls("Logout").size(), app_->sdk.Calls("Login").size());
+        QTRY_COMPARE(app_->sdk.LiveDevices(), 0);
+        const tDevLoginInfo login = app_->sdk.Logins().last();
         QCOMPARE(QByteArray(login.user), longUser.toUtf8().left(62));  // 31 whole characters
         QCOMPARE(QByteArray(login.password), QByteArray("pw"));
         QCOMPARE(QByteArray(login.ip), QByteArray("192.168.1.30"));
@@ -376,7 +379,9 @@ private slots:
         const QVector<FakeSdkCall> sent = SettingsSent();
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent.first().detail, QString("timecfg -act set -time %1").arg(now.toSecsSinceEpoch()));
-        QCOMPARE(app_->sdk.Calls("Login").size(), 0);
+        // Nothing changes the NVR (the detail fetch may log into it on its own timer, to read).
+        QCOMPARE(app_->sdk.Calls("NvrConfigSet").size(), 0);
+        QCOMPARE(app_->sdk.Calls("SendNvrCommand").size(), 0);
         QTRY_COMPARE(StoredDevice("C1").sStatus, QString("set SyncTime settings successfully"));
         QVERIFY(StoredDevice("N1").sStatus.isEmpty());
         QTRY_COMPARE(LogLines(), QStringList{"set SyncTime settings successfully(192.168.1.21)"});
