@@ -50,6 +50,8 @@ function(vs_reuse_pch target host header)
   endif()
   if(NOT TARGET ${host})
     add_executable(${host} EXCLUDE_FROM_ALL ${VS_PCH_DIR}/pch_host.cpp)
+    # The host only makes the header: Qt's code generators would run and compile for nothing.
+    set_target_properties(${host} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
     get_target_property(options ${target} COMPILE_OPTIONS)
     if(NOT options)
       set(options "")

@@ -39,12 +39,13 @@ fi
 # code in half the time GCC takes.
 sanitizer_trees=(build-asan:VS_SANITIZE build-tsan:VS_TSAN)
 build_sanitizer_trees() {
-  local tree
+  local tree dir
   for tree in "${sanitizer_trees[@]}"; do
-    configure "${tree%%:*}" "-O0 -g1 -DNDEBUG" "-D${tree#*:}=ON" -DVS_BENCH=OFF \
+    dir=${tree%%:*}
+    configure "$dir" "-O0 -g1 -DNDEBUG" "-D${tree#*:}=ON" -DVS_BENCH=OFF \
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-    cmake --build "${tree%%:*}" -j "$jobs" --target sanitizer_tests
-    echo "${tree%%:*}" >&3
+    cmake --build "$dir" -j "$jobs" --target sanitizer_tests
+    echo "$dir" >&3
   done
 }
 

@@ -173,7 +173,8 @@ TEST(CloudPace, StepsScaleWithTheSpeed) {
 // A decoder made after the frames were stored still finds the ring, and shows the
 // recording from its first key frame, not from the newest.
 TEST_F(CloudPlayback, LateVideoDecoderGetsTheRing) {
-    auto frames = clip(dir_, "late.h264", 20, 10);
+    const int gop = 10;
+    auto frames = clip(dir_, "late.h264", 2 * gop, gop);
     addFile("late.mp4", frames);
     linkv_control::set_vod_pace("cam-vod", Pace::RealTime, Pace::Manual);
     tStreamCallback cb = sink_.callbacks(false);
@@ -185,7 +186,7 @@ TEST_F(CloudPlayback, LateVideoDecoderGetsTheRing) {
     ASSERT_NE(nullptr, p2p_dev_playback_get_shmbuf(pb_, 0));
     ASSERT_EQ(0, p2p_dev_playback_play_video(pb_, 1));
     // More pictures than the newest group of pictures holds.
-    EXPECT_TRUE(sink_.wait([&] { return sink_.pictureAt.size() > 10; })) << sink_.pictureAt.size();
+    EXPECT_TRUE(sink_.wait([&] { return sink_.pictureAt.size() > (size_t)gop; })) << sink_.pictureAt.size();
     EXPECT_TRUE(eventually([&] { return p2p_dev_playback_get_now_pos(pb_) >= 0; }));
     EXPECT_EQ(0, p2p_dev_playback_capture_jpg(pb_, dir_.file("late.jpg").c_str()));
 }
