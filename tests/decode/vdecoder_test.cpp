@@ -385,6 +385,44 @@ TEST_F(Decoder, DeviceTextIsDeliveredOnlyWhileFollowingFrames) {
     EXPECT_EQ(sink.texts[1], alarm.substr(0, 255));
 }
 
+int read_result(shm_buf_t *r, int position) {
+    int result = 1;
+    shm_buf_read_frame(r, position, [](void *user, const shm_frame_t *f) { *(int *)user = f->result; }, &result);
+    return result;
+}
+
+// A decoder that fell behind its ring when the camera went still hears the stream's
+// error, which is then the newest place to start at, ahead of any key frame; when the
+// camera comes back, its pictures are shown again.
+TEST_F(Decoder, DecoderBehindItsRingStillGetsTheStreamError) {
+    Stream s = make(dir, "behind.h264", "-c:v libx264 -bf 0 -g 600 -x264-params aud=1 -f h264", 60);
+    ASSERT_EQ(s.md5s.size(), 60u);
+    open_ring(MEDIA_TYPE_H264, 320, 240, 64 * 1024);
+    write_all(ring, std::vector<AccessUnit>(s.aus.begin(), s.aus.begin() + 10));
+    start();
+    ASSERT_TRUE(sink.wait([&] { return sink.md5s.size() >= 3; }));
+    ASSERT_EQ(vs_start_decoder(dec, 0), 0);
+    ASSERT_EQ(vs_decoder_set_shmbuf(dec, ring), 0);  // runs on the decoder's thread: a tick under way has ended
+    // The stream goes on while the decoder stands, until the ring has lost every frame
+    // the decoder may have got to (the eleventh at most).
+    auto lost = [&] { return read_result(ring, 11) == SHM_ERR_OVER_WRITE; };
+    for (size_t i = 0, next = 10; i < 1000 && !lost(); i++, next = next + 1 < s.aus.size() ? next + 1 : 10) {
+        const AccessUnit &au = s.aus[next];
+        ASSERT_EQ(shm_buf_write(ring, au.bytes.data(), (int)au.bytes.size(), SHM_FRAME_VIDEO, 0), 0);
+    }
+    ASSERT_TRUE(lost());
+    const std::string error = "TYPE=KVT_STREAMERR;DEV_ERR=4;STREAM_STATE=5;";
+    shm_buf_write(ring, (const uint8_t *)error.c_str(), (int)error.size() + 1, SHM_FRAME_AUDIO, 0);
+    ASSERT_EQ(vs_start_decoder(dec, 1), 0);
+    ASSERT_TRUE(sink.wait([&] { return sink.has_text(error); }));
+    // The camera comes back with as much of its stream as the ring holds at once.
+    size_t before = sink.pictures();
+    write_all(ring, std::vector<AccessUnit>(s.aus.begin(), s.aus.begin() + 10));
+    ASSERT_TRUE(sink.wait([&] { return sink.md5s.size() >= before + 7; }));  // three threads hold three
+    std::lock_guard<std::mutex> g(sink.m);
+    for (size_t i = before; i < sink.md5s.size(); i++) ASSERT_EQ(sink.md5s[i], s.md5s[i - before]) << i;
+}
+
 TEST_F(Decoder, SixtyFramesPerSecondAreFollowedWithoutSkips) {
     Stream s = make(dir, "60.h264", "-c:v libx264 -bf 0 -g 600 -x264-params aud=1 -f h264", 90, 320, 240, 60);
     ASSERT_EQ(s.md5s.size(), 90u);  // no B-frames: every picture is a reference

@@ -67,7 +67,7 @@ struct tVideoDecMng {
     std::atomic<int> paused{1};
     std::atomic<bool> deleting{false};  // a tick catching up on many frames stops early
     bool start_at_oldest = false;
-    bool need_key = false;  // drained: the next picture to decode is a key frame
+    bool need_key = false;  // drained, or fell behind: the next picture to decode is a key frame
     int open_attempts = 0;
     bool format_reported = false;
     int ring_resets = -1;  // the ring's reset count when the codec opened
@@ -395,13 +395,18 @@ void vs_decoder_on_timer(void *user) {
         }
         if (rd.result < 0) {
             if (rd.result == SHM_ERR_OVER_WRITE && d->position > 0) {
-                d->position = SHM_POS_NEWEST_GOP;
+                d->position = SHM_POS_NEWEST_GOP;  // fell behind the writer
+                d->need_key = true;
                 continue;
             }
             return;  // not written yet, or no key frame held yet
         }
         if (rd.type == SHM_FRAME_AUDIO) {
-            if (d->position < 0) return;  // waiting for a key frame
+            // The newest place to start at is a text when one came after the last key
+            // frame. A decoder just opened waits there for a key frame; one that fell
+            // behind takes the text and follows on, pictures skipped up to the next key
+            // frame: a stream that ended sends none, and its error would never be told.
+            if (d->position < 0 && !d->need_key) return;
             // The session failed or ended: no frame follows that would push the last
             // pictures out, so they come before the error.
             if (ends_stream(d->text)) drain(d);
