@@ -248,6 +248,7 @@ bool X11WindowImage::WaitUntilFree(Segment *segment) {
         if (ReadFence(*segment) == segment->token) return true;
         nanosleep(&pause, nullptr);
     }
+    m_slowServerWaits++;
     free(xcb_get_input_focus_reply(m_conn, xcb_get_input_focus(m_conn), nullptr));
     DrainEvents();
     if (m_broken) return false;

@@ -52,6 +52,9 @@ public:
     // Whether pictures travel through shared memory (else inside the requests); settled
     // when the first picture's buffers are made.
     bool UsesSharedMemory() const { return m_shmUsable; }
+    // Times the server was so far behind that waiting for a segment took a round trip
+    // (whose reply libxcb allocates); pictures otherwise allocate nothing.
+    long SlowServerWaits() const { return m_slowServerWaits; }
 
 private:
     // One MIT-SHM segment holding a picture and, behind it, a one-pixel pixmap: the server
@@ -97,5 +100,6 @@ private:
     int m_current = 0;
     std::vector<uint32_t> m_plain;
     uint32_t m_lastToken = 0;
+    long m_slowServerWaits = 0;
     char m_error[160] = "";
 };

@@ -1,6 +1,6 @@
-// Drawing allocates nothing once the renderer is set up for a window size, through
-// shared memory or without it (the same program runs on both kinds of server), with
-// every kernel. Counted over the whole process, libxcb included.
+// Drawing allocates nothing once the renderer is set up for a window size, while the
+// server keeps up, through shared memory or without it (the same program runs on both
+// kinds of server), with every kernel. Counted over the whole process, libxcb included.
 #include <gtest/gtest.h>
 
 #include "heap_calls.h"
@@ -16,10 +16,19 @@ int Draw(VideoRenderer &renderer, Picture &p) {
     return renderer.DrawYuv420(nullptr, p.y.data(), p.u.data(), p.v.data(), p.strideY, p.strideU, p.strideV);
 }
 
+// Thirty pictures drawn while the server keeps up allocate nothing. A server far behind
+// (on a loaded machine) is asked directly, and libxcb allocates that reply: such a run
+// is drawn again.
 void ExpectNoHeapCalls(VideoRenderer &renderer, Picture &bars) {
-    long before = g_heap_calls.load();
-    for (int i = 0; i < 30; ++i) ASSERT_EQ(Draw(renderer, bars), 1);
-    EXPECT_EQ(g_heap_calls.load() - before, 0);
+    for (int run = 0; run < 100; ++run) {
+        long waits = renderer.SlowServerWaits();
+        long before = g_heap_calls.load();
+        for (int i = 0; i < 30; ++i) ASSERT_EQ(Draw(renderer, bars), 1);
+        if (renderer.SlowServerWaits() != waits) continue;
+        EXPECT_EQ(g_heap_calls.load() - before, 0);
+        return;
+    }
+    ADD_FAILURE() << "the server never kept up with thirty pictures";
 }
 
 TEST(RendererHeap, PicturesAllocateNothingBetweenSizeChanges) {
@@ -37,14 +46,16 @@ TEST(RendererHeap, PicturesAllocateNothingBetweenSizeChanges) {
         ExpectNoHeapCalls(renderer, bars);
 
         // The new size arrives as the window's structure event: draw until the renderer
-        // has made its images for it, then drawing allocates nothing again.
+        // has made its images for it (a draw that does waits for no server), then
+        // drawing allocates nothing again.
         ++grow;
         window.Resize(960 + grow, 540 + grow);
         bool resized = false;
         for (int i = 0; i < 10000 && !resized; ++i) {
+            long waits = renderer.SlowServerWaits();
             long before = g_heap_calls.load();
             ASSERT_EQ(Draw(renderer, bars), 1);
-            resized = g_heap_calls.load() != before;
+            resized = g_heap_calls.load() != before && renderer.SlowServerWaits() == waits;
         }
         ASSERT_TRUE(resized);
         ExpectNoHeapCalls(renderer, bars);

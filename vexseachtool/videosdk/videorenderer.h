@@ -46,8 +46,9 @@ public:
     int FindMonitor(uintptr_t hWnd) { return 0; }
 
     // Tests and benchmarks: whether pictures go through shared memory (known once one
-    // has been drawn).
+    // has been drawn), and how often a draw waited for a server far behind.
     bool UsesSharedMemory() const { return m_image.UsesSharedMemory(); }
+    long SlowServerWaits() const { return m_image.SlowServerWaits(); }
 
 private:
     bool Draw(const Yuv420Picture &picture);
