@@ -13,9 +13,8 @@ fi
 bash scripts/install-deps.sh
 
 jobs=$(nproc)
-# Most tests wait on their peers: two per core keep the cores busy (and the suite must pass
-# beside another full run anyway). Fuzzing computes, and so do programs under a sanitizer,
-# whose streams then fall behind their peers: one per core.
+# Most tests wait on their peers, under a sanitizer too: two per core keep the cores busy
+# (and the suites must pass beside another full run anyway). Fuzzing computes: one per core.
 test_jobs=$((2 * jobs))
 # Line tables only (-g1): backtraces and sanitizer reports still name functions, files
 # and lines, and the compiler writes and the linker reads a fraction of full -g.
@@ -70,7 +69,7 @@ for tree in "${sanitizer_trees[@]}"; do
     cat build/sanitizer-trees.log
     exit 1
   fi
-  (cd "$ready" && ctest -j "$jobs" -L sanitizer --output-on-failure --timeout 600)
+  (cd "$ready" && ctest -j "$test_jobs" -L sanitizer --output-on-failure --timeout 600)
 done
 wait "$builds"
 trap - EXIT
