@@ -16,16 +16,33 @@ int Draw(VideoRenderer &renderer, Picture &p) {
     return renderer.DrawYuv420(nullptr, p.y.data(), p.u.data(), p.v.data(), p.strideY, p.strideU, p.strideV);
 }
 
-// Thirty pictures drawn while the server keeps up allocate nothing. A server far behind
-// (on a loaded machine) is asked directly, and libxcb allocates that reply: such a run
-// is drawn again.
+// What a run of pictures cost the heap. A server far behind (on a loaded machine) is
+// asked directly, and libxcb allocates that reply: such a run tells nothing about the
+// picture path.
+struct DrawRun {
+    bool drawn = true;
+    long heapCalls = 0;
+    bool serverWaited = false;
+};
+
+DrawRun DrawPictures(VideoRenderer &renderer, Picture &p, int pictures) {
+    DrawRun run;
+    const long waits = renderer.SlowServerWaits();
+    const long before = g_heap_calls.load();
+    for (int i = 0; i < pictures && run.drawn; ++i) run.drawn = Draw(renderer, p) == 1;
+    run.heapCalls = g_heap_calls.load() - before;
+    run.serverWaited = renderer.SlowServerWaits() != waits;
+    return run;
+}
+
+// Thirty pictures drawn while the server keeps up allocate nothing; a run during which
+// it fell behind is drawn again.
 void ExpectNoHeapCalls(VideoRenderer &renderer, Picture &bars) {
-    for (int run = 0; run < 100; ++run) {
-        long waits = renderer.SlowServerWaits();
-        long before = g_heap_calls.load();
-        for (int i = 0; i < 30; ++i) ASSERT_EQ(Draw(renderer, bars), 1);
-        if (renderer.SlowServerWaits() != waits) continue;
-        EXPECT_EQ(g_heap_calls.load() - before, 0);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const DrawRun run = DrawPictures(renderer, bars, 30);
+        ASSERT_TRUE(run.drawn);
+        if (run.serverWaited) continue;
+        EXPECT_EQ(run.heapCalls, 0);
         return;
     }
     ADD_FAILURE() << "the server never kept up with thirty pictures";
@@ -52,10 +69,9 @@ TEST(RendererHeap, PicturesAllocateNothingBetweenSizeChanges) {
         window.Resize(960 + grow, 540 + grow);
         bool resized = false;
         for (int i = 0; i < 10000 && !resized; ++i) {
-            long waits = renderer.SlowServerWaits();
-            long before = g_heap_calls.load();
-            ASSERT_EQ(Draw(renderer, bars), 1);
-            resized = g_heap_calls.load() != before && renderer.SlowServerWaits() == waits;
+            const DrawRun run = DrawPictures(renderer, bars, 1);
+            ASSERT_TRUE(run.drawn);
+            resized = run.heapCalls != 0 && !run.serverWaited;
         }
         ASSERT_TRUE(resized);
         ExpectNoHeapCalls(renderer, bars);
