@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs one GUI test program on a private Xvfb display of 1920x1080 at 24 bits, with the
-# test font configuration: run_under_xvfb.sh FONTS_CONF PROGRAM [ARGS...]
+# Runs one GUI test program on a private Xvfb display, with the test font configuration:
+# run_under_xvfb.sh FONTS_CONF PROGRAM [ARGS...]
+# VS_XVFB_SCREEN is the screen's size and depth (1920x1080x24 unless set).
 # VS_XVFB_SERVER_ARGS adds options of the server (e.g. "-extension MIT-SHM").
 # The display and the program run inside the off-loopback guard (../netns/offlink_guard.sh):
 # a test that sends anything off loopback outside the namespaces it made fails.
@@ -12,4 +13,4 @@ set -euo pipefail
 fonts=$1; shift
 export QT_QPA_PLATFORM=xcb
 export FONTCONFIG_FILE=$fonts
-exec "$(dirname "$0")/../netns/offlink_guard.sh" xvfb-run -a -n $((100 + $$ % 20000)) -s "-screen 0 1920x1080x24 ${VS_XVFB_SERVER_ARGS:-}" "$@"
+exec "$(dirname "$0")/../netns/offlink_guard.sh" xvfb-run -a -n $((100 + $$ % 20000)) -s "-screen 0 ${VS_XVFB_SCREEN:-1920x1080x24} ${VS_XVFB_SERVER_ARGS:-}" "$@"

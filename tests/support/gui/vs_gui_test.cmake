@@ -1,6 +1,10 @@
-# vs_gui_test(name SOURCES ... [LIBS ...] [TIMEOUT seconds] [LABELS ...] [PASS_REGEX re])
+# vs_gui_test(name SOURCES ... [LIBS ...] [TIMEOUT seconds] [LABELS ...] [PASS_REGEX re]
+#             [SCREEN WxHxD])
 # A Qt Test program for the program's windows, registered with CTest and run on a private
-# Xvfb display (1920x1080x24, xcb, CJK fonts for the forms' font names). Each test
+# Xvfb display (1920x1080x24 unless SCREEN says otherwise, xcb, CJK fonts for the forms'
+# font names). The main window opens maximised, so every window a program makes costs
+# the whole screen's pixels: a program that makes many and checks no layout takes a small
+# screen. Each test
 # function runs under Qt Test's watchdog: one that runs past TIMEOUT (60 s by default)
 # aborts the program with a line naming it, so a deadlock fails fast; CTest's own time-out
 # stands behind it. PASS_REGEX replaces the exit code as the verdict (for self-tests of
@@ -14,9 +18,12 @@ set(VS_GUI_SUPPORT_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(VS_GUI_SKIP_REGEX "SKIP +: [A-Za-z0-9_:]+\\([^)]*\\) needs ")
 
 function(vs_gui_test name)
-  cmake_parse_arguments(A "" "TIMEOUT;PASS_REGEX" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(A "" "TIMEOUT;PASS_REGEX;SCREEN" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 60)
+  endif()
+  if(NOT A_SCREEN)
+    set(A_SCREEN 1920x1080x24)
   endif()
   add_executable(${name} ${A_SOURCES})
   set_target_properties(${name} PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON)
@@ -42,7 +49,7 @@ function(vs_gui_test name)
     TIMEOUT ${ctest_s}
     LABELS "gui;${A_LABELS}"
     SKIP_REGULAR_EXPRESSION "${VS_GUI_SKIP_REGEX}"
-    ENVIRONMENT "QTEST_FUNCTION_TIMEOUT=${function_ms};LSAN_OPTIONS=suppressions=${VS_GUI_SUPPORT_DIR}/lsan.supp;TSAN_OPTIONS=suppressions=${VS_GUI_SUPPORT_DIR}/tsan.supp")
+    ENVIRONMENT "VS_XVFB_SCREEN=${A_SCREEN};QTEST_FUNCTION_TIMEOUT=${function_ms};LSAN_OPTIONS=suppressions=${VS_GUI_SUPPORT_DIR}/lsan.supp;TSAN_OPTIONS=suppressions=${VS_GUI_SUPPORT_DIR}/tsan.supp")
   vs_sanitizer_target(${name} "${A_LABELS}")
   if(A_PASS_REGEX)
     set_tests_properties(gui.${name} PROPERTIES PASS_REGULAR_EXPRESSION "${A_PASS_REGEX}")
