@@ -200,7 +200,9 @@ TEST(OnvifDiscovery, EveryCameraOnceThroughTwoAdaptersAndNoComputer)
             responders.push_back(std::make_unique<FakeDiscoveryResponder>(m));
         }
         wsdd = std::make_unique<WsddBridge>("lan0", "192.168.1.1", joinOn);
-        ASSERT_FALSE(wsdd->ask_wsdd(10000).empty()) << "wsdd answers in the lan";
+        // wsdd is a Python program: on a loaded machine its start alone takes seconds (up
+        // to 9 s seen beside a full test run). The wait ends with its first answer.
+        ASSERT_FALSE(wsdd->ask_wsdd(60000).empty()) << "wsdd answers in the lan";
     }
 
     NetNamespace::Scope inPc(lan.pc);
