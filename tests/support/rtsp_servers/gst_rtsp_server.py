@@ -27,7 +27,7 @@ MOUNTS = {
                  "audiotestsrc is-live=true ! audio/x-raw,rate=8000,channels=1 ! alawenc ! rtppcmapay name=pay1",
     "/h264_pcmu": VIDEO + " ! x264enc tune=zerolatency ! rtph264pay name=pay0 pt=96 "
                  "audiotestsrc is-live=true ! audio/x-raw,rate=8000,channels=1 ! mulawenc ! rtppcmupay name=pay1",
-    "/h265": VIDEO + " ! x265enc tune=zerolatency ! rtph265pay name=pay0 pt=96",
+    "/h265": VIDEO + " ! x265enc tune=zerolatency speed-preset=ultrafast ! rtph265pay name=pay0 pt=96",
     "/mjpeg": VIDEO.replace("video/x-raw,", "video/x-raw,format=I420,") + " ! jpegenc ! rtpjpegpay name=pay0 pt=26",
     "/h264_aac": VIDEO + " ! x264enc tune=zerolatency ! rtph264pay name=pay0 pt=96 "
                 "audiotestsrc is-live=true ! audio/x-raw,rate=16000,channels=1 ! avenc_aac ! rtpmp4gpay name=pay1 pt=97",
