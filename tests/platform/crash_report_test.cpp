@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "temp_dir.h"
 #include "vs_crash_report.h"
 
 namespace {
@@ -69,11 +70,6 @@ void FaultOnAnotherThread() {
 }
 
 // --- fixture ------------------------------------------------------------------------------
-
-std::string MakeTempDir() {
-    char dir[] = "/tmp/crash_report_XXXXXX";
-    return mkdtemp(dir);
-}
 
 std::vector<std::string> FilesIn(const std::string &dir) {
     std::vector<std::string> names;
@@ -142,7 +138,8 @@ TEST_F(CrashReportTest, EachFatalSignalLeavesOneReportAndStillKills) {
     };
     for (const CrashCase &c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string dir = MakeTempDir();
+        const TempDir folder("crash_report");
+        const std::string &dir = folder.path();
         const std::string before = LocalStamp(time(nullptr));
         EXPECT_EXIT(CrashIn(dir, c.crash), ::testing::KilledBySignal(c.signal), "");
         const std::string after = LocalStamp(time(nullptr));
@@ -192,7 +189,8 @@ TEST_F(CrashReportTest, WithoutRoomForTheReportTheProcessStillDiesByItsSignal) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string dir = MakeTempDir();
+        const TempDir folder("crash_report");
+        const std::string &dir = folder.path();
         EXPECT_EXIT(
             {
                 if (!c.prepare(dir))
