@@ -479,10 +479,15 @@ void StreamWindowTest::idlePaneLook() {
     VS_VERIFY_PIXEL(selected, 1, 150, 255, 0, 0);
     VS_VERIFY_PIXEL(selected, 200, 1, 255, 0, 0);
     VS_VERIFY_PIXEL(selected, 10, 10, 102, 102, 102);
-    // With a device open the placeholder goes.
+    // With a device open the placeholder goes. The pane's own painting is read, its
+    // children left out: the render window is opaque to Qt now that the display draws into
+    // it, so a grab would leave its area as whatever the image's memory last held (on a
+    // loaded machine, now and then an earlier picture of this very placeholder).
     pane.StartPreview(Request());
     pane.SetSelected(false);
-    QImage open = pane.grab().toImage();
+    QImage open(pane.size(), QImage::Format_RGB32);
+    open.fill(QColor(188, 188, 188));
+    pane.render(&open, QPoint(), QRegion(), QWidget::DrawWindowBackground);
     light = 0;
     for (int x = 150; x < 250; ++x)
         for (int y = 130; y < 170; ++y)
