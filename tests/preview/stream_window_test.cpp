@@ -458,6 +458,7 @@ void StreamWindowTest::placeholderFontSize() {
 }
 
 void StreamWindowTest::idlePaneLook() {
+    const QColor placeholder(188, 188, 188);
     QStreamWnd pane;
     pane.resize(400, 300);
     pane.show();
@@ -470,7 +471,7 @@ void StreamWindowTest::idlePaneLook() {
     int light = 0;
     for (int x = 150; x < 250; ++x)
         for (int y = 130; y < 170; ++y)
-            light += Near(idle.pixel(x, y), QColor(188, 188, 188), 8);
+            light += Near(idle.pixel(x, y), placeholder, 8);
     QVERIFY2(light > 40, qPrintable(QString::number(light)));
     QueuedRecorder fresh(static_cast<QDrawBaseWnd *>(&pane), &QDrawBaseWnd::SendFreshWidget);
     pane.SetSelected(true);
@@ -486,12 +487,12 @@ void StreamWindowTest::idlePaneLook() {
     pane.StartPreview(Request());
     pane.SetSelected(false);
     QImage open(pane.size(), QImage::Format_RGB32);
-    open.fill(QColor(188, 188, 188));
+    open.fill(placeholder);
     pane.render(&open, QPoint(), QRegion(), QWidget::DrawWindowBackground);
     light = 0;
     for (int x = 150; x < 250; ++x)
         for (int y = 130; y < 170; ++y)
-            light += Near(open.pixel(x, y), QColor(188, 188, 188), 8);
+            light += Near(open.pixel(x, y), placeholder, 8);
     QVERIFY2(light < 5, qPrintable(QString::number(light)));
     // Clicks are reported.
     QDrawBaseWnd *base = &pane;

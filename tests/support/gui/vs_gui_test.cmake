@@ -1,18 +1,18 @@
 # vs_gui_test(name SOURCES ... [LIBS ...] [TIMEOUT seconds] [LABELS ...] [PASS_REGEX re]
 #             [SCREEN WxHxD])
 # A Qt Test program for the program's windows, registered with CTest and run on a private
-# Xvfb display (1920x1080x24 unless SCREEN says otherwise, xcb, CJK fonts for the forms'
-# font names). The main window opens maximised, so every window a program makes costs
-# the whole screen's pixels: a program that makes many and checks no layout takes a small
-# screen. Each test
-# function runs under Qt Test's watchdog: one that runs past TIMEOUT (60 s by default)
-# aborts the program with a line naming it, so a deadlock fails fast; CTest's own time-out
-# stands behind it. PASS_REGEX replaces the exit code as the verdict (for self-tests of
-# the harness that must fail in a given way). A function skipped for something this machine
-# lacks says what it "needs" (QSKIP("needs ...")); CTest then reports the program as
-# skipped instead of passed, as it does for GoogleTest's skips. Under the leak checker, leaks inside system
-# libraries that Qt loads are suppressed (lsan.supp); under the race checker, accesses
-# made inside Qt and the X libraries, which it cannot see synchronise (tsan.supp).
+# Xvfb display (run_under_xvfb.sh's screen unless SCREEN names another, xcb, CJK fonts for
+# the forms' font names). The main window opens maximised, so every window a program makes
+# costs the whole screen's pixels: a program that makes many and checks no layout takes a
+# small screen. Each test function runs under Qt Test's watchdog: one that runs past
+# TIMEOUT (60 s by default) aborts the program with a line naming it, so a deadlock fails
+# fast; CTest's own time-out stands behind it. PASS_REGEX replaces the exit code as the
+# verdict (for self-tests of the harness that must fail in a given way). A function
+# skipped for something this machine lacks says what it "needs" (QSKIP("needs ..."));
+# CTest then reports the program as skipped instead of passed, as it does for GoogleTest's
+# skips. Under the leak checker, leaks inside system libraries that Qt loads are
+# suppressed (lsan.supp); under the race checker, accesses made inside Qt and the X
+# libraries, which it cannot see synchronise (tsan.supp).
 find_package(Qt5 REQUIRED COMPONENTS Widgets Test Network)
 set(VS_GUI_SUPPORT_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(VS_GUI_SKIP_REGEX "SKIP +: [A-Za-z0-9_:]+\\([^)]*\\) needs ")
@@ -21,9 +21,6 @@ function(vs_gui_test name)
   cmake_parse_arguments(A "" "TIMEOUT;PASS_REGEX;SCREEN" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 60)
-  endif()
-  if(NOT A_SCREEN)
-    set(A_SCREEN 1920x1080x24)
   endif()
   add_executable(${name} ${A_SOURCES})
   set_target_properties(${name} PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON)
@@ -49,9 +46,12 @@ function(vs_gui_test name)
     TIMEOUT ${ctest_s}
     LABELS "gui;${A_LABELS}"
     SKIP_REGULAR_EXPRESSION "${VS_GUI_SKIP_REGEX}"
-    ENVIRONMENT "VS_XVFB_SCREEN=${A_SCREEN};QTEST_FUNCTION_TIMEOUT=${function_ms};LSAN_OPTIONS=suppressions=${VS_GUI_SUPPORT_DIR}/lsan.supp;TSAN_OPTIONS=suppressions=${VS_GUI_SUPPORT_DIR}/tsan.supp")
+    ENVIRONMENT "QTEST_FUNCTION_TIMEOUT=${function_ms};LSAN_OPTIONS=suppressions=${VS_GUI_SUPPORT_DIR}/lsan.supp;TSAN_OPTIONS=suppressions=${VS_GUI_SUPPORT_DIR}/tsan.supp")
   vs_sanitizer_target(${name} "${A_LABELS}")
   if(A_PASS_REGEX)
     set_tests_properties(gui.${name} PROPERTIES PASS_REGULAR_EXPRESSION "${A_PASS_REGEX}")
+  endif()
+  if(A_SCREEN)
+    set_property(TEST gui.${name} APPEND PROPERTY ENVIRONMENT "VS_XVFB_SCREEN=${A_SCREEN}")
   endif()
 endfunction()
