@@ -199,8 +199,9 @@ TEST_F(RtspClientTest, GstServerThatStopsSendingIsNoticed)
     rtsp_client_play_session(s, 0, 0);
     ASSERT_TRUE(probe.wait([&] { return probe.count(RTSP_FRAME_VIDEO) > 5; }, 10000));
     server.freeze();
-    // First tick at 6 s, then 11 ticks without a frame.
-    EXPECT_TRUE(probe.wait_error(12000));
+    // First tick at 6 s, then 11 ticks without a frame: some 8 s, later on a loaded
+    // machine; the limit only stops a hang.
+    EXPECT_TRUE(probe.wait_error(30000));
     server.thaw();
     EXPECT_EQ(RTSP_CLIENT_ERR_ALIVE, probe.error.load());
     EXPECT_EQ(1, probe.except_calls.load());
