@@ -459,6 +459,14 @@ void StreamWindowTest::placeholderFontSize() {
 
 void StreamWindowTest::idlePaneLook() {
     const QColor placeholder(188, 188, 188);
+    // Pixels of the placeholder's grey where its text is drawn.
+    auto placeholderPixels = [&placeholder](const QImage &image) {
+        int count = 0;
+        for (int x = 150; x < 250; ++x)
+            for (int y = 130; y < 170; ++y)
+                count += Near(image.pixel(x, y), placeholder, 8);
+        return count;
+    };
     QStreamWnd pane;
     pane.resize(400, 300);
     pane.show();
@@ -468,11 +476,8 @@ void StreamWindowTest::idlePaneLook() {
     VS_VERIFY_PIXEL(idle, 10, 10, 102, 102, 102);
     VS_VERIFY_PIXEL(idle, 1, 1, 102, 102, 102);
     // "KVT" in the placeholder's light grey, centred.
-    int light = 0;
-    for (int x = 150; x < 250; ++x)
-        for (int y = 130; y < 170; ++y)
-            light += Near(idle.pixel(x, y), placeholder, 8);
-    QVERIFY2(light > 40, qPrintable(QString::number(light)));
+    const int idleLight = placeholderPixels(idle);
+    QVERIFY2(idleLight > 40, qPrintable(QString::number(idleLight)));
     QueuedRecorder fresh(static_cast<QDrawBaseWnd *>(&pane), &QDrawBaseWnd::SendFreshWidget);
     pane.SetSelected(true);
     QTRY_COMPARE(fresh.count(), 1);
@@ -489,11 +494,8 @@ void StreamWindowTest::idlePaneLook() {
     QImage open(pane.size(), QImage::Format_RGB32);
     open.fill(placeholder);
     pane.render(&open, QPoint(), QRegion(), QWidget::DrawWindowBackground);
-    light = 0;
-    for (int x = 150; x < 250; ++x)
-        for (int y = 130; y < 170; ++y)
-            light += Near(open.pixel(x, y), placeholder, 8);
-    QVERIFY2(light < 5, qPrintable(QString::number(light)));
+    const int openLight = placeholderPixels(open);
+    QVERIFY2(openLight < 5, qPrintable(QString::number(openLight)));
     // Clicks are reported.
     QDrawBaseWnd *base = &pane;
     QueuedRecorder clicks(base, &QDrawBaseWnd::SendBeClick);
