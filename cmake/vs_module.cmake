@@ -139,23 +139,31 @@ function(vs_library name)
   vs_qt_library_pch(${name})
 endfunction()
 
+# Every test program runs under skip_verdict.sh, and CTest reads a skip only from the line
+# it prints for a program that passed and skipped what this machine lacks: a program that
+# skipped and failed is reported failed.
+set(VS_SKIP_VERDICT ${PROJECT_SOURCE_DIR}/tests/support/skip_verdict.sh)
+set(VS_SKIP_VERDICT_REGEX "skip_verdict: passed, skipping what this machine lacks")
+
 # vs_test(name SOURCES ... LIBS ... [LABELS ...])
 # A GoogleTest program whose cases each become one CTest test. Each case runs inside the
 # off-loopback guard (tests/support/netns/offlink_guard.sh, CTest's launcher of the
 # program): one that sends anything off loopback outside the namespaces it made fails.
+# The guard's verdict comes before the skip verdict's, so a skipped case that sent off
+# loopback fails too.
 function(vs_test name)
   cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_compile_options(${name} PRIVATE ${VS_WARNINGS} ${VS_TEST_OPTIMIZE})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   set_target_properties(${name} PROPERTIES
-    CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/support/netns/offlink_guard.sh)
+    CROSSCOMPILING_EMULATOR "${VS_SKIP_VERDICT};${PROJECT_SOURCE_DIR}/tests/support/netns/offlink_guard.sh")
   vs_reuse_pch(${name} vs_gtest_pch ${VS_PCH_DIR}/gtest_pch.h GTest::gtest GTest::gmock)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 120)
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${A_TIMEOUT} LABELS "${A_LABELS}")
+    PROPERTIES TIMEOUT ${A_TIMEOUT} SKIP_REGULAR_EXPRESSION "${VS_SKIP_VERDICT_REGEX}" LABELS "${A_LABELS}")
   vs_sanitizer_target(${name} "${A_LABELS}")
 endfunction()
 

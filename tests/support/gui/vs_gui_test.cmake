@@ -5,9 +5,9 @@
 # program makes costs the whole screen's pixels: a program that makes many and checks no
 # layout takes a small screen. PASS_REGEX replaces the exit code as the verdict (for
 # self-tests of the harness that must fail in a given way). A function skipped for
-# something this machine lacks says what it "needs" (QSKIP("needs ..."));
-# CTest then reports the program as skipped instead of passed, as it does for GoogleTest's
-# skips. Under the leak checker, leaks inside system libraries that Qt loads are
+# something this machine lacks says what it "needs" (QSKIP("needs ...")); a program that
+# passed with such a skip is reported skipped, as GoogleTest's skips are, and one that
+# also failed is reported failed (skip_verdict.sh). Under the leak checker, leaks inside system libraries that Qt loads are
 # suppressed (lsan.supp); under the race checker, accesses made inside Qt and the X
 # libraries, which it cannot see synchronise (tsan.supp).
 #
@@ -22,7 +22,6 @@
 # does, and it fired on functions that had run a few seconds, timing from rows long gone.
 find_package(Qt5 REQUIRED COMPONENTS Widgets Test Network)
 set(VS_GUI_SUPPORT_DIR ${CMAKE_CURRENT_LIST_DIR})
-set(VS_GUI_SKIP_REGEX "SKIP +: [A-Za-z0-9_:]+\\([^)]*\\) needs ")
 
 function(vs_gui_run)
   cmake_parse_arguments(A "" "NAME;TIMEOUT" "COMMAND;LABELS;ENV" ${ARGN})
@@ -32,14 +31,14 @@ function(vs_gui_run)
   math(EXPR watchdog_ms "${A_TIMEOUT} * 1000")
   math(EXPR ctest_s "${A_TIMEOUT} + 30")
   add_test(NAME ${A_NAME}
-    COMMAND ${VS_GUI_SUPPORT_DIR}/run_under_xvfb.sh ${VS_GUI_SUPPORT_DIR}/fonts.conf ${A_COMMAND})
+    COMMAND ${VS_SKIP_VERDICT} ${VS_GUI_SUPPORT_DIR}/run_under_xvfb.sh ${VS_GUI_SUPPORT_DIR}/fonts.conf ${A_COMMAND})
   set(environment QTEST_FUNCTION_TIMEOUT=${watchdog_ms}
     LSAN_OPTIONS=suppressions=${VS_GUI_SUPPORT_DIR}/lsan.supp
     TSAN_OPTIONS=suppressions=${VS_GUI_SUPPORT_DIR}/tsan.supp ${A_ENV})
   set_tests_properties(${A_NAME} PROPERTIES
     TIMEOUT ${ctest_s}
     LABELS "gui;${A_LABELS}"
-    SKIP_REGULAR_EXPRESSION "${VS_GUI_SKIP_REGEX}"
+    SKIP_REGULAR_EXPRESSION "${VS_SKIP_VERDICT_REGEX}"
     ENVIRONMENT "${environment}")
 endfunction()
 
