@@ -74,6 +74,8 @@ private slots:
     void ipColumnSortsByAddressAndRowWidgetsFollow();
     void rowsAreFoundWithoutTheLeadingColumns_data();
     void rowsAreFoundWithoutTheLeadingColumns();
+    void rowsMovedDownByAnInsertAreFoundWhereTheyWent();
+    void newRowsLeaveTheOtherRowsIdsUnread();
     void readBacksReturnTheStoredRecords();
     void chineseTableFindsItsRowsByTranslatedColumns();
     void cameraTableLook();
@@ -642,6 +644,65 @@ void DeviceTableTest::rowsAreFoundWithoutTheLeadingColumns() {
     table.RecvGetCommand(current);
     QCOMPARE(current.devices.size(), 1);
     QCOMPARE(current.devices.first().sName, QString("stored"));
+}
+
+// A row inserted above others (the table's own insertRow; no command does it) moves them
+// down: a command afterwards finds them where they went.
+void DeviceTableTest::rowsMovedDownByAnInsertAreFoundWhereTheyWent() {
+    TableFixture fixture;
+    QVexBatchTableWidget table;
+    TableRequests requests(&table);
+    table.RecvCommand(Command(TABLE_ADD_DEVICES, {Camera("A"), Camera("B"), Camera("C")}), 0);
+    // A look-up, so the rows are known by ID before the insert however the adds left them.
+    table.RecvCommand(Command(TABLE_UPDATE_DEVICES, {Update("A", [](auto &d) { d.sName = "door"; })}), 0);
+    QVERIFY(requests.waitCounts(2));
+    table.insertRow(1);
+    table.RecvCommand(Command(TABLE_REMOVE_DEVICES, {Camera("B")}), 0);
+    QVERIFY(requests.waitCounts(3));
+    QCOMPARE(RowIds(table), (QStringList{"A", "<none>", "C"}));
+}
+
+namespace {
+
+// An ID cell that counts the reads of its text.
+class CountedIdCell : public QTableWidgetItem {
+public:
+    CountedIdCell(const QString &id, int *reads) : QTableWidgetItem(id), reads_(reads) {}
+    QVariant data(int role) const override {
+        if (role == Qt::DisplayRole)
+            ++*reads_;
+        return QTableWidgetItem::data(role);
+    }
+
+private:
+    int *reads_;
+};
+
+}  // namespace
+
+// Listing adds rows one at a time, each looked up by its ID first. A new row must not make
+// the next look-up read every row's ID again: that made listing 1,000 cameras quadratic.
+void DeviceTableTest::newRowsLeaveTheOtherRowsIdsUnread() {
+    TableFixture fixture;
+    QVexBatchTableWidget table;
+    TableRequests requests(&table);
+    table.RecvCommand(Command(TABLE_ADD_DEVICES, {Camera("A"), Camera("B"), Camera("C")}), 0);
+    QVERIFY(requests.waitCounts(1));
+    const QStringList ids = RowIds(table);
+    const int idColumn = table.ColumnIndex(BATCH_COLUMN_ID);
+    int reads = 0;
+    for (int row = 0; row < ids.size(); ++row)
+        table.setItem(row, idColumn, new CountedIdCell(ids.at(row), &reads));
+    // The ID cells changed: the next look-up reads each of them once.
+    table.RecvCommand(Command(TABLE_UPDATE_DEVICES, {Update("A", [](auto &d) { d.sName = "door"; })}), 0);
+    QVERIFY(requests.waitCounts(2));
+    QCOMPARE(reads, ids.size());
+
+    reads = 0;
+    table.RecvCommand(Command(TABLE_ADD_DEVICES, {Camera("D"), Camera("E"), Camera("F")}), 0);
+    QVERIFY(requests.waitCounts(3));
+    QCOMPARE(reads, 0);
+    QCOMPARE(RowIds(table), (QStringList{"A", "B", "C", "D", "E", "F"}));
 }
 
 void DeviceTableTest::readBacksReturnTheStoredRecords() {

@@ -1,10 +1,12 @@
 // A table destroyed while its worker still has 3,000 commands queued and waits for the GUI
 // thread, which takes no hand-over (it is busy destroying the table): the destruction
 // returns (the watchdog would stop a hang), the commands left are dropped, and nothing
-// handed over to the table runs after it.
+// handed over to the table runs after it. And an idle table with rows goes without
+// anything reaching the part of it already destroyed.
 #include <QtTest>
 
 #include <atomic>
+#include <memory>
 
 #include "qvexbatchtablewidget.h"
 #include "qvexlogtablewidget.h"
@@ -63,6 +65,7 @@ class TableShutdownTest : public QObject {
 private slots:
     void destroyingWithCommandsQueuedReturns_data();
     void destroyingWithCommandsQueuedReturns();
+    void destroyingAnIdleDeviceTableWithRows();
 };
 
 void TableShutdownTest::destroyingWithCommandsQueuedReturns_data() {
@@ -91,6 +94,20 @@ void TableShutdownTest::destroyingWithCommandsQueuedReturns() {
     // The worker stopped waiting and dropped what was left.
     QVERIFY2(rowsShown < kQueued, qPrintable(QString("%1 commands carried out").arg(rowsShown.load())));
     QCoreApplication::processEvents();  // what was posted for the table went with it
+}
+
+// How a device table usually goes, at the program's end: its worker idle, rows in it.
+// The base class deletes the model after the device table's own part is gone, and the
+// model's last signals must not reach that part's handlers. Only the sanitizers see such
+// a call (the program carries their label).
+void TableShutdownTest::destroyingAnIdleDeviceTableWithRows() {
+    TableFixture fixture;
+    auto table = std::make_unique<QVexBatchTableWidget>();
+    TableRequests requests(table.get());
+    table->RecvCommand(Command(TABLE_ADD_DEVICES, {Camera("A"), Camera("B"), Camera("C")}), 0);
+    QVERIFY(requests.waitCounts(1));
+    QCOMPARE(table->rowCount(), 3);
+    table.reset();
 }
 
 QTEST_MAIN(TableShutdownTest)
