@@ -222,6 +222,34 @@ TEST_F(Decoder, EveryPictureComesOutWhenTheStreamEndsOrTheDecoderGoes) {
     }
 }
 
+// After its stream ended a camera may come back inside a picture group (the same ring,
+// no reset): the drained codec holds nothing its predicted pictures refer to, so none is
+// shown before the next key frame. H.265: after a flush FFmpeg's H.264 decoder holds such
+// pictures back by itself, its H.265 decoder shows them.
+TEST_F(Decoder, AfterTheStreamEndsPicturesWaitForTheNextKeyFrame) {
+    Stream s = make(dir, "again.hevc", kH265, 30);
+    ASSERT_GE(s.md5s.size(), 10u);
+    std::vector<AccessUnit> predicted(s.aus.begin() + 10, s.aus.end());
+    for (auto &au : predicted) ASSERT_FALSE(au.key);
+    open_ring(MEDIA_TYPE_H265);
+    const std::string error = "TYPE=KVT_STREAMERR;DEV_ERR=4;STREAM_STATE=5;";
+    auto end_stream = [&](long nth) {
+        shm_buf_write(ring, (const uint8_t *)error.c_str(), (int)error.size() + 1, SHM_FRAME_AUDIO, 0);
+        return sink.wait([&] { return std::count(sink.texts.begin(), sink.texts.end(), error) == nth; });
+    };
+    write_all(ring, s.aus);
+    start();
+    ASSERT_TRUE(sink.wait([&] { return !sink.md5s.empty(); }));
+    ASSERT_TRUE(end_stream(1));
+    write_all(ring, predicted, 10);
+    write_all(ring, s.aus, 30);
+    ASSERT_TRUE(end_stream(2));  // hands out the last pictures of the second pass
+    std::vector<std::string> twice = s.md5s;
+    twice.insert(twice.end(), s.md5s.begin(), s.md5s.end());
+    std::lock_guard<std::mutex> g(sink.m);
+    EXPECT_EQ(sink.md5s, twice);
+}
+
 // A writer that loops a stream at a given rate until stopped, like a live camera.
 struct LiveWriter {
     std::atomic<bool> stop{false};

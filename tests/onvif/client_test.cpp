@@ -225,12 +225,22 @@ TEST(OnvifDigest, RightPasswordIsAcceptedAndTheDigestRecomputes)
 
 TEST(OnvifDigest, WrongPasswordIsRefused)
 {
-    for (bool by401 : {false, true}) {
-        SCOPED_TRACE(by401 ? "HTTP 401" : "NotAuthorized fault");
+    struct Case {
+        const char *what;
+        FakeOnvifRefusal refusal;
+    } cases[] = {
+        {"NotAuthorized fault", FakeOnvifRefusal::Soap12Fault},
+        {"SOAP 1.2 fault coded NotAuthorized", FakeOnvifRefusal::Soap12FaultCode},
+        // gSOAP gives the fault code of a 1.1 message as its subcode too.
+        {"SOAP 1.1 NotAuthorized fault", FakeOnvifRefusal::Soap11Fault},
+        {"HTTP 401", FakeOnvifRefusal::Http401},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
         FakeOnvifModel m;
         m.user = "admin";
         m.password = "right";
-        m.authBy401 = by401;
+        m.refusal = c.refusal;
         FakeOnvifDevice fake(m);
         Dev dev(fake, "admin", "wrong");
         int rc = onvif_get_capabilities(dev.get());

@@ -154,7 +154,9 @@ TEST(OnvifLayer, RefusedAndSilentDevicesShowInTheStreamStates)
         int state0;
     } cases[] = {
         {"HTTP 401 to the capabilities",
-         [](FakeOnvifModel &, FakeOnvifDevice &f) { f.with_model([](FakeOnvifModel &m) { m.authBy401 = true; }); },
+         [](FakeOnvifModel &, FakeOnvifDevice &f) {
+             f.with_model([](FakeOnvifModel &m) { m.refusal = FakeOnvifRefusal::Http401; });
+         },
          IPC_DEV_STATE_AUTH_FAILED},
         {"wrong password, refused at the profiles",
          [](FakeOnvifModel &, FakeOnvifDevice &f) {

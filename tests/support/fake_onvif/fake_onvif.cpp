@@ -210,7 +210,8 @@ int FakeOnvifDevice::begin(struct soap *soap, const char *operation, FakeOnvifBe
 {
     FakeOnvifBehaviour b;
     std::string user, password;
-    bool by401 = false, open = false;
+    FakeOnvifRefusal refusal = FakeOnvifRefusal::Soap12Fault;
+    bool open = false;
     {
         std::unique_lock<std::mutex> lk(mu_);
         if (model_.responseDelayMs > 0)
@@ -220,7 +221,7 @@ int FakeOnvifDevice::begin(struct soap *soap, const char *operation, FakeOnvifBe
             b = it->second;
         user = model_.user;
         password = model_.password;
-        by401 = model_.authBy401;
+        refusal = model_.refusal;
         open = std::find(model_.openOperations.begin(), model_.openOperations.end(),
                          operation) != model_.openOperations.end();
     }
@@ -273,8 +274,18 @@ int FakeOnvifDevice::begin(struct soap *soap, const char *operation, FakeOnvifBe
         break;
     }
     if (!user.empty() && !open && !authed) {
-        if (by401)
+        if (refusal == FakeOnvifRefusal::Http401)
             return 401;
+        if (refusal == FakeOnvifRefusal::Soap12FaultCode) {
+            // The ONVIF code where SOAP 1.1 has it: the fault's own code.
+            soap_sender_fault(soap, "Sender not Authorized", NULL);
+            *soap_faultcode(soap) = "ter:NotAuthorized";
+            return SOAP_FAULT;
+        }
+        // In SOAP 1.1 the subcode is the fault code itself. The next request's envelope
+        // sets the version again.
+        if (refusal == FakeOnvifRefusal::Soap11Fault)
+            soap_set_version(soap, 1);
         return soap_sender_fault_subcode(soap, "ter:NotAuthorized", "Sender not Authorized", NULL);
     }
     return SOAP_OK;

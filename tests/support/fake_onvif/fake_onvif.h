@@ -109,11 +109,17 @@ struct FakeOnvifBehaviour {
     int delayMs = 0;
 };
 
+// How the device refuses a missing or wrong digest: a SOAP 1.2 sender fault with the
+// subcode ter:NotAuthorized (HTTP 400); a SOAP 1.2 fault whose code itself is
+// ter:NotAuthorized, without a subcode (HTTP 500); the SOAP 1.1 form (an envelope of the 1.1
+// namespace whose fault code is ter:NotAuthorized, HTTP 500); or HTTP 401.
+enum class FakeOnvifRefusal { Soap12Fault, Soap12FaultCode, Soap11Fault, Http401 };
+
 struct FakeOnvifModel {
     // Credentials: with a user set, every operation but GetSystemDateAndTime asks for a
-    // digest; a missing or wrong one gets a SOAP fault (or HTTP 401 with authBy401).
+    // digest, refused as `refusal` says.
     std::string user, password;
-    bool authBy401 = false;
+    FakeOnvifRefusal refusal = FakeOnvifRefusal::Soap12Fault;
     // Operations that answer without credentials even when a user is set.
     std::vector<std::string> openOperations;
     // Every answer waits this long first, as a slow device's would.
