@@ -131,7 +131,8 @@ bool not_authorized(struct soap *s)
 {
     if (s->error != SOAP_FAULT)
         return false;
-    // SOAP 1.2 names it in the subcode, SOAP 1.1 devices in the fault code.
+    // SOAP 1.2 names it in the subcode (gSOAP hands a SOAP 1.1 fault code in there too),
+    // some devices in the SOAP 1.2 code itself.
     const char **faultcode = soap_faultcode(s);
     for (const char *code : {soap_fault_subcode(s), faultcode ? *faultcode : nullptr}) {
         if (!code)
