@@ -25,6 +25,7 @@
 #include "gst_rtsp_server.h"
 #include "gui_driver.h"
 #include "log_catcher.h"
+#include "media_tools.h"
 #include "private_pulse.h"
 #include "qpredrawwidget.h"
 #include "qpreviewwnd.h"
@@ -50,8 +51,9 @@ const char kPassword[] = "pass word";  // the server's protected modes
 const int kHangLimitMs = 60000;
 
 std::string Probe(const QString &path, const char *entries) {
-    std::string out = run_command("ffprobe -v error -select_streams v:0 " + std::string(entries) + " -of csv=p=0 '" +
-                                  path.toStdString() + "' 2>/dev/null");
+    std::string out = run_command(vs::test::ffprobe_command("-select_streams v:0 " + std::string(entries) +
+                                                            " -of csv=p=0 '" + path.toStdString() + "'") +
+                                  " 2>/dev/null");
     while (!out.empty() && (out.back() == '\n' || out.back() == ','))
         out.pop_back();
     return out;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "bit_writer.h"
+#include "media_tools.h"
 #include "param_sets.h"
 #include "tools.h"
 
@@ -641,15 +642,14 @@ TEST(EncodedSps, SizeAndRateMatchFfprobe) {
         const std::string out = dir.file(hevc ? "s.265" : "s.264");
         SCOPED_TRACE(std::string(c.codec) + " " + c.extra + " " + std::to_string(c.width) + "x" +
                      std::to_string(c.height));
-        const std::string cmd = "ffmpeg -v error -y -f lavfi -i testsrc=size=" + std::to_string(c.width) + "x" +
-                                std::to_string(c.height) + ":rate=" + c.rate + " -frames:v 1 -c:v " + c.codec +
-                                " " + c.extra + " -preset ultrafast" +
-                                (hevc ? " -x265-params log-level=none -f hevc " : " -f h264 ") + out + " 2>&1";
-        auto enc = vs_test::run_command(cmd);
+        const std::string cmd = vs::test::ffmpeg_command(
+            "-f lavfi -i testsrc=size=" + std::to_string(c.width) + "x" + std::to_string(c.height) + ":rate=" + c.rate,
+            std::string("-frames:v 1 -c:v ") + c.codec + " " + c.extra + " -preset ultrafast" +
+                (hevc ? " -x265-params log-level=none -f hevc " : " -f h264 ") + out);
+        auto enc = vs_test::run_command(cmd + " 2>&1");
         ASSERT_EQ(0, enc.status) << enc.out;
-        auto probe = vs_test::run_command(
-            "ffprobe -v error -select_streams v:0 -show_entries stream=width,height,r_frame_rate -of "
-            "default=nw=1 " + out);
+        auto probe = vs_test::run_command(vs::test::ffprobe_command(
+            "-select_streams v:0 -show_entries stream=width,height,r_frame_rate -of default=nw=1 " + out));
         ASSERT_EQ(0, probe.status);
         const int w = probe_int(probe.out, "width="), h = probe_int(probe.out, "height=");
         const std::string::size_type at = probe.out.find("r_frame_rate=");
