@@ -46,11 +46,11 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         clip_ = dir_.file("clip.mov");
-        run_command(vs::test::ffmpeg_command("-f lavfi -i testsrc2=size=320x240:rate=25 -f lavfi -i "
-                                             "sine=frequency=440:sample_rate=8000",
-                                             "-frames:v " + std::to_string(kPictures) +
-                                                 " -t 10 -c:v libx264 -bf 0 -g 300 -pix_fmt yuv420p -c:a pcm_alaw "
-                                                 "-ar 8000 -ac 1 -af asetnsamples=n=800 '" + clip_ + "'") +
+        run_command(vs::test::ffmpeg_command_many(
+                        {"-f lavfi -i testsrc2=size=320x240:rate=25", "-f lavfi -i sine=frequency=440:sample_rate=8000"},
+                        {"-frames:v " + std::to_string(kPictures) +
+                         " -t 10 -c:v libx264 -bf 0 -g 300 -pix_fmt yuv420p -c:a pcm_alaw -ar 8000 -ac 1 "
+                         "-af asetnsamples=n=800 '" + clip_ + "'"}) +
                     " 2>&1");
         ASSERT_EQ(kPictures, probe_count(clip_, "v", "nb_read_packets"));
         sums_ = media_test::ffmpeg_picture_md5s(clip_);

@@ -6,20 +6,33 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace vs::test {
 
-// inputs: the options and "-i" of each input; output: the output options and the output
-// (a file, or "-f null -" only to decode). Errors only, output overwritten.
-inline std::string ffmpeg_command(const std::string &inputs, std::string output)
+// inputs: the options and "-i" of each input; outputs: the options and the name of each
+// output (a file, or "-f null -" only to decode). Errors only, outputs overwritten.
+inline std::string ffmpeg_command_many(const std::vector<std::string> &inputs, const std::vector<std::string> &outputs)
 {
+    std::string cmd = "ffmpeg -nostdin -v error -y -filter_threads 1";
+    for (const std::string &input : inputs)
+        cmd += " -threads 1 " + input;
     const std::string x265 = "-x265-params ";
-    const std::string::size_type at = output.find(x265);
-    if (at != std::string::npos)
-        output.insert(at + x265.size(), "pools=none:");
-    else if (output.find("libx265") != std::string::npos)
-        output = x265 + "pools=none " + output;
-    return "ffmpeg -nostdin -v error -y -filter_threads 1 -threads 1 " + inputs + " -threads 1 " + output;
+    for (std::string output : outputs) {
+        const std::string::size_type at = output.find(x265);
+        if (at != std::string::npos)
+            output.insert(at + x265.size(), "pools=none:");
+        else if (output.find("libx265") != std::string::npos)
+            output = x265 + "pools=none " + output;
+        cmd += " -threads 1 " + output;
+    }
+    return cmd;
+}
+
+// One input, one output.
+inline std::string ffmpeg_command(const std::string &input, const std::string &output)
+{
+    return ffmpeg_command_many({input}, {output});
 }
 
 // ffprobe with errors only and standard input from /dev/null; args: options and file.
