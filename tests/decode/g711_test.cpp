@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "g711.h"
+#include "media_tools.h"
 
 namespace {
 
@@ -27,8 +28,8 @@ std::vector<int16_t> ffmpeg_decode_all(const char *fmt) {
     FILE *f = fopen(in.c_str(), "wb");
     for (int c = 0; c < 256; c++) fputc(c, f);
     fclose(f);
-    std::string cmd = std::string("ffmpeg -nostdin -v error -y -f ") + fmt + " -ar 8000 -ac 1 -i " + in +
-                      " -f s16le -acodec pcm_s16le " + out;
+    std::string cmd = vs::test::ffmpeg_command(std::string("-f ") + fmt + " -ar 8000 -ac 1 -i " + in,
+                                               "-f s16le -acodec pcm_s16le " + out);
     std::vector<int16_t> pcm;
     if (system(cmd.c_str()) != 0) return pcm;
     f = fopen(out.c_str(), "rb");

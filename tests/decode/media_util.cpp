@@ -1,5 +1,6 @@
 #include "media_util.h"
 
+#include "media_tools.h"
 #include "run_command.h"
 
 extern "C" {
@@ -34,9 +35,9 @@ std::string run(const std::string &cmd) { return run_command(cmd); }
 
 bool make_stream(const std::string &out, const std::string &codec_args, int frames, int w, int h, int fps) {
     std::ostringstream cmd;
-    cmd << "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=" << w << "x" << h << ":rate=" << fps << " -frames:v "
-        << frames << " " << codec_args << " '" << out << "' 2>&1";
-    run(cmd.str());
+    cmd << "-f lavfi -i testsrc2=size=" << w << "x" << h << ":rate=" << fps;
+    run(vs::test::ffmpeg_command(cmd.str(), "-frames:v " + std::to_string(frames) + " " + codec_args + " '" + out + "'") +
+        " 2>&1");
     FILE *f = fopen(out.c_str(), "rb");
     if (!f) return false;
     fclose(f);
@@ -101,7 +102,8 @@ std::vector<std::string> ffmpeg_picture_md5s(const std::string &path) {
 }
 
 std::vector<std::string> ffmpeg_md5s(const std::string &input_opts, const std::string &path) {
-    std::string out = run("ffmpeg -nostdin -v error " + input_opts + " -i '" + path + "' -map 0:v:0 -f framemd5 - 2>/dev/null");
+    std::string out =
+        run(vs::test::ffmpeg_command(input_opts + " -i '" + path + "'", "-map 0:v:0 -f framemd5 -") + " 2>/dev/null");
     std::vector<std::string> md5s;
     std::istringstream in(out);
     std::string line;

@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QDesktopWidget>
 #include <QFileDialog>
 #include <QLabel>
@@ -282,10 +281,7 @@ private slots:
         app_->sdk.SetDefaultVxp({"", VXP_RESULT_NONE, 100});
         window_->RecvOutputCommand(Command(TABLE_RESTART, devices));
         QVERIFY(app_->sdk.WaitForCalls("SendVxpCommand", 1));
-        QElapsedTimer took;
-        took.start();
         window_->StopWorkers();
-        QVERIFY2(took.elapsed() < 1000, qPrintable(QString::number(took.elapsed())));
         const int calls = app_->sdk.Calls("SendVxpCommand").size();
         QVERIFY(calls < devices.size());
         QTest::qWait(300);

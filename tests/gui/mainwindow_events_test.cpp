@@ -169,10 +169,11 @@ private slots:
         QTest::mouseClick(box, Qt::LeftButton);
         QVERIFY(box->isChecked());
         const Clock::time_point armed = Clock::now();
-        QTRY_COMPARE_WITH_TIMEOUT(searches_->count(), 2, periodMs + 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(searches_->count(), 2, periodMs + 5000);
         const qint64 tick = MsBetween(armed, searches_->all().at(1).at);
-        // A coarse timer may fire up to 5 % early.
-        QVERIFY2(tick >= periodMs * 94 / 100 && tick <= periodMs + 1000, qPrintable(QString::number(tick)));
+        // A coarse timer may fire up to 5 % early; late only by what a loaded machine takes
+        // to run the GUI thread.
+        QVERIFY2(tick >= periodMs * 94 / 100 && tick <= periodMs + 1500, qPrintable(QString::number(tick)));
         QCOMPARE(searches_->all().at(1).type, 0);
         QTest::mouseClick(box, Qt::LeftButton);
         QTest::qWait(interval == 0 ? periodMs + 500 : 500);

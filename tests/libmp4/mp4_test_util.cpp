@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "common_tool.h"
+#include "media_tools.h"
 #include "mp4_write.h"
 
 using media_test::AccessUnit;
@@ -101,10 +102,9 @@ Source make_video(const media_test::TempDir &dir, Video codec, int frames, int g
 
 std::vector<uint8_t> make_g711(const media_test::TempDir &dir, bool alaw, double seconds) {
     std::string path = dir.file(alaw ? "a.al" : "a.ul");
-    std::ostringstream cmd;
-    cmd << "ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:sample_rate=8000 -t " << seconds << " -f "
-        << (alaw ? "alaw" : "mulaw") << " '" << path << "'";
-    run(cmd.str());
+    std::ostringstream output;
+    output << "-t " << seconds << " -f " << (alaw ? "alaw" : "mulaw") << " '" << path << "'";
+    run(vs::test::ffmpeg_command("-f lavfi -i sine=frequency=440:sample_rate=8000", output.str()));
     return media_test::read_file(path);
 }
 
@@ -128,20 +128,21 @@ int write_av(CMP4Write &w, const Source &v, const std::vector<uint8_t> &audio, s
 }
 
 std::string probe(const std::string &path, const char *stream, const char *entry) {
-    std::string out = run(std::string("ffprobe -v error -select_streams ") + stream + ":0 -show_entries stream=" + entry +
-                          " -of default=nw=1:nk=1 '" + path + "' 2>/dev/null");
+    std::string out = run(vs::test::ffprobe_command(std::string("-select_streams ") + stream + ":0 -show_entries stream=" +
+                                                    entry + " -of default=nw=1:nk=1 '" + path + "'") +
+                          " 2>/dev/null");
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
     return out;
 }
 
 std::string decode_errors(const std::string &path) {
-    return run("ffmpeg -nostdin -v error -i '" + path + "' -f null - 2>&1");
+    return run(vs::test::ffmpeg_command("-i '" + path + "'", "-f null -") + " 2>&1");
 }
 
 std::vector<std::string> video_md5s(const std::string &path) { return media_test::ffmpeg_md5s("", path); }
 
 int key_packets(const std::string &path) {
-    std::string out = run("ffprobe -v error -select_streams v:0 -show_entries packet=flags -of csv=p=0 '" + path + "'");
+    std::string out = run(vs::test::ffprobe_command("-select_streams v:0 -show_entries packet=flags -of csv=p=0 '" + path + "'"));
     int keys = 0;
     std::istringstream in(out);
     std::string line;

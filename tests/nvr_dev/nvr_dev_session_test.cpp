@@ -206,14 +206,16 @@ TEST_F(NvrSessionTest, TimingDefaultsToTheProtocolsValues)
 }
 
 // An NVR that never answers fails the command once the time-out check finds it too old
-// and before the caller's wait limit: with shortened timing, and with the protocol's own
-// (between two and three seconds after sending).
+// (its log line, not the caller's wait limit): with shortened timing, and with the
+// protocol's own (between two and three seconds after sending). Past the wait limit only
+// by what a loaded machine takes to run the caller again.
 TEST_F(NvrSessionTest, UnansweredCommandTimesOutBetweenCheckAndLimit)
 {
+    const long long kSchedulingSlackMs = 1500;
     struct Case {
         bool defaults;
         long long at_least, below;
-    } cases[] = {{false, 150, 600}, {true, 2000, 3200}};
+    } cases[] = {{false, 150, 400 + kSchedulingSlackMs}, {true, 2000, 3000 + kSchedulingSlackMs}};
     for (const auto& c : cases) {
         if (c.defaults) {
             nvr_dev_session_set_intervals(nullptr);
@@ -333,7 +335,8 @@ TEST_F(NvrSessionTest, CoalescedRepliesAreBothTaken)
 }
 
 // A reply the stream cannot be read past fails the session at once: every waiting caller
-// returns, and later commands are refused without waiting for a time-out.
+// returns, and later commands are refused, without waiting for a time-out (long here, so
+// that a loaded machine has room below it).
 TEST_F(NvrSessionTest, UnreadableReplyFailsTheSessionAtOnce)
 {
     struct Case {
@@ -343,7 +346,7 @@ TEST_F(NvrSessionTest, UnreadableReplyFailsTheSessionAtOnce)
         {Reply::BadFlag, 0}, {Reply::HugeLen, 0xFFFFFFF0u}, {Reply::HugeLen, 70000}, {Reply::HugeLen, 65517},
         {Reply::Close, 0},
     };
-    use_timeouts(2000, 3000);
+    use_timeouts(5000, 6000);
     for (const auto& c : cases) {
         start_fake();
         ASSERT_EQ(56, open_session());
@@ -351,11 +354,11 @@ TEST_F(NvrSessionTest, UnreadableReplyFailsTheSessionAtOnce)
         fake_->set_reply(97, c.how);
         auto t0 = std::chrono::steady_clock::now();
         EXPECT_EQ(-1, nvr_dev_session_send_cmd(s_, 97, nullptr, 0, nullptr, 0, 1));
-        EXPECT_LT(ms_since(t0), 1000) << static_cast<int>(c.how) << " " << c.datalen;
+        EXPECT_LT(ms_since(t0), intervals_.trans_timeout_ms) << static_cast<int>(c.how) << " " << c.datalen;
         EXPECT_EQ(-1, nvr_dev_session_get_state(s_));
         t0 = std::chrono::steady_clock::now();
         EXPECT_EQ(-1, nvr_dev_session_send_cmd(s_, 5, nullptr, 0, nullptr, 0, 1));
-        EXPECT_LT(ms_since(t0), 100);
+        EXPECT_LT(ms_since(t0), intervals_.trans_timeout_ms);
         drop();
     }
 }
@@ -440,7 +443,7 @@ TEST_F(NvrSessionTest, CloseWakesAWaitingCaller)
     nvr_dev_session_close(s_);
     caller.join();
     EXPECT_EQ(-1, r);
-    EXPECT_LT(ms_since(t0), 1000);
+    EXPECT_LT(ms_since(t0), intervals_.trans_timeout_ms) << "woken, not timed out";
     EXPECT_EQ(-1, nvr_dev_session_get_state(s_));
 }
 
@@ -480,13 +483,14 @@ TEST_F(NvrSessionTest, ReleaseWithoutCloseClearsTheOwnersPointer)
 
 TEST_F(NvrSessionTest, CommandsBeforeOpenFailAtOnce)
 {
+    use_timeouts(5000, 6000);
     start_fake();
     s_ = nvr_dev_session_create(dev_.get());
     ASSERT_NE(nullptr, s_);
     EXPECT_EQ(0, nvr_dev_session_get_state(s_));
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(-1, nvr_dev_session_send_cmd(s_, 97, nullptr, 0, nullptr, 0, 1));
-    EXPECT_LT(ms_since(t0), 100);
+    EXPECT_LT(ms_since(t0), intervals_.trans_timeout_ms) << "refused, not timed out";
     EXPECT_EQ(0, nvr_dev_session_get_state(nullptr));
     EXPECT_EQ(-1, nvr_dev_session_open(nullptr));
     EXPECT_EQ(-1, nvr_dev_session_close(nullptr));

@@ -30,6 +30,15 @@ namespace {
 
 using Dev = OnvifDevRecord;
 
+// What a loaded machine may take to run a thread whose wait has ended: an answer's budget
+// may be overrun by this much, never more.
+const int kSchedulingSlackMs = 1500;
+
+long long ms_between(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
+}
+
 // Capabilities, services and profiles: what the connect sequence learns first.
 void connect(Dev &dev)
 {
@@ -320,11 +329,14 @@ TEST(OnvifFailure, FaultsDropsAnd401AreReported)
         {FakeOnvifAction::Http401, 401},
         {FakeOnvifAction::Drop, -1},  // gSOAP's end-of-file code
     };
+    // Each is told at once, not when the wait for an answer runs out: a slow device's 3.5 s
+    // for the stream address, room enough for a loaded machine.
+    dev->slowDevice = 1;
     for (const auto &c : cases) {
         fake.set_behaviour("GetStreamUri", {c.action, 0});
-        auto t0 = Clock::now();
+        const auto called = Clock::now();
         EXPECT_EQ(onvif_get_stream_url(dev.get(), 0), c.want);
-        EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(500));
+        EXPECT_LT(ms_between(called, Clock::now()), 3500);
     }
 }
 
@@ -455,26 +467,28 @@ TEST(OnvifFailure, TimeoutsAreHonouredWithinTheBudget)
         // a connection that is never taken ends with the connect time-out
         {nullptr, [&] { return onvif_get_device_information(unreachable.get()); }, 1000},
     };
-    const int kLateAnswerMs = 10000, kSchedulingSlackMs = 1500;
+    const int kLateAnswerMs = 10000;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.op ? c.op : "connect");
         fake.clear_behaviours();
         if (c.op)
             fake.set_behaviour(c.op, {FakeOnvifAction::Delay, kLateAnswerMs});
-        auto t0 = Clock::now();
+        const auto called = Clock::now();
         int rc = c.call();
-        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
+        const auto ended = Clock::now();
         EXPECT_NE(rc, 0);
         // Never before the budget; after it only by what a loaded machine takes to run the
-        // waiting thread again, and well before the late answer would have come.
-        EXPECT_GE(ms, c.budgetMs - 20);
-        EXPECT_LE(ms, c.budgetMs + kSchedulingSlackMs);
+        // waiting thread again, and well before the late answer would have come. Counted
+        // from the call: the fake, still in an earlier case's delay, may never see this
+        // request.
+        EXPECT_GE(ms_between(called, ended), c.budgetMs - 20);
+        EXPECT_LE(ms_between(called, ended), c.budgetMs + kSchedulingSlackMs);
     }
     fake.clear_behaviours();
 }
 
 // An answer that keeps coming a byte at a time must end the call at its budget too, also
-// where the budget is not whole seconds.
+// where the budget is not whole seconds. The answer would go on for ten budgets.
 TEST(OnvifFailure, ATricklingAnswerEndsWithinTheBudget)
 {
     tVideoEncStream venc{};
@@ -496,13 +510,14 @@ TEST(OnvifFailure, ATricklingAnswerEndsWithinTheBudget)
         FakeOnvifDevice fake(two_profiles());
         Dev dev(fake);
         connect(dev);
-        fake.set_behaviour(c.op, {FakeOnvifAction::Trickle, 4000});
-        auto t0 = Clock::now();
+        fake.set_behaviour(c.op, {FakeOnvifAction::Trickle, 10 * c.budgetMs});
+        const auto called = Clock::now();
         int rc = c.call(dev.get());
-        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
+        const auto ended = Clock::now();
         EXPECT_NE(rc, 0);
-        EXPECT_GE(ms, c.budgetMs - 20);
-        EXPECT_LE(ms, c.budgetMs + 100);
+        ASSERT_EQ(fake.count(c.op), 1);
+        EXPECT_GE(ms_between(called, ended), c.budgetMs - 20);
+        EXPECT_LE(ms_between(fake.last(c.op).received, ended), c.budgetMs + kSchedulingSlackMs);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "cloud_face.h"
 #include "cloud_fixture.h"
 #include "g711.h"
+#include "media_tools.h"
 #include "media_util.h"
 #include "p2p_dev_playback.h"
 #include "stream_log.h"
@@ -380,8 +381,9 @@ TEST_F(CloudPlayback, DownloadIsAWholeMp4) {
     EXPECT_EQ(100, done.get());
     EXPECT_EQ(0, p2p_dev_download_delete(dl));
 
-    EXPECT_EQ("", media_test::run("ffmpeg -nostdin -v error -i '" + path + "' -f null - 2>&1"));
-    std::string probe = media_test::run("ffprobe -v error -show_entries stream=codec_type,duration -of csv=p=0 '" + path + "'");
+    EXPECT_EQ("", media_test::run(vs::test::ffmpeg_command("-i '" + path + "'", "-f null -") + " 2>&1"));
+    std::string probe =
+        media_test::run(vs::test::ffprobe_command("-show_entries stream=codec_type,duration -of csv=p=0 '" + path + "'"));
     double video = -1, audio = -1;
     char kind[16];
     double d;

@@ -14,6 +14,7 @@
 #include "cloud_face.h"
 #include "cloud_fixture.h"
 #include "g711.h"
+#include "media_tools.h"
 #include "media_types.h"
 #include "media_util.h"
 #include "p2p_dev_decode.h"
@@ -166,7 +167,8 @@ TEST_F(CloudStream, StreamErrorThenAFrameAreEvents1And0) {
     // Frames keep coming until the decoder took it (the request waits at most a few seconds).
     while (shot.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) deliver(1);
     ASSERT_EQ(0, shot.get());
-    EXPECT_EQ("320,240\n", media_test::run("ffprobe -v error -show_entries stream=width,height -of csv=p=0 '" + jpg + "'"));
+    EXPECT_EQ("320,240\n",
+              media_test::run(vs::test::ffprobe_command("-show_entries stream=width,height -of csv=p=0 '" + jpg + "'")));
 
     linkv_control::raise_event(handle_, LINKV_EVENT_STREAM_ERROR, "peer lost");
     ASSERT_TRUE(linkv_control::wait_idle(handle_));

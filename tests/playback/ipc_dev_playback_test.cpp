@@ -14,6 +14,7 @@
 #include "ipc_dev_playback.h"
 #include "ipc_dev_sdk.h"
 #include "layer_environment.h"
+#include "media_tools.h"
 #include "media_util.h"
 #include "playback_face.h"
 #include "stream_log.h"
@@ -40,8 +41,9 @@ tIPCDev camera(const std::string &address, const std::string &user = "", const s
 // so the decoder shows each one), 25 pictures per second.
 std::string make_clip(const TempDir &dir, int pictures) {
     std::string path = dir.file("clip.mp4");
-    media_test::run("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=320x240:rate=25 -frames:v " +
-                    std::to_string(pictures) + " -c:v libx264 -bf 0 -g 25 -pix_fmt yuv420p '" + path + "'");
+    media_test::run(vs::test::ffmpeg_command("-f lavfi -i testsrc2=size=320x240:rate=25",
+                                             "-frames:v " + std::to_string(pictures) +
+                                                 " -c:v libx264 -bf 0 -g 25 -pix_fmt yuv420p '" + path + "'"));
     return path;
 }
 

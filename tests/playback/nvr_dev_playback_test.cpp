@@ -12,6 +12,7 @@
 #include "ipc_dev_sdk.h"
 #include "layer_environment.h"
 #include "login_record.h"
+#include "media_tools.h"
 #include "media_util.h"
 #include "nvr_dev_playback.h"
 #include "nvr_dev_sdk.h"
@@ -102,8 +103,8 @@ TEST_F(NvrPlayback, RecordSearchSendsTheCallersValuesAndTheTypeMask) {
 TEST_F(NvrPlayback, ChannelRecordingPicturesEqualFfmpegsDecode) {
     TempDir dir;
     std::string clip = dir.file("chn.mp4");
-    media_test::run("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=352x288:rate=25 -frames:v 40 -c:v libx264 "
-                    "-bf 0 -g 20 -pix_fmt yuv420p '" + clip + "'");
+    media_test::run(vs::test::ffmpeg_command("-f lavfi -i testsrc2=size=352x288:rate=25",
+                                             "-frames:v 40 -c:v libx264 -bf 0 -g 20 -pix_fmt yuv420p '" + clip + "'"));
     std::vector<std::string> expect = media_test::ffmpeg_md5s("", clip);
     ASSERT_EQ(expect.size(), 40u);
     vs_test::GstRtspServer::Options o;

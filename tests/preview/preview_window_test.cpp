@@ -131,7 +131,9 @@ void PreviewWindowTest::alarmIconsStayFiveSecondsAfterTheLast() {
     auto *ai = wnd.Caption()->findChild<QLabel *>("AiLabel");
     QElapsedTimer clock;
     clock.start();
+    qint64 lastMotion = 0;  // the icon's timer cannot start before its alarm is delivered
     for (int i = 0; i < 3; ++i) {
+        lastMotion = clock.elapsed();
         DeliverFromDecoder(*sdk_, 4);
         QTRY_VERIFY(Shown(move));
         if (i < 2)
@@ -140,10 +142,9 @@ void PreviewWindowTest::alarmIconsStayFiveSecondsAfterTheLast() {
     QVERIFY(!Shown(ai));  // each kind has its own icon
     DeliverFromDecoder(*sdk_, 13);
     QTRY_VERIFY(Shown(ai));
-    const qint64 lastMotion = clock.elapsed();
     QTRY_VERIFY_WITH_TIMEOUT(!Shown(move), 8000);
     QVERIFY2(clock.elapsed() - lastMotion >= 4500, qPrintable(QString::number(clock.elapsed() - lastMotion)));
-    QTRY_VERIFY_WITH_TIMEOUT(!Shown(ai), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!Shown(ai), 8000);
     // The counts went back to 0: the next alarm shows the icon again for its own 5 s.
     DeliverFromDecoder(*sdk_, 4);
     QTRY_VERIFY(Shown(move));

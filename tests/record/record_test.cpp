@@ -13,6 +13,7 @@
 
 #include "g711.h"
 #include "log_catcher.h"
+#include "media_tools.h"
 #include "media_types.h"
 #include "mp4_repair.h"
 #include "mp4_test_util.h"
@@ -130,7 +131,8 @@ TEST_F(Recorder, RecordsVideoAndAlawAudioInStep) {
         EXPECT_NEAR(vd, 2.0, 0.01);
         EXPECT_NEAR(ad, 2.0, 0.05);
         // The audio bytes are the A-law source converted.
-        std::string pcm = media_test::run("ffmpeg -v error -i '" + file + "' -map 0:a -c copy -f mulaw - 2>/dev/null");
+        std::string pcm = media_test::run(vs::test::ffmpeg_command("-i '" + file + "'", "-map 0:a -c copy -f mulaw -") +
+                                          " 2>/dev/null");
         ASSERT_GE(pcm.size(), 320u);
         std::vector<uint8_t> expect;
         for (uint8_t b : alaw) expect.push_back(g711_alaw_to_ulaw(b));
@@ -155,7 +157,8 @@ TEST_F(Recorder, AudioThatBeginsAfterTheFirstPictureIsPrecededBySilence) {
     stop(h);
     EXPECT_EQ(decode_errors(file), "");
     EXPECT_NEAR(std::stod(probe(file, "a", "duration")), 2.0, 0.05);
-    std::string pcm = media_test::run("ffmpeg -v error -i '" + file + "' -map 0:a -c copy -f mulaw - 2>/dev/null");
+    std::string pcm =
+        media_test::run(vs::test::ffmpeg_command("-i '" + file + "'", "-map 0:a -c copy -f mulaw -") + " 2>/dev/null");
     ASSERT_EQ(pcm.size(), ulaw.size());
     // The tail is the source's, in its place.
     EXPECT_EQ(pcm.substr(pcm.size() - 3200), std::string(ulaw.end() - 3200, ulaw.end()));
@@ -461,7 +464,8 @@ TEST_F(Recorder, SteadyFramesGetOneSteadyDuration) {
     std::vector<uint8_t> none;
     rings.feed(v, none, 1700000000.0, h);
     stop(h);
-    std::string times = media_test::run("ffprobe -v error -select_streams v:0 -show_entries packet=duration -of csv=p=0 '" + file + "'");
+    std::string times = media_test::run(
+        vs::test::ffprobe_command("-select_streams v:0 -show_entries packet=duration -of csv=p=0 '" + file + "'"));
     std::string expect;
     for (int i = 0; i < 40; i++) expect += "3600\n";
     EXPECT_EQ(times, expect);

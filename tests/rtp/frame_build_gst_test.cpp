@@ -7,6 +7,7 @@
 #include <string>
 
 #include "frame_build_internal.h"
+#include "media_tools.h"
 #include "rtp_test_util.h"
 #include "tools.h"
 
@@ -45,12 +46,13 @@ Bytes gst_file(const vs_test::ScratchDir& dir, const std::string& pipeline) {
 
 // Decodes with ffmpeg: returns its error output (empty when clean).
 std::string ffmpeg_errors(const std::string& args) {
-    return run_command("ffmpeg -nostdin -v error " + args + " -f null - 2>&1").out;
+    return run_command(vs::test::ffmpeg_command(args, "-f null -") + " 2>&1").out;
 }
 
 int ffprobe_frames(const std::string& args) {
-    auto r = run_command("ffprobe -v error -count_frames -select_streams 0 -show_entries stream=nb_read_frames -of "
-                         "csv=p=0 " + args + " 2>/dev/null");
+    auto r = run_command(vs::test::ffprobe_command(
+                             "-count_frames -select_streams 0 -show_entries stream=nb_read_frames -of csv=p=0 " + args) +
+                         " 2>/dev/null");
     return std::atoi(r.out.c_str());
 }
 
@@ -99,37 +101,38 @@ TEST_P(GstVideo, AnnexBDecodesWithSourceFrameCount) {
     EXPECT_GE(sps, k.keys);  // parameter sets before every key frame (config-interval=-1)
 }
 
+// One encoder thread each (x265 without its pool), not one per core: many tests run at once.
 INSTANTIATE_TEST_SUITE_P(
     Payloaders, GstVideo,
     testing::Values(
         VideoCase{"h264_single", MEDIA_TYPE_H264,
                   "videotestsrc num-buffers=30 ! video/x-raw,width=320,height=240,framerate=25/1 ! "
-                  "x264enc key-int-max=10 speed-preset=ultrafast ! rtph264pay aggregate-mode=none mtu=600 "
+                  "x264enc threads=1 key-int-max=10 speed-preset=ultrafast ! rtph264pay aggregate-mode=none mtu=600 "
                   "config-interval=-1",
                   30, 3},
         VideoCase{"h264_zero_latency_stap", MEDIA_TYPE_H264,
                   "videotestsrc num-buffers=30 ! video/x-raw,width=320,height=240,framerate=25/1 ! "
-                  "x264enc key-int-max=10 speed-preset=ultrafast ! rtph264pay aggregate-mode=zero-latency "
+                  "x264enc threads=1 key-int-max=10 speed-preset=ultrafast ! rtph264pay aggregate-mode=zero-latency "
                   "mtu=1400 config-interval=-1",
                   30, 3},
         VideoCase{"h264_max_stap", MEDIA_TYPE_H264,
                   "videotestsrc num-buffers=30 pattern=ball ! video/x-raw,width=320,height=240,framerate=25/1 ! "
-                  "x264enc key-int-max=10 speed-preset=ultrafast ! rtph264pay aggregate-mode=max-stap mtu=1400 "
+                  "x264enc threads=1 key-int-max=10 speed-preset=ultrafast ! rtph264pay aggregate-mode=max-stap mtu=1400 "
                   "config-interval=-1",
                   30, 3},
         VideoCase{"h265_single", MEDIA_TYPE_H265,
                   "videotestsrc num-buffers=20 ! video/x-raw,width=320,height=240,framerate=25/1 ! "
-                  "x265enc key-int-max=10 speed-preset=ultrafast option-string=open-gop=0 ! rtph265pay aggregate-mode=none mtu=600 "
+                  "x265enc key-int-max=10 speed-preset=ultrafast option-string=open-gop=0:pools=none ! rtph265pay aggregate-mode=none mtu=600 "
                   "config-interval=-1",
                   20, 2},
         VideoCase{"h265_aggregated", MEDIA_TYPE_H265,
                   "videotestsrc num-buffers=20 ! video/x-raw,width=320,height=240,framerate=25/1 ! "
-                  "x265enc key-int-max=10 speed-preset=ultrafast option-string=open-gop=0 ! rtph265pay aggregate-mode=zero-latency "
+                  "x265enc key-int-max=10 speed-preset=ultrafast option-string=open-gop=0:pools=none ! rtph265pay aggregate-mode=zero-latency "
                   "mtu=1400 config-interval=-1",
                   20, 2},
         VideoCase{"h265_max_ap", MEDIA_TYPE_H265,
                   "videotestsrc num-buffers=20 pattern=ball ! video/x-raw,width=320,height=240,framerate=25/1 ! "
-                  "x265enc key-int-max=10 speed-preset=ultrafast option-string=open-gop=0 ! rtph265pay aggregate-mode=max mtu=1400 "
+                  "x265enc key-int-max=10 speed-preset=ultrafast option-string=open-gop=0:pools=none ! rtph265pay aggregate-mode=max mtu=1400 "
                   "config-interval=-1",
                   20, 2}),
     [](const testing::TestParamInfo<VideoCase>& i) { return std::string(i.param.name); });

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "bit_writer.h"
+#include "media_tools.h"
 #include "param_sets.h"
 #include "tools.h"
 
@@ -636,20 +638,28 @@ TEST(EncodedSps, SizeAndRateMatchFfprobe) {
         {"libx265", "-pix_fmt yuv444p", 642, 362, "20"},
     };
     vs_test::ScratchDir dir;
-    for (const auto& c : cases) {
-        const bool hevc = std::string(c.codec) == "libx265";
-        const std::string out = dir.file(hevc ? "s.265" : "s.264");
+    auto is_hevc = [](const EncodedCase& c) { return std::string(c.codec) == "libx265"; };
+    auto file_of = [&](size_t i) { return dir.file("s" + std::to_string(i) + (is_hevc(cases[i]) ? ".265" : ".264")); };
+    // All pictures in one ffmpeg run: its start costs more than a picture.
+    std::vector<std::string> inputs, outputs;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const EncodedCase& c = cases[i];
+        inputs.push_back("-f lavfi -i testsrc=size=" + std::to_string(c.width) + "x" + std::to_string(c.height) +
+                         ":rate=" + c.rate);
+        outputs.push_back("-map " + std::to_string(i) + ":v -frames:v 1 -c:v " + c.codec + " " + c.extra +
+                          " -preset ultrafast" + (is_hevc(c) ? " -x265-params log-level=none -f hevc " : " -f h264 ") +
+                          file_of(i));
+    }
+    auto enc = vs_test::run_command(vs::test::ffmpeg_command_many(inputs, outputs) + " 2>&1");
+    ASSERT_EQ(0, enc.status) << enc.out;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const EncodedCase& c = cases[i];
+        const bool hevc = is_hevc(c);
+        const std::string out = file_of(i);
         SCOPED_TRACE(std::string(c.codec) + " " + c.extra + " " + std::to_string(c.width) + "x" +
                      std::to_string(c.height));
-        const std::string cmd = "ffmpeg -v error -y -f lavfi -i testsrc=size=" + std::to_string(c.width) + "x" +
-                                std::to_string(c.height) + ":rate=" + c.rate + " -frames:v 1 -c:v " + c.codec +
-                                " " + c.extra + " -preset ultrafast" +
-                                (hevc ? " -x265-params log-level=none -f hevc " : " -f h264 ") + out + " 2>&1";
-        auto enc = vs_test::run_command(cmd);
-        ASSERT_EQ(0, enc.status) << enc.out;
-        auto probe = vs_test::run_command(
-            "ffprobe -v error -select_streams v:0 -show_entries stream=width,height,r_frame_rate -of "
-            "default=nw=1 " + out);
+        auto probe = vs_test::run_command(vs::test::ffprobe_command(
+            "-select_streams v:0 -show_entries stream=width,height,r_frame_rate -of default=nw=1 " + out));
         ASSERT_EQ(0, probe.status);
         const int w = probe_int(probe.out, "width="), h = probe_int(probe.out, "height=");
         const std::string::size_type at = probe.out.find("r_frame_rate=");

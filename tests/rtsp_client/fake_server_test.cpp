@@ -604,11 +604,13 @@ TEST_F(FakeServerTest, KeepAliveGoesOutOncePerHalfSessionTimeout)
     ClientProbe probe;
     VRTSPCliSession *s = open(srv, probe);
     ASSERT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_READY, 3000));
-    ASSERT_TRUE(ClientProbe::poll_until([&] { return srv.count("OPTIONS") == 1; }, 9000));
-    auto first = Clock::now();
-    ASSERT_TRUE(ClientProbe::poll_until([&] { return srv.count("OPTIONS") == 3; }, 5000));
-    double seconds = std::chrono::duration<double>(Clock::now() - first).count();
-    EXPECT_GT(seconds, 1.6);  // two intervals, not a burst
+    ASSERT_TRUE(ClientProbe::poll_until([&] { return srv.count("OPTIONS") >= 3; }, 14000));
+    std::vector<Clock::time_point> sent;
+    for (const RtspRequest &r : srv.requests())
+        if (r.method == "OPTIONS")
+            sent.push_back(r.received);
+    // Two intervals, not a burst: more than one apart even when the first came late.
+    EXPECT_GT(std::chrono::duration<double>(sent.at(2) - sent.at(0)).count(), 1.0);
     RtspRequest o = last(srv, "OPTIONS");
     EXPECT_EQ(srv.url(), o.uri);
     EXPECT_EQ("1234ABCD", o.header("Session"));

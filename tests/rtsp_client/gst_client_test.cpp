@@ -183,7 +183,7 @@ TEST_F(RtspClientTest, GstKeepAlivesHoldAShortServerSession)
     EXPECT_EQ(5, s->fHeartBeatTime);  // half of 2 s in 200 ms ticks
     sleep(10);
     int before = probe.count(RTSP_FRAME_VIDEO);
-    EXPECT_TRUE(probe.wait([&] { return probe.count(RTSP_FRAME_VIDEO) > before + 10; }, 3000));
+    EXPECT_TRUE(probe.wait([&] { return probe.count(RTSP_FRAME_VIDEO) > before + 10; }, 15000));
     EXPECT_EQ(0, probe.except_calls.load());
     close_and_check(s, probe);
 }

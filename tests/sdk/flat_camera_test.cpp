@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "media_tools.h"
 #include "QBaseDev.h"
 #include "Vex_HandleTable.h"
 #include "flat_fixture.h"
@@ -33,8 +34,10 @@ namespace {
 // it cannot read the file.
 std::string probe(const std::string& path, const char* kind, const char* entries = "codec_name,width,height")
 {
-    std::string out = run_command("ffprobe -v error -select_streams " + std::string(kind) +
-                                  ":0 -show_entries stream=" + entries + " -of csv=p=0 '" + path + "' 2>/dev/null");
+    std::string out = run_command(vs::test::ffprobe_command("-select_streams " + std::string(kind) +
+                                                            ":0 -show_entries stream=" + entries + " -of csv=p=0 '" +
+                                                            path + "'") +
+                                  " 2>/dev/null");
     while (!out.empty() && (out.back() == '\n' || out.back() == ','))
         out.pop_back();
     return out;
@@ -260,8 +263,9 @@ TEST_F(FlatCamera, AStreamObjectMadeWithoutOpeningStartsNothing)
 std::string play_video(const std::string& path)
 {
     std::string frames = probe(path, "v", "nb_read_frames -count_frames");
-    std::string errors = run_command("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-                                     "stream=nb_read_frames -of csv=p=0 '" + path + "' 2>&1 >/dev/null");
+    std::string errors = run_command(vs::test::ffprobe_command("-count_frames -select_streams v:0 -show_entries "
+                                                               "stream=nb_read_frames -of csv=p=0 '" + path + "'") +
+                                     " 2>&1 >/dev/null");
     return frames + "," + std::to_string(errors.size());
 }
 

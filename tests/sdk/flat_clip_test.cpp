@@ -13,6 +13,7 @@
 #include "fake_onvif.h"
 #include "flat_fixture.h"
 #include "gst_rtsp_server.h"
+#include "media_tools.h"
 #include "media_util.h"
 #include "run_command.h"
 #include "stream_sink.h"
@@ -30,8 +31,10 @@ std::string picture_sum(const tStreamVideoFrame* f)
 // The number ffprobe gives for an entry of the first stream of a kind ("v" or "a").
 int probe_count(const std::string& path, const char* kind, const char* entry)
 {
-    std::string out = run_command("ffprobe -v error -count_packets -select_streams " + std::string(kind) +
-                                  ":0 -show_entries stream=" + entry + " -of csv=p=0 '" + path + "' 2>/dev/null");
+    std::string out = run_command(vs::test::ffprobe_command("-count_packets -select_streams " + std::string(kind) +
+                                                            ":0 -show_entries stream=" + entry + " -of csv=p=0 '" +
+                                                            path + "'") +
+                                  " 2>/dev/null");
     return out.empty() ? -1 : atoi(out.c_str());
 }
 
@@ -43,10 +46,12 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         clip_ = dir_.file("clip.mov");
-        run_command("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=320x240:rate=25 -f lavfi -i "
-                    "sine=frequency=440:sample_rate=8000 -frames:v " + std::to_string(kPictures) +
-                    " -t 10 -c:v libx264 -bf 0 -g 300 -pix_fmt yuv420p -c:a pcm_alaw -ar 8000 -ac 1 "
-                    "-af asetnsamples=n=800 '" + clip_ + "' 2>&1");
+        run_command(vs::test::ffmpeg_command_many(
+                        {"-f lavfi -i testsrc2=size=320x240:rate=25", "-f lavfi -i sine=frequency=440:sample_rate=8000"},
+                        {"-frames:v " + std::to_string(kPictures) +
+                         " -t 10 -c:v libx264 -bf 0 -g 300 -pix_fmt yuv420p -c:a pcm_alaw -ar 8000 -ac 1 "
+                         "-af asetnsamples=n=800 '" + clip_ + "'"}) +
+                    " 2>&1");
         ASSERT_EQ(kPictures, probe_count(clip_, "v", "nb_read_packets"));
         sums_ = media_test::ffmpeg_picture_md5s(clip_);
         ASSERT_EQ(static_cast<size_t>(kPictures), sums_.size());
@@ -122,8 +127,10 @@ TEST_F(FlatClip, ACamerasStreamsDeliverEveryPictureAndAudioBlockAndRecordBothTra
     // The recording holds both tracks (G.711 stored as mu-law), the whole clip of each.
     ASSERT_TRUE(eventually([&] { return probe_count(mp4, "v", "nb_read_packets") > 0; }));
     EXPECT_EQ(kPictures, probe_count(mp4, "v", "nb_read_packets"));
-    EXPECT_EQ("pcm_mulaw\n", run_command("ffprobe -v error -select_streams a:0 -show_entries stream=codec_name -of "
-                                         "csv=p=0 '" + mp4 + "' 2>/dev/null"));
+    EXPECT_EQ("pcm_mulaw\n", run_command(vs::test::ffprobe_command(
+                                             "-select_streams a:0 -show_entries stream=codec_name -of csv=p=0 '" + mp4 +
+                                             "'") +
+                                         " 2>/dev/null"));
     EXPECT_GT(probe_count(mp4, "a", "nb_read_packets"), 0);
     EXPECT_EQ(1, Vex_DevStream_Close(mainStream));
     EXPECT_EQ(1, Vex_DevStream_Close(subStream));

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "media_tools.h"
 #include "Vex_HandleTable.h"
 #include "cloud_face.h"
 #include "flat_fixture.h"
@@ -205,8 +206,8 @@ TEST_F(FlatCloud, TheLiveStreamShowsSnapshotsRecordsAndTalks)
     const std::string jpg = dir.file("snap.jpg");
     EXPECT_EQ(1, Vex_DevStream_CaptureJpg(stream, jpg.c_str()));
     ASSERT_TRUE(eventually([&] { return sink.has_event(STREAM_EVENT_SNAPSHOT_WRITTEN); }));
-    EXPECT_EQ("mjpeg,320,240\n", run_command("ffprobe -v error -show_entries stream=codec_name,width,height -of csv=p=0 '" +
-                                              jpg + "'"));
+    EXPECT_EQ("mjpeg,320,240\n", run_command(vs::test::ffprobe_command(
+                                                 "-show_entries stream=codec_name,width,height -of csv=p=0 '" + jpg + "'")));
 
     const std::string mp4 = dir.file("rec.mp4");
     tRecordRequest rq{STREAM_TYPE_MAIN, {}};
@@ -216,8 +217,10 @@ TEST_F(FlatCloud, TheLiveStreamShowsSnapshotsRecordsAndTalks)
     ASSERT_TRUE(eventually([&] { return file_size(mp4) > 20 * 1024; }));
     EXPECT_EQ(0, Vex_Dev_StopRecord(rec));
     EXPECT_TRUE(eventually([&] {
-        return run_command("ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,width,height -of "
-                           "csv=p=0 '" + mp4 + "' 2>/dev/null") == "h264,320,240\n";
+        return run_command(vs::test::ffprobe_command(
+                               "-select_streams v:0 -show_entries stream=codec_name,width,height -of csv=p=0 '" + mp4 +
+                               "'") +
+                           " 2>/dev/null") == "h264,320,240\n";
     }));
 
     _tDevHandleInfo* talk = Vex_Dev_TalkOpen(dev);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "media_tools.h"
 #include "QBaseDev.h"
 #include "QNvrDev.h"
 #include "protocol_face.h"
@@ -37,8 +38,9 @@ long file_size(const std::string& path)
 
 std::string probe_video(const std::string& path)
 {
-    return run_command("ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,width,height -of csv=p=0 '" +
-                       path + "' 2>/dev/null");
+    return run_command(vs::test::ffprobe_command(
+                           "-select_streams v:0 -show_entries stream=codec_name,width,height -of csv=p=0 '" + path + "'") +
+                       " 2>/dev/null");
 }
 
 vex::LayerRef layer_of(VexDevHandle handle)
@@ -51,8 +53,8 @@ TEST_F(FlatSdk, ACameraRecordingPlaysFromItsStartAndRecordsWhatPlays)
 {
     media_test::TempDir dir;
     const std::string clip = dir.file("card.mp4");
-    run_command("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=320x240:rate=25 -frames:v 250 -c:v libx264 "
-                "-bf 0 -g 25 -pix_fmt yuv420p '" + clip + "'");
+    run_command(vs::test::ffmpeg_command("-f lavfi -i testsrc2=size=320x240:rate=25",
+                                         "-frames:v 250 -c:v libx264 -bf 0 -g 25 -pix_fmt yuv420p '" + clip + "'"));
     vs_test::GstRtspServer::Options o;
     o.port = 554;  // the camera's own RTSP port, free in the test's namespace
     o.clips = {{"/rec/a.mp4", clip}};
@@ -89,8 +91,8 @@ TEST_F(FlatSdk, AnNvrChannelsRecordingPlaysFromTheNvrsRtspService)
 {
     media_test::TempDir dir;
     const std::string clip = dir.file("nvr.mp4");
-    run_command("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=320x240:rate=25 -frames:v 250 -c:v libx264 "
-                "-bf 0 -g 25 -pix_fmt yuv420p '" + clip + "'");
+    run_command(vs::test::ffmpeg_command("-f lavfi -i testsrc2=size=320x240:rate=25",
+                                         "-frames:v 250 -c:v libx264 -bf 0 -g 25 -pix_fmt yuv420p '" + clip + "'"));
     vs_test::GstRtspServer::Options o;
     o.port = 554;  // the NVR's RTSP service, free in the test's namespace
     o.clips = {{"/media=1/channel=2&level=1", clip}};

@@ -18,6 +18,7 @@
 #include "fake_onvif.h"
 #include "flat_fixture.h"
 #include "gst_rtsp_server.h"
+#include "media_tools.h"
 #include "run_command.h"
 #include "stream_sink.h"
 #include "log_catcher.h"
@@ -238,8 +239,8 @@ TEST_F(FlatSite, AnOnvifDevicesStreamShowsSnapshotsAndRecords)
     const std::string jpg = "/tmp/flat-onvif-" + std::to_string(getpid()) + ".jpg";
     EXPECT_EQ(1, Vex_DevStream_CaptureJpg(stream, jpg.c_str()));
     ASSERT_TRUE(eventually([&] { return sink.has_event(STREAM_EVENT_SNAPSHOT_WRITTEN); }));
-    EXPECT_EQ("mjpeg,1280,720\n", run_command("ffprobe -v error -show_entries stream=codec_name,width,height -of "
-                                                "csv=p=0 '" + jpg + "'"));
+    EXPECT_EQ("mjpeg,1280,720\n", run_command(vs::test::ffprobe_command(
+                                                  "-show_entries stream=codec_name,width,height -of csv=p=0 '" + jpg + "'")));
 
     // The sub stream, recorded while the view of the main stream goes on.
     const std::string mp4 = "/tmp/flat-onvif-" + std::to_string(getpid()) + ".mp4";
@@ -253,8 +254,10 @@ TEST_F(FlatSite, AnOnvifDevicesStreamShowsSnapshotsAndRecords)
     }));
     EXPECT_EQ(0, Vex_Dev_StopRecord(rec));
     EXPECT_TRUE(eventually([&] {
-        return run_command("ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,width,height -of "
-                           "csv=p=0 '" + mp4 + "' 2>/dev/null") == "h264,320,240\n";
+        return run_command(vs::test::ffprobe_command(
+                               "-select_streams v:0 -show_entries stream=codec_name,width,height -of csv=p=0 '" + mp4 +
+                               "'") +
+                           " 2>/dev/null") == "h264,320,240\n";
     }));
     EXPECT_EQ(1, Vex_DevStream_Close(stream));
     EXPECT_EQ(0, Vex_Dev_Logout(dev));

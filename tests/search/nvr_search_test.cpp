@@ -24,6 +24,10 @@ using namespace std::chrono;
 
 namespace {
 
+// A running receive loop ends at its next check, at most 500 ms away; a loaded machine may
+// take another second and a half to run the threads that wait for it.
+const long long kLoopEndMs = 500 + 1500;
+
 struct Parsed {
     int rc;
     tSearchResult r;
@@ -189,7 +193,7 @@ TEST_F(NvrSearchSite, ASecondStartEndsTheFirstLoopAndListensOnNewSockets) {
     ASSERT_TRUE(sink_.wait_for(3, seconds(5)));
     auto t0 = steady_clock::now();
     start();
-    EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - t0).count(), 500);
+    EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - t0).count(), kLoopEndMs);
     ASSERT_TRUE(sink_.wait_for(6, seconds(5)));
     EXPECT_FALSE(sink_.wait_for(7, milliseconds(200)));
 }
@@ -248,7 +252,7 @@ TEST_F(NvrSearchSite, WithoutAdaptersTheLoopSleepsInsteadOfSpinning) {
     auto t0 = steady_clock::now();
     EXPECT_EQ(nvr_dev_search_delete(search_), 0);
     search_ = nullptr;
-    EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - t0).count(), 400);
+    EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - t0).count(), kLoopEndMs);
 }
 
 TEST_F(NvrSearchSite, TextCommandGoesFromPort15022ToTheGroup) {

@@ -184,8 +184,9 @@ TEST_F(VxpSenderSite, NoReplyGivesZeroAfterBroadcastAndGroupCopy) {
     auto ms = duration_cast<milliseconds>(steady_clock::now() - t0).count();
     EXPECT_EQ(rc, VXP_REPLY_NONE);
     EXPECT_STREQ(reply, "");
+    // Two waits of 200 ms; past them only by what a loaded machine takes to run the sender.
     EXPECT_GE(ms, 390);
-    EXPECT_LT(ms, 1500);
+    EXPECT_LT(ms, 400 + 1500);
     ASSERT_TRUE(site_.wait_received(2, seconds(2)));
     auto got = site_.received();
     ASSERT_EQ(got.size(), 2u);

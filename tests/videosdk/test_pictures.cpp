@@ -9,6 +9,7 @@ extern "C" {
 #include <libavutil/pixfmt.h>
 }
 
+#include "media_tools.h"
 #include "run_command.h"
 
 namespace video_test {
@@ -60,8 +61,9 @@ Picture CopyPicture(const uint8_t *const planes[3], const int strides[3], int wi
 
 Picture FfmpegPicture(const std::string &source, int width, int height, const int strides[3]) {
     std::string size = std::to_string(width) + "x" + std::to_string(height);
-    std::string raw = run_command("ffmpeg -nostdin -v error -f lavfi -i " + source + "=size=" + size +
-                                  " -frames:v 1 -pix_fmt yuv420p -f rawvideo - 2>/dev/null");
+    std::string raw = run_command(vs::test::ffmpeg_command("-f lavfi -i " + source + "=size=" + size,
+                                                           "-frames:v 1 -pix_fmt yuv420p -f rawvideo -") +
+                                  " 2>/dev/null");
     int cw = (width + 1) / 2, ch = (height + 1) / 2;
     size_t lumaBytes = static_cast<size_t>(width) * height, chromaBytes = static_cast<size_t>(cw) * ch;
     if (raw.size() != lumaBytes + 2 * chromaBytes) return Picture();

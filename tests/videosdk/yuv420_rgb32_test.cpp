@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "media_tools.h"
 #include "media_types.h"
 #include "media_util.h"
 #include "shm_buf.h"
@@ -110,9 +111,10 @@ void OnGetShmbuf(void *user) {
 // The first picture of an H.264 stream of ffmpeg's testsrc, as our decoder hands it on.
 Picture DecodedPicture(const media_test::TempDir &dir, int width, int height) {
     std::string path = dir.file("testsrc.h264");
-    media_test::run("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=" + std::to_string(width) + "x" +
-                    std::to_string(height) + " -frames:v 8 -pix_fmt yuv420p -c:v libx264 -x264-params aud=1 -f h264 '" +
-                    path + "' 2>&1");
+    media_test::run(vs::test::ffmpeg_command(
+                        "-f lavfi -i testsrc=size=" + std::to_string(width) + "x" + std::to_string(height),
+                        "-frames:v 8 -pix_fmt yuv420p -c:v libx264 -x264-params aud=1 -f h264 '" + path + "'") +
+                    " 2>&1");
     std::vector<media_test::AccessUnit> units = media_test::split_access_units(media_test::read_file(path), false);
     FirstPicture s;
     s.ring = shm_buf_create(8 * 1024 * 1024);

@@ -208,6 +208,7 @@ void FakeOnvifDevice::serve_loop()
 // Common start of every operation: record, authenticate, then act as configured.
 int FakeOnvifDevice::begin(struct soap *soap, const char *operation, FakeOnvifBehaviour *out)
 {
+    const auto received = std::chrono::steady_clock::now();
     FakeOnvifBehaviour b;
     std::string user, password;
     FakeOnvifRefusal refusal = FakeOnvifRefusal::Soap12Fault;
@@ -233,7 +234,7 @@ int FakeOnvifDevice::begin(struct soap *soap, const char *operation, FakeOnvifBe
     soap->header = NULL;
     {
         std::lock_guard<std::mutex> lk(mu_);
-        requests_.push_back({operation, rx_, authed});
+        requests_.push_back({operation, rx_, authed, received});
     }
     if (out)
         *out = b;

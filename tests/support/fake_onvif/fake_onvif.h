@@ -14,6 +14,7 @@
 #include <string.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -177,6 +178,8 @@ struct FakeOnvifRequest {
     std::string operation;  // e.g. "GetProfiles", "media2.GetProfiles"
     std::string raw;        // HTTP headers and body as received
     bool authenticated = false;
+    // When the whole request was in: a client times its answer from about here.
+    std::chrono::steady_clock::time_point received;
 };
 
 class FakeDiscoveryResponder;

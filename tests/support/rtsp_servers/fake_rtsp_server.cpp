@@ -192,6 +192,7 @@ void FakeRtspServer::take_requests(std::string &pending)
         if (end == std::string::npos)
             return;
         RtspRequest req;
+        req.received = std::chrono::steady_clock::now();
         req.head = pending.substr(0, end + 2);
         size_t body_len = (size_t)atoi(header_in(req.head, "Content-Length").c_str());
         if (pending.size() < end + 4 + body_len)

@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -22,6 +23,7 @@ struct RtspRequest {
     std::string head;  // request line and headers
     std::string body;
     int cseq = -1;
+    std::chrono::steady_clock::time_point received;  // when it was read whole
     // Value of the first header of that name (any case), "" when absent.
     std::string header(const std::string &name) const;
 };

@@ -118,7 +118,11 @@ def main():
     # once, and they wait a second for the retry.
     server.set_backlog(128)
     mounts = server.get_mount_points()
-    launches = dict(MOUNTS)
+    # A camera's encoder has a thread or two, not one per core of a machine that runs
+    # many servers and tests at once.
+    launches = {mount: launch.replace("x264enc", "x264enc threads=2")
+                .replace("x265enc", "x265enc option-string=pools=2:frame-threads=1")
+                for mount, launch in MOUNTS.items()}
     if key_interval > 0:
         # A camera's key frames come every second or two, not x264's default 250 frames.
         for mount in ("/stream1", "/stream2"):
