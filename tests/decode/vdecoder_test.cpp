@@ -16,6 +16,7 @@ extern "C" {
 }
 
 #include "log_catcher.h"
+#include "media_tools.h"
 #include "media_types.h"
 #include "media_util.h"
 #include "shm_buf.h"
@@ -284,13 +285,13 @@ TEST_F(Decoder, JpegSnapshotOpensInFfprobeWithTheStreamSize) {
     ASSERT_TRUE(sink.wait([&] { return !sink.md5s.empty(); }));
     std::string jpg = dir.file("shot.jpg");
     ASSERT_EQ(vs_decoder_capture_jpg(dec, jpg.c_str()), 0);
-    std::string probe = run("ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,width,height -of csv=p=0 '" +
-                            jpg + "'");
+    std::string probe = run(vs::test::ffprobe_command(
+        "-select_streams v:0 -show_entries stream=codec_name,width,height -of csv=p=0 '" + jpg + "'"));
     EXPECT_EQ(probe, "mjpeg,320,240\n");
     // The encoder is kept for the next snapshot; it must take a second picture too.
     std::string jpg2 = dir.file("shot2.jpg");
     ASSERT_EQ(vs_decoder_capture_jpg(dec, jpg2.c_str()), 0);
-    EXPECT_EQ(run("ffprobe -v error -show_entries stream=width,height -of csv=p=0 '" + jpg2 + "'"), "320,240\n");
+    EXPECT_EQ(run(vs::test::ffprobe_command("-show_entries stream=width,height -of csv=p=0 '" + jpg2 + "'")), "320,240\n");
     // A snapshot that cannot be written is reported to the caller.
     EXPECT_EQ(vs_decoder_capture_jpg(dec, (dir.path + "/no/such/dir/x.jpg").c_str()), -1);
     EXPECT_EQ(vs_decoder_capture_jpg(dec, ""), -1);
@@ -313,7 +314,7 @@ TEST_F(Decoder, SecondSnapshotRequestIsRefusedWhileTheFirstIsPending) {
     ASSERT_TRUE(sink.wait([&] { return sink.md5s.size() >= 3; }));
     EXPECT_EQ(r1.load(), 0);
     EXPECT_EQ(r2.load(), -1);
-    EXPECT_EQ(run("ffprobe -v error -show_entries stream=width,height -of csv=p=0 '" + jpg + "'"), "320,240\n");
+    EXPECT_EQ(run(vs::test::ffprobe_command("-show_entries stream=width,height -of csv=p=0 '" + jpg + "'")), "320,240\n");
 }
 
 TEST_F(Decoder, PausedDecoderAnswersSnapshotWithFailureAndDeletionReleasesAWaiter) {
