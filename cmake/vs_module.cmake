@@ -163,7 +163,15 @@ function(vs_test name)
     set(A_TIMEOUT 120)
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${A_TIMEOUT} SKIP_REGULAR_EXPRESSION "${VS_SKIP_VERDICT_REGEX}" LABELS "${A_LABELS}")
+    PROPERTIES TIMEOUT ${A_TIMEOUT} SKIP_REGULAR_EXPRESSION "${VS_SKIP_VERDICT_REGEX}")
+  # The discovery flattens its properties into one list, which kept only the first of
+  # several labels: a script that CTest includes after the discovered tests sets them.
+  if(A_LABELS)
+    set(labels_script ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+    file(WRITE ${labels_script} "foreach(test IN LISTS ${name}_TESTS)\n"
+      "  set_tests_properties(\"\${test}\" PROPERTIES LABELS \"${A_LABELS}\")\nendforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_script})
+  endif()
   vs_sanitizer_target(${name} "${A_LABELS}")
 endfunction()
 

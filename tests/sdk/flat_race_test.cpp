@@ -16,9 +16,11 @@
 #include "Vex_HandleTable.h"
 #include "flat_fixture.h"
 #include "gst_rtsp_server.h"
+#include "ipc_dev_sdk.h"
 #include "rtsp_face.h"
 #include "stream_sink.h"
 #include "talk_face.h"
+#include "thread_names.h"
 #include "vxp_responder.h"
 
 namespace vs::test {
@@ -231,6 +233,125 @@ TEST_F(FlatSdk, AStreamClosedWhileCalledFromOtherThreadsAndItsOwnCallback)
     }
     EXPECT_EQ(0, Vex_Dev_Logout(dev));
     unlink(jpg.c_str());
+}
+
+// Logs in and waits for the camera's main stream; asks again when the stream failed, as
+// GStreamer refuses a set-up while a shared pipeline shuts down after its last client (the
+// previous round's shutdown).
+bool connects(VexDevHandle dev)
+{
+    for (int attempt = 0; attempt < 3; attempt++) {
+        eventually([&] { return Vex_Dev_GetState(dev) != VEX_STATE_NOT_YET; }, 30000);
+        if (Vex_Dev_GetState(dev) == VEX_STATE_CONNECTED)
+            return true;
+        Vex_Dev_Reconnect(dev, 1);
+    }
+    return false;
+}
+
+// A camera whose main stream has audio and starts a picture group every second, its
+// pictures small enough to decode cheaply under the sanitizers (the decoder's frame threads
+// hold pictures all the same).
+vs_test::GstRtspServer::Options small_camera()
+{
+    vs_test::GstRtspServer::Options o;
+    o.main_width = 320;
+    o.main_height = 240;
+    o.key_interval = 25;
+    return o;
+}
+
+// The SDK shut down while a stream plays pictures and audio and a snapshot may be under
+// way: once Vex_Device_UnInit has returned, no thread of the SDK is left that could call
+// the stream back (its decoders with their frame threads, its worker, the RTSP threads),
+// and the stream's callbacks hear nothing more, not even at its close, where the pictures
+// the decoder's frame threads held used to be handed out.
+TEST_F(FlatSdk, NoStreamCallbackComesAfterTheShutdownHasReturned)
+{
+    vs_test::GstRtspServer server(small_camera());
+    REQUIRE_GST_SERVER(server);
+    const std::string jpg = "/tmp/flat-down-" + std::to_string(getpid()) + ".jpg";
+    const int rounds = 20;
+    int lateRounds = 0;
+    for (int round = 0; round < rounds; round++) {
+        if (!started_) {
+            ASSERT_EQ(VEX_INIT_DONE, Vex_Device_Init());
+            started_ = true;
+        }
+        tDevLoginInfo info = login_info(0, DEV_TYPE_IPC, "CAM-DOWN", "127.0.0.1", server.port());
+        VexDevHandle dev = Vex_Dev_Login(&info);
+        ASSERT_TRUE(connects(dev)) << "round " << round;
+        StreamSink sink;
+        tStreamCallback cb = sink.callbacks();
+        VexStreamHandle stream = Vex_DevStream_Open(dev, STREAM_TYPE_MAIN, &cb);
+        ASSERT_TRUE(eventually([&] { return sink.pictures() >= 5; })) << "round " << round;
+        EXPECT_EQ(1, Vex_DevStream_EnableAudio(stream, 1));
+        ASSERT_TRUE(eventually([&] { return sink.audioBlocks() >= 1; })) << "round " << round;
+        EXPECT_EQ(1, Vex_DevStream_CaptureJpg(stream, jpg.c_str()));  // its outcome may be due at the shutdown
+
+        ASSERT_EQ(VEX_INIT_DONE, Vex_Device_UnInit());
+        sink.closed();
+        started_ = false;
+        for (const char* thread : {"vs_vdecoder", "AudioDecScher", "vexStreamWork", "rtspclient"})
+            EXPECT_EQ(0, threads_named(thread)) << thread << ", round " << round;
+        EXPECT_EQ(1, Vex_DevStream_Close(stream));
+        EXPECT_EQ(0, Vex_Dev_Logout(dev));
+        EXPECT_EQ(0, vex::ListedHandles()) << "round " << round;
+        EXPECT_EQ(0, sink.late()) << "round " << round;
+        lateRounds += sink.late() > 0;
+    }
+    printf("rounds with a callback after the shutdown: %d of %d\n", lateRounds, rounds);
+    unlink(jpg.c_str());
+}
+
+// A stream's audio callback that calls into its stream while the shutdown waits for it to
+// return: held until the shutdown has stopped the video decoder (its ring has no reader
+// left), so that it runs while the audio decoder, its own, is being stopped, it switches
+// the audio on again. The shutdown refuses that switch instead of waiting on it, and
+// returns.
+TEST_F(FlatSdk, ACallbackCallingItsStreamDuringTheShutdownDoesNotHoldItUp)
+{
+    vs_test::GstRtspServer server(small_camera());
+    REQUIRE_GST_SERVER(server);
+    tDevLoginInfo info = login_info(0, DEV_TYPE_IPC, "CAM-DOWN", "127.0.0.1", server.port());
+    VexDevHandle dev = Vex_Dev_Login(&info);
+    ASSERT_TRUE(connects(dev));
+    struct Own {
+        std::atomic<VexStreamHandle> stream{nullptr};
+        shm_buf_t* video = nullptr;
+        std::atomic<int> blocks{0};
+        std::atomic<bool> hold{false}, inside{false};
+        std::atomic<int> switched{-1};
+    } own;
+    tStreamCallback cb{nullptr,
+                       [](const tStreamAudioFrame*, void* u) {
+                           auto* o = static_cast<Own*>(u);
+                           o->blocks++;
+                           if (!o->hold.exchange(false))
+                               return;
+                           o->inside = true;
+                           eventually([o] { return shm_buf_reader_count(o->video) == 0; }, 60000);
+                           o->switched = Vex_DevStream_EnableAudio(o->stream.load(), 1);
+                       },
+                       nullptr, &own};
+    VexStreamHandle stream = Vex_DevStream_Open(dev, STREAM_TYPE_MAIN, &cb);
+    own.stream = stream;
+    EXPECT_EQ(1, Vex_DevStream_EnableAudio(stream, 1));
+    ASSERT_TRUE(eventually([&] { return own.blocks >= 1; }));
+    {
+        vex::Held<vex::QBaseDev> d(dev, vex::HandleKind::Device);
+        own.video = ipc_dev_get_shmbuf(vex::LayerAs<tIPCDev>(d->Layer()), STREAM_TYPE_MAIN, 0);
+    }
+    ASSERT_TRUE(eventually([&] { return shm_buf_reader_count(own.video) == 1; }));  // the stream's video decoder
+    own.hold = true;
+    ASSERT_TRUE(eventually([&] { return own.inside.load(); }));
+
+    ASSERT_EQ(VEX_INIT_DONE, Vex_Device_UnInit());  // a hold-up fails the test by its time-out
+    started_ = false;
+    EXPECT_EQ(1, own.switched.load());
+    EXPECT_EQ(0, threads_named("AudioDecScher"));
+    EXPECT_EQ(1, Vex_DevStream_Close(stream));
+    EXPECT_EQ(0, Vex_Dev_Logout(dev));
 }
 
 }  // namespace

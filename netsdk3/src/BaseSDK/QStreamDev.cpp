@@ -149,6 +149,7 @@ void QStreamDev::Drain(void *user)
 
 void QStreamDev::StopWorker()
 {
+    std::lock_guard<std::mutex> one(stopLock_);
     vs_scheduler_t *worker;
     {
         std::lock_guard<std::mutex> hold(workLock_);

@@ -38,6 +38,11 @@ public:
     // STREAM_EVENT_SNAPSHOT_WRITTEN or _FAILED. false when it cannot be queued.
     bool CaptureJpg(const char *path);
 
+    // Ends the worker, waiting for a pass under way: no snapshot outcome or start failure is
+    // reported from then on, and later snapshot requests are refused. The SDK's shutdown
+    // calls it after the decoders have stopped, so a snapshot under way is answered at once.
+    void StopWorker();
+
     // True on a thread that is inside one of this stream's callbacks.
     bool InOwnCallback() const;
     // The stream whose callback the calling thread is in (null when none).
@@ -71,7 +76,6 @@ private:
     void Emit(int code);
     // Queues a pass of Drain; false when the worker cannot be had. Under workLock_.
     bool KickWorker();
-    void StopWorker();
 
     LayerRef layer_;
     tStreamCallback caller_{};
@@ -80,6 +84,9 @@ private:
     std::mutex audioLock_;     // audio switches against the start of a close
     bool closing_ = false;
 
+    // One StopWorker at a time: the shutdown's and the close's, so that neither returns
+    // while the other still waits for the worker.
+    std::mutex stopLock_;
     std::mutex workLock_;  // the fields below
     vs_scheduler_t *worker_ = nullptr;
     bool workerStopped_ = false;

@@ -6,9 +6,9 @@
 // Threads: fnVideo and fnEvent never run at the same time (pictures and stream events come
 // from the stream's video decoder thread, snapshot outcomes and a failed start from the
 // stream's own worker, one after the other); fnAudio runs on the audio decoder's thread.
-// None of them runs on the caller's thread, and none runs after Vex_DevStream_Close has
-// returned. A callback must not close its own stream (refused) and must not wait for a
-// thread that is closing it.
+// None of them runs on the caller's thread, and none runs after Vex_DevStream_Close or
+// Vex_Device_UnInit has returned. A callback must not close its own stream (refused) and
+// must not wait for a thread that is closing it or shutting the SDK down.
 #pragma once
 
 #include "Vex_Types.h"

@@ -8,6 +8,7 @@
 
 #include "QNvrDev.h"
 #include "QP2pDev.h"
+#include "QStreamDev.h"
 #include "VSearchDev.h"
 #include "Vex_HandleTable.h"
 #include "Vex_StartSteps.h"
@@ -18,6 +19,7 @@
 #include "nvr_dev_search.h"
 #include "onvif_dev_sdk.h"
 #include "socket_tool.h"
+#include "vs_adecoder.h"
 #include "vs_rec.h"
 #include "vs_vdecoder.h"
 
@@ -27,11 +29,30 @@ using vex::QBaseDev;
 
 namespace {
 
+int StartDecoders()
+{
+    vs_decoder_audio_init();
+    return vs_decoder_init();
+}
+
+// What calls a stream back stops before the layers beneath, for the streams still held too:
+// the decoders, audio as video, then each stream's worker, so that a snapshot under way has
+// its answer and its report comes before the shutdown returns.
+int StopDecoders()
+{
+    vs_decoder_uninit();
+    vs_decoder_audio_uninit();
+    vex::ForEachHandle(HandleKind::Stream, [](vex::RefBase *stream) {
+        static_cast<vex::QStreamDev *>(stream)->StopWorker();
+    });
+    return 0;
+}
+
 // The layers in their start-up order, each with its stop.
 const vex::StartStep kSteps[] = {
     {"camera layer", ipc_dev_sdk_init, ipc_dev_sdk_uninit},
     {"NVR layer", nvr_dev_sdk_init, nvr_dev_sdk_uninit},
-    {"video decoder", vs_decoder_init, vs_decoder_uninit},
+    {"decoders", StartDecoders, StopDecoders},
     {"recorder", vs_rec_init, vs_rec_uninit},
     {"ONVIF layer", onvif_dev_sdk_init, onvif_dev_sdk_uninit},
 };

@@ -59,13 +59,15 @@ typedef struct vex_record_s *VexRecordHandle;
 #define VEX_INIT_ALREADY 1   // already started / not started: nothing was done
 #define VEX_INIT_FAILED (-1) // a step failed; the steps done before it were undone
 int Vex_Device_Init(void);
-// Stops the recorder, the video decoder module, the ONVIF layer, the NVR layer and the
-// camera layer (each tears down what is still registered with it). Recordings still running
-// are closed first (each file complete, as at Vex_Dev_StopRecord) and their threads ended,
-// before the layers free the streams they read. Handles still held stay safe to give back
-// afterwards, and what each layer owns for them is freed when the last is given back;
-// devices logged in before report VEX_STATE_OTHER (NVRs 2) from then on. VEX_INIT_DONE, or
-// VEX_INIT_ALREADY when nothing runs.
+// Stops the recorder, the decoders, the ONVIF layer, the NVR layer and the camera layer
+// (each tears down what is still registered with it). Recordings still running are closed
+// first (each file complete, as at Vex_Dev_StopRecord) and their threads ended, before the
+// layers free the streams they read. Streams still open call nothing back once it has
+// returned: their decoders and workers have ended (pictures a decoder still held are
+// dropped; a callback under way is waited for), and their close hands out nothing more.
+// Handles still held stay safe to give back afterwards, and what each layer owns for them
+// is freed when the last is given back; devices logged in before report VEX_STATE_OTHER
+// (NVRs 2) from then on. VEX_INIT_DONE, or VEX_INIT_ALREADY when nothing runs.
 int Vex_Device_UnInit(void);
 
 // ---- Device handles ----------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <shared_mutex>
 #include <unordered_map>
+#include <vector>
 
 namespace vex {
 
@@ -128,6 +129,21 @@ bool ReleaseCaller(RefBase *obj)
         break;
     }
     return false;
+}
+
+void ForEachHandle(HandleKind kind, void (*fn)(RefBase *obj))
+{
+    std::vector<RefBase *> held;
+    for (Shard &shard : g_shards) {
+        std::shared_lock<std::shared_mutex> hold(shard.lock);
+        for (const auto &e : shard.entries)
+            if (e.second.kind == kind && e.second.obj->AddInnerRefForCaller())
+                held.push_back(e.second.obj);
+    }
+    for (RefBase *obj : held) {
+        fn(obj);
+        ReleaseInner(obj);
+    }
 }
 
 int ListedHandles() { return g_listed.load(std::memory_order_relaxed); }

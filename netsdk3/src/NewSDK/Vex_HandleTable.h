@@ -33,6 +33,9 @@ bool ReleaseCaller(RefBase *obj);
 // Unlists the handle and hands its object over (for handles that have no calls but their
 // end, such as recordings: exactly one caller gets it); null when not listed as kind.
 RefBase *TakeHandle(const void *key, HandleKind kind);
+// Runs fn on every object listed as kind that its caller still holds, one at a time, each
+// with an inner reference taken around the call and no lock of the list held.
+void ForEachHandle(HandleKind kind, void (*fn)(RefBase *obj));
 // Number of listed handles (tests).
 int ListedHandles();
 

@@ -6,18 +6,22 @@
 #include <atomic>
 #include <mutex>
 #include <new>
+#include <shared_mutex>
 #include <vector>
 
 #include "debug_log.h"
+#include "decoder_roll.h"
 #include "g711.h"
 #include "media_types.h"
 #include "ring_follow.h"
 #include "vs_scheduler.h"
 
 struct tAudioDecMng {
-    vs_scheduler_t *sched = nullptr;
+    vs_scheduler_t *sched = nullptr;  // null once a shutdown has ended the decoder's thread
+    std::shared_mutex sched_lock;     // held shared by calls that queue work on that thread
     vs_timer_t *timer = nullptr;
     std::mutex timer_lock;
+    bool stopping = false;  // under timer_lock: deleted or shut down, no timer is made again
     shm_buf_t *ring = nullptr;  // decoder thread only
     std::atomic<int> period{0};
     int position = 0;
@@ -134,9 +138,59 @@ void run_seek_latest(void *user) {
     d->position = SHM_POS_NEWEST;
 }
 
+// Runs fn on the decoder thread and waits for it; -1 once a shutdown has ended that thread.
+int run_on_thread(tAudioDecMng *d, vs_function_cb fn, void *arg) {
+    std::shared_lock<std::shared_mutex> g(d->sched_lock);
+    return d->sched ? vs_run_function(d->sched, fn, arg, 1) : -1;
+}
+
+// Ends the ticks, waiting for one under way without the timer's lock: its callback may
+// switch this decoder meanwhile (refused from now on).
+void stop_ticks(tAudioDecMng *d) {
+    vs_timer_t *timer;
+    {
+        std::lock_guard<std::mutex> g(d->timer_lock);
+        d->stopping = true;
+        timer = d->timer;
+        d->timer = nullptr;
+    }
+    if (timer) vs_delete_timer(timer);
+}
+
+void end_thread(tAudioDecMng *d) {
+    std::unique_lock<std::shared_mutex> g(d->sched_lock);
+    if (d->sched) vs_delete_scheduler(d->sched);
+    d->sched = nullptr;
+}
+
+void detach(tAudioDecMng *d) {
+    AttachArgs a{d, nullptr};
+    run_attach(&a);
+}
+
+// The SDK's shutdown: the thread ends (its tick waited for) and nothing reaches the
+// owner's callback any more. The owner deletes the decoder as before.
+void stop_for_shutdown(tAudioDecMng *d) {
+    stop_ticks(d);
+    end_thread(d);
+    detach(d);
+}
+
+DecoderRoll<tAudioDecMng> g_decoders;
+
 }  // namespace
 
 extern "C" {
+
+int vs_decoder_audio_init(void) {
+    g_decoders.Start();
+    return 0;
+}
+
+int vs_decoder_audio_uninit(void) {
+    g_decoders.StopAll(stop_for_shutdown);
+    return 0;
+}
 
 tAudioDecMng *vs_create_decoder_audio(vs_decoder_pcm_cb callback, void *user, int period_ms) {
     tAudioDecMng *d = new (std::nothrow) tAudioDecMng();
@@ -153,6 +207,12 @@ tAudioDecMng *vs_create_decoder_audio(vs_decoder_pcm_cb callback, void *user, in
     d->period.store(period_ms);
     d->cb = callback;
     d->user = user;
+    if (!g_decoders.Add(d)) {
+        VS_LOG_ERR("vs_create_decoder_audio: the decoder module is shut down\n");
+        vs_delete_scheduler(d->sched);
+        delete d;
+        return nullptr;
+    }
     return d;
 }
 
@@ -160,6 +220,7 @@ int vs_start_decoder_audio(tAudioDecMng *d, int flag) {
     if (!d) return -1;
     d->paused.store(flag ? 0 : 1);
     std::lock_guard<std::mutex> g(d->timer_lock);
+    if (d->stopping) return -1;
     if (!d->timer) {
         d->timer = vs_create_timer(d->sched, 10, d->period.load(), vs_decoder_audio_on_timer, d);
         if (!d->timer) {
@@ -180,7 +241,7 @@ int vs_decoder_set_shmbuf_audio(tAudioDecMng *d, shm_buf_t *ring) {
         return -1;
     }
     AttachArgs a{d, ring};
-    return vs_run_function(d->sched, run_attach, &a, 1);
+    return run_on_thread(d, run_attach, &a);
 }
 
 int vs_decoder_modify_timeinter_audio(tAudioDecMng *d, int ms) {
@@ -199,7 +260,7 @@ int vs_decoder_seek_latest_frame_audio(tAudioDecMng *d) {
         VS_LOG_ERR("vs_decoder_seek_latest_frame_audio param error!\n");
         return -1;
     }
-    return vs_run_function(d->sched, run_seek_latest, d, 1);
+    return run_on_thread(d, run_seek_latest, d);
 }
 
 int vs_delete_decoder_audio(tAudioDecMng *d) {
@@ -207,14 +268,10 @@ int vs_delete_decoder_audio(tAudioDecMng *d) {
         VS_LOG_ERR("vs_delete_decoder_audio param error!\n");
         return -1;
     }
-    {
-        std::lock_guard<std::mutex> g(d->timer_lock);
-        if (d->timer) vs_delete_timer(d->timer);
-        d->timer = nullptr;
-    }
-    AttachArgs a{d, nullptr};
-    vs_run_function(d->sched, run_attach, &a, 1);
-    vs_delete_scheduler(d->sched);
+    g_decoders.Remove(d);
+    stop_ticks(d);
+    end_thread(d);
+    detach(d);
     delete d;
     return 0;
 }

@@ -15,6 +15,11 @@ typedef void (*vs_decoder_pcm_cb)(void *user, const int16_t *samples, int bytes,
 
 typedef struct tAudioDecMng tAudioDecMng;
 
+// Shutting the module down stops every audio decoder (its thread ended, no callback any
+// more; the owner still deletes it) and refuses new ones until the next start.
+int vs_decoder_audio_init(void);
+int vs_decoder_audio_uninit(void);
+
 // Samples decoded per callback; longer frames are delivered in pieces of this size.
 #define VS_ADECODER_MAX_SAMPLES 1280
 

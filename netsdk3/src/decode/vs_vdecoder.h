@@ -31,6 +31,9 @@ typedef struct tVideoDecCallback {
 typedef struct tVideoDecMng tVideoDecMng;
 
 int vs_decoder_init(void);
+// Stops every video decoder: its thread and its frame threads end, the pictures they still
+// hold are dropped, and no callback comes any more; its owner still deletes it. New decoders
+// are refused until the next vs_decoder_init.
 int vs_decoder_uninit(void);
 
 tVideoDecMng *vs_create_decoder(const tVideoDecCallback *callback);
