@@ -6,22 +6,18 @@
 #include <atomic>
 #include <mutex>
 #include <new>
-#include <shared_mutex>
 #include <vector>
 
 #include "debug_log.h"
 #include "decoder_roll.h"
+#include "decoder_thread.h"
 #include "g711.h"
 #include "media_types.h"
 #include "ring_follow.h"
 #include "vs_scheduler.h"
 
 struct tAudioDecMng {
-    vs_scheduler_t *sched = nullptr;  // null once a shutdown has ended the decoder's thread
-    std::shared_mutex sched_lock;     // held shared by calls that queue work on that thread
-    vs_timer_t *timer = nullptr;
-    std::mutex timer_lock;
-    bool stopping = false;  // under timer_lock: deleted or shut down, no timer is made again
+    DecoderThread thread;
     shm_buf_t *ring = nullptr;  // decoder thread only
     std::atomic<int> period{0};
     int position = 0;
@@ -138,31 +134,6 @@ void run_seek_latest(void *user) {
     d->position = SHM_POS_NEWEST;
 }
 
-// Runs fn on the decoder thread and waits for it; -1 once a shutdown has ended that thread.
-int run_on_thread(tAudioDecMng *d, vs_function_cb fn, void *arg) {
-    std::shared_lock<std::shared_mutex> g(d->sched_lock);
-    return d->sched ? vs_run_function(d->sched, fn, arg, 1) : -1;
-}
-
-// Ends the ticks, waiting for one under way without the timer's lock: its callback may
-// switch this decoder meanwhile (refused from now on).
-void stop_ticks(tAudioDecMng *d) {
-    vs_timer_t *timer;
-    {
-        std::lock_guard<std::mutex> g(d->timer_lock);
-        d->stopping = true;
-        timer = d->timer;
-        d->timer = nullptr;
-    }
-    if (timer) vs_delete_timer(timer);
-}
-
-void end_thread(tAudioDecMng *d) {
-    std::unique_lock<std::shared_mutex> g(d->sched_lock);
-    if (d->sched) vs_delete_scheduler(d->sched);
-    d->sched = nullptr;
-}
-
 void detach(tAudioDecMng *d) {
     AttachArgs a{d, nullptr};
     run_attach(&a);
@@ -171,8 +142,8 @@ void detach(tAudioDecMng *d) {
 // The SDK's shutdown: the thread ends (its tick waited for) and nothing reaches the
 // owner's callback any more. The owner deletes the decoder as before.
 void stop_for_shutdown(tAudioDecMng *d) {
-    stop_ticks(d);
-    end_thread(d);
+    d->thread.StopTicks();
+    d->thread.End();
     detach(d);
 }
 
@@ -198,8 +169,7 @@ tAudioDecMng *vs_create_decoder_audio(vs_decoder_pcm_cb callback, void *user, in
         VS_LOG_ERR("malloc [tAudioDecMng] error!\n");
         return nullptr;
     }
-    d->sched = vs_create_scheduler("AudioDecScher");
-    if (!d->sched) {
+    if (!d->thread.Create("AudioDecScher")) {
         VS_LOG_ERR("vs_create_scheduler [AudioDecScher] error!\n");
         delete d;
         return nullptr;
@@ -209,7 +179,7 @@ tAudioDecMng *vs_create_decoder_audio(vs_decoder_pcm_cb callback, void *user, in
     d->user = user;
     if (!g_decoders.Add(d)) {
         VS_LOG_ERR("vs_create_decoder_audio: the decoder module is shut down\n");
-        vs_delete_scheduler(d->sched);
+        d->thread.End();
         delete d;
         return nullptr;
     }
@@ -219,14 +189,10 @@ tAudioDecMng *vs_create_decoder_audio(vs_decoder_pcm_cb callback, void *user, in
 int vs_start_decoder_audio(tAudioDecMng *d, int flag) {
     if (!d) return -1;
     d->paused.store(flag ? 0 : 1);
-    std::lock_guard<std::mutex> g(d->timer_lock);
-    if (d->stopping) return -1;
-    if (!d->timer) {
-        d->timer = vs_create_timer(d->sched, 10, d->period.load(), vs_decoder_audio_on_timer, d);
-        if (!d->timer) {
-            VS_LOG_ERR("[%p] audio decoder timer not created\n", (void *)d);
-            return -1;
-        }
+    if (d->thread.Stopping()) return -1;
+    if (d->thread.StartTicks(10, d->period.load(), vs_decoder_audio_on_timer, d) < 0) {
+        VS_LOG_ERR("[%p] audio decoder timer not created\n", (void *)d);
+        return -1;
     }
     return 0;
 }
@@ -241,7 +207,7 @@ int vs_decoder_set_shmbuf_audio(tAudioDecMng *d, shm_buf_t *ring) {
         return -1;
     }
     AttachArgs a{d, ring};
-    return run_on_thread(d, run_attach, &a);
+    return d->thread.Run(run_attach, &a);
 }
 
 int vs_decoder_modify_timeinter_audio(tAudioDecMng *d, int ms) {
@@ -249,10 +215,9 @@ int vs_decoder_modify_timeinter_audio(tAudioDecMng *d, int ms) {
         VS_LOG_ERR("vs_decoder_modify_timeinter_audio param error!\n");
         return -1;
     }
-    std::lock_guard<std::mutex> g(d->timer_lock);
-    if (!d->timer) return -1;
-    d->period.store(ms);
-    return vs_modify_timer_time(d->timer, ms);
+    int rc = d->thread.SetTickPeriod(ms);
+    if (rc == 0) d->period.store(ms);
+    return rc;
 }
 
 int vs_decoder_seek_latest_frame_audio(tAudioDecMng *d) {
@@ -260,7 +225,7 @@ int vs_decoder_seek_latest_frame_audio(tAudioDecMng *d) {
         VS_LOG_ERR("vs_decoder_seek_latest_frame_audio param error!\n");
         return -1;
     }
-    return run_on_thread(d, run_seek_latest, d);
+    return d->thread.Run(run_seek_latest, d);
 }
 
 int vs_delete_decoder_audio(tAudioDecMng *d) {
@@ -269,8 +234,8 @@ int vs_delete_decoder_audio(tAudioDecMng *d) {
         return -1;
     }
     g_decoders.Remove(d);
-    stop_ticks(d);
-    end_thread(d);
+    d->thread.StopTicks();
+    d->thread.End();
     detach(d);
     delete d;
     return 0;

@@ -16,11 +16,11 @@ extern "C" {
 #include <condition_variable>
 #include <math.h>
 #include <mutex>
-#include <shared_mutex>
 #include <vector>
 
 #include "debug_log.h"
 #include "decoder_roll.h"
+#include "decoder_thread.h"
 #include "media_types.h"
 #include "ring_follow.h"
 #include "vs_scheduler.h"
@@ -56,21 +56,17 @@ void route_ffmpeg_log() {
 }  // namespace
 
 struct tVideoDecMng {
-    vs_scheduler_t *sched = nullptr;  // null once a shutdown has ended the decoder's thread
-    std::shared_mutex sched_lock;     // held shared by calls that queue work on that thread
+    // Once stopping (deleted or shut down), a tick catching up on many frames stops early
+    // and no snapshot request is taken.
+    DecoderThread thread;
     std::atomic<shm_buf_t *> ring{nullptr};
     int position = -1;
-    vs_timer_t *timer = nullptr;
-    std::mutex timer_lock;
     std::atomic<double> last_ts{0.0};
     AVCodecContext *ctx = nullptr;
     AVFrame *picture = nullptr;
     AVPacket *pkt = nullptr;
     int width = 0, height = 0;
     std::atomic<int> paused{1};
-    // Deleted or shut down: a tick catching up on many frames stops early, no timer is made
-    // again and no snapshot request is taken.
-    std::atomic<bool> stopping{false};
     bool start_at_oldest = false;
     bool need_key = false;  // drained, or fell behind: the next picture to decode is a key frame
     int open_attempts = 0;
@@ -385,7 +381,7 @@ void vs_decoder_on_timer(void *user) {
     if (d->paused.load()) return;
     if (vs_decoder_try_open(d) < 0) return;
     // Every frame that is ready now is handled, so a stream faster than the tick keeps up.
-    for (int n = 0; n < kMaxFramesPerTick && d->ctx && !d->stopping.load(); n++) {
+    for (int n = 0; n < kMaxFramesPerTick && d->ctx && !d->thread.Stopping(); n++) {
         shm_buf_t *ring = d->ring.load();
         RingRead &rd = d->rd;
         rd.got = false;
@@ -441,37 +437,12 @@ void run_attach(void *user) {
 void run_seek_latest(void *user) { static_cast<tVideoDecMng *>(user)->position = SHM_POS_NEWEST_GOP; }
 void run_start_oldest(void *user) { static_cast<tVideoDecMng *>(user)->start_at_oldest = true; }
 
-// Runs fn on the decoder thread and waits for it; -1 once a shutdown has ended that thread.
-int run_on_thread(tVideoDecMng *d, vs_function_cb fn, void *arg) {
-    std::shared_lock<std::shared_mutex> g(d->sched_lock);
-    return d->sched ? vs_run_function(d->sched, fn, arg, 1) : -1;
-}
-
-// Ends the ticks, waiting for one under way without the timer's lock: its callback may
-// start or pause this decoder meanwhile (refused from now on).
-void stop_ticks(tVideoDecMng *d) {
-    vs_timer_t *timer;
-    {
-        std::lock_guard<std::mutex> g(d->timer_lock);
-        d->stopping.store(true);
-        timer = d->timer;
-        d->timer = nullptr;
-    }
-    if (timer) vs_delete_timer(timer);
-}
-
-void end_thread(tVideoDecMng *d) {
-    std::unique_lock<std::shared_mutex> g(d->sched_lock);
-    if (d->sched) vs_delete_scheduler(d->sched);
-    d->sched = nullptr;
-}
-
 // The SDK's shutdown: the thread ends (its tick waited for, as are calls it runs), and what
 // the frame threads still hold is dropped with the codec, not handed out: nothing reaches
 // the owner's callback any more. The owner deletes the decoder as before.
 void stop_for_shutdown(tVideoDecMng *d) {
-    stop_ticks(d);
-    end_thread(d);
+    d->thread.StopTicks();
+    d->thread.End();
     vs_decoder_close_codec(d);
     attach(d, nullptr);
     finish_snapshot(d, -1);
@@ -499,8 +470,7 @@ tVideoDecMng *vs_create_decoder(const tVideoDecCallback *callback) {
     route_ffmpeg_log();  // also for callers that never ran vs_decoder_init
     tVideoDecMng *d = new (std::nothrow) tVideoDecMng();
     if (!d) return nullptr;
-    d->sched = vs_create_scheduler("vs_vdecoder");
-    if (!d->sched) {
+    if (!d->thread.Create("vs_vdecoder")) {
         VS_LOG_ERR("vs_create_scheduler [vs_vdecoder] error!\n");
         delete d;
         return nullptr;
@@ -508,7 +478,7 @@ tVideoDecMng *vs_create_decoder(const tVideoDecCallback *callback) {
     if (callback) d->cb = *callback;
     if (!g_decoders.Add(d)) {
         VS_LOG_ERR("vs_create_decoder: the decoder module is shut down\n");
-        vs_delete_scheduler(d->sched);
+        d->thread.End();
         delete d;
         return nullptr;
     }
@@ -518,21 +488,15 @@ tVideoDecMng *vs_create_decoder(const tVideoDecCallback *callback) {
 int vs_start_decoder(tVideoDecMng *d, int flag) {
     if (!d) return -1;
     d->paused.store(flag ? 0 : 1);
-    std::lock_guard<std::mutex> g(d->timer_lock);
-    if (d->stopping.load()) return -1;
-    if (!d->timer) {
-        d->timer = vs_create_timer(d->sched, 1, kTickMs, vs_decoder_on_timer, d);
-        if (!d->timer) return -1;
-    }
-    return 0;
+    return d->thread.StartTicks(1, kTickMs, vs_decoder_on_timer, d);
 }
 
 int vs_delete_decoder(tVideoDecMng *d) {
     if (!d) return -1;
     g_decoders.Remove(d);
-    stop_ticks(d);
-    run_on_thread(d, run_close, d);  // hands out what the frame threads hold
-    end_thread(d);
+    d->thread.StopTicks();
+    d->thread.Run(run_close, d);  // hands out what the frame threads hold
+    d->thread.End();
     finish_snapshot(d, -1);  // a caller still waiting for a picture gets its answer now
     {
         std::unique_lock<std::mutex> g(d->snap_lock);
@@ -548,20 +512,16 @@ int vs_decoder_set_shmbuf(tVideoDecMng *d, shm_buf_t *ring) {
         return -1;
     }
     AttachArgs a{d, ring};
-    return run_on_thread(d, run_attach, &a);
+    return d->thread.Run(run_attach, &a);
 }
 
 int vs_decoder_capture_jpg(tVideoDecMng *d, const char *path) {
     if (!d || !path || !path[0] || strlen(path) >= sizeof d->snap_path) return -1;
-    bool on_own_thread;
-    {
-        std::shared_lock<std::shared_mutex> s(d->sched_lock);
-        if (!d->sched) return -1;
-        on_own_thread = vs_scheduler_is_self(d->sched);
-    }
+    const int on_own_thread = d->thread.IsSelf();
+    if (on_own_thread < 0) return -1;
     std::unique_lock<std::mutex> g(d->snap_lock);
     // A shutdown answers the requests it finds pending after it set the flag.
-    if (d->snap_pending.load() || d->stopping.load()) return -1;
+    if (d->snap_pending.load() || d->thread.Stopping()) return -1;
     strcpy(d->snap_path, path);
     d->snap_done = false;
     d->snap_result = -1;
@@ -594,9 +554,7 @@ int vs_decoder_modify_timeinter(tVideoDecMng *d, int ms) {
         VS_LOG_ERR("vs_decoder_modify_timeinter param error!\n");
         return -1;
     }
-    std::lock_guard<std::mutex> g(d->timer_lock);
-    if (!d->timer) return -1;
-    return vs_modify_timer_time(d->timer, ms);
+    return d->thread.SetTickPeriod(ms);
 }
 
 int vs_decoder_seek_latest_iframe(tVideoDecMng *d) {
@@ -604,7 +562,7 @@ int vs_decoder_seek_latest_iframe(tVideoDecMng *d) {
         VS_LOG_ERR("vs_decoder_seek_latest_iframe param error!\n");
         return -1;
     }
-    return run_on_thread(d, run_seek_latest, d);
+    return d->thread.Run(run_seek_latest, d);
 }
 
 int vs_decoder_set_start_at_first_iframe(tVideoDecMng *d) {
@@ -612,7 +570,7 @@ int vs_decoder_set_start_at_first_iframe(tVideoDecMng *d) {
         VS_LOG_ERR("vs_decoder_set_start_at_first_iframe param error!\n");
         return -1;
     }
-    return run_on_thread(d, run_start_oldest, d);
+    return d->thread.Run(run_start_oldest, d);
 }
 
 }  // extern "C"

@@ -1,0 +1,39 @@
+// A decoder's own thread and the ticks it decodes on. Both the owner's delete and the SDK's
+// shutdown end them, in either order and while other threads still call the decoder: calls
+// that need the thread are refused once it has ended, ticks once they have stopped.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <shared_mutex>
+
+#include "vs_scheduler.h"
+
+class DecoderThread {
+public:
+    // false when the thread could not be made.
+    bool Create(const char *name);
+    // Runs fn on the thread and waits for it; -1 once the thread has ended.
+    int Run(vs_function_cb fn, void *arg);
+    // 1 on the decoder's own thread, 0 on another, -1 once the thread has ended.
+    int IsSelf();
+
+    // Starts the ticks unless they run; -1 once stopped or when no timer could be made.
+    int StartTicks(int first_ms, int period_ms, vs_timer_cb tick, void *user);
+    // -1 when no ticks run.
+    int SetTickPeriod(int period_ms);
+    // Ends the ticks for good, waiting for one under way without the ticks' lock: its
+    // callback may start or switch this decoder meanwhile (refused from now on).
+    void StopTicks();
+    bool Stopping() const { return stopping_.load(); }
+
+    // Ends the thread (after StopTicks); idempotent.
+    void End();
+
+private:
+    std::shared_mutex threadLock_;  // held shared by calls that queue work on the thread
+    vs_scheduler_t *sched_ = nullptr;
+    std::mutex tickLock_;
+    vs_timer_t *timer_ = nullptr;
+    std::atomic<bool> stopping_{false};
+};
