@@ -139,14 +139,52 @@ TEST_F(Pool, UninitLeavesARingStillReadToItsLastReader) {
     EXPECT_EQ(shm_buf_remove_reader(read), 0);  // the last reader: the ring is gone now
 }
 
+// Lets two threads go on together, round after round: each spins until the other has
+// arrived too. A thread woken from a blocking wait would start long after the other.
+class StartTogether {
+  public:
+    void arrive_and_wait() {
+        const int round = round_.load(std::memory_order_acquire);
+        if (arrived_.fetch_add(1, std::memory_order_acq_rel) == 1) {  // the second: both go
+            arrived_.store(0, std::memory_order_relaxed);
+            round_.store(round + 1, std::memory_order_release);
+            return;
+        }
+        // On a busy machine the other thread may be waiting for a core: give it ours.
+        for (int spins = 0; round_.load(std::memory_order_acquire) == round; spins++)
+            if (spins > 20000) std::this_thread::yield();
+    }
+
+  private:
+    std::atomic<int> arrived_{0};
+    std::atomic<int> round_{0};
+};
+
 // The pool's end and the last reader's detach at the same moment free the ring exactly once.
+// Each round starts both calls together; one that touches the ring after the other freed it
+// is ASan's report (TSan checks only the first KiB of a freed block; the reader count lies
+// further in).
 TEST(PoolEnd, OwnerAndLastReaderRacingFreeTheRingOnce) {
-    for (int i = 0; i < 2000; i++) {
-        shm_buf_t *r = shm_buf_create(4096);
-        ASSERT_NE(r, nullptr);
-        shm_buf_add_reader(r);
-        std::thread reader([r] { shm_buf_remove_reader(r); });
-        shm_buf_destroy_when_unread(r);
+    // 5000 rounds, a hundred at a time: each batch's rings are made first, so that its
+    // rounds follow each other closely and both threads reach each start together.
+    for (int batch = 0; batch < 50; batch++) {
+        std::vector<shm_buf_t *> rings(100);
+        for (shm_buf_t *&r : rings) {
+            r = shm_buf_create(4096);
+            ASSERT_NE(r, nullptr);
+            shm_buf_add_reader(r);
+        }
+        StartTogether start;
+        std::thread reader([&] {
+            for (shm_buf_t *r : rings) {
+                start.arrive_and_wait();
+                shm_buf_remove_reader(r);
+            }
+        });
+        for (shm_buf_t *r : rings) {
+            start.arrive_and_wait();
+            shm_buf_destroy_when_unread(r);
+        }
         reader.join();
     }
 }
