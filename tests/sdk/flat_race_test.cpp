@@ -1,6 +1,8 @@
 // The last reference of a handle dropped on one thread while other threads call into it:
 // the object and its layer record outlive every call that got in, every call that comes
-// later is refused, and nothing is used after it is freed (run under ASan and TSan).
+// later is refused, and nothing is used after it is freed; and listening asked for before
+// a stream's description came, met on the SDK's threads when it comes (run under ASan and
+// TSan).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -14,6 +16,7 @@
 #include "QBaseDev.h"
 #include "config_records.h"
 #include "Vex_HandleTable.h"
+#include "early_listening.h"
 #include "flat_fixture.h"
 #include "gst_rtsp_server.h"
 #include "ipc_dev_sdk.h"
@@ -352,6 +355,26 @@ TEST_F(FlatSdk, ACallbackCallingItsStreamDuringTheShutdownDoesNotHoldItUp)
     EXPECT_EQ(0, threads_named("AudioDecScher"));
     EXPECT_EQ(1, Vex_DevStream_Close(stream));
     EXPECT_EQ(0, Vex_Dev_Logout(dev));
+}
+
+// Listening asked for on the caller's thread before the stream's description came; the
+// description arrives on an RTSP thread and its audio ring is handed on from the video
+// decoder's thread.
+TEST_F(FlatSdk, ListeningAskedForBeforeTheDescriptionIsKept)
+{
+    vs_test::GstRtspServer server("open");
+    REQUIRE_GST_SERVER(server);
+    // GStreamer refuses a set-up while a shared pipeline shuts down after its last client:
+    // a camera kept logged in keeps both pipelines up.
+    tDevLoginInfo keeperInfo = login_info(0, DEV_TYPE_IPC, "CAM-KEEPER", "127.0.0.1", server.port());
+    VexDevHandle keeper = Vex_Dev_Login(&keeperInfo);
+    ASSERT_TRUE(eventually([&] { return Vex_Dev_GetState(keeper) == VEX_STATE_CONNECTED; }));
+    listen_before_the_description(server, log(), 20, [&](int round) {
+        tDevLoginInfo info =
+            login_info(0, DEV_TYPE_IPC, "CAM-EARLY-" + std::to_string(round), "127.0.0.1", server.port());
+        return Vex_Dev_Login(&info);
+    });
+    EXPECT_EQ(0, Vex_Dev_Logout(keeper));
 }
 
 }  // namespace

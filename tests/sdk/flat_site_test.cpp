@@ -1,6 +1,6 @@
 // A site of fake devices behind the PC's adapter, reached through the flat interface only:
 // searches of every kind, the one-shot VXP sender and the NVR text command, and an ONVIF
-// device's login and configuration.
+// device's login, configuration and streams.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -14,6 +14,7 @@
 
 #include "config_records.h"
 #include "debug_log.h"
+#include "early_listening.h"
 #include "fake_discovery.h"
 #include "fake_onvif.h"
 #include "flat_fixture.h"
@@ -263,6 +264,24 @@ TEST_F(FlatSite, AnOnvifDevicesStreamShowsSnapshotsAndRecords)
     EXPECT_EQ(0, Vex_Dev_Logout(dev));
     unlink(jpg.c_str());
     unlink(mp4.c_str());
+}
+
+// The ONVIF device's streams as the camera's in flat_race_test: listening asked for before
+// the description came is kept until it comes.
+TEST_F(FlatSite, ListeningAskedForBeforeAnOnvifDescriptionIsKept)
+{
+    serve_onvif_streams();
+    ASSERT_GT(gst_->port(), 0) << "GStreamer's RTSP server did not start";
+    // Keeps GStreamer's shared pipelines up between the rounds.
+    tDevLoginInfo keeperInfo = login_info(0, DEV_TYPE_ONVIF, "ONVIF-KEEPER", "192.168.1.30", onvif_->port());
+    VexDevHandle keeper = Vex_Dev_Login(&keeperInfo);
+    ASSERT_TRUE(eventually([&] { return Vex_Dev_GetState(keeper) == VEX_STATE_CONNECTED; }));
+    listen_before_the_description(*gst_, *log_, 20, [&](int round) {
+        tDevLoginInfo info =
+            login_info(0, DEV_TYPE_ONVIF, "ONVIF-EARLY-" + std::to_string(round), "192.168.1.30", onvif_->port());
+        return Vex_Dev_Login(&info);
+    });
+    EXPECT_EQ(0, Vex_Dev_Logout(keeper));
 }
 
 }  // namespace

@@ -89,8 +89,9 @@ QStreamWnd::QStreamWnd(QWidget *parent)
     connect(this, &QStreamWnd::SendStreamEvent, this, &QStreamWnd::OnStreamEvent, Qt::QueuedConnection);
 }
 
-// The SDK finds a stream's sound only once the stream plays: listening asked for earlier
-// (at once after opening, or across a stream change) is asked for again then.
+// Listening asked for before the stream played (at once after opening, or across a stream
+// change) is asked for again once it plays. The SDK keeps such a request until the stream's
+// audio comes; asking again only repeats it and starts nothing twice.
 void QStreamWnd::OnStreamEvent(int code) {
     DeviceSdk *sdk = AppDeviceSdk();
     if (code == STREAM_EVENT_PLAYING && m_bListening && m_hStream && sdk)

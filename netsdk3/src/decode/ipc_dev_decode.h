@@ -28,7 +28,8 @@ int ipc_dev_decode_delete(tIPCDevDecodeMng *mng);
 int ipc_dev_decode_play_video(tIPCDevDecodeMng *mng, int flag);
 // Runs (1) or pauses (0) the audio decoder, made by the first run, attaching the stream's
 // current audio ring at every run: the decoder's start result, or -1 for null, without an
-// audio decoder, or when the stream has no audio ring (yet).
+// audio decoder, or when the stream has no audio ring (yet). A run before the description
+// brought the ring is kept: listening starts once it has come, unless a pause withdrew it.
 int ipc_dev_decode_play_audio(tIPCDevDecodeMng *mng, int flag);
 // JPEG of the next picture into path: 0, or -1 (null, before the first play_video, failure).
 int ipc_dev_decode_capture_jpg(tIPCDevDecodeMng *mng, const char *path);

@@ -2,11 +2,14 @@
 
 #include "debug_log.h"
 #include "stream_delivery.h"
-#include "vs_adecoder.h"
 #include "vs_vdecoder.h"
 
 LiveDecode::LiveDecode(const Device &kind, void *dev, int stream, const tStreamCallback &callback)
-    : m_kind(kind), m_dev(dev), m_stream(stream), m_cb(callback) {
+    : m_kind(kind),
+      m_dev(dev),
+      m_stream(stream),
+      m_cb(callback),
+      m_audio(OnPcm, this, LIVE_DECODE_AUDIO_PERIOD_MS, kind.audioOnAnyFlag) {
     m_kind.hold(m_dev);
 }
 
@@ -20,8 +23,7 @@ void LiveDecode::Stop() {
     if (m_video) vs_delete_decoder(m_video);
     m_video = nullptr;
     std::lock_guard<std::mutex> g(m_lock);
-    if (m_audio) vs_delete_decoder_audio(m_audio);
-    m_audio = nullptr;
+    m_audio.Stop();
 }
 
 int LiveDecode::PlayVideo(int flag) {
@@ -38,27 +40,15 @@ int LiveDecode::PlayVideo(int flag) {
 }
 
 int LiveDecode::PlayAudio(int flag) {
-    tAudioDecMng *audio = nullptr;
-    {
-        std::lock_guard<std::mutex> g(m_lock);
-        if (!m_audio && (flag == 1 || m_kind.audioOnAnyFlag)) {
-            m_audio = vs_create_decoder_audio(OnPcm, this, LIVE_DECODE_AUDIO_PERIOD_MS);
-            if (!m_audio) VS_LOG_ERR("vs_create_decoder_audio error!\n");
-        }
-        audio = m_audio;
-        if (!audio) return -1;
-        if (flag == 1) {
-            // Looked up at every start: a stream whose description (and audio ring) came
-            // after the first start still gets its audio.
-            shm_buf_t *ring = m_kind.ring(m_dev, m_stream, 1);
-            if (!ring) {
-                VS_LOG_DBG("ashmbuf is NULL, maybe this dev has not audio.\n");
-                return -1;
-            }
-            vs_decoder_set_shmbuf_audio(audio, ring);
-        }
+    // Looked up and handed in under the lock the ring request takes too: a description that
+    // comes meanwhile is either seen here or finds the request kept.
+    std::lock_guard<std::mutex> g(m_lock);
+    int r = m_audio.Play(flag, flag == 1 ? m_kind.ring(m_dev, m_stream, 1) : nullptr);
+    if (r == LiveAudio::kWaitsForRing) {
+        VS_LOG_DBG("ashmbuf is NULL, maybe this dev has not audio.\n");
+        return -1;
     }
-    return vs_start_decoder_audio(audio, flag);
+    return r;
 }
 
 int LiveDecode::CaptureJpg(const char *path) {
@@ -78,15 +68,15 @@ void LiveDecode::OnPcm(void *user, const int16_t *samples, int bytes, int rate, 
     stream_deliver_pcm(&static_cast<LiveDecode *>(user)->m_cb, samples, bytes, rate, bits);
 }
 
-// The video decoder asks for its ring at its start and again after its ring was reset or
-// replaced (a reconnect gives the stream new rings). The audio decoder is moved along, or
-// it would go on following a ring the stream no longer writes.
+// The video decoder asks for its ring until it has one and again after its ring was reset
+// or replaced (a reconnect gives the stream new rings). The audio side is moved along, or it
+// would go on following a ring the stream no longer writes, and listening asked for before
+// the description came starts on the ring the description brought.
 void LiveDecode::OnRingRequest(void *user) {
     auto *m = static_cast<LiveDecode *>(user);
     shm_buf_t *video = m->m_kind.ring(m->m_dev, m->m_stream, 0);
     if (video && m->m_kind.log_ring) m->m_kind.log_ring(m->m_dev, video);
     vs_decoder_set_shmbuf(m->m_video, video);
     std::lock_guard<std::mutex> g(m->m_lock);
-    shm_buf_t *audio = m->m_kind.ring(m->m_dev, m->m_stream, 1);
-    if (m->m_audio && audio) vs_decoder_set_shmbuf_audio(m->m_audio, audio);
+    m->m_audio.Attach(m->m_kind.ring(m->m_dev, m->m_stream, 1));
 }

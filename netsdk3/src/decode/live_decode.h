@@ -2,15 +2,19 @@
 // a video decoder that asks the device for the stream's current ring, an audio decoder made
 // when listening starts, and the device held (by one link) for as long as the decoders live.
 // Each layer describes its device with a Device record; its manager is a thin front door.
+//
+// The stream's rings come with its description, on an RTSP thread, and nothing tells the
+// manager; the video decoder asks for its ring until it has one (and again after a reset),
+// and each of its requests also hands the audio ring of that moment to the listening side.
 #pragma once
 
 #include "Vex_Types.h"
+#include "live_audio.h"
 #include "shm_buf.h"
 
 #include <mutex>
 
 struct tVideoDecMng;
-struct tAudioDecMng;
 
 #define LIVE_DECODE_AUDIO_PERIOD_MS 99
 
@@ -34,7 +38,9 @@ public:
     LiveDecode &operator=(const LiveDecode &) = delete;
 
     int PlayVideo(int flag);
-    // Attaches the stream's current audio ring at every start: -1 without one (yet).
+    // Attaches the stream's current audio ring at every start: -1 without one (yet). Without
+    // one yet the request is kept: listening starts when the video decoder's ring request
+    // finds the ring the description brought (a flag 0 before that withdraws it).
     int PlayAudio(int flag);
     int CaptureJpg(const char *path);
     // Deletes both decoders (waiting for their threads); the device stays held.
@@ -51,6 +57,6 @@ private:
     int m_stream;
     tStreamCallback m_cb;
     tVideoDecMng *m_video = nullptr;
-    tAudioDecMng *m_audio = nullptr;  // under m_lock: the video thread's ring request reads it
+    LiveAudio m_audio;  // under m_lock: the video thread's ring request uses it
     std::mutex m_lock;
 };

@@ -24,6 +24,7 @@ int onvif_dev_decode_delete(tOnvifDevDecodeMng *mng);
 int onvif_dev_decode_play_video(tOnvifDevDecodeMng *mng, int flag);
 // Runs (1) or pauses (0) the audio decoder, made by the first call; a run attaches the
 // stream's current audio ring. Its start result, or -1 (null, no decoder, no audio ring yet).
+// A run before the description brought the ring is kept until it comes, or a pause.
 int onvif_dev_decode_play_audio(tOnvifDevDecodeMng *mng, int flag);
 // JPEG of the next picture into path: 0, or -1.
 int onvif_dev_decode_capture_jpg(tOnvifDevDecodeMng *mng, const char *path);

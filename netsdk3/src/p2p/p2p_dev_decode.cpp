@@ -3,17 +3,18 @@
 #include <new>
 
 #include "debug_log.h"
+#include "live_audio.h"
 #include "p2p_dev_decode_internal.h"
 #include "stream_delivery.h"
-#include "vs_adecoder.h"
 #include "vs_vdecoder.h"
 
 struct tP2pDevDecodeMng {
+    tP2pDevDecodeMng(tP2pDev *device, const tStreamCallback &callback);
     tP2pDev *dev;
-    tVideoDecMng *video;
-    tAudioDecMng *audio;  // set and read under the device's lock
+    tVideoDecMng *video = nullptr;
     tStreamCallback cb;
-    int32_t audioInterval;
+    // Used under the device's lock, under which the live path also replaces the audio ring.
+    LiveAudio audio;
 };
 
 namespace {
@@ -39,11 +40,12 @@ void getShmbuf(void *user) {
 
 }  // namespace
 
+tP2pDevDecodeMng::tP2pDevDecodeMng(tP2pDev *device, const tStreamCallback &callback)
+    : dev(device), cb(callback), audio(onPcm, this, P2P_DECODE_AUDIO_PERIOD_MS, false) {}
+
 void p2p_dev_decode_reset_audio_locked(tP2pDevDecodeMng *mng, int ms) {
-    mng->audioInterval = ms;
-    if (!mng->audio) return;
-    vs_decoder_set_shmbuf_audio(mng->audio, mng->dev->audioRing);
-    vs_decoder_modify_timeinter_audio(mng->audio, ms);
+    mng->audio.SetPeriod(ms);
+    mng->audio.Attach(mng->dev->audioRing);
 }
 
 extern "C" {
@@ -57,7 +59,7 @@ tP2pDevDecodeMng *p2p_dev_decode_create(tP2pDev *dev, const tStreamCallback *cal
         VS_LOG_ERR("p2p_dev_decode_create pHandle error!\n");
         return nullptr;
     }
-    auto *m = new (std::nothrow) tP2pDevDecodeMng{dev, nullptr, nullptr, *callback, P2P_DECODE_AUDIO_PERIOD_MS};
+    auto *m = new (std::nothrow) tP2pDevDecodeMng(dev, *callback);
     if (!m) {
         VS_LOG_ERR("malloc [tP2pDevDecodeMng] error!\n");
         return nullptr;
@@ -79,11 +81,9 @@ int p2p_dev_decode_delete(tP2pDevDecodeMng *mng) {
     // change it is making right now finishes before the decoders go.
     pthread_mutex_lock(&mng->dev->lock);
     if (mng->dev->decodeMng == mng) mng->dev->decodeMng = nullptr;
-    tAudioDecMng *audio = mng->audio;
-    mng->audio = nullptr;
     pthread_mutex_unlock(&mng->dev->lock);
     if (mng->video) vs_delete_decoder(mng->video);
-    if (audio) vs_delete_decoder_audio(audio);
+    mng->audio.Stop();
     delete mng;
     return 0;
 }
@@ -111,16 +111,11 @@ int p2p_dev_decode_play_audio(tP2pDevDecodeMng *mng, int flag) {
         return -1;
     }
     pthread_mutex_lock(&mng->dev->lock);
-    if (!mng->audio && flag == 1) {
-        mng->audio = vs_create_decoder_audio(onPcm, mng, mng->audioInterval);
-        if (mng->audio)
-            vs_decoder_set_shmbuf_audio(mng->audio, mng->dev->audioRing);
-        else
-            VS_LOG_ERR("vs_create_decoder_audio error!\n");
-    }
-    tAudioDecMng *audio = mng->audio;
+    int r = mng->audio.Play(flag, mng->dev->audioRing);
     pthread_mutex_unlock(&mng->dev->lock);
-    return audio ? vs_start_decoder_audio(audio, flag) : -1;
+    // Listening that waits for the first audio frame's ring has started as far as the caller
+    // is concerned.
+    return r == LiveAudio::kWaitsForRing ? 0 : r;
 }
 
 int p2p_dev_decode_capture_jpg(tP2pDevDecodeMng *mng, const char *path) {

@@ -23,8 +23,10 @@ int p2p_dev_decode_delete(tP2pDevDecodeMng *mng);
 // Runs (1) or pauses (0) the video decoder, made on first use. The decoder's start result;
 // -1 for null or when the decoder cannot be made.
 int p2p_dev_decode_play_video(tP2pDevDecodeMng *mng, int flag);
-// Runs (1) or pauses (0) the audio decoder, made by the first run. The decoder's start
-// result; -1 for null, or when no decoder exists or can be made.
+// Runs (1) or pauses (0) the audio decoder, made by the first run. A run before the stream's
+// first audio frame waits for the ring that frame brings (a pause meanwhile withdraws it).
+// The decoder's start result (0 while it waits); -1 for null, or when no decoder exists or
+// can be made.
 int p2p_dev_decode_play_audio(tP2pDevDecodeMng *mng, int flag);
 // JPEG of the next picture into path: 0, or -1 (also before the first play_video).
 int p2p_dev_decode_capture_jpg(tP2pDevDecodeMng *mng, const char *path);

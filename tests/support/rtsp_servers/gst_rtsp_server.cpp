@@ -1,5 +1,6 @@
 #include "gst_rtsp_server.h"
 
+#include <errno.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -91,8 +92,15 @@ std::string GstRtspServer::url(const std::string &path) const
 
 void GstRtspServer::freeze()
 {
-    if (pid_ > 0)
-        kill(pid_, SIGSTOP);
+    if (pid_ <= 0 || kill(pid_, SIGSTOP) != 0)
+        return;
+    // The signal only asks: wait until the server really stands still.
+    int status = 0;
+    pid_t r;
+    while ((r = waitpid(pid_, &status, WUNTRACED)) < 0 && errno == EINTR) {
+    }
+    if (r == pid_ && !WIFSTOPPED(status))
+        pid_ = -1;  // it had ended: reaped now
 }
 
 void GstRtspServer::thaw()

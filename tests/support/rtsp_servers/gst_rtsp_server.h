@@ -40,7 +40,8 @@ public:
 
     int port() const { return port_; }  // 0 when the server could not be started
     std::string url(const std::string &path) const;
-    // Freezes the server (its connections stay open but nothing is sent) or lets it go on.
+    // Freezes the server (its connections stay open but nothing is sent; returns once it
+    // stands still) or lets it go on.
     void freeze();
     void thaw();
     // Ends the server at once, as a crash would.
