@@ -1,8 +1,8 @@
 // The last reference of a handle dropped on one thread while other threads call into it:
 // the object and its layer record outlive every call that got in, every call that comes
-// later is refused, and nothing is used after it is freed; and listening asked for before
-// a stream's description came, met on the SDK's threads when it comes (run under ASan and
-// TSan).
+// later is refused, and nothing is used after it is freed; listening asked for before a
+// stream's description came, met on the SDK's threads when it comes; and the SDK's shutdown
+// while streams play, after which nothing calls them back (run under ASan and TSan).
 #include <gtest/gtest.h>
 
 #include <atomic>
