@@ -322,21 +322,24 @@ SdkSearch *FakeDeviceSdk::SearchCreate() {
 }
 
 int FakeDeviceSdk::SearchRelease(SdkSearch *handle) {
-    Log("SearchRelease", "");
     std::unique_ptr<Search> search;
     {
         std::lock_guard<std::mutex> hold(lock_);
         const auto it = searches_.find(reinterpret_cast<Search *>(handle));
-        if (it == searches_.end())
-            return 0;
-        search = std::move(it->second);
-        searches_.erase(it);
+        if (it != searches_.end()) {
+            search = std::move(it->second);
+            searches_.erase(it);
+        }
     }
-    // As with the SDK, no result arrives once the release has returned.
-    std::lock_guard<std::mutex> hold(search->lock);
-    for (std::thread &t : search->deliveries)
-        t.join();
-    return 1;
+    // As with the SDK, no result arrives once the release has returned. Logged then: a test
+    // that saw the release finds every answer of the search delivered.
+    if (search) {
+        std::lock_guard<std::mutex> hold(search->lock);
+        for (std::thread &t : search->deliveries)
+            t.join();
+    }
+    Log("SearchRelease", "");
+    return search ? 1 : 0;
 }
 
 int FakeDeviceSdk::SearchStart(SdkSearch *handle, int kind, const tSearchCallback &callback) {
@@ -356,6 +359,7 @@ int FakeDeviceSdk::SearchStart(SdkSearch *handle, int kind, const tSearchCallbac
     std::lock_guard<std::mutex> hold(search->lock);
     const tSearchCallback cb = search->callbacks.emplace(kind, callback).first->second;
     search->deliveries.emplace_back([cb, results] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
         for (const tSearchResult &result : results)
             cb.fnResult(&result, cb.user);
     });
