@@ -68,7 +68,7 @@ void deliver(int handle, int n);
 void raise_event(int handle, int type, const std::string& message);
 // Waits until everything queued for handle so far went through the callbacks and they
 // returned; false after timeout_ms.
-bool wait_idle(int handle, int timeout_ms = 10000);
+bool wait_idle(int handle, int timeout_ms);
 // Frames the handle's callbacks received so far.
 int delivered(int handle);
 // When each of the handle's frame callbacks returned, in microseconds of the steady clock.

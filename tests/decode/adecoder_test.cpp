@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "event_limit.h"
 #include "g711.h"
 #include "media_types.h"
 #include "shm_buf.h"
@@ -29,7 +30,7 @@ struct Sink {
     std::mutex m;
     std::condition_variable cv;
     std::vector<Pcm> got;
-    bool wait(std::function<bool()> pred, int ms = 5000) {
+    bool wait(std::function<bool()> pred, int ms = vs::test::kEventLimitMs) {
         std::unique_lock<std::mutex> g(m);
         return cv.wait_for(g, std::chrono::milliseconds(ms), pred);
     }

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 
+#include "event_limit.h"
 #include "gst_rtsp_server.h"
 #include "ipc_dev_decode.h"
 #include "ipc_dev_fixture.h"
@@ -203,8 +205,9 @@ TEST(IpcDevDecodeLate, AudioRingThatAppearsLaterIsAttachedWhenAudioStarts) {
     ASSERT_TRUE(state_becomes(dev, 0, IPC_DEV_STATE_CONNECTED));
     ASSERT_TRUE(eventually([&] { return ipc_dev_get_shmbuf(dev, 0, 1) != nullptr; }));
     EXPECT_EQ(ipc_dev_decode_play_audio(mng, 1), 0);
-    // A-law packets of 20 ms on the audio track's interleaved channel (2).
-    for (int i = 0; i < 50 && sink.audioFrames == 0; i++) {
+    // A-law packets of 20 ms on the audio track's interleaved channel (2), until audio comes.
+    const auto end = std::chrono::steady_clock::now() + vs::test::kEventLimit;
+    for (int i = 0; sink.audioFrames == 0 && std::chrono::steady_clock::now() < end; i++) {
         server.send(vs_test::fake_interleaved(2, vs_test::fake_rtp((uint16_t)i, 160u * i, true, 8, std::string(160, '\xD5'))));
         sink.wait([&] { return sink.audioFrames > 0; }, 100);
     }

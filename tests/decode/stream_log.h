@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Vex_Types.h"
+#include "event_limit.h"
 
 namespace media_test {
 
@@ -29,7 +30,7 @@ struct StreamLog {
     // The callback record; without audio or events that callback is null, as for a
     // caller that does not take them.
     tStreamCallback callbacks(bool audio = true, bool events = true);
-    bool wait(const std::function<bool()> &done, int ms = 20000);
+    bool wait(const std::function<bool()> &done, int ms = vs::test::kEventLimitMs);
     // How many events of code arrived (under m).
     int count(int code) const;
 

@@ -15,6 +15,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include "event_limit.h"
 #include "log_catcher.h"
 #include "media_tools.h"
 #include "media_types.h"
@@ -44,7 +45,7 @@ struct Sink {
     std::atomic<shm_buf_t *> ring{nullptr};
     std::function<void()> on_first_picture;
 
-    bool wait(std::function<bool()> pred, int ms = 8000) {
+    bool wait(std::function<bool()> pred, int ms = vs::test::kEventLimitMs) {
         std::unique_lock<std::mutex> g(m);
         return cv.wait_for(g, std::chrono::milliseconds(ms), pred);
     }

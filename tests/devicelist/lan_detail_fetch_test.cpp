@@ -16,6 +16,7 @@
 #include "qdevicelist.h"
 #include "settings_store.h"
 #include "stored_devices.h"
+#include "try_checks.h"
 
 using namespace vs::test;
 
@@ -268,7 +269,7 @@ void LanDetailFetchTest::nvrCloudStatusByLogin() {
     Program program(site.sdk);
     program.credentials->Set(credentials);
     EmitSearch(SEARCH_TYPE_NVR);  // the record comes from the NVR's own answer
-    QTRY_COMPARE_WITH_TIMEOUT(program.Stored(kNvrId).nPort, kNvrPort, 10000);
+    VS_TRY_COMPARE(program.Stored(kNvrId).nPort, kNvrPort);
     program.Pass();
 
     const tVBatchInformation stored = program.Stored(kNvrId);
@@ -277,7 +278,7 @@ void LanDetailFetchTest::nvrCloudStatusByLogin() {
     QCOMPARE(nvr->logins_ok(), expected.isEmpty() ? 0 : 1);
     QCOMPARE(nvr->requests_of(97).size(), size_t(expected.isEmpty() ? 0 : 1));
     QCOMPARE(nvr->malformed(), 0);
-    QVERIFY(nvr->wait_disconnected(std::chrono::milliseconds(10000)));  // logged out
+    QVERIFY(nvr->wait_disconnected());  // logged out
 }
 
 QTEST_GUILESS_MAIN(LanDetailFetchTest)

@@ -16,6 +16,7 @@
 #include <type_traits>
 
 #include "dialog_kit.h"
+#include "event_limit.h"
 #include "fake_device_sdk.h"
 #include "settings_store.h"
 
@@ -70,7 +71,7 @@ struct OpenedForm {
     OpenedForm(FakeDeviceSdk &sdk, const QList<tVBatchInformation> &devices)
         : runtime(&sdk, devices), dialog(Make(devices)) {
         dialog->show();
-        exposed = QTest::qWaitForWindowExposed(dialog);
+        exposed = QTest::qWaitForWindowExposed(dialog, kEventLimitMs);
     }
     OpenedForm(FakeDeviceSdk &sdk, const tVBatchInformation &device)
         : OpenedForm(sdk, QList<tVBatchInformation>{device}) {}

@@ -16,6 +16,7 @@
 
 #include "camera_form_checks.h"
 #include "dialog_kit.h"
+#include "event_limit.h"
 #include "gui_driver.h"
 #include "qvexchannelsetting.h"
 #include "qvexdialogfactory.h"
@@ -209,7 +210,7 @@ void ChannelSettingTest::aMissingValueIsHiddenAndLeftOut() {
     store.dropKey("devvecfg", key.toStdString());
     Script(sdk, store);
     Opened o(sdk, {kFirst});
-    QVERIFY(QTest::qWaitForWindowExposed(o.dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(o.dialog, kEventLimitMs));
     const QStringList hidden = ControlsOf(key, true) + ControlsOf(key, false);
     QCOMPARE(HiddenWidgets(o.dialog), QSet<QString>(hidden.begin(), hidden.end()));
     o.confirm();
@@ -311,7 +312,7 @@ void ChannelSettingTest::aStreamNotReadIsNotWritten() {
     sdk.ScriptVxp("C1", "devvecfg -act list", {reply});
     sdk.ScriptVxp("C1", "devvecfg -act set", {"[Success]"});
     Opened o(sdk, {kFirst});
-    QVERIFY(QTest::qWaitForWindowExposed(o.dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(o.dialog, kEventLimitMs));
     const QSet<QString> hidden = HiddenWidgets(o.dialog);
     // The unread panel keeps only its title and range hints.
     for (const char *key : {"codec", "vencsize", "gop", "fps", "bps", "fixbps"}) {
@@ -373,7 +374,7 @@ void ChannelSettingTest::aCameraOutsideTheHintsChangesItsCodec() {
     QCOMPARE(o.child<QLabel>("label_3")->text(), QString("(32~8192)"));
     QTest::mouseClick(o.child<QRadioButton>("radioButton_Master_H264"), Qt::LeftButton);
     if (QByteArray(QTest::currentDataTag()) == "30 fps, 25 fps and 10240 kbit/s") {
-        QVERIFY(QTest::qWaitForWindowExposed(o.dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(o.dialog, kEventLimitMs));
         const QImage shot = SaveDialogScreenshot(o.dialog, "channel_setting_outside_the_hints");
         QVERIFY2(FrameMismatch(shot).isEmpty(), qPrintable(FrameMismatch(shot)));
     }
@@ -473,7 +474,7 @@ void ChannelSettingTest::aFailedReadWritesNothing() {
     sdk.ScriptVxp("C1", "devvecfg -act list", {reply, result});
     sdk.SetDefaultVxp({"[Success]"});
     Opened o(sdk, devices);
-    QVERIFY(QTest::qWaitForWindowExposed(o.dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(o.dialog, kEventLimitMs));
     QVERIFY(!o.child<QPushButton>("pushButton_OK")->isEnabled());
     QCOMPARE(o.child<QLabel>("label_tip")->text(), QString("Failed to read the device parameters"));
     QTest::keyClick(o.dialog, Qt::Key_Return);
@@ -547,7 +548,7 @@ void ChannelSettingTest::screenshots() {
     SettingsStore store;
     Script(sdk, store);
     Opened o(sdk, {kFirst});
-    QVERIFY(QTest::qWaitForWindowExposed(o.dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(o.dialog, kEventLimitMs));
     const QImage shot = SaveDialogScreenshot(o.dialog, "channel_setting");
     QVERIFY2(FrameMismatch(shot).isEmpty(), qPrintable(FrameMismatch(shot)));
     QCOMPARE(shot.size(), QSize(943, 533));
@@ -565,7 +566,7 @@ void ChannelSettingTest::screenshots() {
     store.dropKey("devvecfg", "fixbps");
     ScriptList(sdk, "C1", store, "devvecfg");
     Opened hidden(sdk, {kFirst});
-    QVERIFY(QTest::qWaitForWindowExposed(hidden.dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(hidden.dialog, kEventLimitMs));
     SaveDialogScreenshot(hidden.dialog, "channel_setting_missing_values");
 }
 

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "dialog_lan.h"
+#include "event_limit.h"
 #include "gui_driver.h"
 #include "qvexdhcpdialog.h"
 #include "qvexipadaptivedialog.h"
@@ -54,7 +55,7 @@ QVexSettingDialog *Make(Switch s, const QList<tVBatchInformation> &devices) {
 // Chooses Open or Close and presses OK, as the installer does.
 void ChooseAndConfirm(QVexSettingDialog *dialog, bool open) {
     dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog, kEventLimitMs));
     QTest::mouseClick(dialog->findChild<QRadioButton *>(open ? "radioButton_Open" : "radioButton_Close"),
                       Qt::LeftButton);
     QTest::mouseClick(dialog->findChild<QPushButton *>("pushButton_OK"), Qt::LeftButton);

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "dialog_kit.h"
+#include "event_limit.h"
 #include "fake_device_sdk.h"
 #include "gui_driver.h"
 #include "openerchecks.h"
@@ -277,7 +278,7 @@ void FillLightDialogTest::aDualLightCameraShowsWhatItLists() {
     std::unique_ptr<QVexSupLight> dialog(new QVexSupLight({Camera("C1", "10.9.0.2", 2)}));
     QVERIFY(dialog->CheckLightType());
     dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get(), kEventLimitMs));
     const struct {
         const char *list;
         int item;
@@ -336,7 +337,7 @@ void FillLightDialogTest::setWritesTheFormToEachCamera() {
     QPointer<QVexSupLight> dialog = new QVexSupLight(devices);
     QVERIFY(dialog->CheckLightType());
     dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog, kEventLimitMs));
     List(dialog, "comboBox_white_light_control")->setCurrentIndex(0);
     List(dialog, "comboBox_infrared_control")->setCurrentIndex(1);
     List(dialog, "comboBox_light_pattern")->setCurrentIndex(2);
@@ -461,7 +462,7 @@ void FillLightDialogTest::returnSetsAndEscapeCloses() {
         QPointer<QVexSupLight> dialog = new QVexSupLight(devices);
         QVERIFY(dialog->CheckLightType());
         dialog->show();
-        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(dialog, kEventLimitMs));
         const int before = sdk.Calls("SendVxpCommand").size();
         QTest::keyClick(Time(dialog, "timeEdit_night_end"), apply ? Qt::Key_Return : Qt::Key_Escape);
         QCOMPARE(Sent(sdk).mid(before).size(), apply ? 1 : 0);
@@ -623,7 +624,7 @@ void FillLightDialogTest::screenshotOfTheDualLightFormInTiming() {
     std::unique_ptr<QVexSupLight> dialog(new QVexSupLight({Camera("C1", "10.9.0.2", 2)}));
     QVERIFY(dialog->CheckLightType());
     dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get(), kEventLimitMs));
     const QImage shot = SaveDialogScreenshot(dialog.get(), "fill_light_dual_timing");
     QCOMPARE(shot.size(), QSize(478, 656));
     const QString frame = FrameMismatch(shot);
@@ -661,7 +662,7 @@ void FillLightDialogTest::screenshotOfTheCloudProductForm() {
     std::unique_ptr<QVexSupLight> dialog(new QVexSupLight({Camera("C1", "10.9.0.2", 1)}));
     QVERIFY(dialog->CheckLightType());
     dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get(), kEventLimitMs));
     const QImage shot = SaveDialogScreenshot(dialog.get(), "fill_light_cloud_auto");
     const QString frame = FrameMismatch(shot);
     QVERIFY2(frame.isEmpty(), qPrintable(frame));
@@ -680,7 +681,7 @@ void FillLightDialogTest::chineseTexts() {
     QPointer<QVexSupLight> dialog = new QVexSupLight(devices);
     QVERIFY(dialog->CheckLightType());
     dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog, kEventLimitMs));
     QCOMPARE(dialog->findChild<QPushButton *>("pushButton_Set")->text(), QString::fromUtf8("设置"));
     QCOMPARE(List(dialog, "comboBox_light_switch")->itemText(1), QString::fromUtf8("定时"));
     SaveDialogScreenshot(dialog, "fill_light_zh");

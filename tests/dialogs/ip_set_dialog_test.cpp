@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include "dialog_kit.h"
+#include "event_limit.h"
 #include "fake_device_sdk.h"
 #include "gui_driver.h"
 #include "qvexdialogfactory.h"
@@ -234,7 +235,7 @@ void IPSetDialogTest::numberingAndTextCheck() {
     QPointer<QVexIPSetDialog> dialog = new QVexIPSetDialog(devices);
     QSignalSpy tipSpy(dialog.data(), &QVexSettingDialog::SendTip);
     dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog, kEventLimitMs));
     Type(dialog, gateway, mask, typed);
     QTest::mouseClick(dialog->findChild<QPushButton *>("pushButton_OK"), Qt::LeftButton);
 
@@ -333,7 +334,7 @@ void IPSetDialogTest::formStartsFromTheFirstRecord() {
     // Each pair excludes only its own partner.
     QVexIPSetDialog dialog({Device(1, kCamera)});
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, kEventLimitMs));
     QTest::mouseClick(dialog.findChild<QRadioButton *>("radioButton_DHCP_Open"), Qt::LeftButton);
     QVERIFY(dialog.findChild<QRadioButton *>("radioButton_DHCP_Open")->isChecked());
     QVERIFY(!dialog.findChild<QRadioButton *>("radioButton_DHCP_Close")->isChecked());
@@ -421,7 +422,7 @@ void IPSetDialogTest::nvrFirstHidesAndKeepsTheCamerasSwitches() {
     QVERIFY(runtime.ok());
     QPointer<QVexIPSetDialog> dialog = new QVexIPSetDialog(devices);
     dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog, kEventLimitMs));
     for (const char *hidden : {"label_DHCP", "radioButton_DHCP_Open", "radioButton_DHCP_Close", "label_IP_adaptive",
                                "radioButton_IP_Open", "radioButton_IP_Close"})
         QVERIFY2(!dialog->findChild<QWidget *>(hidden)->isVisible(), hidden);
@@ -463,7 +464,7 @@ void IPSetDialogTest::keys() {
     QVERIFY(runtime.ok());
     QPointer<QVexIPSetDialog> dialog = new QVexIPSetDialog(devices);
     dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog, kEventLimitMs));
     Type(dialog, "10.9.0.1", "255.255.255.0", "10.9.0.20");
     switch (way) {
     case Way::ReturnInAddress:
@@ -536,7 +537,7 @@ void IPSetDialogTest::screenshots() {
     first.nDHCP = 1;
     std::unique_ptr<QVexIPSetDialog> dialog(new QVexIPSetDialog({first}));
     dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get(), kEventLimitMs));
     const QImage shot = SaveDialogScreenshot(dialog.get(), "ip_set");
     QCOMPARE(shot.size(), QSize(400, 422));
     QVERIFY2(FrameMismatch(shot).isEmpty(), qPrintable(FrameMismatch(shot)));
@@ -575,7 +576,7 @@ void IPSetDialogTest::chineseTexts() {
     QPointer<QVexIPSetDialog> dialog = new QVexIPSetDialog(devices);
     QSignalSpy tips(dialog.data(), &QVexSettingDialog::SendTip);
     dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog, kEventLimitMs));
     QCOMPARE(dialog->findChild<QLabel *>("label_Gate")->text(), QString::fromUtf8("网关"));
     SaveDialogScreenshot(dialog, "ip_set_zh");
     Type(dialog, "10.9.0.1", "255.255.255.0", "10.9.1.20");

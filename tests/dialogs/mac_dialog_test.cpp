@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include "dialog_kit.h"
+#include "event_limit.h"
 #include "fake_device_sdk.h"
 #include "gui_driver.h"
 #include "qvexmacsettingdialog.h"
@@ -100,7 +101,7 @@ void MacDialogTest::outcomes() {
     QSignalSpy changes(dialog.data(), &QVexSettingDialog::SendModifyDevice);
     QSignalSpy tips(dialog.data(), &QVexSettingDialog::SendTip);
     dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog, kEventLimitMs));
     QCOMPARE(Mac(dialog)->text(), QString("00:12:34:56:78:9a"));
     Mac(dialog)->setText(typed);
     QTest::mouseClick(dialog->findChild<QPushButton *>("pushButton_OK_MAC"), Qt::LeftButton);
@@ -137,7 +138,7 @@ void MacDialogTest::closingSendsNothing() {
         QPointer<QVexMacSettingDialog> dialog = new QVexMacSettingDialog(Camera());
         QSignalSpy logs(dialog.data(), &QVexSettingDialog::SendAddlog);
         dialog->show();
-        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(dialog, kEventLimitMs));
         Mac(dialog)->setText("00:12:34:56:78:9B");
         if (QString(way) == "Escape")
             QTest::keyClick(Mac(dialog), Qt::Key_Escape);
@@ -151,7 +152,7 @@ void MacDialogTest::closingSendsNothing() {
     // Return applies as OK does.
     QPointer<QVexMacSettingDialog> dialog = new QVexMacSettingDialog(Camera());
     dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog, kEventLimitMs));
     QTest::keyClick(Mac(dialog), Qt::Key_Return);
     QCOMPARE(sdk.Calls("SendVxpCommand").size(), 1);
     QVERIFY(GoneAfterDeferredDelete(dialog));
@@ -171,7 +172,7 @@ void MacDialogTest::screenshots() {
     AppSdkScope scope(&sdk);
     std::unique_ptr<QVexMacSettingDialog> dialog(new QVexMacSettingDialog(Camera()));
     dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get(), kEventLimitMs));
     const QImage shot = SaveDialogScreenshot(dialog.get(), language == "zh" ? "mac_zh" : "mac");
     QCOMPARE(shot.size(), QSize(350, 200));
     QVERIFY2(FrameMismatch(shot).isEmpty(), qPrintable(FrameMismatch(shot)));
@@ -186,7 +187,7 @@ void MacDialogTest::screenshots() {
     QVERIFY(Mac(dialog.get())->width() >= Mac(dialog.get())->fontMetrics().horizontalAdvance("00:12:34:56:78:9A") + 8);
     // Tab walks from the address to OK, then Cancel.
     dialog->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+    QVERIFY(QTest::qWaitForWindowActive(dialog.get(), kEventLimitMs));
     Mac(dialog.get())->setFocus();
     QTest::keyClick(Mac(dialog.get()), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), dialog->findChild<QWidget *>("pushButton_OK_MAC"));

@@ -26,6 +26,7 @@
 #include "qvexbatchtablewidget.h"
 #include "window_lookup.h"
 #include "test_resources.h"
+#include "try_checks.h"
 #include "vexseachtool.h"
 
 using namespace vs::test;
@@ -68,11 +69,11 @@ private slots:
         QCOMPARE(InitGlobal(&site_->sdk), 0);
         window_ = std::make_unique<VexSeachTool>(&site_->sdk);
         window_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get(), kEventLimitMs));
         cameras_ = window_->findChild<QVexBatchTableWidget *>("tableWidget_seekIPC");
         QVERIFY(cameras_ != nullptr);
         // The first search, started by the window itself, brings both cameras into the table.
-        QTRY_COMPARE_WITH_TIMEOUT(cameras_->rowCount(), 2, 20000);
+        VS_TRY_COMPARE(cameras_->rowCount(), 2);
     }
 
     void cleanup() {
@@ -129,18 +130,17 @@ private slots:
             QTest::mouseClick(dialog->findChild<QRadioButton *>("radioButton_Open"), Qt::LeftButton);
             QTest::mouseClick(dialog->findChild<QPushButton *>("pushButton_OK"), Qt::LeftButton);
         });
-        QTRY_COMPARE_WITH_TIMEOUT(opened, dialogClass, 10000);
+        VS_TRY_COMPARE(opened, dialogClass);
 
         for (const DialogLanCamera &c : kCameras) {
             const QString id = QString::fromStdString(c.id);
             const QString text = id == refusing ? failure : success;
-            QTRY_VERIFY_WITH_TIMEOUT(!Received(*stores_.at(c.id), "-act set").isEmpty(), 10000);
+            VS_TRY_VERIFY(!Received(*stores_.at(c.id), "-act set").isEmpty());
             QCOMPARE(Received(*stores_.at(c.id), "-act set"), command);
             QCOMPARE(stores_.at(c.id)->value(word.toStdString(), key.toStdString()),
                      std::string(id == refusing ? "0" : "1"));
-            QTRY_COMPARE_WITH_TIMEOUT(RowCellText(*cameras_, id, BATCH_COLUMN_STATUS), text, 10000);
-            QTRY_VERIFY_WITH_TIMEOUT(LogRows(window_.get()).contains(text + "(" + QString::fromStdString(c.ip) + ")"),
-                                     10000);
+            VS_TRY_COMPARE(RowCellText(*cameras_, id, BATCH_COLUMN_STATUS), text);
+            VS_TRY_VERIFY(LogRows(window_.get()).contains(text + "(" + QString::fromStdString(c.ip) + ")"));
         }
     }
 
@@ -150,8 +150,7 @@ private slots:
     void ipSetFromTheToolBar() {
         const QStringList order = RowDeviceIds(*cameras_);
         // The form takes its switches from the first record: wait for the detail fetch.
-        QTRY_VERIFY_WITH_TIMEOUT(StoredDevice(order.first()).nDHCP != -1 && StoredDevice(order.first()).nIPAdaptive != -1,
-                                 20000);
+        VS_TRY_VERIFY(StoredDevice(order.first()).nDHCP != -1 && StoredDevice(order.first()).nIPAdaptive != -1);
         const tVBatchInformation first = StoredDevice(order.first());
         for (const DialogLanCamera &c : kCameras)
             stores_.at(c.id)->clearCommands();
@@ -163,14 +162,14 @@ private slots:
             TypeAddressAndConfirm(dialog, "10.9.0.20", "255.255.255.0", "10.9.0.1");
         });
         QTest::mouseClick(window_->findChild<QPushButton *>("pushButton_SetIP"), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(opened, QString("QVexIPSetDialog"), 10000);
+        VS_TRY_COMPARE(opened, QString("QVexIPSetDialog"));
 
         const std::string switches = " -ethdhcp " + std::to_string(first.nDHCP == 1 ? 1 : 0) + " -ipadaen " +
                                      std::to_string(first.nIPAdaptive == 1 ? 1 : 0);
         for (int i = 0; i < order.size(); ++i) {
             const std::string id = order.at(i).toStdString();
             const std::string ip = "10.9.0." + std::to_string(20 + i);
-            QTRY_VERIFY_WITH_TIMEOUT(!Received(*stores_.at(id), "-act set").isEmpty(), 10000);
+            VS_TRY_VERIFY(!Received(*stores_.at(id), "-act set").isEmpty());
             QCOMPARE(Received(*stores_.at(id), "-act set"),
                      QString::fromStdString("ethcfg -act set -ethip " + ip + " -ethmask 255.255.255.0 -ethgw 10.9.0.1" +
                                             switches));
@@ -196,12 +195,12 @@ private slots:
             dialog->findChild<QComboBox *>("comboBox")->setCurrentIndex(1);
             QTest::mouseClick(dialog->findChild<QPushButton *>("pushButton_apply"), Qt::LeftButton);
         });
-        QTRY_COMPARE_WITH_TIMEOUT(opened, QString("QVexSoundLightDialog"), 10000);
+        VS_TRY_COMPARE(opened, QString("QVexSoundLightDialog"));
 
         const std::string set = "audioalarmcfg -act set -enable 1 -type 1";
         const std::string first = order.first().toStdString();
         const std::string second = order.last().toStdString();
-        QTRY_VERIFY_WITH_TIMEOUT(!Received(*stores_.at(second), "audioalarmcfg").isEmpty(), 10000);
+        VS_TRY_VERIFY(!Received(*stores_.at(second), "audioalarmcfg").isEmpty());
         QCOMPARE(Received(*stores_.at(first), "audioalarmcfg"),
                  Lines({"audioalarmcfg -act list", "audioalarmcfg -act list", set}));
         QCOMPARE(Received(*stores_.at(second), "audioalarmcfg"), QString::fromStdString(set));
@@ -213,9 +212,8 @@ private slots:
             const std::string ip = std::find_if(kCameras.begin(), kCameras.end(), [&](const DialogLanCamera &c) {
                                        return c.id == id.toStdString();
                                    })->ip;
-            QTRY_COMPARE_WITH_TIMEOUT(RowCellText(*cameras_, id, BATCH_COLUMN_STATUS), text, 10000);
-            QTRY_VERIFY_WITH_TIMEOUT(LogRows(window_.get()).contains(text + "(" + QString::fromStdString(ip) + ")"),
-                                     10000);
+            VS_TRY_COMPARE(RowCellText(*cameras_, id, BATCH_COLUMN_STATUS), text);
+            VS_TRY_VERIFY(LogRows(window_.get()).contains(text + "(" + QString::fromStdString(ip) + ")"));
         }
     }
 

@@ -29,6 +29,7 @@
 #include "qsettingmanage.h"
 #include "qvexbatchtablewidget.h"
 #include "test_resources.h"
+#include "try_checks.h"
 #include "vexseachtool.h"
 #include "window_lookup.h"
 
@@ -84,17 +85,16 @@ private slots:
         QCOMPARE(InitGlobal(&site_->sdk), 0);
         window_ = std::make_unique<VexSeachTool>(&site_->sdk);
         window_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get(), kEventLimitMs));
         cameras_ = window_->findChild<QVexBatchTableWidget *>("tableWidget_seekIPC");
         QVERIFY(cameras_ != nullptr);
-        QTRY_COMPARE_WITH_TIMEOUT(cameras_->rowCount(), 2, 20000);
+        VS_TRY_COMPARE(cameras_->rowCount(), 2);
         // After the window's first detail pass its later passes only ask for what is still
         // unknown, so the listings a dialog sends are the dialog's own.
         for (const DialogLanCamera &c : kCameras) {
             const QString id = QString::fromStdString(c.id);
-            QTRY_VERIFY_WITH_TIMEOUT(StoredDevice(id).nFetchCount >= 1 && StoredDevice(id).nAudioIn != -1 &&
-                                         StoredDevice(id).nHumanDetect != -1 && StoredDevice(id).nLightType != -1,
-                                     30000);
+            VS_TRY_VERIFY(StoredDevice(id).nFetchCount >= 1 && StoredDevice(id).nAudioIn != -1 &&
+                                         StoredDevice(id).nHumanDetect != -1 && StoredDevice(id).nLightType != -1);
         }
         for (auto &store : stores_)
             store.second->clearCommands();
@@ -129,8 +129,8 @@ private:
     SettingsStore &Store(const QString &id) { return *stores_.at(id.toStdString()); }
     // Waits for the status cell and the log line "text(ip)" of each camera.
     void ExpectOutcome(const QString &id, const QString &text) {
-        QTRY_COMPARE_WITH_TIMEOUT(RowCellText(*cameras_, id, BATCH_COLUMN_STATUS), text, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(LogRows(window_.get()).contains(text + "(" + IpOf(id) + ")"), 10000);
+        VS_TRY_COMPARE(RowCellText(*cameras_, id, BATCH_COLUMN_STATUS), text);
+        VS_TRY_VERIFY(LogRows(window_.get()).contains(text + "(" + IpOf(id) + ")"));
     }
 
     std::map<std::string, std::shared_ptr<SettingsStore>> stores_;
@@ -152,22 +152,21 @@ void MainWindowFeaturesLanTest::videoEncodingFromTheToolBar() {
         QTest::mouseClick(dialog->findChild<QPushButton *>("pushButton_OK"), Qt::LeftButton);
     });
     QTest::mouseClick(window_->findChild<QPushButton *>("pushButton_Video"), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(opened, QString("QVexChannelSetting"), 10000);
+    VS_TRY_COMPARE(opened, QString("QVexChannelSetting"));
 
     const std::string set =
         "devvecfg -act set -id 0 -codec 7 -vencsize 5 -fps 20 -bps 4096 -gop 50 -fixfps 20 -fixbps 1"
         " -id 1 -codec 2 -vencsize 11 -fps 15 -bps 512 -gop 30 -fixfps 12 -fixbps 0";
     for (const QString &id : order) {
-        QTRY_VERIFY_WITH_TIMEOUT(!CommandsOf(Store(id), "devvecfg").empty() &&
-                                     CommandsOf(Store(id), "devvecfg").back() == set, 10000);
+        VS_TRY_VERIFY(!CommandsOf(Store(id), "devvecfg").empty() &&
+                                     CommandsOf(Store(id), "devvecfg").back() == set);
         QCOMPARE(CommandsOf(Store(id), "devvecfg"),
                  id == order.first() ? std::vector<std::string>({"devvecfg -act list", set})
                                      : std::vector<std::string>{set});
         QCOMPARE(Store(id).value("devvecfg", "fps", 0), std::string("20"));
-        QTRY_COMPARE_WITH_TIMEOUT(RowCellText(*cameras_, id, BATCH_COLUMN_STATUS),
-                                  QString("Modify vedio information successfully"), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(LogRows(window_.get()).contains("Modified video successfully(" + IpOf(id) + ")"),
-                                 10000);
+        VS_TRY_COMPARE(RowCellText(*cameras_, id, BATCH_COLUMN_STATUS),
+                                  QString("Modify vedio information successfully"));
+        VS_TRY_VERIFY(LogRows(window_.get()).contains("Modified video successfully(" + IpOf(id) + ")"));
     }
 }
 
@@ -183,10 +182,10 @@ void MainWindowFeaturesLanTest::audioFromTheToolMenu() {
         dialog->findChild<QSlider *>("horizontalSlider_OutputVic")->setValue(60);
         QTest::mouseClick(dialog->findChild<QPushButton *>("pushButton_OK"), Qt::LeftButton);
     });
-    QTRY_COMPARE_WITH_TIMEOUT(opened, QString("QVexAudioSetting"), 10000);
+    VS_TRY_COMPARE(opened, QString("QVexAudioSetting"));
 
     const std::string set = "audiocfg -act set -inenable 1 -inputtype 0 -codetype 1 -involume 80 -outvolume 60";
-    QTRY_VERIFY_WITH_TIMEOUT(!CommandsOf(Store(order.last()), "audiocfg").empty(), 10000);
+    VS_TRY_VERIFY(!CommandsOf(Store(order.last()), "audiocfg").empty());
     QCOMPARE(CommandsOf(Store(order.first()), "audiocfg"), std::vector<std::string>({"audiocfg -act list", set}));
     QCOMPARE(CommandsOf(Store(order.last()), "audiocfg"), std::vector<std::string>{set});
     QCOMPARE(Store(order.first()).value("audiocfg", "involume"), std::string("80"));
@@ -210,15 +209,14 @@ void MainWindowFeaturesLanTest::nationalStandardFromTheRowMenu() {
         QTest::mouseClick(dialog->findChild<QPushButton *>("pushButton_cancel"), Qt::LeftButton);
     });
     OpenRowMenu(*cameras_, "IPC1002");
-    QTRY_COMPARE_WITH_TIMEOUT(opened, QString("QVexGuoBiaoCfgDialog"), 10000);
+    VS_TRY_COMPARE(opened, QString("QVexGuoBiaoCfgDialog"));
     QVERIFY(openAfterApply);
 
     const std::string set =
         "guobiaocfg -act set -civilcode 440300 -srvip 10.0.0.5 -port 5060 -devtype 132 -devid 34020000001320000001"
         " -alarmid  -reginterval 3600 -hbinterval 60 -authname  -username gbuser -password  -username gbuser"
         " -enable 1";
-    QTRY_COMPARE_WITH_TIMEOUT(CommandsOf(store, "guobiaocfg"), std::vector<std::string>({"guobiaocfg -act list", set}),
-                              10000);
+    VS_TRY_COMPARE(CommandsOf(store, "guobiaocfg"), std::vector<std::string>({"guobiaocfg -act list", set}));
     QVERIFY(CommandsOf(Store("IPC1001"), "guobiaocfg").empty());
     QCOMPARE(store.value("guobiaocfg", "srvip"), std::string("10.0.0.5"));
     ExpectOutcome("IPC1002", "Modify Ethernet National standard customization parameters");
@@ -235,7 +233,7 @@ void MainWindowFeaturesLanTest::humanDetectionOfTheFirstCheckedCamera() {
         QTest::mouseClick(dialog->findChild<QPushButton *>("pushButton_OK"), Qt::LeftButton);
     });
     QVERIFY(QMetaObject::invokeMethod(window_.get(), "OnButtonHuman"));
-    QTRY_COMPARE_WITH_TIMEOUT(opened, QString("QVexHumanSetting"), 10000);
+    VS_TRY_COMPARE(opened, QString("QVexHumanSetting"));
 
     const std::vector<std::string> sent = CommandsOf(Store(order.first()), "humandetectcfg");
     QCOMPARE(sent.size(), size_t(2));
@@ -261,7 +259,7 @@ void MainWindowFeaturesLanTest::fillLightFromTheRowMenu() {
     QFETCH(QString, times);
     for (const DialogLanCamera &c : kCameras)
         stores_.at(c.id)->setValue("lightextcfg", "lampmode", "0");  // hard photosensitive
-    QTRY_COMPARE_WITH_TIMEOUT(StoredDevice("IPC1001").nLightType, 2, 20000);
+    VS_TRY_COMPARE(StoredDevice("IPC1001").nLightType, 2);
     QString opened;
     ChooseFromNextMenu("Set supplementary light", [&](QWidget *dialog) {
         opened = dialog->metaObject()->className();
@@ -274,12 +272,12 @@ void MainWindowFeaturesLanTest::fillLightFromTheRowMenu() {
         QTest::mouseClick(dialog->findChild<QPushButton *>("pushButton_Set"), Qt::LeftButton);
     });
     OpenRowMenu(*cameras_, "IPC1001");
-    QTRY_COMPARE_WITH_TIMEOUT(opened, QString("QVexSupLight"), 10000);
+    VS_TRY_COMPARE(opened, QString("QVexSupLight"));
 
     const std::string set =
         "lightextcfg -act set -lampmode 0 -whitectrl 0 -irledctrl 1 -devtype 2 -irswitchmode 3 " + times.toStdString();
-    QTRY_VERIFY_WITH_TIMEOUT(!CommandsOf(Store("IPC1001"), "lightextcfg").empty() &&
-                                 CommandsOf(Store("IPC1001"), "lightextcfg").back() == set, 10000);
+    VS_TRY_VERIFY(!CommandsOf(Store("IPC1001"), "lightextcfg").empty() &&
+                                 CommandsOf(Store("IPC1001"), "lightextcfg").back() == set);
     QCOMPARE(CommandsOf(Store("IPC1001"), "lightextcfg"), std::vector<std::string>({"lightextcfg -act list", set}));
     QCOMPARE(Store("IPC1001").value("lightextcfg", "beginhour"), std::to_string(begin.hour()));
     QCOMPARE(Store("IPC1001").value("lightextcfg", "endmin"), std::to_string(end.minute()));
@@ -296,7 +294,7 @@ void MainWindowFeaturesLanTest::fillLightOfACameraWithoutLamp() {
     ChooseFromNextMenu("Set supplementary light", {}, &missing);
     OpenRowMenu(*cameras_, "IPC1002");
     QVERIFY(!missing);
-    QTRY_COMPARE_WITH_TIMEOUT(boxes.texts.size(), 1, 10000);
+    VS_TRY_COMPARE(boxes.texts.size(), 1);
     QVERIFY2(boxes.texts.first().startsWith(kNoDualLight), qPrintable(boxes.texts.first()));
     QVERIFY(window_->findChild<QWidget *>("QVexSupLight") == nullptr ||
             !window_->findChild<QWidget *>("QVexSupLight")->isVisible());
@@ -351,7 +349,7 @@ void MainWindowFeaturesLanTest::refusedReadSendsNothing() {
             OpenRowMenu(*cameras_, order.first());
         }
     }
-    QTRY_COMPARE_WITH_TIMEOUT(opened, dialogClass, 10000);
+    VS_TRY_COMPARE(opened, dialogClass);
     QVERIFY(!okEnabled);
     QCOMPARE(tip, QString("Failed to read the device parameters"));
     QCOMPARE(CommandsOf(Store(order.first()), word.toStdString()),
@@ -380,7 +378,7 @@ void MainWindowFeaturesLanTest::soundAlarmRefusedFromTheRowMenu() {
     ChooseFromNextMenu("Sound Alarm", {}, &missing);
     OpenRowMenu(*cameras_, "IPC1002");
     QVERIFY(!missing);
-    QTRY_COMPARE_WITH_TIMEOUT(boxes.texts.size(), 1, 20000);
+    VS_TRY_COMPARE(boxes.texts.size(), 1);
     QVERIFY2(boxes.texts.first().startsWith(tip + "\n"), qPrintable(boxes.texts.first()));  // then its countdown
     // Only the question (a silent camera hears it again from the SDK's retries), never a set.
     const std::vector<std::string> asked = CommandsOf(Store("IPC1002"), "audioalarmcfg");
@@ -411,7 +409,7 @@ void MainWindowFeaturesLanTest::consoleFromTheRowMenu() {
         QTest::mouseClick(dialog->findChild<QAbstractButton *>("Close"), Qt::LeftButton);
     });
     OpenRowMenu(*cameras_, "IPC1002");
-    QTRY_COMPARE_WITH_TIMEOUT(opened, QString("QVexDebugDialog"), 10000);
+    VS_TRY_COMPARE(opened, QString("QVexDebugDialog"));
     QVERIFY(openAfterReturn);
     QCOMPARE(CommandsOf(Store("IPC1002"), "KVT=2.0"), std::vector<std::string>(2, "KVT=2.0 sh ls"));
     QVERIFY(CommandsOf(Store("IPC1001"), "KVT=2.0").empty());
@@ -447,7 +445,7 @@ void MainWindowFeaturesLanTest::alarmTestOfTheCurrentRow() {
         QTest::mouseClick(dialog->findChild<QAbstractButton *>("Close"), Qt::LeftButton);
     });
     alarmTest->trigger();
-    QTRY_COMPARE_WITH_TIMEOUT(opened, QString("QVexAlarmTestDialog"), 10000);
+    VS_TRY_COMPARE(opened, QString("QVexAlarmTestDialog"));
     QCOMPARE(CommandsOf(Store("IPC1001"), "alarmtest"),
              std::vector<std::string>({"alarmtest -act set -alarmtype 13 -filter 0",
                                        "alarmtest -act set -alarmtype 1 -filter 0"}));
@@ -469,7 +467,7 @@ void MainWindowFeaturesLanTest::nvrAddressFromTheToolBar() {
         if (nvrs->rowCount() == 0)
             QTest::mouseClick(search, Qt::LeftButton);
         return QTest::qWaitFor([&] { return nvrs->rowCount() == 1; }, 1500);
-    }, 20000));
+    }, kEventLimitMs));
     CheckEveryRow(*nvrs);
     // The wire as the NVR's network sees it, primed with a datagram the fake NVR ignores.
     LanCapture capture(site_->lan.lan, "lan0", "udp dst port 10000");
@@ -482,10 +480,10 @@ void MainWindowFeaturesLanTest::nvrAddressFromTheToolBar() {
         TypeAddressAndConfirm(dialog, "10.9.0.30", "255.255.255.0", "10.9.0.1");
     });
     QTest::mouseClick(window_->findChild<QPushButton *>("pushButton_SetIP"), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(opened, QString("QVexIPSetDialog"), 10000);
+    VS_TRY_COMPARE(opened, QString("QVexIPSetDialog"));
 
     const std::string datagram = std::string("METHOD ID=") + kNvrId + "#CMD=SETIP#PARAM=10.9.0.30,255.255.255.0,10.9.0.1#";
-    QTRY_COMPARE_WITH_TIMEOUT(site_->nvrs.text_commands(kNvrId), std::vector<std::string>{datagram}, 10000);
+    VS_TRY_COMPARE(site_->nvrs.text_commands(kNvrId), std::vector<std::string>{datagram});
     const auto isSetIp = [&](const CapturedDatagram &d) { return d.payload == QByteArray::fromStdString(datagram); };
     QVERIFY(capture.waitFor(
         [&](const QVector<CapturedDatagram> &seen) { return std::any_of(seen.begin(), seen.end(), isSetIp); }));
@@ -496,9 +494,8 @@ void MainWindowFeaturesLanTest::nvrAddressFromTheToolBar() {
     QCOMPARE(sent.srcPort, 15022);
     QCOMPARE(sent.dst, QString(NvrSite::kGroup));
     QCOMPARE(sent.dstPort, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(RowCellText(*nvrs, kNvrId, BATCH_COLUMN_STATUS), QString("IP address change sent"),
-                              10000);
-    QTRY_VERIFY_WITH_TIMEOUT(LogRows(window_.get()).contains("IP address change sent(10.9.0.30)"), 10000);
+    VS_TRY_COMPARE(RowCellText(*nvrs, kNvrId, BATCH_COLUMN_STATUS), QString("IP address change sent"));
+    VS_TRY_VERIFY(LogRows(window_.get()).contains("IP address change sent(10.9.0.30)"));
     // The record keeps its address until a search finds the NVR at the new one.
     QCOMPARE(RowCellText(*nvrs, kNvrId, BATCH_COLUMN_IP), QString(kNvrIp));
     for (const DialogLanCamera &c : kCameras)

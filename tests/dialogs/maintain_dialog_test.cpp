@@ -17,6 +17,7 @@
 #include "qvexmaintaindialog.h"
 #include "screenshots.h"
 #include "test_resources.h"
+#include "try_checks.h"
 
 using namespace vs::test;
 
@@ -121,7 +122,7 @@ void MaintainDialogTest::readAndSentBack() {
     QVERIFY(runtime.ok());
     QPointer<QVexMaintainDialog> dialog = new QVexMaintainDialog(devices);
     dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog, kEventLimitMs));
     QCOMPARE(Open(dialog)->isChecked(), open);
     QCOMPARE(Close(dialog)->isChecked(), !open);
     QCOMPARE(Week(dialog)->currentIndex(), week);
@@ -141,7 +142,7 @@ void MaintainDialogTest::theInstallersChoiceIsSent() {
     QVERIFY(runtime.ok());
     QPointer<QVexMaintainDialog> dialog = new QVexMaintainDialog(devices);
     dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog, kEventLimitMs));
     QTest::mouseClick(Close(dialog), Qt::LeftButton);
     Week(dialog)->setCurrentIndex(1);
     Hour(dialog)->setCurrentIndex(23);
@@ -173,7 +174,7 @@ void MaintainDialogTest::valuesNeverReadAreNeverWritten() {
     QVERIFY(runtime.ok());
     QPointer<QVexMaintainDialog> dialog = new QVexMaintainDialog(devices);
     dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog, kEventLimitMs));
     QVERIFY(!dialog->findChild<QPushButton *>("pushButton_OK")->isEnabled());
     QCOMPARE(dialog->findChild<QLabel *>("label_tip")->text(), QString("Failed to read the device parameters"));
     const int reads = Sent(sdk).size();
@@ -259,7 +260,7 @@ void MaintainDialogTest::screenshots() {
     AppSdkScope scope(&sdk);
     std::unique_ptr<QVexMaintainDialog> dialog(new QVexMaintainDialog({DeviceRecord("C1", "10.9.0.2", 0)}));
     dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get(), kEventLimitMs));
     const QImage shot = SaveDialogScreenshot(dialog.get(), "maintain");
     QCOMPARE(shot.size(), QSize(448, 241));
     QVERIFY2(FrameMismatch(shot).isEmpty(), qPrintable(FrameMismatch(shot)));
@@ -284,14 +285,14 @@ void MaintainDialogTest::screenshots() {
     // The hour list opened below its box, items on white.
     QTest::mouseClick(Hour(dialog.get()), Qt::LeftButton);
     QWidget *popup = Hour(dialog.get())->view()->window();
-    QTRY_VERIFY(popup->isVisible());
+    VS_TRY_VERIFY(popup->isVisible());
     SaveDialogScreenshot(popup, "maintain_hours");
     Hour(dialog.get())->hidePopup();
 
     QVERIFY(resources_->InstallTranslation("zh"));
     std::unique_ptr<QVexMaintainDialog> chinese(new QVexMaintainDialog({DeviceRecord("C1", "10.9.0.2", 0)}));
     chinese->show();
-    QVERIFY(QTest::qWaitForWindowExposed(chinese.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(chinese.get(), kEventLimitMs));
     QCOMPARE(Week(chinese.get())->currentText(), QString::fromUtf8("每天"));
     const QImage zh = SaveDialogScreenshot(chinese.get(), "maintain_zh");
     QVERIFY2(FrameMismatch(zh).isEmpty(), qPrintable(FrameMismatch(zh)));

@@ -15,6 +15,7 @@
 
 #include "camera_form_checks.h"
 #include "dialog_kit.h"
+#include "event_limit.h"
 #include "fake_device_sdk.h"
 #include "gui_driver.h"
 #include "qvexdialogfactory.h"
@@ -190,7 +191,7 @@ void MixedSelectionTest::theFirstCameraIsReadAndEveryCameraSet() {
         okEnabled = opened->findChild<QPushButton *>(c.okButton)->isEnabled();
         if (devices.first().eDevicetype == kNvr.eDevicetype) {
             // The form as the installer sees it: the first camera's values.
-            QVERIFY(QTest::qWaitForWindowExposed(opened));
+            QVERIFY(QTest::qWaitForWindowExposed(opened, kEventLimitMs));
             SaveDialogScreenshot(opened, "nvr_first_" + QString(dialog).replace(' ', '_'));
         }
         if (c.edit)

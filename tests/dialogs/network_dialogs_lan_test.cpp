@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "dialog_lan.h"
+#include "event_limit.h"
 #include "gui_driver.h"
 #include "lan_capture.h"
 #include "qvexdialogfactory.h"
@@ -126,7 +127,7 @@ void NetworkDialogsLanTest::camerasAndAnNvrAreReaddressed() {
     WhenModal([&](QWidget *dialog) { TypeAndConfirm(dialog, "10.9.0.30", "255.255.255.0", "10.9.0.1"); });
     QVexDialogFactory().OpenIPSetDialog(lan_->records({"NVR2001"}), &mainWindow);
     QVERIFY(QTest::qWaitFor(
-        [&] { return !lan_->site.nvrs.text_commands("NVR2001").empty(); }, 10000));
+        [&] { return !lan_->site.nvrs.text_commands("NVR2001").empty(); }, kEventLimitMs));
     QCOMPARE(lan_->site.nvrs.text_commands("NVR2001"), std::vector<std::string>({expected.toStdString()}));
     const auto isSetIp = [&](const CapturedDatagram &d) { return d.payload == expected; };
     QVERIFY(capture.waitFor([&](const QVector<CapturedDatagram> &seen) {
@@ -215,7 +216,7 @@ void NetworkDialogsLanTest::theMacAddressIsSet() {
     QSignalSpy logs(dialog.data(), &QVexSettingDialog::SendAddlog);
     QSignalSpy changes(dialog.data(), &QVexSettingDialog::SendModifyDevice);
     dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog, kEventLimitMs));
     auto *mac = dialog->findChild<QLineEdit *>("lineEdit_MAC");
     mac->selectAll();
     QTest::keyClicks(mac, "02:00:0A:0B:0C:0D");

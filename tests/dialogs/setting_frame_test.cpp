@@ -10,6 +10,7 @@
 #include "cameraset.h"
 #include "dialog_kit.h"
 #include "dialogframe.h"
+#include "event_limit.h"
 #include "fake_device_sdk.h"
 #include "gui_driver.h"
 #include "qvextipwindowdialog.h"
@@ -163,7 +164,7 @@ void SettingFrameTest::valuesNeverReadAreNeverWritten() {
 
     QPointer<ReaderProbe> dialog = new ReaderProbe(devices);
     dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog, kEventLimitMs));
     QCOMPARE(dialog->read, read);
     QCOMPARE(SentCommands(sdk), readCommands);
     auto *ok = dialog->findChild<QPushButton *>("pushButton_OK");
@@ -198,7 +199,7 @@ void SettingFrameTest::readFailureLook() {
     AppSdkScope scope(&sdk);
     std::unique_ptr<ReaderProbe> dialog(new ReaderProbe({DeviceRecord("C1", "10.9.0.2", 0)}));
     dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get(), kEventLimitMs));
     const QImage shot = SaveDialogScreenshot(dialog.get(), "read_failure");
     QVERIFY2(FrameMismatch(shot).isEmpty(), qPrintable(FrameMismatch(shot)));
     VS_VERIFY_PIXEL(shot, 60, 255, 0xCD, 0xCD, 0xCD);  // the disabled OK button
@@ -260,7 +261,7 @@ void SettingFrameTest::messageWindowWrapsALongText() {
         "open the fill light settings of the selected cameras again before you change them.";
     std::unique_ptr<QVexTipWindowDialog> dialog(new QVexTipWindowDialog(text));
     dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get(), kEventLimitMs));
     auto *message = dialog->findChild<QLabel *>("label_tipmsg");
     QCOMPARE(message->text(), text);
     QVERIFY(message->wordWrap());
@@ -294,7 +295,7 @@ void SettingFrameTest::messageWindowCloses() {
     QFETCH(Way, way);
     QPointer<QVexTipWindowDialog> dialog = new QVexTipWindowDialog("Modified successfully");
     dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog, kEventLimitMs));
     Use(dialog, way);
     QVERIFY(!dialog->isVisible());
     QVERIFY(GoneAfterDeferredDelete(dialog));

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "dialog_kit.h"
+#include "event_limit.h"
 #include "fake_device_sdk.h"
 #include "gui_driver.h"
 #include "openerchecks.h"
@@ -124,7 +125,7 @@ void SoundAlarmDialogTest::applyWritesEachCamera() {
     QVERIFY(runtime.ok());
     QPointer<QVexSoundLightDialog> dialog = new QVexSoundLightDialog(devices);
     dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog, kEventLimitMs));
     QTest::mouseClick(Radio(dialog, open), Qt::LeftButton);
     Sound(dialog)->setCurrentIndex(sound);
     QTest::mouseClick(Apply(dialog), Qt::LeftButton);
@@ -163,7 +164,7 @@ void SoundAlarmDialogTest::withoutARead_nothingCanBeApplied() {
     QVERIFY(runtime.ok());
     std::unique_ptr<QVexSoundLightDialog> dialog(new QVexSoundLightDialog(devices));
     dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get(), kEventLimitMs));
     const int before = sdk.Calls("SendVxpCommand").size();
     QVERIFY(!Apply(dialog.get())->isEnabled());
     QVERIFY(!Radio(dialog.get(), true)->isChecked() && !Radio(dialog.get(), false)->isChecked());
@@ -185,7 +186,7 @@ void SoundAlarmDialogTest::cancelSendsNothing() {
         QVERIFY(runtime.ok());
         QPointer<QVexSoundLightDialog> dialog = new QVexSoundLightDialog(devices);
         dialog->show();
-        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(dialog, kEventLimitMs));
         QTest::mouseClick(dialog->findChild<QPushButton *>(button), Qt::LeftButton);
         QCOMPARE(Sent(sdk), QStringList{QString("C1: ") + kList});
         QVERIFY(dialog->isHidden());
@@ -265,7 +266,7 @@ void SoundAlarmDialogTest::screenshot() {
     AppSdkScope scope(&sdk);
     std::unique_ptr<QVexSoundLightDialog> dialog(new QVexSoundLightDialog({DeviceRecord("C1", "10.9.0.2", 0)}));
     dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get(), kEventLimitMs));
     const QImage shot = SaveDialogScreenshot(dialog.get(), "sound_alarm");
     QCOMPARE(shot.size(), QSize(410, 275));
     const QString frame = FrameMismatch(shot);
@@ -296,7 +297,7 @@ void SoundAlarmDialogTest::chineseTexts() {
     QVERIFY(runtime.ok());
     QPointer<QVexSoundLightDialog> dialog = new QVexSoundLightDialog(devices);
     dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog, kEventLimitMs));
     QCOMPARE(Sound(dialog)->itemText(1), QString::fromUtf8("狗叫"));
     QCOMPARE(Apply(dialog)->text(), QString::fromUtf8("应用"));
     SaveDialogScreenshot(dialog, "sound_alarm_zh");

@@ -10,6 +10,7 @@
 
 #include "appevents.h"
 #include "dialog_kit.h"
+#include "event_limit.h"
 #include "fake_device_sdk.h"
 #include "gui_driver.h"
 #include "qvexdhcpdialog.h"
@@ -216,7 +217,7 @@ void SwitchDialogsTest::eachCameraGetsItsCommandAndReportsItsOutcome() {
 
     QPointer<QVexSettingDialog> dialog = Make(which, devices);
     dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog, kEventLimitMs));
     QTest::mouseClick(Radio(dialog, open), Qt::LeftButton);
     Use(dialog, way);
 
@@ -311,7 +312,7 @@ void SwitchDialogsTest::closingSendsNothing() {
     QVERIFY(runtime.ok());
     QPointer<QVexSettingDialog> dialog = Make(which, devices);
     dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog, kEventLimitMs));
     QTest::mouseClick(Radio(dialog, true), Qt::LeftButton);
     Use(dialog, way);
     QVERIFY(!dialog->isVisible());
@@ -438,7 +439,7 @@ void SwitchDialogsTest::screenshots() {
     AppSdkScope scope(&sdk);
     std::unique_ptr<QVexSettingDialog> dialog(Make(which, {WithField(DeviceRecord("C1", "10.9.0.2", 0), which, 1)}));
     dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get(), kEventLimitMs));
     const QImage shot =
         SaveDialogScreenshot(dialog.get(), QString(e.screenshot) + (language == "zh" ? "_zh" : ""));
     QCOMPARE(shot.size(), QSize(400, 300));
@@ -460,7 +461,7 @@ void SwitchDialogsTest::chineseTexts() {
     QVERIFY(runtime.ok());
     QPointer<QVexSettingDialog> dialog = Make(Switch::DHCP, devices);
     dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog, kEventLimitMs));
     QCOMPARE(Radio(dialog, true)->text(), QString::fromUtf8("开启"));
     QCOMPARE(dialog->findChild<QPushButton *>("pushButton_OK")->text(), QString::fromUtf8("确定"));
     const QImage shot = SaveDialogScreenshot(dialog, "dhcp_zh");

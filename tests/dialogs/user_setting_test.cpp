@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include "dialog_kit.h"
+#include "event_limit.h"
 #include "fake_device_sdk.h"
 #include "gui_driver.h"
 #include "qvexdialogfactory.h"
@@ -144,7 +145,7 @@ void UserSettingTest::valuesNeverReadAreNeverWritten() {
     QVERIFY(runtime.ok());
     QPointer<QVexUserSetting> dialog = new QVexUserSetting(devices);
     dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog, kEventLimitMs));
     QVERIFY(!dialog->findChild<QPushButton *>("pushButton_OK")->isEnabled());
     QCOMPARE(dialog->findChild<QLabel *>("label_tip")->text(), QString("Failed to read the device parameters"));
     const int reads = Sent(sdk).size();
@@ -176,7 +177,7 @@ void UserSettingTest::eachCameraGetsBothCommands() {
     QVERIFY(runtime.ok());
     QPointer<QVexUserSetting> dialog = new QVexUserSetting(devices);
     dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog, kEventLimitMs));
     QTest::mouseClick(dialog->findChild<QRadioButton *>("radioButton_Digest"), Qt::LeftButton);
     Name(dialog)->setText("installer");
     Password(dialog)->setText("Ladder-2024!");
@@ -248,7 +249,7 @@ void UserSettingTest::refusedAccounts() {
     QPointer<QVexUserSetting> dialog = new QVexUserSetting(devices);
     QSignalSpy tips(dialog.data(), &QVexSettingDialog::SendTip);
     dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog, kEventLimitMs));
     Name(dialog)->setText(name);
     Password(dialog)->setText(password);
     QTest::keyClick(Password(dialog), Qt::Key_Return);
@@ -299,7 +300,7 @@ void UserSettingTest::screenshots() {
     AppSdkScope scope(&sdk);
     std::unique_ptr<QVexUserSetting> dialog(new QVexUserSetting({DeviceRecord("C1", "10.9.0.2", 0)}));
     dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get(), kEventLimitMs));
     Password(dialog.get())->setText("secret");
     const QImage shot = SaveDialogScreenshot(dialog.get(), "user_setting");
     QCOMPARE(shot.size(), QSize(400, 300));
@@ -324,7 +325,7 @@ void UserSettingTest::screenshots() {
     QVERIFY(resources_->InstallTranslation("zh"));
     std::unique_ptr<QVexUserSetting> chinese(new QVexUserSetting({DeviceRecord("C1", "10.9.0.2", 0)}));
     chinese->show();
-    QVERIFY(QTest::qWaitForWindowExposed(chinese.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(chinese.get(), kEventLimitMs));
     QCOMPARE(chinese->findChild<QLabel *>("label_password")->text(), QString::fromUtf8("密码"));
     const QImage zh = SaveDialogScreenshot(chinese.get(), "user_setting_zh");
     QVERIFY2(FrameMismatch(zh).isEmpty(), qPrintable(FrameMismatch(zh)));

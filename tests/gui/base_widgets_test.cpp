@@ -9,6 +9,7 @@
 #include "qmovewidget.h"
 #include "resourcesdir.h"
 #include "test_resources.h"
+#include "try_checks.h"
 
 using namespace vs::test;
 
@@ -28,7 +29,7 @@ void BaseWidgetsTest::tabWidgetShowsNoTabs() {
     tabs.addTab(new QLabel("second"), "Second");
     tabs.resize(300, 200);
     tabs.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&tabs));
+    QVERIFY(QTest::qWaitForWindowExposed(&tabs, kEventLimitMs));
     QVERIFY(!tabs.tabBar()->isVisible());
     tabs.setCurrentIndex(1);
     QCOMPARE(tabs.currentIndex(), 1);
@@ -47,8 +48,8 @@ void BaseWidgetsTest::windowFadesIn() {
     QMoveWidget window;
     window.resize(400, 300);
     window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QTRY_COMPARE(window.windowOpacity(), 1.0);
+    QVERIFY(QTest::qWaitForWindowExposed(&window, kEventLimitMs));
+    VS_TRY_COMPARE(window.windowOpacity(), 1.0);
     QCOMPARE(window.minimumSize(), QSize(300, 182));
 }
 

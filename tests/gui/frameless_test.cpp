@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include "dialogframe.h"
+#include "event_limit.h"
 #include "framelessgesture.h"
 #include "gui_driver.h"
 #include "qmovedialog.h"
@@ -49,7 +50,7 @@ void Show(QWidget *w, const QRect &geometry, bool maximised) {
         w->showMaximized();
     else
         w->show();
-    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QVERIFY(QTest::qWaitForWindowExposed(w, kEventLimitMs));
 }
 
 }  // namespace
@@ -224,7 +225,7 @@ void FramelessTest::windowSwallowsKeys() {
     auto *w = new QMoveWidget(&parent);
     parent.resize(400, 300);
     parent.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    QVERIFY(QTest::qWaitForWindowExposed(&parent, kEventLimitMs));
     for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_A})
         QTest::keyClick(w, key);
     QCOMPARE(parent.keys, 0);

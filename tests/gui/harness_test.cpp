@@ -15,6 +15,7 @@
 #include "gui_driver.h"
 #include "layout_check.h"
 #include "recorders.h"
+#include "try_checks.h"
 
 using namespace vs::test;
 
@@ -71,7 +72,7 @@ void HarnessTest::queuedRecorderTakesSignalsFromOtherThreads() {
     thread.start();
     QMetaObject::invokeMethod(
         &worker, [&worker] { emit worker.SendLine("from the worker", 7); }, Qt::QueuedConnection);
-    QTRY_COMPARE(recorder.count(), 1);
+    VS_TRY_COMPARE(recorder.count(), 1);
     QCOMPARE(recorder.arguments(0), QVariantList({QString("from the worker"), 7}));
     QCOMPARE(recorder.at(0).sender, &thread);
     thread.quit();
@@ -123,7 +124,7 @@ void HarnessTest::fakeSearchDeliversFromItsOwnThread() {
     QCOMPARE(sdk.SearchStart(search, SEARCH_TYPE_IPC, callback), 1);
     QCOMPARE(sdk.SearchStart(search, SEARCH_TYPE_NVR, callback), 1);
     QCOMPARE(sdk.SearchStart(search, SEARCH_TYPE_CLOUD, callback), 0);
-    QTRY_COMPARE(seen.ids.size(), 3);
+    VS_TRY_COMPARE(seen.ids.size(), 3);
     QCOMPARE(QSet<QString>(seen.ids.begin(), seen.ids.end()), QSet<QString>({"C1", "C2", "N1"}));
     QVERIFY(!seen.threads.contains(QThread::currentThread()));
     QCOMPARE(sdk.SearchRelease(search), 1);
@@ -259,7 +260,7 @@ void HarnessTest::layoutCheckFindsWhatAPersonSees() {
     edit->setGeometry(150, 10, 150, 24);
     spoil(&form);
     form.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QVERIFY(QTest::qWaitForWindowExposed(&form, kEventLimitMs));
     const QStringList faults = LayoutFaults(&form);
     if (fault.isEmpty()) {
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));

@@ -12,6 +12,7 @@
 #include "lan_fixture.h"
 #include "protocol_face.h"
 #include "rtsp_face.h"
+#include "try_checks.h"
 
 using namespace vs::test;
 
@@ -88,7 +89,7 @@ void LanSdkTest::cameraLoginCarriesVxpTextInItsSession() {
     SdkDevice *device = site->sdk.Login(info);
     QVERIFY(device != nullptr);
     QCOMPARE(info.channel, 7);
-    QTRY_COMPARE(site->sdk.GetState(device), static_cast<int>(DEVICE_STATE_ONLINE));
+    VS_TRY_COMPARE(site->sdk.GetState(device), static_cast<int>(DEVICE_STATE_ONLINE));
 
     struct Case {
         const char *answer;

@@ -9,6 +9,7 @@
 
 #include "lan_fixture.h"
 #include "recorders.h"
+#include "try_checks.h"
 
 using namespace vs::test;
 
@@ -80,7 +81,7 @@ void LanSearchTest::searchFindsTheFakes() {
     QCOMPARE(site_->sdk.SearchStart(search, SEARCH_TYPE_IPC, callback), 1);
     QCOMPARE(site_->sdk.SearchStart(search, SEARCH_TYPE_NVR, callback), 1);
     QCOMPARE(site_->sdk.SearchStart(search, SEARCH_TYPE_ONVIF, callback), 1);
-    QTRY_COMPARE(found.ipById.size(), 6);
+    VS_TRY_COMPARE(found.ipById.size(), 6);
     QCOMPARE(found.ipById.value("IPC1001"), QString("192.168.1.21"));
     QCOMPARE(found.ipById.value("IPC1003"), QString("192.168.1.23"));
     QCOMPARE(found.ipById.value("NVR2001"), QString("192.168.1.31"));
@@ -129,7 +130,7 @@ void LanSearchTest::onvifDevicesAnswerAProbeFromThePc() {
         "<a:MessageID>uuid:probe-from-the-pc</a:MessageID></s:Header><s:Body><Probe/></s:Body></s:Envelope>";
     QVERIFY(sendto(fd, probe.constData(), probe.size(), 0, reinterpret_cast<sockaddr *>(&group), sizeof group) > 0);
     QSet<QString> addresses;
-    QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(kEventLimitMs);
     while (addresses.size() < 2 && !deadline.hasExpired()) {
         pollfd p{fd, POLLIN, 0};
         if (poll(&p, 1, static_cast<int>(deadline.remainingTime())) <= 0)

@@ -2,6 +2,7 @@
 // reset of cameras over VXP and of an NVR over its command protocol, and the audio test to a
 // camera's talk-back port, checked at the fake devices and on the wire with tshark.
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
@@ -28,6 +29,7 @@
 #include "table_fixture.h"
 #include "talk_face.h"
 #include "test_resources.h"
+#include "try_checks.h"
 #include "vexseachtool.h"
 
 using namespace vs::test;
@@ -120,8 +122,8 @@ private slots:
         logs_ = std::make_unique<QueuedRecorder>(window_.get(), &VexSeachTool::SendInputLogCommand);
         boxes_ = std::make_unique<MessageBoxAnswers>();
         window_->show();
-        QTRY_VERIFY_WITH_TIMEOUT(
-            !StoredDevice(kAnswering).sDeviceID.isEmpty() && !StoredDevice(kQuiet).sDeviceID.isEmpty(), 20000);
+        VS_TRY_VERIFY(
+            !StoredDevice(kAnswering).sDeviceID.isEmpty() && !StoredDevice(kQuiet).sDeviceID.isEmpty());
     }
 
     void cleanup() {
@@ -170,11 +172,11 @@ private slots:
         const QStringList quiet = SetCommands(site_->cameras.vxp_commands(kQuiet));
         QVERIFY(!quiet.isEmpty() && quiet.size() <= 2);
         QCOMPARE(QSet<QString>(quiet.begin(), quiet.end()), QSet<QString>{command});
-        QTRY_COMPARE(StoredDevice(kQuiet).sStatus, failure);
+        VS_TRY_COMPARE(StoredDevice(kQuiet).sStatus, failure);
         QCOMPARE(StoredDevice(kAnswering).sStatus, success);
         QCOMPARE(StoredDevice(kAnswering).nRebooting, 1);
         QVERIFY(StoredDevice(kQuiet).nRebooting != 1);
-        QTRY_COMPARE(OutcomeLines(), (QStringList{success + "(" + kAnsweringIp + ")", failure + "(" + kQuietIp + ")"}));
+        VS_TRY_COMPARE(OutcomeLines(), (QStringList{success + "(" + kAnsweringIp + ")", failure + "(" + kQuietIp + ")"}));
     }
 
     void nvr_data() {
@@ -203,20 +205,20 @@ private slots:
         QFETCH(QString, log);
         window_->findChild<QComboBox *>("comboBox_Devicetype")->setCurrentIndex(1);
         EmitSearch(1);  // the window holds a search that follows its first within a second
-        QTRY_VERIFY_WITH_TIMEOUT(StoredDevice(kNvr).nPort == kNvrPort, 20000);
+        VS_TRY_VERIFY(StoredDevice(kNvr).nPort == kNvrPort);
         window_->findChild<QLineEdit *>("lineEdit_password")->setText(password);
         const size_t before = nvr_->requests_of(code == 17 ? 203 : 201).size();
         window_->RecvOutputCommand(Command(code, {StoredDevice(kNvr)}));
         window_->WaitForDeviceCommands();
-        QTRY_COMPARE(StoredDevice(kNvr).sStatus, status);
-        QTRY_COMPARE(OutcomeLines(), QStringList{log});
+        VS_TRY_COMPARE(StoredDevice(kNvr).sStatus, status);
+        VS_TRY_COMPARE(OutcomeLines(), QStringList{log});
         const std::vector<NvrRequest> sent = nvr_->requests_of(code == 17 ? 203 : 201);
         QCOMPARE(sent.size(), before + (command < 0 ? 0 : 1));
         if (command >= 0)
             QCOMPARE(QByteArray(reinterpret_cast<const char *>(sent.back().body.data()),
                                 static_cast<int>(sent.back().body.size())),
                      body);
-        QVERIFY(nvr_->wait_disconnected(std::chrono::seconds(10)));
+        QVERIFY(nvr_->wait_disconnected());
     }
 
     // The camera's talk-back port gets the file's bytes as they are.
@@ -229,7 +231,7 @@ private slots:
         window_->RecvOutputCommand(Command(TABLE_AUDIO_TEST, {StoredDevice(kAnswering)}));
         QCOMPARE(boxes_->texts.size(), 1);
         QVERIFY2(boxes_->texts.first().startsWith("Audio transmission success"), qPrintable(boxes_->texts.first()));
-        const std::vector<uint8_t> got = talk_->wait_closed(5000);
+        const std::vector<uint8_t> got = talk_->wait_closed();
         QCOMPARE(QByteArray(reinterpret_cast<const char *>(got.data()), static_cast<int>(got.size())), sound);
     }
 
@@ -240,8 +242,8 @@ private slots:
         const std::unique_ptr<LanCapture> capture = CaptureTalk(site_->lan.lan);
         QVERIFY2(capture->capturing(), qPrintable(capture->error()));
         window_->RecvOutputCommand(Command(TABLE_AUDIO_TEST, {StoredDevice(kAnswering)}));
-        talk_->wait_closed(5000);
-        capture->waitFor([](const QVector<CapturedDatagram> &seen) { return TalkPayloads(seen).size() >= 3; }, 5000);
+        talk_->wait_closed();
+        capture->waitFor([](const QVector<CapturedDatagram> &seen) { return TalkPayloads(seen).size() >= 3; });
         const QVector<CapturedDatagram> seen = capture->stop();
         QCOMPARE(TalkSyns(seen), 1);
         QCOMPARE(TalkPayloads(seen), (QList<int>{640, 640, 20}));
@@ -267,7 +269,8 @@ private slots:
         WriteSound(QByteArray(8 * 1024 * 1024, 'a'));
         Listen(false);
         std::thread dropper([this] {
-            for (int i = 0; i < 500 && !talk_->accepted(); ++i)
+            const QDeadlineTimer deadline(kEventLimitMs);
+            while (!talk_->accepted() && !deadline.hasExpired())
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             talk_->drop_connection();

@@ -33,6 +33,7 @@
 #include "scripted_app_sdk.h"
 #include "table_fixture.h"
 #include "test_resources.h"
+#include "try_checks.h"
 #include "vexseachtool.h"
 #include "window_manager.h"
 
@@ -102,11 +103,11 @@ private slots:
         count.nTableType = 0;
         count.nValue = 31;
         std::thread([this, count] { window_->RecvOutputCommand(count); }).join();
-        QTRY_COMPARE(texts().at(0), QString("31"));
+        VS_TRY_COMPARE(texts().at(0), QString("31"));
 
         // The camera table reports its rows itself.
         StoreAll({Device("C1", "192.168.1.21", 0), Device("C2", "192.168.1.22", 4)});
-        QTRY_COMPARE(texts().at(0), QString("2"));
+        VS_TRY_COMPARE(texts().at(0), QString("2"));
     }
 
     void dispatch_data() {
@@ -264,12 +265,12 @@ private slots:
         QCOMPARE(sent.at(1).deviceId, QString("C2"));
         QCOMPARE(sent.at(1).detail, command);
         QVERIFY(sent.at(0).thread != std::this_thread::get_id());  // the window stays free
-        QTRY_COMPARE(StoredDevice("C2").sStatus, failure);
+        VS_TRY_COMPARE(StoredDevice("C2").sStatus, failure);
         QCOMPARE(StoredDevice("C1").sStatus, success);
         QCOMPARE(StoredDevice("C1").nRebooting, 1);
         QVERIFY(StoredDevice("C2").nRebooting != 1);
         QVERIFY(StoredDevice("O1").sStatus.isEmpty());
-        QTRY_COMPARE(LogLines(), (QStringList{success + "(192.168.1.21)", failure + "(192.168.1.22)"}));
+        VS_TRY_COMPARE(LogLines(), (QStringList{success + "(192.168.1.21)", failure + "(192.168.1.22)"}));
     }
 
     // The window going away while a batch runs: the device in progress finishes, the rest
@@ -334,8 +335,8 @@ private slots:
         // Every login is logged out: the command's, and any of the detail fetch, which reads
         // from the stored NVR on its own timer with the credentials typed at the time.
         QVERIFY(!app_->sdk.Calls("Logout").isEmpty());
-        QTRY_COMPARE(app_->sdk.Calls("Logout").size(), app_->sdk.Calls("Login").size());
-        QTRY_COMPARE(app_->sdk.LiveDevices(), 0);
+        VS_TRY_COMPARE(app_->sdk.Calls("Logout").size(), app_->sdk.Calls("Login").size());
+        VS_TRY_COMPARE(app_->sdk.LiveDevices(), 0);
         const tDevLoginInfo login = app_->sdk.Logins().last();
         QCOMPARE(QByteArray(login.user), longUser.toUtf8().left(62));  // 31 whole characters
         QCOMPARE(QByteArray(login.password), QByteArray("pw"));
@@ -343,9 +344,9 @@ private slots:
         QCOMPARE(login.port, 8000);
         QCOMPARE(login.channel, 4);
         QCOMPARE(login.devType, 2);
-        QTRY_COMPARE(StoredDevice("N1").sStatus, status);
+        VS_TRY_COMPARE(StoredDevice("N1").sStatus, status);
         QCOMPARE(StoredDevice("N1").nRebooting == 1, !sent.isEmpty());
-        QTRY_COMPARE(LogLines(), QStringList{log});
+        VS_TRY_COMPARE(LogLines(), QStringList{log});
     }
 
     void syncTime_data() {
@@ -378,9 +379,9 @@ private slots:
         // Nothing changes the NVR (the detail fetch may log into it on its own timer, to read).
         QCOMPARE(app_->sdk.Calls("NvrConfigSet").size(), 0);
         QCOMPARE(app_->sdk.Calls("SendNvrCommand").size(), 0);
-        QTRY_COMPARE(StoredDevice("C1").sStatus, QString("set SyncTime settings successfully"));
+        VS_TRY_COMPARE(StoredDevice("C1").sStatus, QString("set SyncTime settings successfully"));
         QVERIFY(StoredDevice("N1").sStatus.isEmpty());
-        QTRY_COMPARE(LogLines(), QStringList{"set SyncTime settings successfully(192.168.1.21)"});
+        VS_TRY_COMPARE(LogLines(), QStringList{"set SyncTime settings successfully(192.168.1.21)"});
     }
 
     void openers_data() {
@@ -421,7 +422,7 @@ private slots:
         QFETCH(int, devices);
         auto *table = window_->findChild<QVexBatchTableWidget *>("tableWidget_seekIPC");
         StoreAll({Device("C1", "192.168.1.21", 0), Device("C2", "192.168.1.22", 0), Device("C3", "192.168.1.23", 0)});
-        QTRY_COMPARE(table->rowCount(), 3);
+        VS_TRY_COMPARE(table->rowCount(), 3);
         if (checked) {
             SetRowChecked(*table, RowIds(*table).indexOf("C1"), true);
             SetRowChecked(*table, RowIds(*table).indexOf("C3"), true);
@@ -451,7 +452,7 @@ private slots:
     void restartButton() {
         auto *table = window_->findChild<QVexBatchTableWidget *>("tableWidget_seekIPC");
         StoreAll({Device("C1", "192.168.1.21", 0), Device("C2", "192.168.1.22", 0)});
-        QTRY_COMPARE(table->rowCount(), 2);
+        VS_TRY_COMPARE(table->rowCount(), 2);
         SetRowChecked(*table, RowIds(*table).indexOf("C2"), true);
         QTest::mouseClick(window_->findChild<QPushButton *>("pushButton_restart"), Qt::LeftButton);
         window_->WaitForDeviceCommands();
@@ -465,10 +466,10 @@ private slots:
     void invertChecks() {
         auto *table = window_->findChild<QVexBatchTableWidget *>("tableWidget_seekIPC");
         StoreAll({Device("C1", "192.168.1.21", 0), Device("C2", "192.168.1.22", 0)});
-        QTRY_COMPARE(table->rowCount(), 2);
+        VS_TRY_COMPARE(table->rowCount(), 2);
         SetRowChecked(*table, 0, true);
         QTest::mouseClick(window_->findChild<QPushButton *>("pushButton_selRev"), Qt::LeftButton);
-        QTRY_VERIFY(!RowChecked(*table, 0) && RowChecked(*table, 1));
+        VS_TRY_VERIFY(!RowChecked(*table, 0) && RowChecked(*table, 1));
     }
 
     void fillLightOpener_data() {
@@ -497,7 +498,7 @@ private slots:
         const QList<tVBatchInformation> devices = {Device("D1", "192.168.1.21", nvr ? 2 : 0),
                                                    Device("D2", "192.168.1.22", nvr ? 2 : 0)};
         StoreAll(devices);
-        QTRY_COMPARE(table->rowCount(), 2);
+        VS_TRY_COMPARE(table->rowCount(), 2);
         SetRowChecked(*table, 0, true);
         SetRowChecked(*table, 1, true);
         window_->findChild<QComboBox *>("comboBox_Devicetype")->setCurrentIndex(nvr ? 1 : 0);
@@ -571,7 +572,7 @@ private slots:
                 return;
             }
             ChooseFile(dialog, file);
-        }, kind == 3 ? 300 : 10000);
+        }, kind == 3 ? 300 : kEventLimitMs);
         boxes_->answers = {confirmed};
         window_->RecvOutputCommand(Command(TABLE_UPDATE_FIRMWARE, devices));
         window_->WaitForDeviceCommands();
@@ -605,7 +606,7 @@ private slots:
 
     // The visible-columns dialog, then a new search of the current type.
     void columnsThenSearch() {
-        QTRY_COMPARE(app_->sdk.Calls("SearchStart").size(), 1);
+        VS_TRY_COMPARE(app_->sdk.Calls("SearchStart").size(), 1);
         QTest::qWait(1100);  // searches closer than a second apart are held
         bool shown = false;
         WhenModal([&shown](QWidget *dialog) {
@@ -614,7 +615,7 @@ private slots:
         });
         QVERIFY(QMetaObject::invokeMethod(window_.get(), "OnButtonActionTableHaeder"));
         QVERIFY(shown);
-        QTRY_COMPARE(app_->sdk.Calls("SearchStart").size(), 2);
+        VS_TRY_COMPARE(app_->sdk.Calls("SearchStart").size(), 2);
     }
 
     // A question and a real dialog, centred on the screen, as the user sees them.
@@ -662,14 +663,14 @@ private:
         logs_ = std::make_unique<QueuedRecorder>(window_.get(), &VexSeachTool::SendInputLogCommand);
         boxes_ = std::make_unique<MessageBoxAnswers>();
         window_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get(), kEventLimitMs));
     }
 
     void StoreAll(const QList<tVBatchInformation> &devices) {
         for (const tVBatchInformation &device : devices)
             DeviceStore_Add(new tVBatchInformation(device));
         for (const tVBatchInformation &device : devices)
-            QTRY_COMPARE(StoredRecordsOf(device.sDeviceID).size(), 1);
+            VS_TRY_COMPARE(StoredRecordsOf(device.sDeviceID).size(), 1);
         QTest::qWait(50);
         logs_ = std::make_unique<QueuedRecorder>(window_.get(), &VexSeachTool::SendInputLogCommand);
     }

@@ -30,6 +30,7 @@
 #include "scripted_app_sdk.h"
 #include "table_fixture.h"
 #include "test_resources.h"
+#include "try_checks.h"
 #include "vexseachtool.h"
 #include "window_lookup.h"
 
@@ -99,7 +100,7 @@ private slots:
         built_ = Clock::now();
         window_ = std::make_unique<VexSeachTool>(&app_->sdk);
         window_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get(), kEventLimitMs));
     }
 
     void cleanup() {
@@ -111,7 +112,7 @@ private slots:
     // The start-up search 100 ms after construction; two clicks 300 ms apart give one
     // request; a click a second after the last accepted one gives the next.
     void clicksOncePerSecond() {
-        QTRY_COMPARE(searches_->count(), 1);
+        VS_TRY_COMPARE(searches_->count(), 1);
         const SearchRequests::Request first = searches_->all().at(0);
         QCOMPARE(first.type, 0);
         QVERIFY(MsBetween(built_, first.at) >= 100);
@@ -119,7 +120,7 @@ private slots:
 
         auto *search = Find<QPushButton>(window_.get(), "SearchButton");
         QTest::mouseClick(search, Qt::LeftButton);
-        QTRY_COMPARE(searches_->count(), 2);
+        VS_TRY_COMPARE(searches_->count(), 2);
         const Clock::time_point accepted = Clock::now();
         QTest::qWait(300);
         QTest::mouseClick(search, Qt::LeftButton);
@@ -127,13 +128,13 @@ private slots:
         QCOMPARE(searches_->count(), 2);
         QTest::qWait(static_cast<int>(1050 - MsBetween(accepted, Clock::now())));
         QTest::mouseClick(search, Qt::LeftButton);
-        QTRY_COMPARE(searches_->count(), 3);
+        VS_TRY_COMPARE(searches_->count(), 3);
     }
 
     // Type 0 -> 2 -> 0 within a second switches the page and the count label twice but
     // publishes only the first request.
     void typeChangesOncePerSecond() {
-        QTRY_COMPARE(searches_->count(), 1);
+        VS_TRY_COMPARE(searches_->count(), 1);
         QTest::qWait(1100);
         auto *type = Find<QComboBox>(window_.get(), "comboBox_Devicetype");
         auto *pages = Find<QTabWidget>(window_.get(), "tabWidget_seek");
@@ -145,7 +146,7 @@ private slots:
         QCOMPARE(pages->currentIndex(), 0);
         QVERIFY(Find<QLabel>(window_.get(), "label_ipcDeviceNumber")->isVisible());
         QVERIFY(!Find<QLabel>(window_.get(), "label_onvifDeviceNumber")->isVisible());
-        QTRY_COMPARE(searches_->count(), 2);
+        VS_TRY_COMPARE(searches_->count(), 2);
         QTest::qWait(300);
         QCOMPARE(searches_->count(), 2);
         QCOMPARE(searches_->all().at(1).type, 2);
@@ -163,7 +164,7 @@ private slots:
         QFETCH(int, interval);
         QFETCH(int, periodMs);
         periodMs = g_SettingManage.TimerMs(periodMs);
-        QTRY_COMPARE(searches_->count(), 1);
+        VS_TRY_COMPARE(searches_->count(), 1);
         Find<QComboBox>(window_.get(), "comboBox_interval")->setCurrentIndex(interval);
         auto *box = Find<QCheckBox>(window_.get(), "checkBox_Auto_Search");
         QTest::mouseClick(box, Qt::LeftButton);
@@ -198,15 +199,15 @@ private slots:
             auto *table = Find<QVexBatchTableWidget>(window_.get(), c.table);
             tVBatchInformation device = Device(id, ip, c.kind);
             vs_event_emit(g_pEventMng, EVENT_DEVICE_ADD, &device, sizeof device);
-            QTRY_VERIFY2(RowIds(*table).contains(id), c.table);
-            QTRY_VERIFY(LogRows(window_.get()).contains("A new device is found(" + ip + ")"));
+            VS_TRY_VERIFY2(RowIds(*table).contains(id), c.table);
+            VS_TRY_VERIFY(LogRows(window_.get()).contains("A new device is found(" + ip + ")"));
 
             device.sStatus = "changed";
             vs_event_emit(g_pEventMng, EVENT_DEVICE_UPDATE, &device, sizeof device);
-            QTRY_COMPARE(CellText(*table, RowIds(*table).indexOf(id), BATCH_COLUMN_STATUS), QString("changed"));
+            VS_TRY_COMPARE(CellText(*table, RowIds(*table).indexOf(id), BATCH_COLUMN_STATUS), QString("changed"));
 
             vs_event_emit(g_pEventMng, EVENT_DEVICE_DEL, &device, sizeof device);
-            QTRY_VERIFY(!RowIds(*table).contains(id));
+            VS_TRY_VERIFY(!RowIds(*table).contains(id));
         }
         // Kind 1 and a record without a kind: no row anywhere and no log line.
         const int lines = LogRows(window_.get()).size();
@@ -217,8 +218,8 @@ private slots:
         tVBatchInformation marker = Device("DEVY", "192.168.1.65", 0);
         vs_event_emit(g_pEventMng, EVENT_DEVICE_ADD, &marker, sizeof marker);
         auto *cameras = Find<QVexBatchTableWidget>(window_.get(), "tableWidget_seekIPC");
-        QTRY_VERIFY(RowIds(*cameras).contains("DEVY"));
-        QTRY_COMPARE(LogRows(window_.get()).size(), lines + 1);
+        VS_TRY_VERIFY(RowIds(*cameras).contains("DEVY"));
+        VS_TRY_COMPARE(LogRows(window_.get()).size(), lines + 1);
         for (const char *name : {"tableWidget_seekIPC", "tableWidget_seekNVR", "tableWidget_seekONVIF"})
             QVERIFY(!RowIds(*Find<QVexBatchTableWidget>(window_.get(), name)).contains("DEVX"));
         QCOMPARE(LogRows(window_.get()).first(), QString("A new device is found(192.168.1.65)"));
@@ -228,7 +229,7 @@ private slots:
     void logLineShownOnce() {
         const QString line = "Modify device information successfully(192.168.1.21)";
         window_->RecvAddLog("IPC1001", line);
-        QTRY_COMPARE(LogRows(window_.get()), QStringList{line});
+        VS_TRY_COMPARE(LogRows(window_.get()), QStringList{line});
         QTest::qWait(100);
         QCOMPARE(LogRows(window_.get()), QStringList{line});
     }
@@ -250,8 +251,8 @@ private slots:
         DeviceStore_Add(new tVBatchInformation(Device("NVR1", "192.168.1.31", 2)));
         auto *cameras = Find<QVexBatchTableWidget>(window_.get(), "tableWidget_seekIPC");
         auto *nvrs = Find<QVexBatchTableWidget>(window_.get(), "tableWidget_seekNVR");
-        QTRY_COMPARE(RowIds(*cameras), QStringList{"IPC1"});
-        QTRY_COMPARE(RowIds(*nvrs), QStringList{"NVR1"});
+        VS_TRY_COMPARE(RowIds(*cameras), QStringList{"IPC1"});
+        VS_TRY_COMPARE(RowIds(*nvrs), QStringList{"NVR1"});
         {
             std::lock_guard<std::mutex> hold(lock);
             sent.clear();
@@ -274,9 +275,9 @@ private slots:
         tDeviceQueryResult found;
         QCOMPARE(DeviceStore_Query(&all, &found), 0);
         QCOMPARE(found.nMatched, 0);
-        QTRY_VERIFY(RowIds(*cameras).isEmpty());
-        QTRY_VERIFY(RowIds(*nvrs).isEmpty());
-        QTRY_COMPARE(cameras->ColumnIndex(BATCH_COLUMN_MAC), -1);
+        VS_TRY_VERIFY(RowIds(*cameras).isEmpty());
+        VS_TRY_VERIFY(RowIds(*nvrs).isEmpty());
+        VS_TRY_COMPARE(cameras->ColumnIndex(BATCH_COLUMN_MAC), -1);
         disconnect(recording);
     }
 

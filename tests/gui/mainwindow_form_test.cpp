@@ -13,6 +13,7 @@
 #include <QTableWidget>
 #include <QtTest>
 
+#include "event_limit.h"
 #include "qbasetabwidget.h"
 #include "ui_vexseachtool.h"
 
@@ -305,7 +306,7 @@ private slots:
             QCOMPARE(tabs->widget(i)->objectName(), QString(pages[i]));
         form_->resize(1851, 882);
         form_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form_));
+        QVERIFY(QTest::qWaitForWindowExposed(form_, vs::test::kEventLimitMs));
         for (int i = 0; i < 3; ++i)
             QVERIFY(tabs->tabBar()->tabRect(i).height() <= 0 || tabs->tabBar()->height() <= 0);
         QVERIFY(tabs->widget(0)->mapTo(tabs, QPoint(0, 0)).y() <= 1);

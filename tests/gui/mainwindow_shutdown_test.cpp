@@ -15,6 +15,7 @@
 #include "lan_fixture.h"
 #include "qsettingmanage.h"
 #include "test_resources.h"
+#include "try_checks.h"
 #include "vexseachtool.h"
 
 using namespace vs::test;
@@ -55,8 +56,8 @@ private slots:
                 [&commands](tLogTableManage, int) { ++commands; }, Qt::DirectConnection);
 
         // The first search finds the cameras; the heartbeat and the detail fetch reach them.
-        QTRY_VERIFY_WITH_TIMEOUT(StoredDevices() >= 3, 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!site.cameras.vxp_commands("IPC1001").empty(), 20000);
+        VS_TRY_VERIFY(StoredDevices() >= 3);
+        VS_TRY_VERIFY(!site.cameras.vxp_commands("IPC1001").empty());
         window->findChild<QComboBox *>("comboBox_Devicetype")->setCurrentIndex(1);
 
         std::atomic<bool> stop{false};
@@ -70,7 +71,7 @@ private slots:
         });
         for (int i = 0; i < kUpdates; ++i)
             EmitAddLog(QString("line %1").arg(i));
-        QTRY_VERIFY_WITH_TIMEOUT(commands > kUpdates, 20000);
+        VS_TRY_VERIFY(commands > kUpdates);
 
         window->StopWorkers();
         const int afterStop = commands;

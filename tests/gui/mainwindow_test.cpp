@@ -32,6 +32,7 @@
 #include "screenshots.h"
 #include "scripted_app_sdk.h"
 #include "test_resources.h"
+#include "try_checks.h"
 #include "vexseachtool.h"
 #include "window_lookup.h"
 #include "window_manager.h"
@@ -160,22 +161,22 @@ private slots:
     // (integer arithmetic) and maximises it again, its checked state following.
     void maximiseAndRestore() {
         Open();
-        QTRY_VERIFY(window_->isMaximized());
-        QTRY_COMPARE(window_->size(), QSize(1920, 1080));
+        VS_TRY_VERIFY(window_->isMaximized());
+        VS_TRY_COMPARE(window_->size(), QSize(1920, 1080));
         auto *max = Find<QPushButton>(window_.get(), "pushButton_Max");
         QVERIFY(max->isChecked());
         const QImage maximised = SaveScreenshot(window_.get(), kSuite, "maximised");
         CheckBands(maximised);
 
         Click(window_.get(), "pushButton_Max");
-        QTRY_VERIFY(!window_->isMaximized());
-        QTRY_COMPARE(window_->size(), QSize(1536, 864));
+        VS_TRY_VERIFY(!window_->isMaximized());
+        VS_TRY_COMPARE(window_->size(), QSize(1536, 864));
         QVERIFY(!max->isChecked());
         CheckBands(SaveScreenshot(window_.get(), kSuite, "restored"));
 
         Click(window_.get(), "pushButton_Max");
-        QTRY_VERIFY(window_->isMaximized());
-        QTRY_COMPARE(window_->size(), QSize(1920, 1080));
+        VS_TRY_VERIFY(window_->isMaximized());
+        VS_TRY_COMPARE(window_->size(), QSize(1920, 1080));
         QVERIFY(max->isChecked());
     }
 
@@ -286,7 +287,7 @@ private slots:
     // The first camera search starts on its own once the event loop runs.
     void firstSearch() {
         Open();
-        QTRY_COMPARE(app_->sdk.Calls("SearchStart").size(), 1);
+        VS_TRY_COMPARE(app_->sdk.Calls("SearchStart").size(), 1);
         QCOMPARE(app_->sdk.Calls("SearchStart").at(0).detail, QString("0"));
         QCOMPARE(Find<QComboBox>(window_.get(), "comboBox_interval")->currentIndex(), 1);
         QVERIFY(!Find<QCheckBox>(window_.get(), "checkBox_Auto_Search")->isChecked());
@@ -369,12 +370,12 @@ private slots:
         QFETCH(QString, language);
         QFETCH(QSize, size);
         Open({{"BASIC_LANGUAGE", language == "zh" ? "0" : "1"}});
-        QTRY_VERIFY(window_->isMaximized());
+        VS_TRY_VERIFY(window_->isMaximized());
         if (size != QApplication::primaryScreen()->size()) {
             window_->showNormal();
             window_->setGeometry(QRect(QPoint(0, 0), size));
         }
-        QTRY_COMPARE(window_->size(), size);
+        VS_TRY_COMPARE(window_->size(), size);
         const QString name = QString("layout_%1_%2x%3").arg(language).arg(size.width()).arg(size.height());
         // every group of the side panel can be brought into view, its bar covering none of it
         auto *side = Find<QScrollArea>(window_.get(), "scrollArea_side");
@@ -391,7 +392,7 @@ private slots:
 
         Click(window_.get(), "pushButton_zoom");
         window_->RecvAddLog("", "Modify the OSD configuration successfully(192.168.100.200)");
-        QTRY_COMPARE(LogRows(window_.get()).size(), 1);
+        VS_TRY_COMPARE(LogRows(window_.get()).size(), 1);
         SaveScreenshot(window_.get(), kSuite, name + "_log");
         checkSidePanel();
     }
@@ -405,7 +406,7 @@ private:
         QVERIFY(app_->runtime.ok());
         window_ = std::make_unique<VexSeachTool>(&app_->sdk);
         window_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get(), kEventLimitMs));
     }
 
     // The green title bar 60 px high, the grey ground, the white tool bar.

@@ -13,6 +13,7 @@
 #include "qvextipdialog.h"
 #include "screenshots.h"
 #include "test_resources.h"
+#include "try_checks.h"
 
 using namespace vs::test;
 
@@ -70,7 +71,7 @@ private slots:
         backdrop_->setAutoFillBackground(true);
         backdrop_->setGeometry(QApplication::primaryScreen()->geometry());
         backdrop_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(backdrop_.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(backdrop_.get(), kEventLimitMs));
     }
     void cleanup() {
         backdrop_.reset();
@@ -209,8 +210,8 @@ void MessageBoxesTest::tipClosesEarly() {
         if (answer == Answer::Return) {
             // The tip has no Return of its own: only the OK button, holding the focus once the
             // window is active, takes it.
-            QVERIFY(QTest::qWaitForWindowActive(dialog));
-            QTRY_COMPARE(dialog->focusWidget(), ok);
+            QVERIFY(QTest::qWaitForWindowActive(dialog, kEventLimitMs));
+            VS_TRY_COMPARE(dialog->focusWidget(), ok);
             QTest::keyClick(ok, Qt::Key_Return);
         } else {
             Give(dialog, answer);

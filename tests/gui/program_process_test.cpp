@@ -30,26 +30,23 @@
 #include "lan_fixture.h"
 #include "test_lan.h"
 #include "test_resources.h"
+#include "try_checks.h"
 
 using namespace vs::test;
 
 namespace {
 
-const int kWindowTimeoutS = 30;
-
 // Output of a command (xdotool), trimmed.
-QString Run(const QString &program, const QStringList &args, int timeoutMs = 40000) {
+QString Run(const QString &program, const QStringList &args, int timeoutMs = kEventLimitMs) {
     QProcess p;
     p.start(program, args);
     p.waitForFinished(timeoutMs);
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
-// The first visible window of pid, waiting for it; "" when none shows in time.
+// The first visible window of pid, waiting for it; "" when none shows within the event limit.
 QString WaitWindowOf(pid_t pid) {
-    return Run("timeout", {QString::number(kWindowTimeoutS), "xdotool", "search", "--sync", "--onlyvisible", "--pid",
-                           QString::number(pid)})
-        .section('\n', 0, 0);
+    return Run("xdotool", {"search", "--sync", "--onlyvisible", "--pid", QString::number(pid)}).section('\n', 0, 0);
 }
 
 QStringList VisibleWindowsOf(pid_t pid) {
@@ -200,7 +197,7 @@ private slots:
         // 1536 px) moves it from English to Chinese; Return confirms the question.
         Run("xdotool", {"mousemove", "--window", window, "1187", "30", "click", "4"});
         QString question;
-        QTRY_VERIFY_WITH_TIMEOUT(!(question = NewWindowOf(first, window)).isEmpty(), kWindowTimeoutS * 1000);
+        VS_TRY_VERIFY(!(question = NewWindowOf(first, window)).isEmpty());
         Run("xdotool", {"windowfocus", question});
         Run("xdotool", {"key", "--clearmodifiers", "Return"});
 
@@ -211,8 +208,7 @@ private slots:
         QCOMPARE(WEXITSTATUS(status), 0);
 
         QString restarted;
-        QTRY_VERIFY_WITH_TIMEOUT(!(restarted = Run("xdotool", {"search", "--onlyvisible", "--name", "."})).isEmpty(),
-                                 kWindowTimeoutS * 1000);
+        VS_TRY_VERIFY(!(restarted = Run("xdotool", {"search", "--onlyvisible", "--name", "."})).isEmpty());
         const pid_t next = Run("xdotool", {"getwindowpid", restarted.section('\n', 0, 0)}).toInt();
         QVERIFY(next > 0 && next != first);
         started_.append(next);

@@ -20,6 +20,7 @@
 #include "qvexbatchtablewidget.h"
 #include "table_fixture.h"
 #include "test_resources.h"
+#include "try_checks.h"
 #include "vexseachtool.h"
 #include "window_lookup.h"
 
@@ -31,7 +32,6 @@ const char *const kCamera = "IPC1001";
 const char *const kCameraIp = "192.168.1.21";
 const char *const kSilent = "IPC1002";
 const char *const kSilentIp = "192.168.1.22";
-const int kLanWatchdogMs = 20000;
 
 }  // namespace
 
@@ -54,7 +54,7 @@ void SidePanelLanTest::setsTheShownCamera() {
     window->show();
     QWidget *w = window.get();
     auto *table = Find<QVexBatchTableWidget>(w, "tableWidget_seekIPC");
-    QTRY_COMPARE_WITH_TIMEOUT(RowIds(*table).size(), 2, kLanWatchdogMs);
+    VS_TRY_COMPARE(RowIds(*table).size(), 2);
     SettingsStore &camera = *stores.at(kCamera);
 
     window->RecvSelectDeviceMsg(StoredDevice(kCamera));
@@ -67,8 +67,8 @@ void SidePanelLanTest::setsTheShownCamera() {
     const int row = RowIds(*table).indexOf(kCamera);
     const auto apply = [&](const char *button, const QString &status) {
         QTest::mouseClick(Find<QPushButton>(w, button), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(CellText(*table, row, BATCH_COLUMN_STATUS), status, kLanWatchdogMs);
-        QTRY_VERIFY(LogRows(w).contains(status + "(" + kCameraIp + ")"));
+        VS_TRY_COMPARE(CellText(*table, row, BATCH_COLUMN_STATUS), status);
+        VS_TRY_VERIFY(LogRows(w).contains(status + "(" + kCameraIp + ")"));
     };
     Find<QCheckBox>(w, "checkBox_BPS")->setChecked(true);
     Find<QRadioButton>(w, "radioButton_BPS_RightBottom")->setChecked(true);
@@ -112,9 +112,9 @@ void SidePanelLanTest::setsTheShownCamera() {
     window->RecvSelectDeviceMsg(StoredDevice(kSilent));
     const int silentRow = RowIds(*table).indexOf(kSilent);
     QTest::mouseClick(Find<QPushButton>(w, "pushButton_Apply_BPS"), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(CellText(*table, silentRow, BATCH_COLUMN_STATUS),
-                              QString("Failed to modify BPS configuration"), kLanWatchdogMs);
-    QTRY_VERIFY(LogRows(w).contains(QString("Failed to modify BPS configuration(%1)").arg(kSilentIp)));
+    VS_TRY_COMPARE(CellText(*table, silentRow, BATCH_COLUMN_STATUS),
+                              QString("Failed to modify BPS configuration"));
+    VS_TRY_VERIFY(LogRows(w).contains(QString("Failed to modify BPS configuration(%1)").arg(kSilentIp)));
 
     window->StopWorkers();
     QCOMPARE(UninitGlobal(), 0);

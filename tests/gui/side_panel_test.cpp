@@ -26,6 +26,7 @@
 #include "scripted_app_sdk.h"
 #include "table_fixture.h"
 #include "test_resources.h"
+#include "try_checks.h"
 #include "vexseachtool.h"
 #include "window_lookup.h"
 
@@ -107,7 +108,7 @@ private slots:
                 app_->sdk.ScriptVxp(id, set, {"[Success]"});
         window_ = std::make_unique<VexSeachTool>(&app_->sdk);
         window_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get(), kEventLimitMs));
         Add(Record(kCamera, kCameraIp));
         Add(Record(kOther, kOtherIp));
         Add(Record(kSilent, kSilentIp));
@@ -256,8 +257,8 @@ private slots:
             const QString tip = TipShownBy([&] { QTest::mouseClick(Find<QPushButton>(window_.get(), c.button), Qt::LeftButton); });
             QVERIFY2(tip.isEmpty(), qPrintable(tip));
             QCOMPARE(VxpSent(kCamera).mid(before.size()), QStringList{c.command});
-            QTRY_COMPARE(StoredStatus(kCamera), c.status);
-            QTRY_COMPARE(app_->runtime.log().lines().last(), c.status + "(" + kCameraIp + ")");
+            VS_TRY_COMPARE(StoredStatus(kCamera), c.status);
+            VS_TRY_COMPARE(app_->runtime.log().lines().last(), c.status + "(" + kCameraIp + ")");
         }
         // The address change stores the new address, mask and gateway; its log line above
         // carried the address the camera had when it was told.
@@ -269,7 +270,7 @@ private slots:
         QCOMPARE(stored.nHumanDetect, 1);
         auto *table = Find<QVexBatchTableWidget>(window_.get(), "tableWidget_seekIPC");
         const int row = RowIds(*table).indexOf(kCamera);
-        QTRY_COMPARE(CellText(*table, row, BATCH_COLUMN_STATUS), QString("Modify Ethernet information successfully"));
+        VS_TRY_COMPARE(CellText(*table, row, BATCH_COLUMN_STATUS), QString("Modify Ethernet information successfully"));
     }
 
     // Addresses the camera could not use never leave the program. The tips keep their
@@ -320,7 +321,7 @@ private slots:
         const QStringList sent = VxpSent(kCamera).filter("ethcfg -act set");
         if (tip.isEmpty()) {
             QCOMPARE(sent, QStringList{QString("ethcfg -act set -ethip %1 -ethmask %2 -ethgw %3").arg(ip, mask, gateway)});
-            QTRY_COMPARE(StoredDevice(kCamera).sIP, ip);
+            VS_TRY_COMPARE(StoredDevice(kCamera).sIP, ip);
         } else {
             QVERIFY(sent.isEmpty());
             QCOMPARE(StoredStatus(kCamera), QString(""));
@@ -370,7 +371,7 @@ private slots:
         } else {
             QVERIFY2(shown.isEmpty(), qPrintable(shown));
             QCOMPARE(sent, QStringList{command});
-            QTRY_VERIFY(!StoredStatus(kCamera).isEmpty());
+            VS_TRY_VERIFY(!StoredStatus(kCamera).isEmpty());
         }
         const tVBatchInformation after = StoredDevice(kCamera);
         QCOMPARE(device ? after.sName : QString::fromUtf8(after.osd.name), stored);
@@ -438,8 +439,8 @@ private slots:
         SetText(window_.get(), "lineEdit_IP", "192.168.1.90");
         QTest::mouseClick(Find<QPushButton>(window_.get(), "pushButton_Apply_" + button), Qt::LeftButton);
         QCOMPARE(VxpSent(kSilent).filter("-act set").size(), 1);
-        QTRY_COMPARE(StoredStatus(kSilent), status);
-        QTRY_COMPARE(app_->runtime.log().lines().last(), log + "(" + kSilentIp + ")");
+        VS_TRY_COMPARE(StoredStatus(kSilent), status);
+        VS_TRY_COMPARE(app_->runtime.log().lines().last(), log + "(" + kSilentIp + ")");
         QCOMPARE(Find<QLineEdit>(window_.get(), "lineEdit_IP")->text(), QString("192.168.1.90"));
         const tVBatchInformation stored = StoredDevice(kSilent);
         QCOMPARE(stored.sIP, QString(kSilentIp));
@@ -475,7 +476,7 @@ private slots:
         SetText(w, "lineEdit_DeviceName", "Gate");
         SetText(w, "lineEdit_DeviceType", "IPC-B");
         QTest::mouseClick(Find<QPushButton>(w, "pushButton_Apply_Device"), Qt::LeftButton);
-        QTRY_COMPARE(StoredStatus(kCamera), QString("Modify device information successfully"));
+        VS_TRY_COMPARE(StoredStatus(kCamera), QString("Modify device information successfully"));
 
         window_->RecvSelectDeviceMsg(StoredDevice(kOther));
         QVERIFY(!Find<QCheckBox>(w, "checkBox_BPS")->isChecked());
@@ -500,10 +501,10 @@ private slots:
         QVERIFY(app_->resources.InstallTranslation("zh"));
         window_->RecvSelectDeviceMsg(StoredDevice(kCamera));
         window_->OnButtonSetBPS();
-        QTRY_COMPARE(StoredStatus(kCamera), QString("修改码率配置成功"));
+        VS_TRY_COMPARE(StoredStatus(kCamera), QString("修改码率配置成功"));
         window_->RecvSelectDeviceMsg(StoredDevice(kSilent));
         window_->OnButtonSetDeviceMsg();
-        QTRY_COMPARE(StoredStatus(kSilent), QString("修改设备信息失败"));
+        VS_TRY_COMPARE(StoredStatus(kSilent), QString("修改设备信息失败"));
         SetText(window_.get(), "lineEdit_gateway", "192.168.2.1");
         const QString shown = TipShownBy([this] { window_->OnButtonSetIP(); });
         QVERIFY2(shown.startsWith("IP地址与网关不一致"), qPrintable(shown));
@@ -554,7 +555,7 @@ private:
     void Add(const tVBatchInformation &device) {
         DeviceStore_Add(new tVBatchInformation(device));
         auto *table = Find<QVexBatchTableWidget>(window_.get(), "tableWidget_seekIPC");
-        QTRY_VERIFY(RowIds(*table).contains(device.sDeviceID));
+        VS_TRY_VERIFY(RowIds(*table).contains(device.sDeviceID));
         StoredDevice(device.sDeviceID);
     }
     QStringList VxpSent(const QString &id) const {

@@ -138,7 +138,7 @@ TEST_F(IpcDevConfig, UnansweredCommandTimesOutAsFailure)
     // The session still serves commands once the camera answers again (as soon as the RTSP
     // session has dropped the withdrawn request it was still waiting on).
     face_->answer_commands(true);
-    EXPECT_TRUE(eventually([&] { return ipc_dev_config_get(dev_, IPC_CONF_GET_NTP, &ntp) == 0; }, 15000));
+    EXPECT_TRUE(eventually([&] { return ipc_dev_config_get(dev_, IPC_CONF_GET_NTP, &ntp) == 0; }));
     EXPECT_EQ(123, ntp.ntpport);
 }
 
@@ -213,7 +213,7 @@ TEST_F(IpcDevConfig, ReconnectWhileCommandsRun)
     EXPECT_EQ(1, dev_->linkCount);
     tNtpCfg ntp{};
     ntp.cfgSize = sizeof(ntp);
-    EXPECT_TRUE(eventually([&] { return ipc_dev_config_get(dev_, IPC_CONF_GET_NTP, &ntp) == 0; }, 15000));
+    EXPECT_TRUE(eventually([&] { return ipc_dev_config_get(dev_, IPC_CONF_GET_NTP, &ntp) == 0; }));
 }
 
 TEST(IpcDevConfigNotReady, CommandOnAFailedSessionIsRefused)

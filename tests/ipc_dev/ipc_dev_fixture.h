@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "event_limit.h"
 #include "fake_rtsp_server.h"
 #include "ipc_dev_sdk.h"
 #include "layer_environment.h"
@@ -26,13 +27,13 @@ inline tDevLoginParam camera_login(const std::string& key, int port, int channel
     return login_record(key, address, port, user, password, channel);
 }
 
-// Polls until pred holds or timeout_ms passed; the camera tests' usual time-out.
-inline bool eventually(const std::function<bool()>& pred, int timeout_ms = 10000)
+// Polls until pred holds or timeout_ms passed.
+inline bool eventually(const std::function<bool()>& pred, int timeout_ms = kEventLimitMs)
 {
     return vs_test::wait_until(pred, timeout_ms);
 }
 
-inline bool state_becomes(tIPCDev* dev, int stream, int state, int timeout_ms = 10000)
+inline bool state_becomes(tIPCDev* dev, int stream, int state, int timeout_ms = kEventLimitMs)
 {
     return eventually([&] { return ipc_dev_get_state(dev, stream) == state; }, timeout_ms);
 }

@@ -244,7 +244,7 @@ TEST_F(IpcDevLayer, ReconnectPlaysBothStreamsAgain)
 bool connects(tIPCDev* dev, const tDevLoginParam& login)
 {
     for (int attempt = 0; attempt < 3; attempt++) {
-        eventually([&] { return ipc_dev_get_state(dev, 0) != IPC_DEV_STATE_NOT_YET; }, 30000);
+        eventually([&] { return ipc_dev_get_state(dev, 0) != IPC_DEV_STATE_NOT_YET; });
         if (ipc_dev_get_state(dev, 0) == IPC_DEV_STATE_CONNECTED)
             return true;
         ipc_dev_stream_reconnect(dev, &login);
@@ -270,8 +270,7 @@ TEST_F(IpcDevLayer, LogoutWhileStreamingOnManyCameras)
         [&] {
             shm_buf_t* r = ipc_dev_get_shmbuf(devs[n - 1], 0, 0);
             return r && shm_buf_get_newest_serial(r) > 3;
-        },
-        30000));
+        }));
     // Each record goes while its sessions are writing frames.
     for (tIPCDev* d : devs) {
         ipc_dev_close_stream(d, 0);

@@ -145,7 +145,7 @@ TEST(IpcDevLoginEx, SilentStreamEndsInTimeOut)
     ASSERT_EQ(0, ipc_dev_login_ex(&p, &dev, 300));
     ASSERT_TRUE(state_becomes(dev, 0, IPC_DEV_STATE_CONNECTED));
     ASSERT_EQ(0, ipc_dev_start_stream(dev, 0));
-    EXPECT_TRUE(state_becomes(dev, 0, IPC_DEV_STATE_TIMEOUT, 15000));
+    EXPECT_TRUE(state_becomes(dev, 0, IPC_DEV_STATE_TIMEOUT));
     ipc_dev_close_stream(dev, 0);
     ipc_dev_logout(dev);
 }
@@ -203,7 +203,7 @@ protected:
         server.send(vs_test::fake_interleaved(99, "TYPE=MOTIONDETECT"));
         ASSERT_TRUE(eventually([] { return g_handler_in.load(); }));
         auto done = std::async(std::launch::async, action);
-        if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        if (done.wait_for(kEventLimit) != std::future_status::ready) {
             ADD_FAILURE() << "the layer call and the alarm handler wait for each other";
             _exit(1);  // both threads are stuck for good
         }

@@ -43,7 +43,7 @@ TEST(LanTalk, BlockOnIdleConnectionArrivesWhole)
     }
     EXPECT_EQ(0, lan_talk_send(talk, sent.data(), 0));
     lan_talk_close(talk);
-    EXPECT_EQ(sent, camera.wait_closed(5000));
+    EXPECT_EQ(sent, camera.wait_closed());
 }
 
 TEST(LanTalk, NothingListeningGivesNull)
@@ -96,7 +96,7 @@ TEST(LanTalk, CameraThatHungUpGivesResetCode)
     tLanTalk *talk = lan_talk_open(camera.ip(), camera.port());
     ASSERT_NE(nullptr, talk);
     camera.drop_connection();
-    camera.wait_closed(2000);
+    camera.wait_closed();
     std::vector<uint8_t> block = samples(512, 0);
     int code = 0;
     for (int i = 0; i < 20 && code == 0; i++) {
@@ -144,14 +144,15 @@ TEST(LanTalk, StalledCameraDropsWholeSamplesOnly)
     camera.resume_reading();
     // Once the camera reads again, blocks go through again.
     int code = 11;
-    for (int i = 0; i < 500 && code != 0; i++) {
+    const auto end = std::chrono::steady_clock::now() + vs::test::kEventLimit;
+    while (code != 0 && std::chrono::steady_clock::now() < end) {
         std::vector<uint8_t> block = samples(1001, next);
         code = lan_talk_send(talk, block.data(), static_cast<int>(block.size()));
         usleep(2000);
     }
     EXPECT_EQ(0, code);
     lan_talk_close(talk);
-    std::vector<uint8_t> got = camera.wait_closed(5000);
+    std::vector<uint8_t> got = camera.wait_closed();
     ASSERT_EQ(0u, got.size() % 2);
     for (size_t i = 0; i < got.size(); i += 2)
         ASSERT_EQ(got[i] ^ 0x5A, got[i + 1]) << "sample split at byte " << i;

@@ -16,7 +16,6 @@
 namespace vs::test {
 namespace {
 
-using namespace std::chrono_literals;
 using Reply = FakeNvrProtocol::Reply;
 
 // Channels open through the camera layer, which the program starts once.
@@ -77,7 +76,7 @@ TEST_F(NvrLayerTest, LoginReadsTheChannelCount)
         EXPECT_EQ(c.max_chn, dev->max_chn.load()) << c.channels << " " << c.password;
         EXPECT_TRUE(log.wait_contains(c.logged)) << c.logged;
         EXPECT_EQ(0, nvr_dev_logout(dev));
-        EXPECT_TRUE(fake_->wait_disconnected(2s)) << "the last logout closes the connection";
+        EXPECT_TRUE(fake_->wait_disconnected()) << "the last logout closes the connection";
     }
 }
 
@@ -97,7 +96,7 @@ TEST_F(NvrLayerTest, TwoLoginsShareOneRecordAndOneSession)
     EXPECT_EQ(0, nvr_dev_config_get(second, NVR_CMD_ONLINE_REQ, nullptr, online));
     EXPECT_EQ(NVR_DEV_STATE_LOGGED_IN, nvr_dev_get_state(second));
     EXPECT_EQ(0, nvr_dev_logout(second));
-    EXPECT_TRUE(fake_->wait_disconnected(2s));
+    EXPECT_TRUE(fake_->wait_disconnected());
     // The key is free again: a new login makes a new record and connection.
     tNVRDev* third = nullptr;
     ASSERT_EQ(0, nvr_dev_login(&p, &third));
@@ -136,7 +135,7 @@ TEST_F(NvrLayerTest, ReconnectReplacesAFailedSession)
     tNVRDev* dev = nullptr;
     ASSERT_EQ(0, nvr_dev_login(&p, &dev));
     fake_->close_connections();
-    ASSERT_TRUE(vs_test::wait_until([&] { return nvr_dev_get_state(dev) == NVR_DEV_STATE_FAILED; }, 5000));
+    ASSERT_TRUE(vs_test::wait_until([&] { return nvr_dev_get_state(dev) == NVR_DEV_STATE_FAILED; }));
     LogCatcher log("nvr-layer-test");
     EXPECT_EQ(1, nvr_dev_reconnect(dev, &p));
     EXPECT_EQ(NVR_DEV_STATE_LOGGED_IN, nvr_dev_get_state(dev));
@@ -185,11 +184,11 @@ TEST_F(NvrLayerTest, LogoutWhileACommandWaits)
         uint8_t online[136];
         result = nvr_dev_config_get(dev, NVR_CMD_ONLINE_REQ, nullptr, online);
     });
-    ASSERT_TRUE(fake_->wait_requests_of(NVR_CMD_ONLINE_REQ, 1, 2s));
+    ASSERT_TRUE(fake_->wait_requests_of(NVR_CMD_ONLINE_REQ, 1));
     EXPECT_EQ(0, nvr_dev_logout(dev));
     caller.join();
     EXPECT_EQ(-1, result);
-    EXPECT_TRUE(fake_->wait_disconnected(2s));
+    EXPECT_TRUE(fake_->wait_disconnected());
 }
 
 // Uninit leaves no session running: every NVR's connection closes, and the holders can
@@ -204,7 +203,7 @@ TEST_F(NvrLayerTest, UninitStopsEverySession)
     }
     EXPECT_EQ(3, fake_->connections());
     EXPECT_EQ(0, nvr_dev_sdk_uninit());
-    EXPECT_TRUE(fake_->wait_disconnected(2s));
+    EXPECT_TRUE(fake_->wait_disconnected());
     for (tNVRDev* dev : devs) {
         EXPECT_EQ(NVR_DEV_STATE_FAILED, nvr_dev_get_state(dev));
         EXPECT_EQ(0, nvr_dev_logout(dev));

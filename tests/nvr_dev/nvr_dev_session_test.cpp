@@ -163,7 +163,7 @@ TEST_F(NvrSessionTest, BadInputIsRefusedWithoutSending)
     EXPECT_EQ(-1, nvr_dev_session_send_cmd(nullptr, 203, big.data(), 4, nullptr, 0, 1));
     // The largest body a request may have still goes.
     EXPECT_EQ(20 + 32767, nvr_dev_session_send_cmd(s_, 109, big.data(), 32767, nullptr, 0, 1));
-    EXPECT_TRUE(fake_->wait_requests_of(109, 1, 1s));
+    EXPECT_TRUE(fake_->wait_requests_of(109, 1));
     EXPECT_EQ(before + 1, commands());
 }
 
@@ -250,7 +250,7 @@ TEST_F(NvrSessionTest, LateReplyIsDroppedNotHandedToTheNextRequest)
     EXPECT_EQ(-1, nvr_dev_session_send_cmd(s_, 97, nullptr, 0, out.data(), 136, 1));
     int second = 0;
     std::thread caller([&] { second = nvr_dev_session_send_cmd(s_, 97, nullptr, 0, out.data(), 136, 1); });
-    ASSERT_TRUE(fake_->wait_requests_of(97, 2, 2s));
+    ASSERT_TRUE(fake_->wait_requests_of(97, 2));
     // Both replies go out now, the late one first.
     fake_->release_held();
     caller.join();
@@ -292,7 +292,7 @@ TEST_F(NvrSessionTest, RepliesOutOfOrderReachTheirOwnCallers)
         std::thread caller([&, req = req_a, cap = cap_a] {
             ra = nvr_dev_session_send_cmd(s_, c.first, req ? body_a.data() : nullptr, req, a.data(), cap, 1);
         });
-        ASSERT_TRUE(fake_->wait_requests_of(c.first, 1, 2s));
+        ASSERT_TRUE(fake_->wait_requests_of(c.first, 1));
         EXPECT_EQ(20 + req_b,
                   nvr_dev_session_send_cmd(s_, c.second, req_b ? body_b.data() : nullptr, req_b, b.data(), cap_b, 1));
         fake_->release_held();
@@ -368,9 +368,9 @@ TEST_F(NvrSessionTest, ClosedConnectionIsNotReadAgainAndAgain)
     start_fake();
     ASSERT_EQ(56, open_session());
     fake_->close_connections();
-    ASSERT_TRUE(fake_->wait_disconnected(2s));
+    ASSERT_TRUE(fake_->wait_disconnected());
     auto t0 = std::chrono::steady_clock::now();
-    while (nvr_dev_session_get_state(s_) != -1 && ms_since(t0) < 2000) {
+    while (nvr_dev_session_get_state(s_) != -1 && ms_since(t0) < kEventLimitMs) {
         std::this_thread::sleep_for(5ms);
     }
     EXPECT_EQ(-1, nvr_dev_session_get_state(s_));
@@ -386,7 +386,7 @@ TEST_F(NvrSessionTest, HeartbeatKeepsGoingAndIsAnEmptyCommandOne)
 {
     start_fake();
     ASSERT_EQ(56, open_session());
-    ASSERT_TRUE(fake_->wait_requests_of(1, 3, 2s));
+    ASSERT_TRUE(fake_->wait_requests_of(1, 3));
     auto hb = fake_->requests_of(1);
     for (size_t i = 0; i < hb.size(); ++i) {
         EXPECT_EQ(0u, hb[i].datalen);
@@ -420,7 +420,7 @@ TEST_F(NvrSessionTest, CommandWithoutWaitingReturnsOnceSent)
     fake_->set_reply(5, Reply::Silent);
     EXPECT_EQ(20, nvr_dev_session_send_cmd(s_, 97, nullptr, 0, out, sizeof(out), 0));
     EXPECT_EQ(20, nvr_dev_session_send_cmd(s_, 5, nullptr, 0, nullptr, 0, 0));
-    ASSERT_TRUE(fake_->wait_requests_of(5, 1, 1s));
+    ASSERT_TRUE(fake_->wait_requests_of(5, 1));
     // A waiting command behind them still gets its own reply.
     uint8_t info[132];
     fake_->set_reply(5, Reply::Normal);
@@ -438,7 +438,7 @@ TEST_F(NvrSessionTest, CloseWakesAWaitingCaller)
     fake_->set_reply(97, Reply::Silent);
     int r = 0;
     std::thread caller([&] { r = nvr_dev_session_send_cmd(s_, 97, nullptr, 0, nullptr, 0, 1); });
-    ASSERT_TRUE(fake_->wait_requests_of(97, 1, 2s));
+    ASSERT_TRUE(fake_->wait_requests_of(97, 1));
     auto t0 = std::chrono::steady_clock::now();
     nvr_dev_session_close(s_);
     caller.join();
@@ -461,7 +461,7 @@ TEST_F(NvrSessionTest, FinalReleaseLeavesAFreedOwnerAlone)
         sent = true;
         nvr_dev_session_send_cmd(s, 97, nullptr, 0, nullptr, 0, 1);
     });
-    ASSERT_TRUE(fake_->wait_requests_of(97, 1, 2s));
+    ASSERT_TRUE(fake_->wait_requests_of(97, 1));
     // Logout as the layer does it, then the record is gone.
     dev_->session = nullptr;
     nvr_dev_session_close(s);

@@ -44,7 +44,7 @@ protected:
         if (dev_) onvif_dev_logout(dev_);
     }
     bool start(int stream) {
-        return vs_test::wait_until([&] { return onvif_dev_get_state(dev_, stream) == IPC_DEV_STATE_CONNECTED; }, 20000) &&
+        return vs_test::wait_until([&] { return onvif_dev_get_state(dev_, stream) == IPC_DEV_STATE_CONNECTED; }) &&
                onvif_dev_stream_start(dev_, stream) == 0;
     }
     vs_test::GstRtspServer server_{"open"};

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "event_limit.h"
 #include "fake_onvif.h"
 #include "fake_rtsp_server.h"
 #include "ipc_dev_sdk.h"
@@ -77,7 +78,7 @@ std::string status_line_without_credentials(const FakeOnvifDevice &fake)
     return answer.substr(0, answer.find("\r\n"));
 }
 
-bool eventually(const std::function<bool()> &cond, int timeoutMs = 10000)
+bool eventually(const std::function<bool()> &cond, int timeoutMs = vs::test::kEventLimitMs)
 {
     return vs_test::wait_until(cond, timeoutMs);
 }
@@ -256,7 +257,7 @@ TEST(OnvifLayer, RenewalsKeepEventsComing)
 
     auto raised = std::async(std::launch::async, [&] { return fake.raise_event(fake_onvif_motion_event(true)); });
     struct pollfd pf {consumer, POLLIN, 0};
-    ASSERT_EQ(poll(&pf, 1, 5000), 1);
+    ASSERT_EQ(poll(&pf, 1, vs::test::kEventLimitMs), 1);
     int conn = accept(consumer, nullptr, nullptr);
     tOnvifEventResult result{};
     int count = 0;

@@ -220,9 +220,9 @@ TEST(OnvifDiscovery, EveryCameraOnceThroughTwoAdaptersAndNoComputer)
                 return false;
         return wsdd->answers_relayed() >= 2;
     };
-    ASSERT_TRUE(vs_test::wait_until(all_answered, 10000)) << "each camera answers through both adapters";
+    ASSERT_TRUE(vs_test::wait_until(all_answered)) << "each camera answers through both adapters";
     ASSERT_TRUE(vs_test::wait_until(
-        [] { return udp_queued("192.168.1.5").first == 0 && udp_queued("192.168.2.5").first == 0; }, 10000));
+        [] { return udp_queued("192.168.1.5").first == 0 && udp_queued("192.168.2.5").first == 0; }));
     EXPECT_EQ(onvif_dev_search_delete(search), 0);
     for (const auto &r : responders)
         EXPECT_EQ(r->probes_seen(), 2) << "one probe per adapter, none anywhere else";
@@ -273,15 +273,15 @@ TEST(OnvifDiscovery, IdleBetweenWindowsAndFoundAgainOnEachStart)
     tOnvifDevSearchMng *search = onvif_dev_search_create(&cb);
     ASSERT_NE(search, nullptr);
     ASSERT_EQ(onvif_dev_search(search), 0);
-    ASSERT_TRUE(vs_test::wait_until([&] { return found.size() >= 3; }, 10000));
+    ASSERT_TRUE(vs_test::wait_until([&] { return found.size() >= 3; }));
     ASSERT_TRUE(vs_test::wait_until([] { return udp_queued("192.168.1.5").second == 0; },
                                     ONVIF_SEARCH_WINDOW_MS + 5000));
     // A thread that polls never sleeps for a whole run of samples; one that waits on its
     // loop does, once it has closed the window (under load it may first wait for a CPU).
-    EXPECT_TRUE(vs_test::wait_until([] { return search_thread_states(50) == std::string(50, 'S'); }, 5000))
+    EXPECT_TRUE(vs_test::wait_until([] { return search_thread_states(50) == std::string(50, 'S'); }))
         << "no CPU while idle";
     ASSERT_EQ(onvif_dev_search(search), 0);
-    EXPECT_TRUE(vs_test::wait_until([&] { return found.size() >= 6; }, 10000));
+    EXPECT_TRUE(vs_test::wait_until([&] { return found.size() >= 6; }));
     EXPECT_EQ(onvif_dev_search_delete(search), 0);
     EXPECT_EQ(found.size(), 6u);
 }

@@ -12,6 +12,7 @@
 #include <future>
 #include <string>
 
+#include "event_limit.h"
 #include "fake_onvif.h"
 #include "netns.h"
 #include "onvif_cell_mask.h"
@@ -49,11 +50,12 @@ struct Consumer {
         EXPECT_EQ(listen(fd, 4), 0);
     }
     ~Consumer() { close(fd); }
-    // Accepts the device's connection (up to 5 s) and reads its notification.
+    // Accepts the device's connection and reads its notification (-100: no connection
+    // within the event limit).
     int receive(tOnvifEventResult *result, int *count) const
     {
         struct pollfd p {fd, POLLIN, 0};
-        if (poll(&p, 1, 5000) != 1)
+        if (poll(&p, 1, vs::test::kEventLimitMs) != 1)
             return -100;
         int conn = accept(fd, nullptr, nullptr);
         int rc = onvif_event_recv_notify(conn, result, count);

@@ -94,7 +94,7 @@ TEST(OnvifNpmPeer, DiscoversMovesKeepsPresetsAndReceivesEvents)
     while (peer.next(&line)) {
         if (has(line, "\"step\":\"waiting\"")) {
             waiting = true;
-            ASSERT_TRUE(vs_test::wait_until([&] { return fake.live_subscriptions() >= 1; }, 10000));
+            ASSERT_TRUE(vs_test::wait_until([&] { return fake.live_subscriptions() >= 1; }));
             EXPECT_EQ(fake.raise_event(fake_onvif_motion_event(true)), 1);
         }
         if (has(line, "\"step\":\"event\""))

@@ -9,6 +9,7 @@
 #include <functional>
 #include <thread>
 
+#include "event_limit.h"
 #include "linkv_stream_control.h"
 #include "p2p_dev_sdk.h"
 #include "p2p_dev_session.h"
@@ -32,7 +33,7 @@ inline tP2pSessionRequest sessionRequest() {
 
 // Waits for a state the code under test reaches on its own threads, checking it again and
 // again; false after timeout_ms.
-inline bool eventually(const std::function<bool()>& done, int timeout_ms = 10000) {
+inline bool eventually(const std::function<bool()>& done, int timeout_ms = vs::test::kEventLimitMs) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     while (!done()) {
         if (std::chrono::steady_clock::now() > end) return false;

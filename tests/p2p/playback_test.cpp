@@ -146,7 +146,7 @@ TEST_F(CloudPlayback, FastSpeedsStoreKeyFramesOnly) {
         ASSERT_NE(nullptr, pb_);
         ASSERT_EQ(0, p2p_dev_playback_set_speed(pb_, c.speed));
         linkv_control::deliver(handle(), (int)frames.size());
-        ASSERT_TRUE(linkv_control::wait_idle(handle(), 30000));
+        ASSERT_TRUE(linkv_control::wait_idle(handle(), vs::test::kEventLimitMs));
         auto n = ringPictures(p2p_dev_playback_get_shmbuf(pb_, 0));
         EXPECT_EQ(4, n.second) << "speed " << c.speed;
         EXPECT_EQ(c.keyOnly ? 0 : 16, n.first) << "speed " << c.speed;
@@ -183,7 +183,7 @@ TEST_F(CloudPlayback, LateVideoDecoderGetsTheRing) {
     pb_ = p2p_dev_playback_create(dev_, &cb, &req);
     ASSERT_NE(nullptr, pb_);
     linkv_control::deliver(handle(), (int)frames.size());
-    ASSERT_TRUE(linkv_control::wait_idle(handle()));
+    ASSERT_TRUE(linkv_control::wait_idle(handle(), vs::test::kEventLimitMs));
     ASSERT_NE(nullptr, p2p_dev_playback_get_shmbuf(pb_, 0));
     ASSERT_EQ(0, p2p_dev_playback_play_video(pb_, 1));
     // More pictures than the newest group of pictures holds.
@@ -272,7 +272,7 @@ TEST_F(CloudPlayback, AStoppedPlaybackClosesItsHandleAndStartsAgain) {
         int h = handle();
         ASSERT_NE(0, h) << "round " << round;
         linkv_control::deliver(h, (int)frames.size());
-        ASSERT_TRUE(linkv_control::wait_idle(h, 30000));
+        ASSERT_TRUE(linkv_control::wait_idle(h, vs::test::kEventLimitMs));
         EXPECT_EQ(std::make_pair(16, 4), ringPictures(p2p_dev_playback_get_shmbuf(pb_, 0))) << "round " << round;
         EXPECT_EQ(0, p2p_dev_playback_stop(pb_));
         EXPECT_TRUE(linkv_control::open_handles("cam-vod").empty());
@@ -377,7 +377,7 @@ TEST_F(CloudPlayback, DownloadIsAWholeMp4) {
     tP2pDownload* dl = p2p_dev_download_create(dev_, &req, path.c_str(), Progress::on, &progress);
     ASSERT_NE(nullptr, dl);
     auto done = progress.done.get_future();
-    ASSERT_EQ(std::future_status::ready, done.wait_for(std::chrono::seconds(30)));
+    ASSERT_EQ(std::future_status::ready, done.wait_for(vs::test::kEventLimit));
     EXPECT_EQ(100, done.get());
     EXPECT_EQ(0, p2p_dev_download_delete(dl));
 
@@ -420,7 +420,7 @@ TEST_F(CloudPlayback, DeletedFromItsOwnEndNotice) {
     download.known.set_value();
     ASSERT_NE(nullptr, download.dl);
     auto done = download.done.get_future();
-    ASSERT_EQ(std::future_status::ready, done.wait_for(std::chrono::seconds(30)));
+    ASSERT_EQ(std::future_status::ready, done.wait_for(vs::test::kEventLimit));
     EXPECT_EQ(100, done.get());
 
     struct OwnedPlayback {
@@ -440,7 +440,7 @@ TEST_F(CloudPlayback, DeletedFromItsOwnEndNotice) {
     playback.known.set_value();
     ASSERT_NE(nullptr, playback.pb);
     auto ended = playback.done.get_future();
-    ASSERT_EQ(std::future_status::ready, ended.wait_for(std::chrono::seconds(30)));
+    ASSERT_EQ(std::future_status::ready, ended.wait_for(vs::test::kEventLimit));
     EXPECT_EQ(0, ended.get());
 }
 
@@ -465,7 +465,7 @@ TEST_F(CloudPlayback, DownloadThatCannotMakeItsFileIsAFailure) {
         tP2pDownload* dl = p2p_dev_download_create(dev_, &req, c.path.c_str(), Progress::on, &progress);
         ASSERT_NE(nullptr, dl) << c.name;
         auto done = progress.done.get_future();
-        ASSERT_EQ(std::future_status::ready, done.wait_for(std::chrono::seconds(30))) << c.name;
+        ASSERT_EQ(std::future_status::ready, done.wait_for(vs::test::kEventLimit)) << c.name;
         EXPECT_EQ(P2P_DOWNLOAD_FAILED, done.get()) << c.name;
         EXPECT_EQ(0, p2p_dev_download_delete(dl));
     }

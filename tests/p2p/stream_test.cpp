@@ -70,7 +70,7 @@ protected:
     }
     void deliver(int n) {
         linkv_control::deliver(handle_, n);
-        ASSERT_TRUE(linkv_control::wait_idle(handle_));
+        ASSERT_TRUE(linkv_control::wait_idle(handle_, vs::test::kEventLimitMs));
     }
     void TearDown() override {
         if (dev_) {
@@ -171,7 +171,7 @@ TEST_F(CloudStream, StreamErrorThenAFrameAreEvents1And0) {
               media_test::run(vs::test::ffprobe_command("-show_entries stream=width,height -of csv=p=0 '" + jpg + "'")));
 
     linkv_control::raise_event(handle_, LINKV_EVENT_STREAM_ERROR, "peer lost");
-    ASSERT_TRUE(linkv_control::wait_idle(handle_));
+    ASSERT_TRUE(linkv_control::wait_idle(handle_, vs::test::kEventLimitMs));
     EXPECT_EQ(5, p2p_dev_get_state(dev_));
     deliver(1);
     EXPECT_EQ(0, p2p_dev_get_state(dev_));
@@ -344,7 +344,7 @@ TEST_F(CloudTest, StopBeforeTheQueuedStartCancelsIt) {
     tSearchCallback cb{};
     ASSERT_EQ(1, p2p_dev_search(&cb));
     armed = true;
-    ASSERT_EQ(std::future_status::ready, entered.get_future().wait_for(std::chrono::seconds(20)));
+    ASSERT_EQ(std::future_status::ready, entered.get_future().wait_for(vs::test::kEventLimit));
     tP2pDev* dev = p2p_dev_create("cam-q");
     ASSERT_EQ(0, p2p_dev_stream_start(dev, 0));
     ASSERT_EQ(0, p2p_dev_stream_stop(dev));

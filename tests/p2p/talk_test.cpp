@@ -47,7 +47,7 @@ std::vector<int16_t> speech(size_t n) {
 TEST_F(CloudTalk, DeviceHearsTheALawOfWhatWasSpoken) {
     talk_ = p2p_dev_talk_create(dev_);
     ASSERT_NE(nullptr, talk_);
-    ASSERT_TRUE(linkv_control::wait_idle(talkHandle()));  // the ready event went through
+    ASSERT_TRUE(linkv_control::wait_idle(talkHandle(), vs::test::kEventLimitMs));  // the ready event went through
     // The preview hands 8,192 bytes at a time (twice the library's largest send), and the
     // last block may be short and odd.
     std::vector<int16_t> pcm = speech(4096 * 3 + 101);
@@ -79,7 +79,7 @@ TEST_F(CloudTalk, SendBeforeReadyIsReportedAndSendsNothing) {
     EXPECT_EQ(P2P_TALK_NOT_READY, p2p_dev_talk_send(talk_, bytes, 640));
     EXPECT_EQ(0, linkv_control::call_count("SendTalkData"));
     linkv_control::raise_event(talkHandle(), LINKV_EVENT_TALK_READY, "");
-    ASSERT_TRUE(linkv_control::wait_idle(talkHandle()));
+    ASSERT_TRUE(linkv_control::wait_idle(talkHandle(), vs::test::kEventLimitMs));
     EXPECT_EQ(0, p2p_dev_talk_send(talk_, bytes, 640));
     EXPECT_EQ(320u, linkv_control::talk_received("cam-talk").size());
 }
@@ -88,7 +88,7 @@ TEST_F(CloudTalk, FailuresAreReported) {
     linkv_control::set_talk_format_ok(false);
     talk_ = p2p_dev_talk_create(dev_);
     ASSERT_NE(nullptr, talk_);
-    ASSERT_TRUE(linkv_control::wait_idle(talkHandle()));
+    ASSERT_TRUE(linkv_control::wait_idle(talkHandle(), vs::test::kEventLimitMs));
     int16_t pcm[160] = {};
     EXPECT_EQ(-1, p2p_dev_talk_send(talk_, reinterpret_cast<const uint8_t*>(pcm), sizeof pcm))
         << "a channel whose format was refused carries nothing";

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "event_limit.h"
 #include "vs_restart.h"
 #include "vs_single_instance.h"
 
@@ -32,7 +33,7 @@ const char *const kKey = "VexSeachTool-666666";
 
 // Polls cond until it holds; false after the deadline (a guard against a hang, not a
 // measure of speed).
-bool WaitUntil(const std::function<bool()> &cond, std::chrono::seconds deadline = std::chrono::seconds(20)) {
+bool WaitUntil(const std::function<bool()> &cond, std::chrono::milliseconds deadline = vs::test::kEventLimit) {
     const auto end = std::chrono::steady_clock::now() + deadline;
     while (!cond()) {
         if (std::chrono::steady_clock::now() > end)

@@ -81,7 +81,7 @@ TEST(IpcPlayback, PicturesOfAServedFileEqualFfmpegsDecode) {
     tIPCPlaybackMng *pb = ipc_dev_playback_create(&dev, &cb, "rec/a.mp4");
     ASSERT_NE(pb, nullptr);
     // The decoder is made after the description: it still finds its ring.
-    ASSERT_TRUE(vs_test::wait_until([&] { return ipc_dev_playback_get_shmbuf(pb, 0) != nullptr; }, 20000));
+    ASSERT_TRUE(vs_test::wait_until([&] { return ipc_dev_playback_get_shmbuf(pb, 0) != nullptr; }));
     ASSERT_EQ(ipc_dev_playback_play_video(pb, 1), 0);
     EXPECT_TRUE(sink.wait([&] { return sink.md5s.size() + kHeldBack >= expect.size(); }));
     EXPECT_EQ(ipc_dev_playback_get_shmbuf(pb, 1), nullptr) << "the file has no audio";
@@ -239,7 +239,7 @@ struct ScriptedCamera {
 tIPCPlaybackMng *open_on(ScriptedCamera &cam) {
     tIPCDev dev = camera(vs_test::private_loopback_address());
     tIPCPlaybackMng *pb = ipc_dev_playback_create(&dev, nullptr, "rec/a.mp4");
-    EXPECT_TRUE(vs_test::wait_until([&] { return cam.server.count("PLAY") == 1; }, 10000));
+    EXPECT_TRUE(vs_test::wait_until([&] { return cam.server.count("PLAY") == 1; }));
     return pb;
 }
 
@@ -277,9 +277,9 @@ TEST(IpcPlaybackWire, ResumeSendsAPlayWithoutRange) {
     ScriptedCamera cam("a=videoframerate:25\r\n");
     tIPCPlaybackMng *pb = open_on(cam);
     EXPECT_EQ(ipc_dev_playback_pause(pb, 1), 0);
-    ASSERT_TRUE(vs_test::wait_until([&] { return cam.server.count("PAUSE") == 1; }, 5000));
+    ASSERT_TRUE(vs_test::wait_until([&] { return cam.server.count("PAUSE") == 1; }));
     EXPECT_EQ(ipc_dev_playback_pause(pb, 0), 0);
-    ASSERT_TRUE(vs_test::wait_until([&] { return cam.server.count("PLAY") == 2; }, 5000));
+    ASSERT_TRUE(vs_test::wait_until([&] { return cam.server.count("PLAY") == 2; }));
     ipc_dev_playback_delete(pb);
     std::vector<vs_test::RtspRequest> plays = cam.server.requests("PLAY");
     EXPECT_EQ(plays[0].header("Range"), "npt=0.000-");
@@ -299,7 +299,7 @@ TEST(IpcPlaybackWire, UnansweredAndRefusedRequestsFail) {
     // The session gives the unanswered request up after its own time-out; then it serves
     // requests again.
     cam.answerGets = true;
-    EXPECT_TRUE(vs_test::wait_until([&] { return ipc_dev_playback_get_pos(pb) == 4; }, 20000));
+    EXPECT_TRUE(vs_test::wait_until([&] { return ipc_dev_playback_get_pos(pb) == 4; }));
     EXPECT_EQ(cam.bodies("SET_PARAMETER"), (std::vector<std::string>{"videoframeno:25\r\n", "speed:4\r\n"}));
     ipc_dev_playback_delete(pb);
 }

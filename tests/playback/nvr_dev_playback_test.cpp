@@ -118,7 +118,7 @@ TEST_F(NvrPlayback, ChannelRecordingPicturesEqualFfmpegsDecode) {
     tNVRPlaybackMng *pb = nvr_dev_playback_open(nvr_, 2, &cb, 0);
     ASSERT_NE(pb, nullptr);
     // Made after the description: the decoder still gets the ring.
-    ASSERT_TRUE(vs_test::wait_until([&] { return nvr_dev_playback_get_shmbuf(pb, 0) != nullptr; }, 20000));
+    ASSERT_TRUE(vs_test::wait_until([&] { return nvr_dev_playback_get_shmbuf(pb, 0) != nullptr; }));
     ASSERT_EQ(nvr_dev_playback_play_video(pb, 1), 0);
     const size_t heldBack = 3;  // the decoder's frame threads keep the last ones at the end
     EXPECT_TRUE(sink.wait([&] { return sink.md5s.size() + heldBack >= expect.size(); }));
@@ -142,13 +142,13 @@ TEST_F(NvrPlayback, PositionSeekSpeedAndResumeOnTheWire) {
     EXPECT_EQ(nvr_dev_playback_open(nvr_, -1, nullptr, 0), nullptr);
     tNVRPlaybackMng *pb = nvr_dev_playback_open(nvr_, 2, nullptr, 1);
     ASSERT_NE(pb, nullptr);
-    ASSERT_TRUE(vs_test::wait_until([&] { return rtsp.count("PLAY") == 1; }, 10000));
+    ASSERT_TRUE(vs_test::wait_until([&] { return rtsp.count("PLAY") == 1; }));
     EXPECT_EQ(nvr_dev_playback_get_pos(pb), 1700000123);
     EXPECT_EQ(nvr_dev_playback_seek(pb, 1700000500), 0);
     EXPECT_EQ(nvr_dev_playback_set_speed(pb, -2), 0);
     EXPECT_EQ(nvr_dev_playback_pause(pb, 1), 0);
     EXPECT_EQ(nvr_dev_playback_pause(pb, 0), 0);
-    ASSERT_TRUE(vs_test::wait_until([&] { return rtsp.count("PLAY") == 2; }, 10000));
+    ASSERT_TRUE(vs_test::wait_until([&] { return rtsp.count("PLAY") == 2; }));
     nvr_dev_playback_delete(pb);
 
     EXPECT_EQ(rtsp.requests("DESCRIBE").at(0).uri,

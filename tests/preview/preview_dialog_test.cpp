@@ -19,6 +19,7 @@
 #include "screenshots.h"
 #include "scripted_app_sdk.h"
 #include "test_resources.h"
+#include "try_checks.h"
 
 using namespace vs::test;
 
@@ -43,12 +44,10 @@ void DeliverFromDecoder(FakeDeviceSdk &sdk, int code) {
 // The text of the tip box when it shows, then closes it; "" when none showed.
 struct TipWatch {
     TipWatch() {
-        WhenModal(
-            [this](QWidget *tip) {
-                shown = tip->findChild<QLabel *>("label_tipmsg")->text();
-                tip->close();
-            },
-            4000);
+        WhenModal([this](QWidget *tip) {
+            shown = tip->findChild<QLabel *>("label_tipmsg")->text();
+            tip->close();
+        });
     }
     QString shown;
 };
@@ -126,7 +125,7 @@ void PreviewDialogTest::formAndRequest() {
 void PreviewDialogTest::togglesSwitchTalkAndListening() {
     QVexPreviewDialog dialog(Camera(), "admin", "pw");
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, kEventLimitMs));
     auto *talk = dialog.findChild<QPushButton *>("TalkingButton");
     auto *listen = dialog.findChild<QPushButton *>("AudioButton");
     QTest::mouseClick(listen, Qt::LeftButton);
@@ -158,8 +157,8 @@ void PreviewDialogTest::streamErrorShowsTheStateAndCloses() {
     dialog->show();
     TipWatch tip;
     DeliverFromDecoder(scripted_->sdk, 1);
-    QTRY_COMPARE(tip.shown.section('\n', 0, 0), text);
-    QTRY_VERIFY(GoneAfterDeferredDelete(dialog));
+    VS_TRY_COMPARE(tip.shown.section('\n', 0, 0), text);
+    VS_TRY_VERIFY(GoneAfterDeferredDelete(dialog));
     QCOMPARE(scripted_->sdk.LiveDevices(), 0);
 }
 
@@ -191,7 +190,7 @@ void PreviewDialogTest::closesOnceWhenEventsArriveDuringTheMessage() {
     WhenModal(onTip);
     DeliverFromDecoder(scripted_->sdk, 1);
     DeliverFromDecoder(scripted_->sdk, 1);
-    QTRY_VERIFY(GoneAfterDeferredDelete(dialog));
+    VS_TRY_VERIFY(GoneAfterDeferredDelete(dialog));
     QTest::qWait(300);
     QCOMPARE(tips, 1);
     QVERIFY(QApplication::activeModalWidget() == nullptr);
@@ -206,7 +205,7 @@ void PreviewDialogTest::errorWhileAnotherTipIsOpenStillCloses() {
         // The error arrives while another tip shows: no second message, yet the preview
         // closes.
         DeliverFromDecoder(scripted_->sdk, 1);
-        QTRY_VERIFY(GoneAfterDeferredDelete(dialog));
+        VS_TRY_VERIFY(GoneAfterDeferredDelete(dialog));
         closedMeanwhile = true;
         tip->close();
     });
@@ -227,7 +226,7 @@ void PreviewDialogTest::eventsForAClosedDialogAreDropped() {
             while (!stop)
                 scripted_->sdk.DeliverEvent(1);
         });
-        QTRY_VERIFY(scripted_->sdk.Calls("StreamOpen").size() > round);
+        VS_TRY_VERIFY(scripted_->sdk.Calls("StreamOpen").size() > round);
         delete dialog;  // without running the loop: the posted errors are still queued
         stop = true;
         decoder.join();
@@ -240,7 +239,7 @@ void PreviewDialogTest::eventsForAClosedDialogAreDropped() {
 void PreviewDialogTest::keys() {
     QPointer<QVexPreviewDialog> dialog(new QVexPreviewDialog(Camera(), "admin", "pw"));
     dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog, kEventLimitMs));
     QTest::keyClick(dialog, Qt::Key_Return);
     QTest::keyClick(dialog, Qt::Key_Enter);
     QVERIFY(!GoneAfterDeferredDelete(dialog));
@@ -275,7 +274,7 @@ void PreviewDialogTest::videoFollowsTheWindowAfterAFlagChange() {
     QVexPreviewDialog dialog(Camera(), "admin", "pw");
     dialog.setWindowFlags(Qt::FramelessWindowHint | Qt::Dialog);
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, kEventLimitMs));
     std::vector<uint8_t> y(320 * 240, 81), u(160 * 120, 90), v(160 * 120, 240);  // red
     tStreamVideoFrame red{};
     red.width = 320;
@@ -287,14 +286,14 @@ void PreviewDialogTest::videoFollowsTheWindowAfterAFlagChange() {
     red.linesize[1] = red.linesize[2] = 160;
     std::thread decoder([&] { scripted_->sdk.DeliverPicture(red); });
     decoder.join();
-    QTRY_VERIFY(PixelMismatch(SaveScreenGrab(&dialog, "preview", "live_preview_red"), QPoint(500, 300),
+    VS_TRY_VERIFY(PixelMismatch(SaveScreenGrab(&dialog, "preview", "live_preview_red"), QPoint(500, 300),
                               QColor(255, 0, 0), 20).isEmpty());
 }
 
 void PreviewDialogTest::look() {
     QVexPreviewDialog dialog(Camera(), "admin", "pw");
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, kEventLimitMs));
     dialog.findChild<QPushButton *>("AudioButton")->setChecked(true);
     QTest::qWait(100);
     const QImage image = SaveScreenGrab(&dialog, "preview", "live_preview_connecting");
@@ -316,7 +315,7 @@ void PreviewDialogTest::messageInChinese() {
         tip->close();
     });
     DeliverFromDecoder(scripted_->sdk, 1);
-    QTRY_VERIFY(GoneAfterDeferredDelete(dialog));
+    VS_TRY_VERIFY(GoneAfterDeferredDelete(dialog));
     QCOMPARE(shown.section('\n', 0, 0), QString::fromUtf8("用户名或密码错误"));
 }
 

@@ -37,6 +37,7 @@
 #include "screenshots.h"
 #include "talk_face.h"
 #include "test_resources.h"
+#include "try_checks.h"
 #include "vexdevicesdk.h"
 
 using namespace vs::test;
@@ -46,9 +47,6 @@ namespace {
 
 const char kUser[] = "admin";
 const char kPassword[] = "pass word";  // the server's protected modes
-// Waits for what must come give up only after this long: a limit against hangs, not a
-// measure of speed (a loaded machine may take many times the usual seconds).
-const int kHangLimitMs = 60000;
 
 std::string Probe(const QString &path, const char *entries) {
     std::string out = run_command(vs::test::ffprobe_command("-select_streams v:0 " + std::string(entries) +
@@ -179,7 +177,7 @@ void PreviewLanTest::previewShowsVideoListensAndTalks() {
     QByteArray talked;
     WhenModal([&](QWidget *dialog) {
         auto *pane = dialog->findChild<QStreamWnd *>("widget_preciew");
-        shown = QTest::qWaitFor([&] { return ShowsColourBars(pane->RenderWidget()); }, kHangLimitMs);
+        shown = QTest::qWaitFor([&] { return ShowsColourBars(pane->RenderWidget()); }, kEventLimitMs);
         SaveScreenGrab(dialog, "preview", "live_preview_video");
         if (!sound) {
             QTest::mouseClick(dialog->findChild<QPushButton *>("pushButton_close"), Qt::LeftButton);
@@ -187,13 +185,13 @@ void PreviewLanTest::previewShowsVideoListensAndTalks() {
         }
         // Listening: the stream's 440 Hz test tone comes out of the speaker.
         QTest::mouseClick(dialog->findChild<QPushButton *>("AudioButton"), Qt::LeftButton);
-        (void)QTest::qWaitFor([&] { return pane->findChild<QAudioOutput *>() != nullptr; }, kHangLimitMs);
+        (void)QTest::qWaitFor([&] { return pane->findChild<QAudioOutput *>() != nullptr; }, kEventLimitMs);
         QTest::qWait(500);
         std::vector<int16_t> speaker;
         (void)QTest::qWaitFor([&] {
             speaker = pulse_->RecordSpeaker(1.0);
             return TonePower(speaker, 440, 8000) > 1e9;
-        }, kHangLimitMs);
+        }, kEventLimitMs);
         heard = StrongestTone(speaker, {250, 440, 700, 1000, 1500, 2500}, 8000);
         // Listening stays on across a stream change (the sub stream has no sound; the
         // main stream's comes back).
@@ -203,12 +201,12 @@ void PreviewLanTest::previewShowsVideoListensAndTalks() {
         (void)QTest::qWaitFor([&] {
             speaker = pulse_->RecordSpeaker(1.0);
             return TonePower(speaker, 440, 8000) > 1e9;
-        }, kHangLimitMs);
+        }, kEventLimitMs);
         heardAgain = StrongestTone(speaker, {250, 440, 700, 1000, 1500, 2500}, 8000);
         // Talk-back: a 1 kHz tone at the microphone reaches the camera's talk port.
         pulse_->StartTone(1000);
         QTest::mouseClick(dialog->findChild<QPushButton *>("TalkingButton"), Qt::LeftButton);
-        (void)QTest::qWaitFor([&] { return talk.wait_bytes(16000, 0).size() >= 16000; }, kHangLimitMs);
+        (void)QTest::qWaitFor([&] { return talk.wait_bytes(16000, 0).size() >= 16000; }, kEventLimitMs);
         const std::vector<uint8_t> bytes = talk.wait_bytes(16000, 0);
         std::vector<int16_t> pcm(bytes.size() / 2);
         memcpy(pcm.data(), bytes.data(), pcm.size() * 2);
@@ -217,7 +215,7 @@ void PreviewLanTest::previewShowsVideoListensAndTalks() {
         talked = QByteArray(reinterpret_cast<const char *>(bytes.data()), int(bytes.size()));
         pulse_->StopTone();
         QTest::mouseClick(dialog->findChild<QPushButton *>("pushButton_close"), Qt::LeftButton);
-    }, kHangLimitMs);
+    });
     QVexDialogFactory factory;
     QWidget parent;
     factory.OpenPreviewDialog(Camera(server->port()), kUser, kPassword, &parent);
@@ -243,7 +241,7 @@ void PreviewLanTest::snapshotAndRecordingClosedWithThePane() {
         QStreamWnd pane;
         pane.resize(640, 360);
         pane.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        QVERIFY(QTest::qWaitForWindowExposed(&pane, kEventLimitMs));
         tPreviewInfo info;
         info.nLinkMode = 0;
         info.nDevType = 0;
@@ -254,19 +252,18 @@ void PreviewLanTest::snapshotAndRecordingClosedWithThePane() {
         info.sPassword = kPassword;
         info.nStreamType = 0;
         pane.StartPreview(info);
-        QTRY_VERIFY_WITH_TIMEOUT(ShowsColourBars(pane.RenderWidget()), kHangLimitMs);
+        VS_TRY_VERIFY(ShowsColourBars(pane.RenderWidget()));
         pane.Snapshot(jpeg);
         QVERIFY(pane.StartRecord(qMakePair(0, mp4)));
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(jpeg) && QFile(jpeg).size() > 0, kHangLimitMs);
+        VS_TRY_VERIFY(QFile::exists(jpeg) && QFile(jpeg).size() > 0);
         QTest::qWait(3000);
         // The pane goes without StopRecord: closing it finishes the file.
     }
     QCOMPARE(Probe(jpeg, "-show_entries stream=codec_name,width,height"), std::string("mjpeg,1280,720"));
     // The file is closed on the recorder's thread after the close.
     std::string frames;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        (frames = Probe(mp4, "-count_frames -show_entries stream=codec_name,nb_read_frames")).rfind("h264,", 0) == 0,
-        kHangLimitMs);
+    VS_TRY_VERIFY(
+        (frames = Probe(mp4, "-count_frames -show_entries stream=codec_name,nb_read_frames")).rfind("h264,", 0) == 0);
     QVERIFY2(std::stoi(frames.substr(5)) > 0, frames.c_str());
     QDir(dir).removeRecursively();
 }
@@ -286,7 +283,7 @@ void PreviewLanTest::wrongPasswordIsToldAndClosesThePreview() {
             }
             tip = message->findChild<QLabel *>("label_tipmsg")->text();
             SaveScreenGrab(message, "preview", "live_preview_wrong_password");
-        }, kHangLimitMs);
+        }, kEventLimitMs);
     });
     QVexDialogFactory factory;
     QWidget parent;
@@ -304,7 +301,7 @@ void PreviewLanTest::killedServerGivesAStreamErrorText() {
     bool playing = false;
     WhenModal([&](QWidget *dialog) {
         auto *pane = dialog->findChild<QStreamWnd *>("widget_preciew");
-        playing = QTest::qWaitFor([&] { return ShowsColourBars(pane->RenderWidget()); }, kHangLimitMs);
+        playing = QTest::qWaitFor([&] { return ShowsColourBars(pane->RenderWidget()); }, kEventLimitMs);
         WhenTip([&, dialog, pane](QWidget *message) {
             if (message) {
                 tip = message->findChild<QLabel *>("label_tipmsg")->text();
@@ -312,7 +309,7 @@ void PreviewLanTest::killedServerGivesAStreamErrorText() {
                 tip = QString("no message; device state %1").arg(pane->GetDeviceState());
                 dialog->close();
             }
-        }, kHangLimitMs);
+        }, kEventLimitMs);
         server->kill_now();
     });
     QVexDialogFactory factory;
@@ -346,10 +343,10 @@ void PreviewLanTest::audioOutputFollowsTheSampleRate() {
         return outputs.size() == 1 ? outputs.first()->format().sampleRate() : -outputs.size();
     };
     deliver(8000);
-    QTRY_COMPARE(rateOf(), 8000);
+    VS_TRY_COMPARE(rateOf(), 8000);
     // A stream that changes its rate gets an output for the new one, not the old one's.
     deliver(16000);
-    QTRY_COMPARE(rateOf(), 16000);
+    VS_TRY_COMPARE(rateOf(), 16000);
     deliver(16000);
     QTest::qWait(100);
     QCOMPARE(rateOf(), 16000);
@@ -368,7 +365,7 @@ void PreviewLanTest::talkSendsTheMicrophoneInBoundedBlocks() {
     pane.StartPreview(info);
     pulse_->StartTone(1000);
     pane.EnableTalk(true);
-    QTRY_VERIFY_WITH_TIMEOUT(fake.TalkBytes().size() >= 24000, kHangLimitMs);
+    VS_TRY_VERIFY(fake.TalkBytes().size() >= 24000);
     pane.EnableTalk(false);
     pulse_->StopTone();
     // 8 kHz mono 16-bit: a second of the tone is 16000 bytes; each send at most 8192.
@@ -433,7 +430,7 @@ void PreviewLanTest::listeningWithoutAnOutputDevice() {
     pane.StartPreview(info);
     pane.EnableAudio(true);  // before the stream plays
     QVERIFY(log.ok());
-    QTRY_VERIFY_WITH_TIMEOUT(log.any_contains("no audio output device for 8000 Hz mono"), kHangLimitMs);
+    VS_TRY_VERIFY(log.any_contains("no audio output device for 8000 Hz mono"));
     QTest::qWait(1000);  // more blocks come and are dropped
     QVERIFY(pane.findChild<QAudioOutput *>() == nullptr);
     pane.CloseDevice();

@@ -21,6 +21,7 @@
 #include "qvexbatchtablewidget.h"
 #include "screenshots.h"
 #include "test_resources.h"
+#include "try_checks.h"
 #include "vexseachtool.h"
 
 using namespace vs::test;
@@ -60,7 +61,7 @@ private slots:
         QCOMPARE(InitGlobal(&site_->sdk), 0);
         window_ = std::make_unique<VexSeachTool>(&site_->sdk);
         window_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get(), kEventLimitMs));
     }
 
     void cleanup() {
@@ -85,19 +86,18 @@ private:
 void PreviewRowLanTest::rowPreviewButtonShowsTheCamerasPicture() {
     if (server_->port() == 0)
         QSKIP("needs the GStreamer RTSP server (python3-gi)");
-    QTRY_VERIFY_WITH_TIMEOUT(!Stored(kCamera).sDeviceID.isEmpty(), 20000);
+    VS_TRY_VERIFY(!Stored(kCamera).sDeviceID.isEmpty());
     QCOMPARE(Stored(kCamera).nPort, 554);
     auto *table = window_->findChild<QVexBatchTableWidget *>("tableWidget_seekIPC");
     QVERIFY(table);
     int row = -1;
-    QTRY_VERIFY_WITH_TIMEOUT((row = [&] {
+    VS_TRY_VERIFY((row = [&] {
                                  const int idColumn = table->ColumnIndex(BATCH_COLUMN_ID);
                                  for (int r = 0; r < table->rowCount(); ++r)
                                      if (table->item(r, idColumn) && table->item(r, idColumn)->text() == kCamera)
                                          return r;
                                  return -1;
-                             }()) >= 0,
-                             10000);
+                             }()) >= 0);
     QWidget *cell = table->cellWidget(row, table->ColumnIndex(BATCH_COLUMN_PREVIEW));
     QVERIFY(cell);
     auto *preview = cell->findChild<QPushButton *>();
@@ -109,14 +109,14 @@ void PreviewRowLanTest::rowPreviewButtonShowsTheCamerasPicture() {
         opened = dialog->metaObject()->className();
         auto *pane = dialog->findChild<QStreamWnd *>("widget_preciew");
         // The limit is only against a stream that never plays.
-        shown = pane && QTest::qWaitForWindowExposed(dialog) &&
-                QTest::qWaitFor([&] { return ShowsColourBars(pane->RenderWidget()); }, 60000);
+        shown = pane && QTest::qWaitForWindowExposed(dialog, kEventLimitMs) &&
+                QTest::qWaitFor([&] { return ShowsColourBars(pane->RenderWidget()); }, kEventLimitMs);
         SaveScreenGrab(dialog, "preview", "live_preview_from_row");
         QMetaObject::invokeMethod(dialog, "OnButtonClose");
-    }, 15000);
+    });
     QTest::mouseClick(preview, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(opened, QString("QVexPreviewDialog"), 15000);
-    QVERIFY2(shown, "no picture within 60 s of the preview opening");
+    VS_TRY_COMPARE(opened, QString("QVexPreviewDialog"));
+    QVERIFY2(shown, "no picture within the event limit of the preview opening");
 }
 
 QTEST_MAIN(PreviewRowLanTest)

@@ -22,6 +22,7 @@
 #include "recorders.h"
 #include "screenshots.h"
 #include "test_resources.h"
+#include "try_checks.h"
 
 using namespace vs::test;
 
@@ -135,19 +136,19 @@ void PreviewWindowTest::alarmIconsStayFiveSecondsAfterTheLast() {
     for (int i = 0; i < 3; ++i) {
         lastMotion = clock.elapsed();
         DeliverFromDecoder(*sdk_, 4);
-        QTRY_VERIFY(Shown(move));
+        VS_TRY_VERIFY(Shown(move));
         if (i < 2)
             QTest::qWait(1000);
     }
     QVERIFY(!Shown(ai));  // each kind has its own icon
     DeliverFromDecoder(*sdk_, 13);
-    QTRY_VERIFY(Shown(ai));
+    VS_TRY_VERIFY(Shown(ai));
     QTRY_VERIFY_WITH_TIMEOUT(!Shown(move), 8000);
     QVERIFY2(clock.elapsed() - lastMotion >= 4500, qPrintable(QString::number(clock.elapsed() - lastMotion)));
     QTRY_VERIFY_WITH_TIMEOUT(!Shown(ai), 8000);
     // The counts went back to 0: the next alarm shows the icon again for its own 5 s.
     DeliverFromDecoder(*sdk_, 4);
-    QTRY_VERIFY(Shown(move));
+    VS_TRY_VERIFY(Shown(move));
 }
 
 void PreviewWindowTest::closingHidesIconsAtOnce() {
@@ -155,12 +156,12 @@ void PreviewWindowTest::closingHidesIconsAtOnce() {
     wnd.StartPreview(Request());
     auto *move = wnd.Caption()->findChild<QLabel *>("MoveLabel");
     DeliverFromDecoder(*sdk_, 4);
-    QTRY_VERIFY(Shown(move));
+    VS_TRY_VERIFY(Shown(move));
     QueuedRecorder refresh(&wnd, &QPreviewWnd::SendRefreshButton);
     wnd.OnButtonActionCloseVideo();
     QVERIFY(!Shown(move));
     QCOMPARE(refresh.count(), 0);  // recorded later, on the loop
-    QTRY_COMPARE(refresh.count(), 1);
+    VS_TRY_COMPARE(refresh.count(), 1);
     QCOMPARE(refresh.arguments(0).first().toBool(), false);
     QCOMPARE(sdk_->LiveDevices(), 0);
     // The pending timer still counts the alarm down; the icon stays hidden.
@@ -190,17 +191,17 @@ void PreviewWindowTest::captionFollowsTheConnection() {
     sdk_->ScriptLogin(kId, state);
     QPreviewWnd wnd;
     wnd.StartPreview(Request());
-    QTRY_COMPARE(wnd.Caption()->Text(), QString("Connecting"));
+    VS_TRY_COMPARE(wnd.Caption()->Text(), QString("Connecting"));
     DeliverFromDecoder(*sdk_, event);
     QTest::qWait(50);
-    QTRY_COMPARE(wnd.Caption()->Text(), caption);
+    VS_TRY_COMPARE(wnd.Caption()->Text(), caption);
 }
 
 void PreviewWindowTest::captionIsPainted() {
     QPreviewWnd wnd;
     wnd.resize(800, 450);
     wnd.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&wnd));
+    QVERIFY(QTest::qWaitForWindowExposed(&wnd, kEventLimitMs));
     QCOMPARE(CaptionPixelSize(400), 15);
     QCOMPARE(CaptionPixelSize(200), 12);
     QCOMPARE(CaptionPixelSize(2000), 25);
@@ -208,7 +209,7 @@ void PreviewWindowTest::captionIsPainted() {
     QTest::qWait(50);
     const int blank = LightPixels(wnd.Caption()->grab().toImage(), QColor(200, 200, 200));
     wnd.StartPreview(Request());
-    QTRY_COMPARE(wnd.Caption()->Text(), QString("Connecting"));
+    VS_TRY_COMPARE(wnd.Caption()->Text(), QString("Connecting"));
     const QImage caption = SaveScreenshot(wnd.Caption(), "preview", "preview_window_caption");
     QVERIFY2(LightPixels(caption, QColor(200, 200, 200)) > blank + 50,
              qPrintable(QString("%1 %2").arg(LightPixels(caption, QColor(200, 200, 200))).arg(blank)));
@@ -282,7 +283,7 @@ void PreviewWindowTest::fourGCheck() {
     QueuedRecorder verdict(&wnd, &QPreviewWnd::Send4GClose);
     wnd.StartPreview(Request());
     QVERIFY(sdk_->WaitForCalls("SendVxpText", 1, QPreviewWnd::Check4GDelayMs() + 3000));
-    QTRY_COMPARE(verdict.count(), 1);
+    VS_TRY_COMPARE(verdict.count(), 1);
     QCOMPARE(sdk_->OpenStreams(), 1);
     QCOMPARE(wnd.Caption()->Text(), QString("Connecting"));
 }
@@ -314,7 +315,7 @@ void PreviewWindowTest::toolBarSwapsItsPairs() {
     QPreviewToolBar bar;
     bar.resize(80, 24);
     bar.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    QVERIFY(QTest::qWaitForWindowExposed(&bar, kEventLimitMs));
     QVERIFY(bar.findChild<QButtonGroup *>()->exclusive());
     QueuedRecorder clicked(&bar, &QPreviewToolBar::SendButtonClicked);
     auto visible = [&] {
@@ -335,7 +336,7 @@ void PreviewWindowTest::toolBarSwapsItsPairs() {
     QCOMPARE(visible(), QString("0110"));
     bar.OnButtonClicked(7);  // outside the ids: no button changes, the signal still comes
     QCOMPARE(visible(), QString("0110"));
-    QTRY_COMPARE(clicked.count(), 4);
+    VS_TRY_COMPARE(clicked.count(), 4);
     QList<int> ids;
     for (int i = 0; i < clicked.count(); ++i)
         ids << clicked.arguments(i).first().value<eToolButtonType>();
@@ -355,7 +356,7 @@ void PreviewWindowTest::previewDialog() {
     QCOMPARE(QString(sdk_->Logins().first().user), QString("operator"));
     QCOMPARE(sdk_->Calls("StreamOpen").first().detail, QString("0"));
     dialog->show();
-    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog, kEventLimitMs));
     SaveScreenshot(dialog, "preview", "preview_dialog");
     // The dialog's own drawing: on this display without a compositing manager the pane's
     // see-through tool overlay (a window of its own) shows black over the pane on screen.
@@ -390,7 +391,7 @@ void PreviewWindowTest::alarmVideoWindow() {
     QCOMPARE(wnd.objectName(), QString("QAlarmVideoWnd"));
     QCOMPARE(wnd.windowTitle(), QString("QAlarmVideoWnd"));
     wnd.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&wnd));
+    QVERIFY(QTest::qWaitForWindowExposed(&wnd, kEventLimitMs));
     const QImage image = SaveScreenshot(&wnd, "preview", "alarm_video_window");
     VS_VERIFY_PIXEL(image, 10, 10, 102, 102, 102);
     QVERIFY(LightPixels(image, QColor(188, 188, 188)) > 40);  // "KVT"

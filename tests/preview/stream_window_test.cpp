@@ -22,6 +22,7 @@
 #include "screenshots.h"
 #include "scripted_app_sdk.h"
 #include "test_resources.h"
+#include "try_checks.h"
 
 using namespace vs::test;
 
@@ -284,7 +285,7 @@ void StreamWindowTest::picturesAreDrawnIntoTheNativeWindow() {
     QStreamWnd pane;
     pane.resize(400, 300);
     pane.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    QVERIFY(QTest::qWaitForWindowExposed(&pane, kEventLimitMs));
     pane.StartPreview(Request());
     // The render window's Qt painting is switched off on this thread, before any picture.
     QVERIFY(!pane.RenderWidget()->updatesEnabled());
@@ -294,7 +295,7 @@ void StreamWindowTest::picturesAreDrawnIntoTheNativeWindow() {
             scripted_->sdk.DeliverPicture(red.frame);
     });
     decoder.join();
-    QTRY_VERIFY2(Near(NativeGrab(pane).pixel(198, 148), QColor(255, 0, 0), 20),
+    VS_TRY_VERIFY2(Near(NativeGrab(pane).pixel(198, 148), QColor(255, 0, 0), 20),
                  qPrintable(QColor(NativeGrab(pane).pixel(198, 148)).name()));
     // The border around the render window keeps the pane's grey.
     const QImage pane_ = pane.grab().toImage();
@@ -308,16 +309,16 @@ void StreamWindowTest::aNewPictureSizeSetsTheDisplayUpAgain() {
     QStreamWnd pane;
     pane.resize(400, 300);
     pane.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    QVERIFY(QTest::qWaitForWindowExposed(&pane, kEventLimitMs));
     pane.StartPreview(Request());
     SolidPicture red(320, 240, 81, 90, 240);
     SolidPicture blue(640, 480, 41, 240, 110);  // BT.601 blue
     scripted_->sdk.DeliverPicture(red.frame);
-    QTRY_VERIFY(Near(NativeGrab(pane).pixel(100, 100), QColor(255, 0, 0), 20));
+    VS_TRY_VERIFY(Near(NativeGrab(pane).pixel(100, 100), QColor(255, 0, 0), 20));
     scripted_->sdk.DeliverPicture(blue.frame);
-    QTRY_VERIFY(Near(NativeGrab(pane).pixel(100, 100), QColor(0, 0, 255), 20));
+    VS_TRY_VERIFY(Near(NativeGrab(pane).pixel(100, 100), QColor(0, 0, 255), 20));
     scripted_->sdk.DeliverPicture(red.frame);
-    QTRY_VERIFY(Near(NativeGrab(pane).pixel(300, 200), QColor(255, 0, 0), 20));
+    VS_TRY_VERIFY(Near(NativeGrab(pane).pixel(300, 200), QColor(255, 0, 0), 20));
 }
 
 void StreamWindowTest::pictureBeforeTheDisplayIsDropped() {
@@ -346,7 +347,7 @@ void StreamWindowTest::eventsArePostedWithoutWaiting() {
     });
     decoder.join();
     QCOMPARE(received, 0);
-    QTRY_COMPARE(events.count(), 5);
+    VS_TRY_COMPARE(events.count(), 5);
     QCOMPARE(received, 5);
     QCOMPARE(events.arguments(1).first().toInt(), 4);
     QVERIFY(events.at(0).sender != QThread::currentThread());
@@ -470,7 +471,7 @@ void StreamWindowTest::idlePaneLook() {
     QStreamWnd pane;
     pane.resize(400, 300);
     pane.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    QVERIFY(QTest::qWaitForWindowExposed(&pane, kEventLimitMs));
     QCOMPARE(pane.RenderWidget()->geometry(), QRect(3, 3, 395, 295));
     QImage idle = SaveScreenshot(&pane, "preview", "stream_window_idle");
     VS_VERIFY_PIXEL(idle, 10, 10, 102, 102, 102);
@@ -480,7 +481,7 @@ void StreamWindowTest::idlePaneLook() {
     QVERIFY2(idleLight > 40, qPrintable(QString::number(idleLight)));
     QueuedRecorder fresh(static_cast<QDrawBaseWnd *>(&pane), &QDrawBaseWnd::SendFreshWidget);
     pane.SetSelected(true);
-    QTRY_COMPARE(fresh.count(), 1);
+    VS_TRY_COMPARE(fresh.count(), 1);
     QImage selected = SaveScreenshot(&pane, "preview", "stream_window_selected");
     VS_VERIFY_PIXEL(selected, 1, 150, 255, 0, 0);
     VS_VERIFY_PIXEL(selected, 200, 1, 255, 0, 0);
@@ -502,7 +503,7 @@ void StreamWindowTest::idlePaneLook() {
     QueuedRecorder doubles(base, &QDrawBaseWnd::SendBeDoubleClick);
     QTest::mouseClick(&pane, Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
     QTest::mouseDClick(&pane, Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
-    QTRY_COMPARE(doubles.count(), 1);
+    VS_TRY_COMPARE(doubles.count(), 1);
     QVERIFY(clicks.count() >= 1);
 }
 

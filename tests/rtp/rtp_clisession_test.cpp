@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "event_limit.h"
 #include "rtp_clisession.h"
 #include "rtp_test_util.h"
 
@@ -31,7 +32,7 @@ struct Sink {
     }
     bool wait_for(size_t n) {
         std::unique_lock<std::mutex> lock(m);
-        return cv.wait_for(lock, std::chrono::seconds(5), [&] { return frames.size() >= n; });
+        return cv.wait_for(lock, vs::test::kEventLimit, [&] { return frames.size() >= n; });
     }
 };
 

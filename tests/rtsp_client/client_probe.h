@@ -75,7 +75,9 @@ struct ClientProbe {
         std::lock_guard<std::mutex> g(lock);
         return types;
     }
-    bool wait(const std::function<bool()> &cond, int timeout_ms)
+    // The waits are true once what they wait for holds; without a limit they give up at
+    // the event limit.
+    bool wait(const std::function<bool()> &cond, int timeout_ms = vs::test::kEventLimitMs)
     {
         std::unique_lock<std::mutex> g(lock);
         return changed.wait_for(g, std::chrono::milliseconds(timeout_ms), [&] {
@@ -85,15 +87,18 @@ struct ClientProbe {
             return ok;
         });
     }
-    bool wait_state(VRTSPCliSession *s, int state, int timeout_ms)
+    bool wait_state(VRTSPCliSession *s, int state, int timeout_ms = vs::test::kEventLimitMs)
     {
         return poll_until([&] { return rtsp_client_get_state(s) == state; }, timeout_ms);
     }
-    bool wait_error(int timeout_ms)
+    bool wait_error(int timeout_ms = vs::test::kEventLimitMs)
     {
         return poll_until([&] { return except_calls > 0; }, timeout_ms);
     }
-    static bool poll_until(const std::function<bool()> &cond, int timeout_ms) { return wait_until(cond, timeout_ms); }
+    static bool poll_until(const std::function<bool()> &cond, int timeout_ms = vs::test::kEventLimitMs)
+    {
+        return wait_until(cond, timeout_ms);
+    }
 };
 
 // Reply callback of a caller request.

@@ -78,7 +78,7 @@ TEST_F(FakeServerTest, RequestsGoOutInTheirOrderAndFormat)
     ClientProbe probe;
     VRTSPCliSession *s = open(srv, probe);
     rtsp_client_play_session(s, 0, 0);
-    ASSERT_TRUE(probe.wait([&] { return probe.count(RTSP_FRAME_VIDEO) == 1; }, 3000));
+    ASSERT_TRUE(probe.wait([&] { return probe.count(RTSP_FRAME_VIDEO) == 1; }));
     EXPECT_EQ((std::vector<int>{RTSP_FRAME_SDP, RTSP_FRAME_H264_SPS, RTSP_FRAME_H264_PPS, RTSP_FRAME_VIDEO_KEY,
                                 RTSP_FRAME_VIDEO}),
               probe.seen_types());
@@ -102,7 +102,7 @@ TEST_F(FakeServerTest, RequestsGoOutInTheirOrderAndFormat)
     TransProbe cmd, get;
     ASSERT_NE(nullptr, rtsp_client_do_vxpcmd(s, "GET /config/video", TransProbe::cb, &cmd, 3000));
     ASSERT_NE(nullptr, rtsp_client_do_parameter(s, "position", 0, TransProbe::cb, &get, 3000));
-    ASSERT_TRUE(ClientProbe::poll_until([&] { return cmd.calls == 1 && get.calls == 1; }, 3000));
+    ASSERT_TRUE(ClientProbe::poll_until([&] { return cmd.calls == 1 && get.calls == 1; }));
     EXPECT_EQ("OK", cmd.body);
     EXPECT_EQ(0, cmd.timed_out.load());
     RtspRequest c = last(srv, "CMD");
@@ -125,7 +125,7 @@ TEST_F(FakeServerTest, CallerRequestQueuedAtOpenLeavesAfterThePlayReply)
     TransProbe cmd;
     rtsp_client_play_session(s, 0, 0);
     ASSERT_NE(nullptr, rtsp_client_do_vxpcmd(s, "X", TransProbe::cb, &cmd, 5000));
-    ASSERT_TRUE(ClientProbe::poll_until([&] { return cmd.calls == 1; }, 3000));
+    ASSERT_TRUE(ClientProbe::poll_until([&] { return cmd.calls == 1; }));
     EXPECT_EQ((std::vector<std::string>{"DESCRIBE", "SETUP", "PLAY", "CMD"}), methods(srv));
     close_and_check(s, probe);
 }
@@ -141,7 +141,7 @@ TEST_F(FakeServerTest, TwoTracksAreSetUpInTurnAndPlayFollowsOnItsOwn)
     ClientProbe probe;
     VRTSPCliSession *s = open(srv, probe);
     rtsp_client_play_session(s, 0, 0);
-    ASSERT_TRUE(probe.wait([&] { return probe.count(RTSP_FRAME_AUDIO) >= 1; }, 3000));
+    ASSERT_TRUE(probe.wait([&] { return probe.count(RTSP_FRAME_AUDIO) >= 1; }));
     EXPECT_EQ((std::vector<std::string>{"DESCRIBE", "SETUP", "SETUP", "PLAY"}), methods(srv));
     auto reqs = srv.requests();
     EXPECT_EQ("RTP/AVP/TCP;unicast;interleaved=0-1", reqs[1].header("Transport"));
@@ -157,7 +157,7 @@ TEST_F(FakeServerTest, UdpTransportOffersAnEvenPortPair)
     FakeRtspServer srv(streaming_camera);
     ClientProbe probe;
     VRTSPCliSession *s = open(srv, probe, 0);
-    ASSERT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_READY, 3000));
+    ASSERT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_READY));
     std::string transport = last(srv, "SETUP").header("Transport");
     int rtp = 0, rtcp = 0;
     ASSERT_EQ(2, sscanf(transport.c_str(), "RTP/AVP;unicast;client_port=%d-%d", &rtp, &rtcp)) << transport;
@@ -177,13 +177,13 @@ TEST_F(FakeServerTest, PlayAndPauseAskedDuringTheOtherAreAppliedAfterItsReply)
     });
     ClientProbe probe;
     VRTSPCliSession *s = open(srv, probe);
-    ASSERT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_READY, 3000));
+    ASSERT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_READY));
     rtsp_client_play_session(s, 12.5, 0);
-    ASSERT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_PLAYING, 3000));
+    ASSERT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_PLAYING));
     rtsp_client_pause_session(s);
     rtsp_client_play_session(s, 12.5, 30);
-    ASSERT_TRUE(ClientProbe::poll_until([&] { return srv.count("PLAY") == 2; }, 3000));
-    ASSERT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_PLAYING, 3000));
+    ASSERT_TRUE(ClientProbe::poll_until([&] { return srv.count("PLAY") == 2; }));
+    ASSERT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_PLAYING));
     std::vector<std::string> ranges;
     for (const RtspRequest &r : srv.requests())
         if (r.method == "PLAY")
@@ -193,11 +193,11 @@ TEST_F(FakeServerTest, PlayAndPauseAskedDuringTheOtherAreAppliedAfterItsReply)
 
     // Now the other way round: a pause asked while the PLAY is on its way.
     rtsp_client_pause_session(s);
-    ASSERT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_READY, 3000));
+    ASSERT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_READY));
     rtsp_client_play_session(s, 0, 0);
     rtsp_client_pause_session(s);
-    ASSERT_TRUE(ClientProbe::poll_until([&] { return srv.count("PAUSE") == 3; }, 3000));
-    EXPECT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_READY, 3000));
+    ASSERT_TRUE(ClientProbe::poll_until([&] { return srv.count("PAUSE") == 3; }));
+    EXPECT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_READY));
     EXPECT_EQ(3, srv.count("PLAY"));
     EXPECT_EQ(0, probe.except_calls.load());
     close_and_check(s, probe);
@@ -218,17 +218,17 @@ TEST_F(FakeServerTest, QueuedPauseIsCarriedOutAndAnUnansweredOneTimesOut)
     ClientProbe probe;
     VRTSPCliSession *s = open(srv, probe);
     rtsp_client_play_session(s, 0, 0);
-    ASSERT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_PLAYING, 3000));
+    ASSERT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_PLAYING));
     TransProbe slow, behind;
     rtsp_client_do_vxpcmd(s, "slow", TransProbe::cb, &slow, 3000);
-    ASSERT_TRUE(ClientProbe::poll_until([&] { return srv.count("CMD") == 1; }, 3000));
+    ASSERT_TRUE(ClientProbe::poll_until([&] { return srv.count("CMD") == 1; }));
     rtsp_client_pause_session(s);
-    EXPECT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_READY, 3000));
+    EXPECT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_READY));
     EXPECT_EQ((std::vector<std::string>{"DESCRIBE", "SETUP", "PLAY", "CMD", "PAUSE"}), methods(srv));
 
     ignore_pause = true;
     rtsp_client_play_session(s, 0, 0);
-    ASSERT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_PLAYING, 3000));
+    ASSERT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_PLAYING));
     rtsp_client_pause_session(s);
     rtsp_client_do_vxpcmd(s, "after", TransProbe::cb, &behind, 20000);
     EXPECT_TRUE(ClientProbe::poll_until([&] { return behind.calls == 1; }, 10000));
@@ -248,13 +248,13 @@ TEST_F(FakeServerTest, PlayQueuedBehindASlowCommandIsNotTimedOutBeforeItIsSent)
     });
     ClientProbe probe;
     VRTSPCliSession *s = open(srv, probe);
-    ASSERT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_READY, 3000));
+    ASSERT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_READY));
     TransProbe slow;
     rtsp_client_do_vxpcmd(s, "slow", TransProbe::cb, &slow, 20000);
-    ASSERT_TRUE(ClientProbe::poll_until([&] { return srv.count("CMD") == 1; }, 3000));
+    ASSERT_TRUE(ClientProbe::poll_until([&] { return srv.count("CMD") == 1; }));
     rtsp_client_play_session(s, 0, 0);
-    ASSERT_TRUE(ClientProbe::poll_until([&] { return slow.calls == 1 || probe.except_calls > 0; }, 12000));
-    EXPECT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_PLAYING, 3000));
+    ASSERT_TRUE(ClientProbe::poll_until([&] { return slow.calls == 1 || probe.except_calls > 0; }));
+    EXPECT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_PLAYING));
     EXPECT_EQ(0, probe.except_calls.load());
     close_and_check(s, probe, 0);
 }
@@ -291,15 +291,15 @@ TEST_P(FakeServerAuth, ChallengeIsAnsweredOnceAndCredentialsStay)
     VRTSPCliSession *s = open(srv, probe, 1, "admin", "pass word");
     rtsp_client_play_session(s, 0, 0);
     if (c.error) {
-        ASSERT_TRUE(probe.wait_error(3000));
+        ASSERT_TRUE(probe.wait_error());
         EXPECT_EQ(c.error, probe.error.load());
         close_and_check(s, probe);
         return;
     }
-    ASSERT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_PLAYING, 3000));
+    ASSERT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_PLAYING));
     TransProbe cmd;
     rtsp_client_do_vxpcmd(s, "X", TransProbe::cb, &cmd, 3000);
-    ASSERT_TRUE(ClientProbe::poll_until([&] { return cmd.calls == 1; }, 3000));
+    ASSERT_TRUE(ClientProbe::poll_until([&] { return cmd.calls == 1; }));
     EXPECT_EQ("OK", cmd.body);
     auto reqs = srv.requests();
     size_t first = 0;
@@ -347,7 +347,7 @@ TEST_F(FakeServerTest, ChallengeWithAStaleCSeqIsIgnored)
     });
     ClientProbe probe;
     VRTSPCliSession *s = open(srv, probe, 1, "admin", "pw");
-    ASSERT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_READY, 3000));
+    ASSERT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_READY));
     EXPECT_EQ(1, srv.count("DESCRIBE"));
     EXPECT_EQ("", last(srv, "SETUP").header("Authorization"));
     EXPECT_EQ(fake_h264_sdp(), probe.sdp);
@@ -370,12 +370,12 @@ TEST_F(FakeServerTest, ChallengeAfterARefusedResendIsAnsweredAgain)
     });
     ClientProbe probe;
     VRTSPCliSession *s = open(srv, probe, 1, "admin", "pw");
-    ASSERT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_READY, 3000));
+    ASSERT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_READY));
     TransProbe refused, answered;
     rtsp_client_do_parameter(s, "first", 0, TransProbe::cb, &refused, 3000);
-    ASSERT_TRUE(ClientProbe::poll_until([&] { return refused.calls == 1; }, 3000));
+    ASSERT_TRUE(ClientProbe::poll_until([&] { return refused.calls == 1; }));
     rtsp_client_do_parameter(s, "second", 0, TransProbe::cb, &answered, 3000);
-    ASSERT_TRUE(ClientProbe::poll_until([&] { return answered.calls == 1 || probe.except_calls > 0; }, 3000));
+    ASSERT_TRUE(ClientProbe::poll_until([&] { return answered.calls == 1 || probe.except_calls > 0; }));
     EXPECT_EQ("OK", answered.body);
     EXPECT_EQ(0, probe.except_calls.load());
     EXPECT_EQ(4, srv.count("GET_PARAMETER"));
@@ -389,7 +389,7 @@ TEST_F(FakeServerTest, RepliesCutIntoSingleBytesAreUnderstood)
     ClientProbe probe;
     VRTSPCliSession *s = open(srv, probe);
     rtsp_client_play_session(s, 0, 0);
-    ASSERT_TRUE(probe.wait([&] { return probe.count(RTSP_FRAME_VIDEO) == 1; }, 5000));
+    ASSERT_TRUE(probe.wait([&] { return probe.count(RTSP_FRAME_VIDEO) == 1; }));
     EXPECT_EQ(fake_h264_sdp(), probe.sdp);
     close_and_check(s, probe);
 }
@@ -408,7 +408,7 @@ TEST_F(FakeServerTest, EmptyLinesBetweenUnitsAreIgnored)
     ClientProbe probe;
     VRTSPCliSession *s = open(srv, probe);
     rtsp_client_play_session(s, 0, 0);
-    ASSERT_TRUE(probe.wait([&] { return probe.count(RTSP_FRAME_VIDEO) == 1 || probe.except_calls > 0; }, 3000));
+    ASSERT_TRUE(probe.wait([&] { return probe.count(RTSP_FRAME_VIDEO) == 1 || probe.except_calls > 0; }));
     EXPECT_EQ(0, probe.except_calls.load());
     EXPECT_EQ(RTSP_CLIENT_STATE_PLAYING, rtsp_client_get_state(s));
     close_and_check(s, probe);
@@ -428,7 +428,7 @@ TEST_F(FakeServerTest, LargeInterleavedFramesArrivingInPiecesAreWhole)
     ClientProbe probe;
     VRTSPCliSession *s = open(srv, probe);
     rtsp_client_play_session(s, 0, 0);
-    ASSERT_TRUE(probe.wait([&] { return probe.count(RTSP_FRAME_VIDEO) == 2; }, 5000));
+    ASSERT_TRUE(probe.wait([&] { return probe.count(RTSP_FRAME_VIDEO) == 2; }));
     std::lock_guard<std::mutex> g(probe.lock);
     std::vector<int> lengths;
     for (size_t i = 0; i < probe.types.size(); i++)
@@ -452,7 +452,7 @@ TEST_F(FakeServerTest, OversizedMessageIsSkippedAndTheStreamGoesOn)
     ClientProbe probe;
     VRTSPCliSession *s = open(srv, probe);
     rtsp_client_play_session(s, 0, 0);
-    EXPECT_TRUE(probe.wait([&] { return probe.count(RTSP_FRAME_VIDEO) == 1; }, 5000));
+    EXPECT_TRUE(probe.wait([&] { return probe.count(RTSP_FRAME_VIDEO) == 1; }));
     EXPECT_EQ(0, probe.except_calls.load());
     close_and_check(s, probe);
 }
@@ -470,14 +470,14 @@ TEST_F(FakeServerTest, RequestsOfTheServerAreAnswered)
     ClientProbe probe;
     VRTSPCliSession *s = open(srv, probe);
     rtsp_client_play_session(s, 0, 0);
-    ASSERT_TRUE(ClientProbe::poll_until([&] { return srv.count("RTSP/1.0") == 2; }, 3000));
+    ASSERT_TRUE(ClientProbe::poll_until([&] { return srv.count("RTSP/1.0") == 2; }));
     auto reqs = srv.requests();
     std::vector<std::string> answers;
     for (const RtspRequest &r : reqs)
         if (r.method == "RTSP/1.0")
             answers.push_back(r.head.substr(0, 12) + " " + r.header("CSeq"));
     EXPECT_EQ((std::vector<std::string>{"RTSP/1.0 200 77", "RTSP/1.0 501 78"}), answers);
-    EXPECT_TRUE(probe.wait([&] { return probe.count(RTSP_FRAME_VIDEO) == 1; }, 3000));
+    EXPECT_TRUE(probe.wait([&] { return probe.count(RTSP_FRAME_VIDEO) == 1; }));
     EXPECT_EQ(RTSP_CLIENT_STATE_PLAYING, rtsp_client_get_state(s));
     EXPECT_EQ(0, probe.except_calls.load());
     close_and_check(s, probe);
@@ -492,7 +492,7 @@ TEST_F(FakeServerTest, ServerThatFloodsRequestsAndNeverReadsEndsTheSession)
     ClientProbe probe;
     VRTSPCliSession *s = open(srv, probe);
     rtsp_client_play_session(s, 0, 0);
-    ASSERT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_PLAYING, 3000));
+    ASSERT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_PLAYING));
     srv.stop_reading();
     std::string batch;
     for (int i = 0; i < 500; i++) {
@@ -503,7 +503,7 @@ TEST_F(FakeServerTest, ServerThatFloodsRequestsAndNeverReadsEndsTheSession)
     // Bounded: far more answers than both sockets' buffers and the queue hold.
     for (int i = 0; i < 2000 && probe.except_calls == 0; i++)
         srv.send(batch);
-    EXPECT_TRUE(probe.wait_error(5000));
+    EXPECT_TRUE(probe.wait_error());
     EXPECT_EQ(RTSP_CLIENT_ERR_SEND, probe.error.load());
     EXPECT_EQ(1, probe.except_calls.load());
     EXPECT_EQ(RTSP_CLIENT_STATE_CLOSED, rtsp_client_get_state(s));
@@ -523,12 +523,12 @@ TEST_F(FakeServerTest, RefusedCallerRequestFailsAloneAndTheStreamStays)
     ClientProbe probe;
     VRTSPCliSession *s = open(srv, probe);
     rtsp_client_play_session(s, 0, 0);
-    ASSERT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_PLAYING, 3000));
+    ASSERT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_PLAYING));
     TransProbe bad_cmd, bad_set, good;
     rtsp_client_do_vxpcmd(s, "bad", TransProbe::cb, &bad_cmd, 3000);
     rtsp_client_do_parameter(s, "bad", 1, TransProbe::cb, &bad_set, 3000);
     rtsp_client_do_vxpcmd(s, "good", TransProbe::cb, &good, 3000);
-    ASSERT_TRUE(ClientProbe::poll_until([&] { return good.calls == 1; }, 3000));
+    ASSERT_TRUE(ClientProbe::poll_until([&] { return good.calls == 1; }));
     EXPECT_EQ(1, bad_cmd.timed_out.load());
     EXPECT_EQ("(null)", bad_cmd.body);
     EXPECT_EQ(1, bad_set.timed_out.load());
@@ -547,15 +547,15 @@ TEST_F(FakeServerTest, CancelledRequestIsNeverAnswered)
     });
     ClientProbe probe;
     VRTSPCliSession *s = open(srv, probe);
-    ASSERT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_READY, 3000));
+    ASSERT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_READY));
     TransProbe sent, queued, after;
     rtsp_trans *a = rtsp_client_do_parameter(s, "a", 0, TransProbe::cb, &sent, 3000);
     rtsp_trans *b = rtsp_client_do_parameter(s, "b", 0, TransProbe::cb, &queued, 3000);
-    ASSERT_TRUE(ClientProbe::poll_until([&] { return srv.count("GET_PARAMETER") == 1; }, 3000));
+    ASSERT_TRUE(ClientProbe::poll_until([&] { return srv.count("GET_PARAMETER") == 1; }));
     rtsp_client_undo_parameter(s, a);  // on its way: the reply is consumed silently
     rtsp_client_undo_parameter(s, b);  // still queued: never sent
     rtsp_client_do_parameter(s, "c", 0, TransProbe::cb, &after, 3000);
-    ASSERT_TRUE(ClientProbe::poll_until([&] { return after.calls == 1; }, 3000));
+    ASSERT_TRUE(ClientProbe::poll_until([&] { return after.calls == 1; }));
     EXPECT_EQ(0, sent.calls.load());
     EXPECT_EQ(0, queued.calls.load());
     EXPECT_EQ(2, srv.count("GET_PARAMETER"));
@@ -579,7 +579,7 @@ TEST_P(FakeServerSessionTimeout, KeepAliveIntervalIsHalfTheTimeoutWithinSaneBoun
     });
     ClientProbe probe;
     VRTSPCliSession *s = open(srv, probe);
-    ASSERT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_READY, 3000));
+    ASSERT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_READY));
     EXPECT_EQ(c.ticks, s->fHeartBeatTime) << c.session;
     EXPECT_STREQ("1234ABCD", s->session_id);
     close_and_check(s, probe, 0);
@@ -603,7 +603,7 @@ TEST_F(FakeServerTest, KeepAliveGoesOutOncePerHalfSessionTimeout)
     });
     ClientProbe probe;
     VRTSPCliSession *s = open(srv, probe);
-    ASSERT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_READY, 3000));
+    ASSERT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_READY));
     ASSERT_TRUE(ClientProbe::poll_until([&] { return srv.count("OPTIONS") >= 3; }, 14000));
     std::vector<Clock::time_point> sent;
     for (const RtspRequest &r : srv.requests())
@@ -628,7 +628,7 @@ TEST_F(FakeServerTest, UnansweredKeepAliveEndsTheSession)
     });
     ClientProbe probe;
     VRTSPCliSession *s = open(srv, probe);
-    ASSERT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_READY, 3000));
+    ASSERT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_READY));
     ASSERT_TRUE(probe.wait_error(15000));
     EXPECT_EQ(RTSP_CLIENT_ERR_ALIVE, probe.error.load());
     EXPECT_EQ(1, srv.count("OPTIONS"));
@@ -645,7 +645,7 @@ TEST_F(FakeServerTest, UnansweredCommandsTimeOutAndTheQueueMovesOn)
     });
     ClientProbe probe;
     VRTSPCliSession *s = open(srv, probe);
-    ASSERT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_READY, 3000));
+    ASSERT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_READY));
     TransProbe first, second, third;
     rtsp_client_do_vxpcmd(s, "ignore", TransProbe::cb, &first, 300);
     rtsp_client_do_vxpcmd(s, "ignore", TransProbe::cb, &second, 300);
@@ -681,12 +681,12 @@ TEST_F(FakeServerTest, CancelFromInsideATimedOutCallbackLeavesTheQueueSound)
     });
     ClientProbe probe;
     VRTSPCliSession *s = open(srv, probe);
-    ASSERT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_READY, 3000));
+    ASSERT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_READY));
     TransProbe current, cancelled, last;
     CancelOther first;
     first.session = s;
     rtsp_client_do_vxpcmd(s, "ignore", TransProbe::cb, &current, 20000);
-    ASSERT_TRUE(ClientProbe::poll_until([&] { return srv.count("CMD") == 1; }, 3000));
+    ASSERT_TRUE(ClientProbe::poll_until([&] { return srv.count("CMD") == 1; }));
     // Both wait behind the unanswered one and run out on the same tick.
     rtsp_client_do_vxpcmd(s, "a", CancelOther::cb, &first, 300);
     first.other = rtsp_client_do_vxpcmd(s, "b", TransProbe::cb, &cancelled, 300);
@@ -706,7 +706,7 @@ TEST_F(FakeServerTest, CancelFromInsideACallbackReachesRequestsHandedInTogether)
     FakeRtspServer srv([](FakeRtspServer &peer, const RtspRequest &req) { fake_camera_reply(peer, req); });
     ClientProbe probe;
     VRTSPCliSession *s = open(srv, probe);
-    ASSERT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_READY, 3000));
+    ASSERT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_READY));
     CancelOther unwritable;
     unwritable.session = s;
     TransProbe cancelled;
@@ -715,7 +715,7 @@ TEST_F(FakeServerTest, CancelFromInsideACallbackReachesRequestsHandedInTogether)
     rtsp_client_do_vxpcmd(s, std::string(VS_RTSPC_REQUEST_BUFFER + 100, 'x').c_str(), CancelOther::cb,
                           &unwritable, 3000);
     unwritable.other = rtsp_client_do_vxpcmd(s, "b", TransProbe::cb, &cancelled, 3000);
-    ASSERT_TRUE(ClientProbe::poll_until([&] { return unwritable.calls == 1; }, 3000));
+    ASSERT_TRUE(ClientProbe::poll_until([&] { return unwritable.calls == 1; }));
     usleep(300000);
     EXPECT_EQ(0, cancelled.calls.load());
     EXPECT_EQ(0, srv.count("CMD"));
@@ -804,7 +804,7 @@ TEST_F(FakeServerTest, RefusedConnectionIsAConnectError)
     VRTSPCliSession *s = create(probe);
     std::string url = "rtsp://127.0.0.1:" + std::to_string(ntohs(sa.sin_port)) + "/live";
     ASSERT_EQ(0, rtsp_client_open_session(s, url.c_str(), nullptr, nullptr, 1));
-    ASSERT_TRUE(probe.wait_error(3000));
+    ASSERT_TRUE(probe.wait_error());
     EXPECT_EQ(RTSP_CLIENT_ERR_CONNECT, probe.error.load());
     close_and_check(s, probe, 0);
 }
@@ -818,7 +818,7 @@ TEST_F(FakeServerTest, PortPastTheRangeIsAConnectError)
     VRTSPCliSession *s = create(probe);
     std::string url = "rtsp://127.0.0.1:" + std::to_string(srv.port() + 65536) + "/live";
     ASSERT_EQ(0, rtsp_client_open_session(s, url.c_str(), nullptr, nullptr, 1));
-    ASSERT_TRUE(probe.wait_error(3000));
+    ASSERT_TRUE(probe.wait_error());
     EXPECT_EQ(RTSP_CLIENT_ERR_CONNECT, probe.error.load());
     EXPECT_EQ(0u, srv.requests().size());
     close_and_check(s, probe, 0);
@@ -837,7 +837,7 @@ TEST_F(FakeServerTest, RepliesWithAForeignCSeqArePassedOver)
         ClientProbe probe;
         VRTSPCliSession *s = open(srv, probe);
         rtsp_client_play_session(s, 0, 0);
-        EXPECT_TRUE(probe.wait([&] { return probe.count(RTSP_FRAME_VIDEO) == 1; }, 3000)) << cseq;
+        EXPECT_TRUE(probe.wait([&] { return probe.count(RTSP_FRAME_VIDEO) == 1; })) << cseq;
         EXPECT_EQ(0, probe.except_calls.load()) << cseq;
         close_and_check(s, probe);
     }
@@ -854,7 +854,7 @@ TEST_F(FakeServerTest, AlarmTextsAreDeliveredTerminatedOrSkippedWhenTooBig)
     ClientProbe probe;
     VRTSPCliSession *s = open(srv, probe);
     rtsp_client_play_session(s, 0, 0);
-    ASSERT_TRUE(probe.wait([&] { return probe.count(RTSP_FRAME_ALARM_TEXT) == 2; }, 3000));
+    ASSERT_TRUE(probe.wait([&] { return probe.count(RTSP_FRAME_ALARM_TEXT) == 2; }));
     std::lock_guard<std::mutex> g(probe.lock);
     EXPECT_EQ((std::vector<std::string>{"TYPE=" + std::string(95, 'a'), "TYPE=end"}), probe.alarms);
     rtsp_client_close_session(s);
@@ -883,10 +883,10 @@ TEST_F(FakeServerTest, CloseFromInsideItsOwnCallbacks)
         ASSERT_EQ(0, rtsp_client_open_session(s, srv.url().c_str(), nullptr, nullptr, 1));
         rtsp_client_play_session(s, 0, 0);
         if (from_error) {
-            ASSERT_TRUE(probe.wait([&] { return probe.count(RTSP_FRAME_VIDEO) == 1; }, 3000));
+            ASSERT_TRUE(probe.wait([&] { return probe.count(RTSP_FRAME_VIDEO) == 1; }));
             srv.drop_client();
         }
-        ASSERT_TRUE(ClientProbe::poll_until([&] { return closed != -2; }, 3000)) << from_error;
+        ASSERT_TRUE(ClientProbe::poll_until([&] { return closed != -2; })) << from_error;
         EXPECT_EQ(0, closed.load());
         usleep(300000);
         EXPECT_EQ(0, probe.after_close.load()) << from_error;

@@ -76,8 +76,7 @@ TEST_P(GstStreams, DeliversParameterSetsKeyFramesThenTheRestInOrder)
     ASSERT_EQ(0, rtsp_client_play_session(s, 0, 0));
     bool enough = probe.wait(
         [&] { return probe.count(RTSP_FRAME_VIDEO) + probe.count(RTSP_FRAME_VIDEO_KEY) >= 15 &&
-                     (!c.audio || probe.count(RTSP_FRAME_AUDIO) >= 5); },
-        10000);
+                     (!c.audio || probe.count(RTSP_FRAME_AUDIO) >= 5); });
     std::vector<int> states = trail.stop();
     EXPECT_TRUE(enough) << "error " << probe.error;
     EXPECT_EQ(0, probe.except_calls.load());
@@ -144,7 +143,7 @@ TEST_F(RtspClientTest, GstSixteenUdpSessionsAllPlay)
     std::set<int> ports;
     for (int i = 0; i < kSessions; i++) {
         ClientProbe &p = *probes[(size_t)i];
-        EXPECT_TRUE(p.wait([&] { return p.count(RTSP_FRAME_VIDEO) >= 5 || p.except_calls > 0; }, 10000)) << i;
+        EXPECT_TRUE(p.wait([&] { return p.count(RTSP_FRAME_VIDEO) >= 5 || p.except_calls > 0; })) << i;
         EXPECT_EQ(0, p.except_calls.load()) << "session " << i << " error " << p.error;
         vs_rtp_clisession_t *track = sessions[(size_t)i]->tracks[0];
         if (track)
@@ -162,7 +161,7 @@ TEST_F(RtspClientTest, GstWrongPasswordIsAnAuthenticationError)
     ClientProbe probe;
     VRTSPCliSession *s = create(probe);
     ASSERT_EQ(0, rtsp_client_open_session(s, server.url("/h264_pcma").c_str(), "admin", "wrong", 1));
-    ASSERT_TRUE(probe.wait_error(5000));
+    ASSERT_TRUE(probe.wait_error());
     EXPECT_EQ(RTSP_CLIENT_ERR_AUTH, probe.error.load());
     EXPECT_EQ(RTSP_CLIENT_ERR_AUTH, rtsp_client_get_last_error(s));
     EXPECT_EQ(RTSP_CLIENT_STATE_CLOSED, rtsp_client_get_state(s));
@@ -179,11 +178,11 @@ TEST_F(RtspClientTest, GstKeepAlivesHoldAShortServerSession)
     VRTSPCliSession *s = create(probe);
     ASSERT_EQ(0, rtsp_client_open_session(s, server.url("/h264_pcma").c_str(), nullptr, nullptr, 1));
     rtsp_client_play_session(s, 0, 0);
-    ASSERT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_PLAYING, 5000));
+    ASSERT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_PLAYING));
     EXPECT_EQ(5, s->fHeartBeatTime);  // half of 2 s in 200 ms ticks
     sleep(10);
     int before = probe.count(RTSP_FRAME_VIDEO);
-    EXPECT_TRUE(probe.wait([&] { return probe.count(RTSP_FRAME_VIDEO) > before + 10; }, 15000));
+    EXPECT_TRUE(probe.wait([&] { return probe.count(RTSP_FRAME_VIDEO) > before + 10; }));
     EXPECT_EQ(0, probe.except_calls.load());
     close_and_check(s, probe);
 }
@@ -197,11 +196,11 @@ TEST_F(RtspClientTest, GstServerThatStopsSendingIsNoticed)
     ASSERT_EQ(0, rtsp_client_set_avdata_timeout(s, 2000));
     ASSERT_EQ(0, rtsp_client_open_session(s, server.url("/h264_pcma").c_str(), nullptr, nullptr, 1));
     rtsp_client_play_session(s, 0, 0);
-    ASSERT_TRUE(probe.wait([&] { return probe.count(RTSP_FRAME_VIDEO) > 5; }, 10000));
+    ASSERT_TRUE(probe.wait([&] { return probe.count(RTSP_FRAME_VIDEO) > 5; }));
     server.freeze();
     // First tick at 6 s, then 11 ticks without a frame: some 8 s, later on a loaded
     // machine; the limit only stops a hang.
-    EXPECT_TRUE(probe.wait_error(30000));
+    EXPECT_TRUE(probe.wait_error());
     server.thaw();
     EXPECT_EQ(RTSP_CLIENT_ERR_ALIVE, probe.error.load());
     EXPECT_EQ(1, probe.except_calls.load());
@@ -217,9 +216,9 @@ TEST_F(RtspClientTest, GstServerThatDiesIsAReadError)
         VRTSPCliSession *s = create(probe);
         ASSERT_EQ(0, rtsp_client_open_session(s, server.url("/h264_pcmu").c_str(), nullptr, nullptr, transport));
         rtsp_client_play_session(s, 0, 0);
-        ASSERT_TRUE(probe.wait([&] { return probe.count(RTSP_FRAME_VIDEO) > 5; }, 10000));
+        ASSERT_TRUE(probe.wait([&] { return probe.count(RTSP_FRAME_VIDEO) > 5; }));
         server.kill_now();
-        EXPECT_TRUE(probe.wait_error(3000)) << transport;
+        EXPECT_TRUE(probe.wait_error()) << transport;
         EXPECT_EQ(RTSP_CLIENT_ERR_RECV, probe.error.load()) << transport;
         close_and_check(s, probe);
     }

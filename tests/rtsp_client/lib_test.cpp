@@ -74,7 +74,7 @@ TEST(RtspClientLib, InitWithoutRoomForItsThreadsFailsAndLeavesNoThread)
     }
     ASSERT_EQ(0, rtsp_client_lib_init(16));
     // Each thread names itself once it runs.
-    EXPECT_TRUE(wait_until([] { return session_threads() == 16; }, 10000));
+    EXPECT_TRUE(wait_until([] { return session_threads() == 16; }));
     EXPECT_EQ(0, rtsp_client_lib_uninit());
     EXPECT_EQ(0, session_threads());
 }
@@ -133,7 +133,7 @@ TEST_F(RtspClientTest, OpenOnlyOnceAndRequestsOfUnknownKindRefused)
     EXPECT_EQ(-1, rtsp_client_open_session(s, server.url().c_str(), nullptr, nullptr, 1));
     EXPECT_EQ(nullptr, rtsp_client_do_parameter(s, "a", 2, TransProbe::cb, nullptr, 1000));
     EXPECT_EQ(nullptr, rtsp_client_do_parameter(s, "a", -1, TransProbe::cb, nullptr, 1000));
-    ASSERT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_READY, 3000));
+    ASSERT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_READY));
     close_and_check(s, probe);
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "event_limit.h"
 #include "media_types.h"
 #include "rtsp_auth.h"
 #include "rtsp_io.h"
@@ -88,7 +89,7 @@ private:
             }
             rtsp_sendbuf_flush(send_);
             struct pollfd pfd = {sock_, POLLIN, 0};
-            if (poll(&pfd, 1, 20000) <= 0)
+            if (poll(&pfd, 1, vs::test::kEventLimitMs) <= 0)
                 return -1;
             char chunk[4096];
             ssize_t r = read(sock_, chunk, sizeof(chunk));

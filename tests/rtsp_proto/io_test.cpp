@@ -230,7 +230,7 @@ TEST(Pools, FillingIsLoggedAndNeverPrinted)
     EXPECT_EQ(rtp_packet_pool_uninit(), 0);
     EXPECT_EQ("", testing::internal::GetCapturedStdout());
     // Two pools made and one grown.
-    EXPECT_TRUE(vs_test::wait_until([&] { return log.count_containing("__buf_fill end") >= 3; }, 10000));
+    EXPECT_TRUE(vs_test::wait_until([&] { return log.count_containing("__buf_fill end") >= 3; }));
 }
 
 TEST(Pools, LibraryPacketPool)

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "debug_log.h"
+#include "event_limit.h"
 #include "viewer_scope.h"
 #include "vs_debug_viewer.h"
 
@@ -46,8 +47,8 @@ struct LogTest : ::testing::Test {
         EXPECT_GE(fd, 0);
         return fd;
     }
-    // One datagram, or "<none>" when nothing arrives soon.
-    static std::string receive(int fd, int timeout_ms = 2000) {
+    // One datagram, or "<none>" when nothing arrives within timeout_ms.
+    static std::string receive(int fd, int timeout_ms = vs::test::kEventLimitMs) {
         struct pollfd p = {fd, POLLIN, 0};
         if (poll(&p, 1, timeout_ms) != 1)
             return "<none>";

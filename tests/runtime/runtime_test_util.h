@@ -1,5 +1,5 @@
-// Small synchronisation helpers for the runtime tests: waits on conditions with a
-// generous upper bound, so a hang shows up as a failure instead of a stuck suite.
+// Small synchronisation helpers for the runtime tests: waits on conditions up to the event
+// limit, so a hang shows up as a failure instead of a stuck suite.
 #pragma once
 
 #include <atomic>
@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "event_limit.h"
 #include "vs_scheduler.h"
 
 namespace rt {
@@ -23,7 +24,7 @@ public:
         open_ = true;
         cv_.notify_all();
     }
-    bool wait(std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    bool wait(std::chrono::milliseconds limit = vs::test::kEventLimit) {
         std::unique_lock<std::mutex> lock(m_);
         return cv_.wait_for(lock, limit, [&] { return open_; });
     }
@@ -37,7 +38,7 @@ private:
 // Polls pred until it holds or the limit passes (for effects on other threads that
 // offer nothing to wait on).
 inline bool eventually(const std::function<bool()> &pred,
-                       std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+                       std::chrono::milliseconds limit = vs::test::kEventLimit) {
     auto end = std::chrono::steady_clock::now() + limit;
     while (!pred()) {
         if (std::chrono::steady_clock::now() > end)

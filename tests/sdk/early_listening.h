@@ -28,8 +28,6 @@ constexpr char kNoAudioRingLine[] = "ashmbuf is NULL, maybe this dev has not aud
 inline void listen_before_the_description(vs_test::GstRtspServer& server, LogCatcher& log, int rounds,
                                           const std::function<VexDevHandle(int round)>& login)
 {
-    // Limits against a hang only: each wait ends on an event.
-    constexpr int kHangMs = 60000;
     for (int round = 0; round < rounds; round++) {
         SCOPED_TRACE("round " + std::to_string(round));
         StreamSink heard, withdrawn, silent;
@@ -46,16 +44,15 @@ inline void listen_before_the_description(vs_test::GstRtspServer& server, LogCat
         EXPECT_EQ(1, Vex_DevStream_EnableAudio(silentStream, 1));
         server.thaw();
 
-        ASSERT_TRUE(eventually([&] { return heard.audioBlocks() > 0; }, kHangMs)) << "no audio";
+        ASSERT_TRUE(eventually([&] { return heard.audioBlocks() > 0; })) << "no audio";
         // "Playing" comes once a stream's video decoder has taken its ring, which is when
         // the audio ring of the stream's description reaches its audio side.
         ASSERT_TRUE(eventually(
-            [&] { return withdrawn.has_event(STREAM_EVENT_PLAYING) && silent.has_event(STREAM_EVENT_PLAYING); },
-            kHangMs));
+            [&] { return withdrawn.has_event(STREAM_EVENT_PLAYING) && silent.has_event(STREAM_EVENT_PLAYING); }));
         EXPECT_EQ(1, Vex_DevStream_EnableAudio(heardStream, 1));  // asked again
         // Five more audio periods: a decoder listening by mistake would have heard as well.
         const int heardBefore = heard.audioBlocks();
-        ASSERT_TRUE(eventually([&] { return heard.audioBlocks() >= heardBefore + 5; }, kHangMs));
+        ASSERT_TRUE(eventually([&] { return heard.audioBlocks() >= heardBefore + 5; }));
         EXPECT_EQ(0, withdrawn.audioBlocks());
         EXPECT_EQ(0, silent.audioBlocks());
 

@@ -382,12 +382,12 @@ TEST_F(FlatCamera, TalkBytesReachTheCamerasTalkPortInOrder)
         EXPECT_EQ(0, Vex_Dev_TalkSend(talk, pcm.data(), static_cast<int>(pcm.size())));
         sent.insert(sent.end(), pcm.begin(), pcm.end());
     }
-    EXPECT_EQ(sent, face.wait_bytes(sent.size(), 10000));
+    EXPECT_EQ(sent, face.wait_bytes(sent.size()));
     // The talk record keeps the device: a logout first does not end the channel.
     EXPECT_EQ(0, Vex_Dev_Logout(cam));
     EXPECT_EQ(0, Vex_Dev_TalkSend(talk, sent.data(), 2));
     EXPECT_EQ(0, Vex_Dev_TalkClose(talk));
-    EXPECT_EQ(sent.size() + 2, face.wait_closed(10000).size());
+    EXPECT_EQ(sent.size() + 2, face.wait_closed().size());
 }
 
 // The camera's RTSP face answering every VXP command with the reply the test sets.

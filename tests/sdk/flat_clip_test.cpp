@@ -109,8 +109,7 @@ TEST_F(FlatClip, ACamerasStreamsDeliverEveryPictureAndAudioBlockAndRecordBothTra
     ASSERT_TRUE(eventually([&] { return (rec = Vex_Dev_StartRecord(cam, &rq, nullptr)) != nullptr; }));
 
     // Ten seconds of clip, then the session's time-out.
-    ASSERT_TRUE(eventually([&] { return main.pictures_before_error() >= 0 && sub.pictures_before_error() >= 0; },
-                           60000));
+    ASSERT_TRUE(eventually([&] { return main.pictures_before_error() >= 0 && sub.pictures_before_error() >= 0; }));
     EXPECT_EQ(0, Vex_Dev_StopRecord(rec));
     expect_whole_clip(main, "main stream");
     expect_whole_clip(sub, "sub stream");
@@ -153,7 +152,7 @@ TEST_F(FlatClip, AnOnvifDevicesStreamDeliversEveryPicture)
     VexStreamHandle stream = open(dev, STREAM_TYPE_MAIN, main, cb);
     ASSERT_NE(nullptr, stream);
     EXPECT_EQ(1, Vex_DevStream_EnableAudio(stream, 1));
-    ASSERT_TRUE(eventually([&] { return main.pictures_before_error() >= 0; }, 60000));
+    ASSERT_TRUE(eventually([&] { return main.pictures_before_error() >= 0; }));
     expect_whole_clip(main, "ONVIF main stream");
     EXPECT_GT(main.audioBlocks(), 0);
     EXPECT_EQ(1, Vex_DevStream_Close(stream));

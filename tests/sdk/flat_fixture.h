@@ -52,7 +52,7 @@ inline int closed_port()
     return ntohs(a.sin_port);
 }
 
-inline bool eventually(const std::function<bool()>& pred, int timeout_ms = 15000)
+inline bool eventually(const std::function<bool()>& pred, int timeout_ms = kEventLimitMs)
 {
     return vs_test::wait_until(pred, timeout_ms);
 }

@@ -58,7 +58,7 @@ TEST_F(FlatNvr, LogsInAndCarriesTheProgramsCommands)
     EXPECT_EQ(0, nvr.malformed());
 
     EXPECT_EQ(0, Vex_Dev_Logout(dev));
-    EXPECT_TRUE(nvr.wait_disconnected(std::chrono::seconds(10)));
+    EXPECT_TRUE(nvr.wait_disconnected());
 }
 
 TEST_F(FlatNvr, AReleaseWithoutLogoutStillEndsTheNvrsSession)
@@ -72,7 +72,7 @@ TEST_F(FlatNvr, AReleaseWithoutLogoutStillEndsTheNvrsSession)
     Vex_Dev_Release(chn);
     Vex_Dev_Release(dev);
     EXPECT_EQ(0, vex::ListedHandles());
-    EXPECT_TRUE(nvr.wait_disconnected(std::chrono::seconds(10)));
+    EXPECT_TRUE(nvr.wait_disconnected());
 }
 
 TEST_F(FlatNvr, AFailedLoginIsStateTwoAndCommandsFail)
@@ -126,7 +126,7 @@ TEST_F(FlatNvr, ChannelsOpenOnTheNvrsRecordAndItsCommands)
     EXPECT_EQ(0, Vex_Dev_NvrConfigGet(chn, 97, nullptr, out));
     EXPECT_EQ(0, Vex_Dev_Logout(chn));
     EXPECT_EQ(0, Vex_Dev_Logout(chn2));
-    EXPECT_TRUE(nvr.wait_disconnected(std::chrono::seconds(10)));
+    EXPECT_TRUE(nvr.wait_disconnected());
     EXPECT_EQ(0, vex::ListedHandles());
 }
 
@@ -183,8 +183,8 @@ TEST_F(FlatPush, FirmwareReachesACameraAndAnNvrWhole)
     }
     for (const auto& call : camPush.calls())
         EXPECT_EQ(static_cast<void*>(camUpdate), call.handle);
-    ASSERT_TRUE(cameraFace.wait_ended(1, std::chrono::seconds(10)));
-    ASSERT_TRUE(nvrFace.wait_ended(1, std::chrono::seconds(10)));
+    ASSERT_TRUE(cameraFace.wait_ended(1));
+    ASSERT_TRUE(nvrFace.wait_ended(1));
     EXPECT_EQ(sha256_of(camFile), sha256_of(cameraFace.transfers().at(0).path));
     EXPECT_EQ(sha256_of(nvrFile), sha256_of(nvrFace.transfers().at(0).path));
 
@@ -193,7 +193,7 @@ TEST_F(FlatPush, FirmwareReachesACameraAndAnNvrWhole)
     EXPECT_EQ(0, Vex_Dev_UpdateFree(nvrUpdate));
     EXPECT_EQ(-1, Vex_Dev_UpdateFree(nvrUpdate));
     EXPECT_EQ(0, vex::ListedHandles());
-    EXPECT_TRUE(nvrCommands.wait_disconnected(std::chrono::seconds(10)));
+    EXPECT_TRUE(nvrCommands.wait_disconnected());
 }
 
 TEST_F(FlatPush, AMissingFileIsReportedAndAPushCannotFreeItselfFromItsCallback)

@@ -127,7 +127,7 @@ TEST_F(FlatSdk, AnNvrChannelsRecordingPlaysFromTheNvrsRtspService)
     EXPECT_EQ(0, vs_stop_record_mp4(rec));
     EXPECT_TRUE(eventually([&] { return probe_video(mp4) == "h264,320,240\n"; }));
     pb.reset();
-    EXPECT_TRUE(nvr.wait_disconnected(std::chrono::seconds(10)));
+    EXPECT_TRUE(nvr.wait_disconnected());
 }
 
 TEST(FlatPlayBack, CloudRecordTypesAreThePlatformsNumbers)

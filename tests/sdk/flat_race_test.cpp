@@ -244,7 +244,7 @@ TEST_F(FlatSdk, AStreamClosedWhileCalledFromOtherThreadsAndItsOwnCallback)
 bool connects(VexDevHandle dev)
 {
     for (int attempt = 0; attempt < 3; attempt++) {
-        eventually([&] { return Vex_Dev_GetState(dev) != VEX_STATE_NOT_YET; }, 30000);
+        eventually([&] { return Vex_Dev_GetState(dev) != VEX_STATE_NOT_YET; });
         if (Vex_Dev_GetState(dev) == VEX_STATE_CONNECTED)
             return true;
         Vex_Dev_Reconnect(dev, 1);
@@ -333,7 +333,7 @@ TEST_F(FlatSdk, ACallbackCallingItsStreamDuringTheShutdownDoesNotHoldItUp)
                            if (!o->hold.exchange(false))
                                return;
                            o->inside = true;
-                           eventually([o] { return shm_buf_reader_count(o->video) == 0; }, 60000);
+                           eventually([o] { return shm_buf_reader_count(o->video) == 0; });
                            o->switched = Vex_DevStream_EnableAudio(o->stream.load(), 1);
                        },
                        nullptr, &own};

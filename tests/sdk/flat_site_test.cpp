@@ -31,8 +31,6 @@
 namespace vs::test {
 namespace {
 
-using std::chrono::seconds;
-
 // The PC (192.168.1.5) with the SDK started inside it; the site's devices answer in the lan
 // namespace on .20 and .21 (cameras), .30 (ONVIF device) and .40 (NVR).
 class FlatSite : public ::testing::Test {
@@ -149,7 +147,7 @@ TEST_F(FlatSite, SearchesOfEveryKindFindTheSite)
     tSearchCallback otherCb = other.callback();
     size_t before = cams.results().size();
     EXPECT_EQ(1, Vex_SearchDev_Start(search, SEARCH_TYPE_IPC, &otherCb));
-    EXPECT_TRUE(cams.wait_for(before + 2, seconds(10)));
+    EXPECT_TRUE(cams.wait_for(before + 2));
     EXPECT_TRUE(other.results().empty());
     EXPECT_EQ(1, Vex_SearchDev_Release(search));
 }

@@ -142,14 +142,14 @@ TEST_F(IpcSearchSite, OneAdapterSendsGroupAndBroadcastAndEveryCameraAnswersEach)
     site_.start(&lan_->lan);
     create();
     EXPECT_EQ(ipc_dev_search_start(search_), 0);
-    ASSERT_TRUE(sink_.wait_for(4, seconds(5)));
+    ASSERT_TRUE(sink_.wait_for(4));
 
     int port = ipc_dev_search_local_port(search_);
     EXPECT_GE(port, 2021);
     EXPECT_LE(port, 3021);
     std::string request = "SEARCH *HDS/1.0 LOCALIP=192.168.1.5#LOCALPORT=" + std::to_string(port) +
                           "#LOCALMAC=02-00-00-00-01-05#";
-    ASSERT_TRUE(site_.wait_received(2, seconds(2)));
+    ASSERT_TRUE(site_.wait_received(2));
     auto got = site_.received();
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].bytes, request);
@@ -185,8 +185,8 @@ TEST_F(IpcSearchSite, TwoAdaptersEachSendTheirOwnRequestsOnTheirOwnNetwork) {
     site_.start(&lan_->lan);
     create();
     ipc_dev_search_start(search_);
-    ASSERT_TRUE(sink_.wait_for(4, seconds(5)));
-    ASSERT_TRUE(site_.wait_received(4, seconds(2)));
+    ASSERT_TRUE(sink_.wait_for(4));
+    ASSERT_TRUE(site_.wait_received(4));
     std::string port = std::to_string(ipc_dev_search_local_port(search_));
     std::multiset<std::string> seen;
     for (const auto& d : site_.received()) {
@@ -216,7 +216,7 @@ TEST_F(IpcSearchSite, StrangersDatagramsAreDroppedAndLaterAnswersStillArrive) {
     std::string overlong = "SEARCH\r\nDevice-IP:" + std::string(60000, '9') + "\r\nDevice-ID:BIG\r\n";
     stranger_sends(overlong);
     stranger_sends(FakeCamera::wired("LAST", "192.168.1.20").search_answer());
-    ASSERT_TRUE(sink_.wait_for(2, seconds(5)));
+    ASSERT_TRUE(sink_.wait_for(2));
     auto results = sink_.results();
     ASSERT_EQ(results.size(), 2u);
     EXPECT_STREQ(results[0].ipc.sDevId, "BIG");
@@ -229,10 +229,10 @@ TEST_F(IpcSearchSite, AnswersToEveryPassArriveAtTheSamePort) {
     site_.start(&lan_->lan);
     create();
     ipc_dev_search_start(search_);
-    ASSERT_TRUE(sink_.wait_for(2, seconds(5)));
+    ASSERT_TRUE(sink_.wait_for(2));
     ipc_dev_search_start(search_);
-    ASSERT_TRUE(sink_.wait_for(4, seconds(5)));
-    ASSERT_TRUE(site_.wait_received(4, seconds(2)));
+    ASSERT_TRUE(sink_.wait_for(4));
+    ASSERT_TRUE(site_.wait_received(4));
     auto got = site_.received();
     ASSERT_EQ(got.size(), 4u);
     EXPECT_EQ(got[0].bytes, got[2].bytes);
@@ -255,8 +255,8 @@ TEST_F(IpcSearchSite, ATakenPortIsNotSharedAndTheRequestNamesThePortInUse) {
     int port = ipc_dev_search_local_port(search_);
     EXPECT_NE(port, held_port);
     ipc_dev_search_start(search_);
-    ASSERT_TRUE(sink_.wait_for(2, seconds(5)));
-    ASSERT_TRUE(site_.wait_received(1, seconds(2)));
+    ASSERT_TRUE(sink_.wait_for(2));
+    ASSERT_TRUE(site_.wait_received(1));
     auto got = site_.received();
     ASSERT_FALSE(got.empty());
     EXPECT_NE(got[0].bytes.find("#LOCALPORT=" + std::to_string(port) + "#"), std::string::npos);
@@ -289,7 +289,7 @@ TEST_F(IpcSearchSite, DeletingFromTheResultCallbackIsRefusedAndTheSearchGoesOn) 
             nullptr, &ctx});
     ctx.search = search_;
     ipc_dev_search_start(search_);
-    ASSERT_TRUE(site_.wait_received(2, seconds(2)));
+    ASSERT_TRUE(site_.wait_received(2));
     ctx.wait_calls(2);
     EXPECT_EQ(ctx.calls.load(), 2);
     EXPECT_EQ(ctx.refused.load(), 2);

@@ -141,8 +141,8 @@ TEST_F(NvrSearchSite, OneAdapterSendsThreeRequestsAndReadsAnswersOnItsOwnAddress
     site_.start(&lan_->lan);
     create();
     EXPECT_EQ(start(), 0);
-    ASSERT_TRUE(sink_.wait_for(3, seconds(5)));
-    ASSERT_TRUE(site_.wait_received(3, seconds(2)));
+    ASSERT_TRUE(sink_.wait_for(3));
+    ASSERT_TRUE(site_.wait_received(3));
     auto got = site_.received();
     std::multiset<std::string> destinations;
     for (const auto& d : got) {
@@ -172,8 +172,8 @@ TEST_F(NvrSearchSite, TwoAdaptersSendGroupAndDirectedBroadcastOnEach) {
     create();
     start();
     // eth0 carries the default route, so the limited broadcast goes out there only.
-    ASSERT_TRUE(sink_.wait_for(5, seconds(5)));
-    ASSERT_TRUE(site_.wait_received(5, seconds(2)));
+    ASSERT_TRUE(sink_.wait_for(5));
+    ASSERT_TRUE(site_.wait_received(5));
     std::multiset<std::string> seen;
     for (const auto& d : site_.received())
         seen.insert(d.ifname + " " + d.dst_ip);
@@ -190,11 +190,11 @@ TEST_F(NvrSearchSite, ASecondStartEndsTheFirstLoopAndListensOnNewSockets) {
     site_.start(&lan_->lan);
     create();
     start();
-    ASSERT_TRUE(sink_.wait_for(3, seconds(5)));
+    ASSERT_TRUE(sink_.wait_for(3));
     auto t0 = steady_clock::now();
     start();
     EXPECT_LT(duration_cast<milliseconds>(steady_clock::now() - t0).count(), kLoopEndMs);
-    ASSERT_TRUE(sink_.wait_for(6, seconds(5)));
+    ASSERT_TRUE(sink_.wait_for(6));
     EXPECT_FALSE(sink_.wait_for(7, milliseconds(200)));
 }
 
@@ -211,7 +211,7 @@ TEST_F(NvrSearchSite, RestartOrDeleteFromTheResultCallbackIsRefused) {
             nullptr, &ctx});
     ctx.search = search_;
     start();
-    ASSERT_TRUE(site_.wait_received(3, seconds(2)));
+    ASSERT_TRUE(site_.wait_received(3));
     ctx.wait_calls(3);
     EXPECT_EQ(ctx.calls.load(), 3);
     EXPECT_EQ(ctx.refused.load(), 3);
@@ -225,7 +225,7 @@ TEST_F(NvrSearchSite, StrangersDatagramsAreDropped) {
                    {std::string(), "NVR-IP0:", std::string(40000, 'x'),
                     "NVR-IP0:" + std::string(32000, ',') + "\r\n",
                     FakeNvr::standard("LAST", "192.168.1.30").search_answer()});
-    ASSERT_TRUE(sink_.wait_for(2, seconds(5)));
+    ASSERT_TRUE(sink_.wait_for(2));
     auto results = sink_.results();
     ASSERT_EQ(results.size(), 2u);
     EXPECT_STREQ(results[0].nvr.sIp, "");
@@ -266,7 +266,7 @@ TEST_F(NvrSearchSite, TextCommandGoesFromPort15022ToTheGroup) {
         sent = nvr_dev_send_text_cmd(cmd.c_str());
     }
     EXPECT_EQ(sent, static_cast<int>(cmd.size()));
-    ASSERT_TRUE(site_.wait_received(1, seconds(2)));
+    ASSERT_TRUE(site_.wait_received(1));
     auto got = site_.received();
     EXPECT_EQ(got[0].bytes, cmd);
     EXPECT_EQ(got[0].dst_ip, "236.236.236.236");

@@ -1,6 +1,7 @@
 // Collects the results a search delivers, for tests and benchmarks.
 #pragma once
 
+#include "event_limit.h"
 #include "vs_base_types.h"
 
 #include <chrono>
@@ -19,7 +20,7 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return results_;
     }
-    bool wait_for(size_t n, std::chrono::milliseconds timeout) const {
+    bool wait_for(size_t n, std::chrono::milliseconds timeout = kEventLimit) const {
         std::unique_lock<std::mutex> lock(mutex_);
         return cond_.wait_for(lock, timeout, [&] { return results_.size() >= n; });
     }

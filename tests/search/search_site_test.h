@@ -56,9 +56,10 @@ struct ReentryProbe {
     Search* search = nullptr;
     std::atomic<int> calls{0}, refused{0};
 
-    // Polls, as the callback has nothing to signal with; up to 2 s.
+    // Polls, as the callback has nothing to signal with; up to the event limit.
     void wait_calls(int n) const {
-        for (int i = 0; i < 200 && calls < n; ++i)
+        const auto end = std::chrono::steady_clock::now() + kEventLimit;
+        while (calls < n && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 };

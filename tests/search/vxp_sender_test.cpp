@@ -164,7 +164,7 @@ TEST_F(VxpSenderSite, RequestOfExactlyTheDatagramRoomGoesOutWhole) {
         EXPECT_EQ(Vex_SendVxpcmd("ID", "192.168.1.20", (command + "c").c_str(), reply, sizeof reply),
                   VXP_SEND_BAD_PARAM);
     }
-    ASSERT_TRUE(site_.wait_received(1, seconds(2)));
+    ASSERT_TRUE(site_.wait_received(1));
     auto got = site_.received();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].bytes.size(), 1023u);
@@ -187,7 +187,7 @@ TEST_F(VxpSenderSite, NoReplyGivesZeroAfterBroadcastAndGroupCopy) {
     // Two waits of 200 ms; past them only by what a loaded machine takes to run the sender.
     EXPECT_GE(ms, 390);
     EXPECT_LT(ms, 400 + 1500);
-    ASSERT_TRUE(site_.wait_received(2, seconds(2)));
+    ASSERT_TRUE(site_.wait_received(2));
     auto got = site_.received();
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].dst_ip, "255.255.255.255");
@@ -217,7 +217,7 @@ TEST_F(VxpSenderSite, SecondAdapterCarriesTheRequestToItsOwnSubnet) {
         NetNamespace::Scope in(lan_->pc);
         EXPECT_EQ(Vex_SendVxpcmd("CAM010", "10.0.0.20", "x", reply, sizeof reply), VXP_REPLY_SUCCESS);
     }
-    ASSERT_TRUE(site_.wait_received(1, seconds(2)));
+    ASSERT_TRUE(site_.wait_received(1));
     auto got = site_.received();
     ASSERT_GE(got.size(), 1u);
     EXPECT_EQ(got[0].src_ip, "10.0.0.7");
@@ -241,7 +241,7 @@ TEST_F(VxpSenderSite, AdapterChangedBetweenCommandsIsSeenByTheNextOne) {
     lan_->add_adapter("eth1", "10.0.0.7/8", "02:00:00:00:02:07", "lan1", {"10.0.0.20/8"});
     start_site();
     ASSERT_EQ(send("CAM010", "10.0.0.20"), VXP_REPLY_SUCCESS);
-    ASSERT_TRUE(site_.wait_received(1, seconds(2)));
+    ASSERT_TRUE(site_.wait_received(1));
     auto got = site_.received();
     EXPECT_EQ(got[0].src_ip, "10.0.0.7") << "the new adapter was not used";
     EXPECT_EQ(got[0].ifname, "lan1");
@@ -251,7 +251,7 @@ TEST_F(VxpSenderSite, AdapterChangedBetweenCommandsIsSeenByTheNextOne) {
     // default route leads to the other segment, where no camera has that ID's address.
     lan_->pc.must("ip addr del 10.0.0.7/8 dev eth1");
     EXPECT_EQ(send("CAM010", "10.0.0.20"), VXP_REPLY_NONE);
-    ASSERT_TRUE(site_.wait_received(2, seconds(2)));
+    ASSERT_TRUE(site_.wait_received(2));
     got = site_.received();
     EXPECT_EQ(got[1].src_ip, "192.168.1.5");
     EXPECT_EQ(got[1].ifname, "lan0");
@@ -307,7 +307,7 @@ TEST_F(VxpSenderSite, APortHeldByAnotherSocketIsNeverShared) {
     char reply[64] = {0};
     EXPECT_EQ(Vex_SendVxpcmd("CAM001", "192.168.1.20", "x", reply, sizeof reply), VXP_REPLY_SUCCESS);
     close(holder);
-    ASSERT_TRUE(site_.wait_received(1, seconds(2)));
+    ASSERT_TRUE(site_.wait_received(1));
     auto got = site_.received();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_NE(got[0].src_port, held_port);

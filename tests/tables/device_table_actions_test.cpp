@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include "event_limit.h"
 #include "log_catcher.h"
 #include "qvexbatchtablewidget.h"
 #include "recording_dialog_factory.h"
@@ -50,7 +51,7 @@ public:
             fixture.Store(device);
         table.RecvCommand(Command(TABLE_ADD_DEVICES, devices, tableType), 0);
     }
-    bool ready() { return QTest::qWaitForWindowExposed(&table) && requests.waitCounts(1); }
+    bool ready() { return QTest::qWaitForWindowExposed(&table, kEventLimitMs) && requests.waitCounts(1); }
 
     QPoint CellCentre(int row, eBatchTableType id) const {
         return table.visualRect(table.model()->index(row, table.ColumnIndex(id))).center();
@@ -212,7 +213,7 @@ void DeviceTableActionsTest::menuEntrySendsItsCodeWithTheCurrentDevice() {
     SetRowChecked(rows.table, 0, true);
     SetRowChecked(rows.table, 2, true);
     rows.OpenMenu(1, Choose(entry));
-    QVERIFY(QTest::qWaitFor([&] { return !rows.requests.requests().isEmpty(); }));
+    QVERIFY(QTest::qWaitFor([&] { return !rows.requests.requests().isEmpty(); }, kEventLimitMs));
     QCoreApplication::processEvents();
     const QList<BATCHTABLEMANAGE> sent = rows.requests.requests();
     QCOMPARE(sent.size(), 1);
@@ -244,7 +245,7 @@ void DeviceTableActionsTest::clickAndPreviewSendTheStoredRecord() {
     QTest::mouseClick(rows.table.viewport(), Qt::LeftButton, Qt::NoModifier, rows.CellCentre(1, BATCH_COLUMN_MAC));
     rows.fixture.Forget("A");
     QTest::mouseClick(rows.Button(0, BATCH_COLUMN_PREVIEW), Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([&] { return rows.requests.requests().size() == 4; }));
+    QVERIFY(QTest::qWaitFor([&] { return rows.requests.requests().size() == 4; }, kEventLimitMs));
 
     const QList<BATCHTABLEMANAGE> sent = rows.requests.requests();
     const QList<QPair<int, QStringList>> expected = {
@@ -347,7 +348,7 @@ void DeviceTableActionsTest::withoutTheIdColumnNoDeviceIsActedOn() {
     }
     // The Preview button holds the ID the row was made with.
     QTest::mouseClick(rows.Button(0, BATCH_COLUMN_PREVIEW), Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([&] { return !rows.requests.requests().isEmpty(); }));
+    QVERIFY(QTest::qWaitFor([&] { return !rows.requests.requests().isEmpty(); }, kEventLimitMs));
     QCoreApplication::processEvents();
     QCOMPARE(rows.requests.requests().size(), 1);
     QCOMPARE(rows.requests.requests().first().nCommand, int(TABLE_PREVIEW));

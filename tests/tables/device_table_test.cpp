@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "event_limit.h"
 #include "log_catcher.h"
 #include "qsettingmanage.h"
 #include "qvexbatchheaderview.h"
@@ -248,7 +249,7 @@ void DeviceTableTest::burstKeepsEveryRowOnceAndEveryFrameWhole() {
     QVexBatchTableWidget table;
     table.resize(900, 500);
     table.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&table));
+    QVERIFY(QTest::qWaitForWindowExposed(&table, kEventLimitMs));
     TableRequests requests(&table);
     FrameWatch watch(&table);
 
@@ -424,7 +425,7 @@ void DeviceTableTest::waitingCommandReturnsOnceItsRowsAreIn() {
         if (returned && rowsSeen < 0)
             rowsSeen = table.rowCount();
         return returned.load();
-    }));
+    }, kEventLimitMs));
     caller.join();
     QCOMPARE(rowsSeen.load(), 2);
 }
@@ -503,7 +504,7 @@ void DeviceTableTest::headerBoxChecksEveryRowAndFollowsSingleRows() {
     QVexBatchTableWidget table;
     table.resize(1200, 300);
     table.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&table));
+    QVERIFY(QTest::qWaitForWindowExposed(&table, kEventLimitMs));
     TableRequests requests(&table);
     table.RecvCommand(Command(TABLE_ADD_DEVICES, {Camera("A"), Camera("B"), Camera("C")}), 0);
     QVERIFY(requests.waitCounts(1));
@@ -594,7 +595,7 @@ void DeviceTableTest::ipColumnSortsByAddressAndRowWidgetsFollow() {
     QVexBatchTableWidget table;
     table.resize(1200, 300);
     table.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&table));
+    QVERIFY(QTest::qWaitForWindowExposed(&table, kEventLimitMs));
     TableRequests requests(&table);
     table.RecvCommand(Command(TABLE_ADD_DEVICES, {Camera("ten", "192.168.1.10"), Camera("nine", "192.168.1.9"),
                                                   Camera("far", "10.0.0.200"), Camera("odd", "unknown")}),
@@ -773,7 +774,7 @@ void DeviceTableTest::cameraTableLook() {
     QVexBatchTableWidget table;
     table.resize(1500, 260);
     table.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&table));
+    QVERIFY(QTest::qWaitForWindowExposed(&table, kEventLimitMs));
     TableRequests requests(&table);
     QList<tVBatchInformation> devices;
     const char *const names[] = {"Front door", "Car park", "Lobby", "Warehouse", "Back gate"};

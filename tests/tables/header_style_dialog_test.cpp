@@ -11,6 +11,7 @@
 #include "appevents.h"
 #include "batchcolumns.h"
 #include "dialogframe.h"
+#include "event_limit.h"
 #include "gui_driver.h"
 #include "qvextableheaderstyledialog.h"
 #include "screenshots.h"
@@ -133,7 +134,7 @@ void HeaderStyleDialogTest::whichBoxesShowAndWhichMayChange() {
     QVexTableHeaderStyleDialog dialog;
     dialog.LoadHeaderStyle();
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, kEventLimitMs));
     QStringList visible;
     QStringList enabled;
     for (const QString &name : kStandardBoxes + kExtendedBoxes) {
@@ -278,7 +279,7 @@ void HeaderStyleDialogTest::look() {
     QCOMPARE(dialog.findChild<QPushButton *>("Close")->geometry(), QRect(460, 5, 24, 24));
     QCOMPARE(dialog.findChild<QPushButton *>("Close")->focusPolicy(), Qt::NoFocus);
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, kEventLimitMs));
     const QRect ok(dialog.findChild<QPushButton *>("OK")->mapTo(&dialog, QPoint(0, 0)), QSize(60, 30));
     const QRect cancel(dialog.findChild<QPushButton *>("Cancel")->mapTo(&dialog, QPoint(0, 0)), QSize(60, 30));
     // Side by side, centred under the boxes, in the band from y = 500.

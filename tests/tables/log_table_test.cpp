@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include "event_limit.h"
 #include "layout_check.h"
 #include "log_catcher.h"
 #include "qvexlogtablewidget.h"
@@ -39,7 +40,7 @@ bool Settle(QVexLogTableWidget &table) {
     static int markers = 0;
     const QString marker = QString("marker %1").arg(++markers);
     table.RecvCommand(LogCommand(0, {Line(marker)}), 0);
-    return QTest::qWaitFor([&] { return table.rowCount() > 0 && table.item(0, 1)->text() == marker; });
+    return QTest::qWaitFor([&] { return table.rowCount() > 0 && table.item(0, 1)->text() == marker; }, kEventLimitMs);
 }
 
 }  // namespace
@@ -71,12 +72,12 @@ void LogTableTest::keepsTheNewest201Lines() {
     for (int i = 1; i <= 202; ++i)
         lines << Line(QString("entry %1").arg(i));
     table.RecvCommand(LogCommand(0, lines.mid(0, 201)), 0);
-    QVERIFY(QTest::qWaitFor([&] { return table.rowCount() == 201; }));
+    QVERIFY(QTest::qWaitFor([&] { return table.rowCount() == 201; }, kEventLimitMs));
     QCOMPARE(table.item(0, 1)->text(), QString("entry 201"));
     QCOMPARE(table.item(200, 1)->text(), QString("entry 1"));
 
     table.RecvCommand(LogCommand(0, {lines.last()}), 1);  // the int changes nothing
-    QVERIFY(QTest::qWaitFor([&] { return table.item(0, 1)->text() == "entry 202"; }));
+    QVERIFY(QTest::qWaitFor([&] { return table.item(0, 1)->text() == "entry 202"; }, kEventLimitMs));
     QCOMPARE(table.rowCount(), 201);
     QCOMPARE(table.item(200, 1)->text(), QString("entry 2"));
 }
@@ -137,7 +138,7 @@ void LogTableTest::columnsAndLook() {
     QVexLogTableWidget table;
     table.resize(900, 150);
     table.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&table));
+    QVERIFY(QTest::qWaitForWindowExposed(&table, kEventLimitMs));
     QCOMPARE(table.columnCount(), 2);
     QCOMPARE(table.columnWidth(0), 150);
     QCOMPARE(table.horizontalHeader()->sectionResizeMode(1), QHeaderView::Stretch);
@@ -147,7 +148,7 @@ void LogTableTest::columnsAndLook() {
                              "Sync time successfully(192.168.1.22)"})
         lines << Line(text, QDateTime(QDate(2024, 3, 7), QTime(9, 30, 0)));
     table.RecvCommand(LogCommand(0, lines), 0);
-    QVERIFY(QTest::qWaitFor([&] { return table.rowCount() == 3; }));
+    QVERIFY(QTest::qWaitFor([&] { return table.rowCount() == 3; }, kEventLimitMs));
     table.setCurrentCell(1, 1);
 
     const QImage shot = SaveScreenshot(&table, "tables", "log_table");
@@ -176,9 +177,9 @@ void LogTableTest::timeColumnHoldsAWholeTime() {
     table.setStyleSheet(QString("QTableWidget{font-size:%1px;}").arg(pixels));
     table.resize(900, 150);
     table.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&table));
+    QVERIFY(QTest::qWaitForWindowExposed(&table, kEventLimitMs));
     table.RecvCommand(LogCommand(0, {Line("Reboot successful(192.168.1.20)", QDateTime(QDate(2024, 12, 28), QTime(20, 58, 58)))}), 0);
-    QVERIFY(QTest::qWaitFor([&] { return table.rowCount() == 1; }));
+    QVERIFY(QTest::qWaitFor([&] { return table.rowCount() == 1; }, kEventLimitMs));
     QVERIFY(table.columnWidth(0) >= 150);
     const QStringList faults = LayoutFaults(&table);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));

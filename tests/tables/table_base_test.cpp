@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "batchcolumns.h"
+#include "event_limit.h"
 #include "log_catcher.h"
 #include "qvexbatchheaderview.h"
 #include "qvexbatchtablewidget.h"
@@ -61,7 +62,7 @@ void TableBaseTest::init() {
     table_ = std::make_unique<QVexBatchTableWidget>();
     table_->resize(1400, 300);
     table_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(table_.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(table_.get(), kEventLimitMs));
 }
 
 void TableBaseTest::cleanup() {
@@ -151,7 +152,7 @@ void TableBaseTest::sortOrderOutsideItsRangeIsLoggedAndKept() {
     header->SetSortableColumns({1, 3});
     plain.resize(600, 200);
     plain.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&plain));
+    QVERIFY(QTest::qWaitForWindowExposed(&plain, kEventLimitMs));
     QList<int> seenOrders;
     connect(header, &QVexHeaderView::SendSetSortIndex, this, [&](int, eSortOrder order) { seenOrders << order; });
     header->Damage();

@@ -7,6 +7,7 @@
 #include "batchcolumns.h"
 #include "dialog_kit.h"
 #include "devicestore.h"
+#include "event_limit.h"
 #include "qsettingmanage.h"
 #include "qvexbatchtablewidget.h"
 
@@ -122,7 +123,7 @@ bool TableRequests::allFromGuiThread() const {
 }
 
 bool TableRequests::waitCounts(int n) const {
-    return QTest::qWaitFor([&] { return counts().size() >= n; }, 20000);
+    return QTest::qWaitFor([&] { return counts().size() >= n; }, kEventLimitMs);
 }
 
 }  // namespace vs::test

@@ -65,8 +65,7 @@ public:
     QList<BATCHTABLEMANAGE> requests() const;
     // Whether each request was emitted on the GUI thread.
     bool allFromGuiThread() const;
-    // Waits (processing events) until n count reports arrived; false after the watchdog's
-    // share of time.
+    // Waits (processing events) until n count reports arrived; false after the event limit.
     bool waitCounts(int n) const;
 
 private:

@@ -14,6 +14,7 @@
 #include "qvexdialogfactory.h"
 #include "screenshots.h"
 #include "scripted_app_sdk.h"
+#include "try_checks.h"
 
 using namespace vs::test;
 
@@ -35,7 +36,7 @@ struct AlarmTest {
     explicit AlarmTest(const tVBatchInformation &device = DeviceRecord(kId, "192.168.1.21", 0))
         : dialog(new QVexAlarmTestDialog(device)) {
         dialog->show();
-        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(dialog, kEventLimitMs));
     }
     ~AlarmTest() { delete dialog; }
 
@@ -208,7 +209,7 @@ void AlarmTestDialogTest::look() {
     test.Simulate();
     SaveDialogScreenshot(test.dialog, "alarm_test_dialog_failed");
     test.box()->showPopup();
-    QTRY_VERIFY(test.box()->view()->isVisible());
+    VS_TRY_VERIFY(test.box()->view()->isVisible());
     SaveDialogScreenshot(test.box()->view()->window(), "alarm_test_dialog_types");
     test.box()->hidePopup();
 }

@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include "dialog_kit.h"
+#include "event_limit.h"
 #include "gui_driver.h"
 #include "log_catcher.h"
 #include "qvexdebugdialog.h"
@@ -37,7 +38,7 @@ struct Console {
     explicit Console(const tVBatchInformation &device = DeviceRecord(kId, "192.168.1.21", 0))
         : dialog(new QVexDebugDialog(device)) {
         dialog->show();
-        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QVERIFY(QTest::qWaitForWindowExposed(dialog, kEventLimitMs));
     }
     ~Console() { delete dialog; }
 

@@ -14,6 +14,7 @@
 #include "settings_store.h"
 #include "tablemessages.h"
 #include "test_resources.h"
+#include "try_checks.h"
 #include "zbar_reader.h"
 
 using namespace vs::test;
@@ -98,7 +99,7 @@ void P2PCodeLanTest::rowsP2PCellShowsWhatThePhoneReads() {
     table.SetTableType(0);
     table.resize(1400, 300);
     table.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&table));
+    QVERIFY(QTest::qWaitForWindowExposed(&table, kEventLimitMs));
     BATCHTABLEMANAGE add;
     add.nCommand = TABLE_ADD_DEVICES;
     add.nTableType = 0;
@@ -106,7 +107,7 @@ void P2PCodeLanTest::rowsP2PCellShowsWhatThePhoneReads() {
     table.RecvCommand(add, 0);
     const int column = table.ColumnIndex(BATCH_COLUMN_P2P);
     QVERIFY(column >= 0);
-    QTRY_VERIFY(table.rowCount() == 1 && table.cellWidget(0, column) != nullptr);
+    VS_TRY_VERIFY(table.rowCount() == 1 && table.cellWidget(0, column) != nullptr);
     QCOMPARE(table.item(0, table.ColumnIndex(BATCH_COLUMN_P2PID))->text(), p2pText);
 
     QString kind;

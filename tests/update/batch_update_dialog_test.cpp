@@ -19,6 +19,7 @@
 #include "screenshots.h"
 #include "test_resources.h"
 #include "thread_wait.h"
+#include "try_checks.h"
 #include "update_dialog_driver.h"
 
 Q_DECLARE_METATYPE(vs::test::FakePushCall)
@@ -107,7 +108,7 @@ void BatchUpdateDialogTest::mainPathThroughTheFactory() {
         firstText = ShownText(dialog);
         size = dialog->size();
         pos = dialog->pos();
-        QTRY_COMPARE(sdk.LivePushes(), 3);
+        VS_TRY_COMPARE(sdk.LivePushes(), 3);
         for (const QString &id : QStringList{"C1", "C2", "C3"}) {
             QVERIFY(sdk.EndPush(id, {{false, 37}, {false, 100}}));
             QTest::qWait(20);
@@ -170,7 +171,7 @@ void BatchUpdateDialogTest::eachEndGivesOneOutcome() {
     DialogRuntime runtime(&sdk, devices);
     QVERIFY(runtime.ok());
     const UpdateRun run = RunThroughFactory(devices, [&](QWidget *) {
-        QTRY_COMPARE(sdk.LivePushes(), 2);
+        VS_TRY_COMPARE(sdk.LivePushes(), 2);
         QVERIFY(sdk.EndPush("C1", calls));
         QVERIFY(sdk.EndPush("C2", {{false, 100}}));
     });
@@ -227,7 +228,7 @@ void BatchUpdateDialogTest::devicesWithoutAPushFailAtOnce() {
         devices,
         [&](QWidget *) {
             if (otherPushed) {
-                QTRY_COMPARE(sdk.LivePushes(), 1);
+                VS_TRY_COMPARE(sdk.LivePushes(), 1);
                 QVERIFY(sdk.EndPush("C9", {{false, 100}}));
             }
         },
@@ -286,9 +287,9 @@ void BatchUpdateDialogTest::cancelAsksFirst() {
     int pushesAfterNo = -1;
     bool openAfterNo = false;
     const UpdateRun run = RunThroughFactory(devices, [&](QWidget *dialog) {
-        QTRY_COMPARE(sdk.LivePushes(), 3);
+        VS_TRY_COMPARE(sdk.LivePushes(), 3);
         QVERIFY(sdk.EndPush("C1", {{false, 100}}));
-        QTRY_COMPARE(ShownText(dialog), CountText(2));
+        VS_TRY_COMPARE(ShownText(dialog), CountText(2));
         AnswerQuestion(false, &asked);
         QTest::keyClick(dialog, Qt::Key_Escape);
         AnswerQuestion(false);
@@ -329,12 +330,12 @@ void BatchUpdateDialogTest::closeTimerDuringTheQuestion() {
         const bool answerOk = round % 2 == 0;
         bool hiddenBeforeAnswer = false;
         const UpdateRun run = RunThroughFactory(devices, [&](QWidget *dialog) {
-            QTRY_COMPARE(sdk.LivePushes(), 2);
+            VS_TRY_COMPARE(sdk.LivePushes(), 2);
             QVERIFY(sdk.EndPush("C1", {{false, 100}}));
             QPointer<QWidget> batch(dialog);
             WhenModalOf("QAffirmDialog", [&, batch](QWidget *question) {
                 QVERIFY(sdk.EndPush("C2", {{false, 100}}));
-                QTRY_VERIFY(batch.isNull() || !batch->isVisible());
+                VS_TRY_VERIFY(batch.isNull() || !batch->isVisible());
                 hiddenBeforeAnswer = true;
                 QTest::mouseClick(question->findChild<QPushButton *>(answerOk ? "pushButton_OK" : "pushButton_Cancel"),
                                   Qt::LeftButton);
@@ -364,9 +365,9 @@ void BatchUpdateDialogTest::cancelRacingReportingPushes() {
     for (int round = 0; round < 100; ++round) {
         std::thread ender;
         const UpdateRun run = RunThroughFactory(devices, [&](QWidget *dialog) {
-            QTRY_COMPARE(sdk.LivePushes(), 3);
+            VS_TRY_COMPARE(sdk.LivePushes(), 3);
             WhenModalOf("QAffirmDialog", [&](QWidget *question) {
-                ender = std::thread([&sdk, round] { sdk.EndPush("C3", {{true, round % 4}, {false, 100}}, 2000); });
+                ender = std::thread([&sdk, round] { sdk.EndPush("C3", {{true, round % 4}, {false, 100}}); });
                 QTest::mouseClick(question->findChild<QPushButton *>("pushButton_OK"), Qt::LeftButton);
             });
             QTest::keyClick(dialog, Qt::Key_Escape);
@@ -391,7 +392,7 @@ void BatchUpdateDialogTest::cancelDuringLoginsStartsNoMore() {
     QVERIFY(runtime.ok());
     bool confirmed = false;
     const UpdateRun run = RunThroughFactory(devices, [&](QWidget *dialog) {
-        QTRY_VERIFY(sdk.LivePushes() >= 2);
+        VS_TRY_VERIFY(sdk.LivePushes() >= 2);
         WhenModalOf("QAffirmDialog", [&](QWidget *question) {
             QTest::mouseClick(question->findChild<QPushButton *>("pushButton_OK"), Qt::LeftButton);
             confirmed = true;
@@ -421,11 +422,11 @@ void BatchUpdateDialogTest::cancelWhileAnEndIsHandled() {
     sdk.SetUpdateFreeHook([&answering](const QString &id) {
         QElapsedTimer waited;
         waited.start();
-        while (id == "C1" && !answering && waited.elapsed() < 10000)
+        while (id == "C1" && !answering && waited.elapsed() < kEventLimitMs)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     });
     const UpdateRun run = RunThroughFactory(devices, [&](QWidget *dialog) {
-        QTRY_COMPARE(sdk.LivePushes(), 2);
+        VS_TRY_COMPARE(sdk.LivePushes(), 2);
         QVERIFY(sdk.EndPush("C1", {{false, 100}}));
         WhenModalOf("QAffirmDialog", [&](QWidget *question) {
             answering = true;
@@ -458,9 +459,9 @@ void BatchUpdateDialogTest::endsDuringTheStopChangeNothing() {
             endedWhileFreed = sdk.EndPush("C2", {{true, 3}, {false, 100}});
     });
     const UpdateRun run = RunThroughFactory(devices, [&](QWidget *dialog) {
-        QTRY_COMPARE(sdk.LivePushes(), 2);
+        VS_TRY_COMPARE(sdk.LivePushes(), 2);
         QVERIFY(sdk.EndPush("C1", {{true, 2}}));
-        QTRY_COMPARE(ShownText(dialog), CountText(1));
+        VS_TRY_COMPARE(ShownText(dialog), CountText(1));
         AnswerQuestion(true);
         QTest::keyClick(dialog, Qt::Key_Escape);
     });
@@ -481,9 +482,9 @@ void BatchUpdateDialogTest::sameDeviceTwiceIsFreedOnce() {
     DialogRuntime runtime(&sdk, {devices.first()});
     QVERIFY(runtime.ok());
     const UpdateRun run = RunThroughFactory(devices, [&](QWidget *dialog) {
-        QTRY_COMPARE(sdk.LivePushes(), 2);
+        VS_TRY_COMPARE(sdk.LivePushes(), 2);
         QVERIFY(sdk.EndPush("C1", {{false, 100}}));
-        QTRY_COMPARE(ShownText(dialog), CountText(1));
+        VS_TRY_COMPARE(ShownText(dialog), CountText(1));
         AnswerQuestion(true);
         QTest::keyClick(dialog, Qt::Key_Escape);
     });
@@ -504,7 +505,7 @@ void BatchUpdateDialogTest::deletedWithItsParentFreesEveryPush() {
     QVERIFY(runtime.ok());
     auto *parent = new QWidget;
     new QVexBatchUpdateDialog(devices, kUser, kPassword, kFirmware, parent);
-    QTRY_COMPARE(sdk.LivePushes(), 3);
+    VS_TRY_COMPARE(sdk.LivePushes(), 3);
     delete parent;
     QCOMPARE(sdk.LivePushes(), 0);
     QCOMPARE(sdk.StaleFrees(), 0);
@@ -548,9 +549,9 @@ void BatchUpdateDialogTest::screenshotShowsTheCountInBlue() {
     DialogRuntime runtime(&sdk, devices);
     QVERIFY(runtime.ok());
     const UpdateRun run = RunThroughFactory(devices, [&](QWidget *dialog) {
-        QTRY_COMPARE(sdk.LivePushes(), 3);
+        VS_TRY_COMPARE(sdk.LivePushes(), 3);
         QVERIFY(sdk.EndPush("C1", {{false, 100}}));
-        QTRY_COMPARE(ShownText(dialog), CountText(2));
+        VS_TRY_COMPARE(ShownText(dialog), CountText(2));
         const QImage shot = SaveScreenshot(dialog, "update", "batch_update_fake");
         VS_VERIFY_PIXEL(shot, 200, 185, 255, 255, 255);
         VS_VERIFY_PIXEL(shot, 20, 100, 255, 255, 255);
@@ -573,7 +574,7 @@ void BatchUpdateDialogTest::chineseForm() {
     QVERIFY(runtime.ok());
     QVexBatchUpdateDialog dialog({}, kUser, kPassword, kFirmware);
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, kEventLimitMs));
     QCOMPARE(dialog.findChild<QLabel *>("label")->text(), QString::fromUtf8("正在升级设备"));
     QCOMPARE(ShownText(&dialog), QString::fromUtf8("正在升级的设备数量 <font color = #4177ef>0</font>"));
     const QImage shot = SaveScreenshot(&dialog, "update", "batch_update_zh");

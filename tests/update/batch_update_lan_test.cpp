@@ -21,7 +21,6 @@
 #include "update_dialog_driver.h"
 
 using namespace vs::test;
-using namespace std::chrono_literals;
 
 namespace {
 
@@ -201,7 +200,7 @@ void BatchUpdateLanTest::cancelWithSlowReaders() {
     bool goneOn = false;
     const UpdateRun run = Run(Records(kPushed), big, [&](QWidget *dialog) {
         for (const std::string &id : kPushed)
-            QVERIFY(faces_.at(id)->wait_received(64 * 1024, 10s));
+            QVERIFY(faces_.at(id)->wait_received(64 * 1024));
         const QImage shot = SaveScreenshot(dialog, "update", "batch_update_pushing");
         const QString colours = CountColourMismatch(shot);
         QVERIFY2(colours.isEmpty(), qPrintable(colours));
@@ -209,7 +208,7 @@ void BatchUpdateLanTest::cancelWithSlowReaders() {
         AnswerQuestion(false);
         QTest::keyClick(dialog, Qt::Key_Escape);
         const size_t before = faces_.at("IPC1001")->transfers().back().bytes;
-        goneOn = faces_.at("IPC1001")->wait_received(before + 64 * 1024, 10s);
+        goneOn = faces_.at("IPC1001")->wait_received(before + 64 * 1024);
         AnswerQuestion(true);
         QElapsedTimer clock;
         clock.start();
@@ -221,7 +220,7 @@ void BatchUpdateLanTest::cancelWithSlowReaders() {
     QVERIFY(run.counts.isEmpty());
     QVERIFY2(cancelMs >= 0 && cancelMs < 5000, qPrintable(QString("cancel took %1 ms").arg(cancelMs)));
     for (const std::string &id : kPushed) {
-        QVERIFY(faces_.at(id)->wait_ended(1, 5s));
+        QVERIFY(faces_.at(id)->wait_ended(1));
         QVERIFY(!faces_.at(id)->transfers().back().whole);
         QCOMPARE(StoredStatus(QString::fromStdString(id)), QString());
     }
@@ -235,15 +234,15 @@ void BatchUpdateLanTest::cancelDuringPushes() {
     for (size_t round = 1; round <= 100; ++round) {
         const UpdateRun run = Run(devices, firmware_, [&](QWidget *dialog) {
             for (const std::string &id : kPushed) {
-                QVERIFY(QTest::qWaitFor([&] { return faces_.at(id)->transfers().size() == round; }, 10000));
-                QVERIFY(faces_.at(id)->wait_received(1, 10s));
+                QVERIFY(QTest::qWaitFor([&] { return faces_.at(id)->transfers().size() == round; }, kEventLimitMs));
+                QVERIFY(faces_.at(id)->wait_received(1));
             }
             AnswerQuestion(true);
             QTest::keyClick(dialog, Qt::Key_Escape);
         });
         QVERIFY2(run.destroyed == 1, qPrintable(QString("round %1").arg(round)));
         for (const std::string &id : kPushed)
-            QVERIFY(faces_.at(id)->wait_ended(round, 5s));
+            QVERIFY(faces_.at(id)->wait_ended(round));
     }
     for (const std::string &id : kPushed)
         QCOMPARE(StoredStatus(QString::fromStdString(id)), QString());

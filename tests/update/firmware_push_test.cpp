@@ -113,7 +113,7 @@ TEST_F(PushTest, EveryByteArrivesWithTheProgressOfItsKind)
         for (const auto& call : rec.calls()) {
             EXPECT_EQ(push.self(), call.handle);
         }
-        ASSERT_TRUE(face.wait_ended(1, 5s));
+        ASSERT_TRUE(face.wait_ended(1));
         auto t = face.transfers();
         ASSERT_EQ(1u, t.size());
         EXPECT_TRUE(t[0].whole);
@@ -192,7 +192,7 @@ TEST_F(PushTest, FileThatShrinksDuringThePushFails)
         std::string file = dir_.make_file("shrinks" + std::to_string(n) + ".bin", 48 * kMiB);
         PushRecorder rec;
         Push push(kind, face.ip(), file, rec);
-        ASSERT_TRUE(face.wait_received(kMiB, 10s));
+        ASSERT_TRUE(face.wait_received(kMiB));
         // The push is held at about 1 MiB plus what the buffers take, far below the cut.
         ASSERT_EQ(0, truncate(file.c_str(), 24 * kMiB));
         face.resume_reading();
@@ -201,7 +201,7 @@ TEST_F(PushTest, FileThatShrinksDuringThePushFails)
         auto progress = rec.progress();
         EXPECT_EQ(progress.end(), std::find(progress.begin(), progress.end(), 100));
         // The device is told by a reset that its file is incomplete.
-        ASSERT_TRUE(face.wait_ended(1, 10s));
+        ASSERT_TRUE(face.wait_ended(1));
         auto t = face.transfers()[0];
         EXPECT_TRUE(t.reset);
         EXPECT_FALSE(t.whole);
@@ -224,14 +224,14 @@ TEST_F(PushTest, DeletingARunningPushStopsIt)
         std::string file = dir_.make_file("stopped" + std::to_string(n) + ".bin", 24 * kMiB);
         PushRecorder rec;
         Push push(kind, face.ip(), file, rec);
-        ASSERT_TRUE(face.wait_received(kMiB, 10s));
+        ASSERT_TRUE(face.wait_received(kMiB));
         auto deleted = std::async(std::launch::async, [&] { push.stop(); });
         // A guard against a hang, not a measure of speed: the push would wait a minute.
         ASSERT_EQ(std::future_status::ready, deleted.wait_for(30s));
         EXPECT_TRUE(rec.errors().empty());
         auto progress = rec.progress();
         EXPECT_EQ(progress.end(), std::find(progress.begin(), progress.end(), 100));
-        ASSERT_TRUE(face.wait_ended(1, 10s)) << "the transfer was aborted";
+        ASSERT_TRUE(face.wait_ended(1)) << "the transfer was aborted";
         EXPECT_TRUE(face.transfers()[0].reset);
     }
 }
@@ -257,10 +257,10 @@ TEST_F(PushTest, FiftyPushesInParallelAllArriveWhole)
     }
     for (int i = 0; i < kDevices; ++i) {
         SCOPED_TRACE(device_ip(i + 1));
-        ASSERT_TRUE(recs[i]->wait_end(60s));
+        ASSERT_TRUE(recs[i]->wait_end());
         EXPECT_TRUE(recs[i]->errors().empty());
         EXPECT_EQ(100, recs[i]->progress().back());
-        ASSERT_TRUE(faces[i]->wait_ended(1, 10s));
+        ASSERT_TRUE(faces[i]->wait_ended(1));
         auto t = faces[i]->transfers();
         ASSERT_EQ(1u, t.size());
         EXPECT_EQ(sha256_of(files[i]), sha256_of(t[0].path));

@@ -217,8 +217,7 @@ protected:
         face_ = std::make_unique<CameraRtspFace>(store_);
         tDevLoginParam p = login_record("CAM-OTA", "127.0.0.1", face_->port());
         ASSERT_EQ(0, ipc_dev_login(&p, &dev_));
-        ASSERT_TRUE(vs_test::wait_until([this] { return ipc_dev_get_state(dev_, 0) == IPC_DEV_STATE_CONNECTED; },
-                                        10000));
+        ASSERT_TRUE(vs_test::wait_until([this] { return ipc_dev_get_state(dev_, 0) == IPC_DEV_STATE_CONNECTED; }));
     }
 
     void TearDown() override

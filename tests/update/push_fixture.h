@@ -41,7 +41,7 @@ public:
     }
 
     // Waits until the push has ended: an error, or progress 100.
-    bool wait_end(std::chrono::milliseconds timeout = std::chrono::seconds(30))
+    bool wait_end(std::chrono::milliseconds timeout = kEventLimit)
     {
         std::unique_lock<std::mutex> lk(mu_);
         return cv_.wait_for(lk, timeout, [this] { return ended_; });

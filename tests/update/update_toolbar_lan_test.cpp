@@ -26,6 +26,7 @@
 #include "qvexbatchtablewidget.h"
 #include "table_fixture.h"
 #include "test_resources.h"
+#include "try_checks.h"
 #include "update_dialog_driver.h"
 #include "vexseachtool.h"
 
@@ -105,7 +106,7 @@ private:
         window_->findChild<QComboBox *>("comboBox_Devicetype")->setCurrentIndex(type);
         auto *table = window_->findChild<QVexBatchTableWidget *>(tableName);
         UpdateRun run;
-        if (!QTest::qWaitFor([&] { return table->rowCount() == rows; }, 20000))
+        if (!QTest::qWaitFor([&] { return table->rowCount() == rows; }, kEventLimitMs))
             return run;
         for (int row = 0; row < rows; ++row)
             SetRowChecked(*table, row, true);
@@ -143,7 +144,7 @@ private:
             QCOMPARE(stored.sStatus, kUpdateSuccess);
             QCOMPARE(stored.nRebooting, 1);
             const int row = RowIds(*table).indexOf(QString::fromStdString(d.first));
-            QTRY_COMPARE(CellText(*table, row, BATCH_COLUMN_STATUS), kUpdateSuccess);
+            VS_TRY_COMPARE(CellText(*table, row, BATCH_COLUMN_STATUS), kUpdateSuccess);
         }
     }
 

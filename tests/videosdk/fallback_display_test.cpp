@@ -11,6 +11,7 @@
 #include "display_checks.h"
 #include "qdisplay.h"
 #include "qwindisplay.h"
+#include "try_checks.h"
 #include "videorenderer.h"
 
 using namespace video_test;
@@ -67,7 +68,7 @@ private slots:
         });
         QCOMPARE(init, 0);
         QCOMPARE(shown, 0);
-        QTRY_COMPARE(CheckColourFields(Grab(pane.render), m_bars, 2), QString());
+        VS_TRY_COMPARE(CheckColourFields(Grab(pane.render), m_bars, 2), QString());
         SaveScreenshot(Grab(pane.render), "fallback_bars_960x540");
     }
 
@@ -81,7 +82,7 @@ private slots:
             results[0] = display->Init(pane.window(), 1280, 720);
             results[1] = display->Display(&bars);
         });
-        QTRY_COMPARE(CheckEveryPixel(Grab(pane.render), m_bars), QString());
+        VS_TRY_COMPARE(CheckEveryPixel(Grab(pane.render), m_bars), QString());
         OnDecoderThread([&] {
             display->Close();
             results[2] = display->Display(&testsrc);
@@ -89,7 +90,7 @@ private slots:
         QCOMPARE(results[0], 0);
         QCOMPARE(results[1], 0);
         QCOMPARE(results[2], 0);
-        QTRY_COMPARE(CheckEveryPixel(Grab(pane.render), m_testsrc), QString());
+        VS_TRY_COMPARE(CheckEveryPixel(Grab(pane.render), m_testsrc), QString());
     }
 
     // The pane deletes its display on the GUI thread while wake-ups from the decoder

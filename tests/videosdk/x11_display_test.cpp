@@ -14,6 +14,7 @@
 
 #include "display_checks.h"
 #include "qdisplay.h"
+#include "try_checks.h"
 #include "videorenderer.h"
 
 using namespace video_test;
@@ -66,7 +67,7 @@ private slots:
     void barsFillAScaledWindow() {
         Pane pane(960, 540);
         pane.top.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&pane.top));
+        QVERIFY(QTest::qWaitForWindowExposed(&pane.top, vs::test::kEventLimitMs));
         pane.render->setUpdatesEnabled(false);
         VideoRenderer renderer;
         QCOMPARE(renderer.Init(pane.window(), 1280, 720, 1), 1);
@@ -74,7 +75,7 @@ private slots:
                                      m_bars.strideU, m_bars.strideV),
                  1);
         QCOMPARE(renderer.UsesSharedMemory(), qgetenv("VS_EXPECT_SHM") != "0");
-        QTRY_COMPARE(CheckColourFields(Grab(pane.render), m_bars, 2), QString());
+        VS_TRY_COMPARE(CheckColourFields(Grab(pane.render), m_bars, 2), QString());
         QCOMPARE(CheckEveryPixel(Grab(pane.render), m_bars), QString());
         SaveScreenshot(Grab(pane.render), "x11_bars_960x540");
     }
@@ -89,42 +90,42 @@ private slots:
         Picture &picture = odd ? m_oddBars : m_bars;
         Pane pane(picture.width, picture.height);
         pane.top.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&pane.top));
+        QVERIFY(QTest::qWaitForWindowExposed(&pane.top, vs::test::kEventLimitMs));
         pane.render->setUpdatesEnabled(false);
         std::unique_ptr<QDisplay> display(CreateWinDisplay());
         QVERIFY(display->DrawsIntoNativeWindow());
         QCOMPARE(display->Init(pane.window(), picture.width, picture.height), 0);
         tDisplayFrame frame = FrameOf(picture);
         QCOMPARE(display->Display(&frame), 0);
-        QTRY_COMPARE(CheckEveryPixel(Grab(pane.render), picture), QString());
+        VS_TRY_COMPARE(CheckEveryPixel(Grab(pane.render), picture), QString());
     }
 
     // The size is the X window's, followed from frame to frame.
     void resizedWindowIsFilledAtItsNewSize() {
         Pane pane(960, 540);
         pane.top.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&pane.top));
+        QVERIFY(QTest::qWaitForWindowExposed(&pane.top, vs::test::kEventLimitMs));
         pane.render->setUpdatesEnabled(false);
         std::unique_ptr<QDisplay> display(CreateWinDisplay());
         QCOMPARE(display->Init(pane.window(), 1280, 720), 0);
         tDisplayFrame frame = FrameOf(m_bars);
         QCOMPARE(display->Display(&frame), 0);
-        QTRY_COMPARE(CheckColourFields(Grab(pane.render), m_bars, 2), QString());
+        VS_TRY_COMPARE(CheckColourFields(Grab(pane.render), m_bars, 2), QString());
 
         pane.render->resize(640, 360);
-        QTRY_COMPARE(Grab(pane.render).size(), QSize(640, 360));
+        VS_TRY_COMPARE(Grab(pane.render).size(), QSize(640, 360));
         auto drawAndCheck = [&] {
             display->Display(&frame);
             return CheckEveryPixel(Grab(pane.render), m_bars);
         };
-        QTRY_COMPARE(drawAndCheck(), QString());
+        VS_TRY_COMPARE(drawAndCheck(), QString());
         SaveScreenshot(Grab(pane.render), "x11_bars_resized_640x360");
     }
 
     void destroyedWindowFailsWithoutEndingTheProcess() {
         auto doomed = std::make_unique<Pane>(640, 360);
         doomed->top.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&doomed->top));
+        QVERIFY(QTest::qWaitForWindowExposed(&doomed->top, vs::test::kEventLimitMs));
         std::unique_ptr<QDisplay> display(CreateWinDisplay());
         QCOMPARE(display->Init(doomed->window(), 1280, 720), 0);
 
@@ -140,20 +141,20 @@ private slots:
                     failed = true;
             }
         });
-        QTRY_VERIFY(drawn > 0);
+        VS_TRY_VERIFY(drawn > 0);
         delete doomed->render;
-        QTRY_VERIFY_WITH_TIMEOUT(failed, 10000);
+        VS_TRY_VERIFY(failed);
         decoder.join();
         QCOMPARE(display->Display(&frame), -1);
 
         Pane next(640, 360);
         next.top.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&next.top));
+        QVERIFY(QTest::qWaitForWindowExposed(&next.top, vs::test::kEventLimitMs));
         next.render->setUpdatesEnabled(false);
         QCOMPARE(display->Close(), 0);
         QCOMPARE(display->Init(next.window(), 1280, 720), 0);
         QCOMPARE(display->Display(&frame), 0);
-        QTRY_COMPARE(CheckColourFields(Grab(next.render), m_bars, 2), QString());
+        VS_TRY_COMPARE(CheckColourFields(Grab(next.render), m_bars, 2), QString());
     }
 
     // Init for another window without Uninit keeps the connection; the end of the first
@@ -164,8 +165,8 @@ private slots:
         Pane second(640, 360);
         first->top.show();
         second.top.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&first->top));
-        QVERIFY(QTest::qWaitForWindowExposed(&second.top));
+        QVERIFY(QTest::qWaitForWindowExposed(&first->top, vs::test::kEventLimitMs));
+        QVERIFY(QTest::qWaitForWindowExposed(&second.top, vs::test::kEventLimitMs));
         second.render->setUpdatesEnabled(false);
         VideoRenderer renderer;
         auto draw = [&] {
@@ -178,7 +179,7 @@ private slots:
         first.reset();
         QGuiApplication::sync();
         for (int i = 0; i < 20; ++i) QCOMPARE(draw(), 1);
-        QTRY_COMPARE(CheckColourFields(Grab(second.render), m_bars, 2), QString());
+        VS_TRY_COMPARE(CheckColourFields(Grab(second.render), m_bars, 2), QString());
     }
 
     // After Close the next picture sets the display up again for the window and size it
@@ -186,25 +187,25 @@ private slots:
     void closeThenDisplayDrawsAgainFromTheRememberedWindow() {
         Pane pane(721, 405);
         pane.top.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&pane.top));
+        QVERIFY(QTest::qWaitForWindowExposed(&pane.top, vs::test::kEventLimitMs));
         pane.render->setUpdatesEnabled(false);
         std::unique_ptr<QDisplay> display(CreateWinDisplay());
         QCOMPARE(display->Init(pane.window(), 1280, 720), 0);
         tDisplayFrame bars = FrameOf(m_bars);
         QCOMPARE(display->Display(&bars), 0);
-        QTRY_COMPARE(CheckEveryPixel(Grab(pane.render), m_bars), QString());
+        VS_TRY_COMPARE(CheckEveryPixel(Grab(pane.render), m_bars), QString());
         QCOMPARE(display->Close(), 0);
         QCOMPARE(display->Init(pane.window(), 721, 405), 0);
         QCOMPARE(display->Close(), 0);
         tDisplayFrame odd = FrameOf(m_oddBars);
         QCOMPARE(display->Display(&odd), 0);
-        QTRY_COMPARE(CheckEveryPixel(Grab(pane.render), m_oddBars), QString());
+        VS_TRY_COMPARE(CheckEveryPixel(Grab(pane.render), m_oddBars), QString());
     }
 
     void screenSaverRefusesSetUpUntilReset() {
         Pane pane(640, 360);
         pane.top.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&pane.top));
+        QVERIFY(QTest::qWaitForWindowExposed(&pane.top, vs::test::kEventLimitMs));
         pane.render->setUpdatesEnabled(false);
         std::unique_ptr<QDisplay> display(CreateWinDisplay());
         tDisplayFrame frame = FrameOf(m_bars);
@@ -213,7 +214,7 @@ private slots:
         QCOMPARE(display->Display(&frame), -1);
         m_saver.Force(false);
         QCOMPARE(display->Display(&frame), 0);
-        QTRY_COMPARE(CheckColourFields(Grab(pane.render), m_bars, 2), QString());
+        VS_TRY_COMPARE(CheckColourFields(Grab(pane.render), m_bars, 2), QString());
     }
 
     void missingWindowsFailCleanly_data() {

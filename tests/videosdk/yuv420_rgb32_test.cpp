@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "event_limit.h"
 #include "media_tools.h"
 #include "media_types.h"
 #include "media_util.h"
@@ -127,7 +128,7 @@ Picture DecodedPicture(const media_test::TempDir &dir, int width, int height) {
     s.decoder = vs_create_decoder(&callback);
     if (s.decoder && vs_start_decoder(s.decoder, 1) == 0) {
         std::unique_lock<std::mutex> lock(s.m);
-        s.cv.wait_for(lock, std::chrono::seconds(20), [&] { return s.done; });
+        s.cv.wait_for(lock, vs::test::kEventLimit, [&] { return s.done; });
     }
     if (s.decoder) vs_delete_decoder(s.decoder);
     shm_buf_destroy(s.ring);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "event_limit.h"
 #include "vs_debug_viewer.h"
 
 namespace vs::test {
@@ -35,13 +36,14 @@ std::vector<std::string> LogCatcher::lines() const
 
 bool LogCatcher::wait_contains(const std::string& text) const
 {
-    for (int i = 0; i < 100; ++i) {
-        if (any_contains(text)) {
-            return true;
+    const auto end = std::chrono::steady_clock::now() + kEventLimit;
+    while (!any_contains(text)) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return false;
+    return true;
 }
 
 bool LogCatcher::any_contains(const std::string& text) const { return count_containing(text) > 0; }

@@ -22,7 +22,8 @@ public:
 
     bool ok() const { return fd_ >= 0; }
     std::vector<std::string> lines() const;
-    // Waits up to a second for a line with text (lines arrive on the reader thread).
+    // Waits for a line with text (lines arrive on the reader thread); false after the
+    // event limit.
     bool wait_contains(const std::string& text) const;
     bool any_contains(const std::string& text) const;
     // Lines holding text.

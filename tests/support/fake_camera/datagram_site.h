@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "event_limit.h"
+
 namespace vs::test {
 
 class NetNamespace;
@@ -74,7 +76,7 @@ public:
     std::vector<Datagram> received() const;
     void clear_received();
     // Waits until at least n datagrams were received and handled; false on time-out.
-    bool wait_received(size_t n, std::chrono::milliseconds timeout) const;
+    bool wait_received(size_t n, std::chrono::milliseconds timeout = vs::test::kEventLimit) const;
     size_t answers_sent() const;
     size_t send_failures() const;
 
@@ -114,7 +116,10 @@ public:
     void stop() { site_.stop(); }
     DatagramSite& udp() { return site_; }
     std::vector<Datagram> received() const { return site_.received(); }
-    bool wait_received(size_t n, std::chrono::milliseconds t) const { return site_.wait_received(n, t); }
+    bool wait_received(size_t n, std::chrono::milliseconds t = vs::test::kEventLimit) const
+    {
+        return site_.wait_received(n, t);
+    }
     size_t answers_sent() const { return site_.answers_sent(); }
 
 protected:

@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "event_limit.h"
+
 namespace vs::test {
 
 class FirmwareFace {
@@ -56,9 +58,9 @@ public:
     void read_slowly(size_t bytes, int every_ms);  // at most bytes per every_ms
 
     // Waits until the newest connection received at least n bytes (or ended).
-    bool wait_received(size_t n, std::chrono::milliseconds timeout) const;
+    bool wait_received(size_t n, std::chrono::milliseconds timeout = vs::test::kEventLimit) const;
     // Waits until n connections have ended.
-    bool wait_ended(size_t n, std::chrono::milliseconds timeout) const;
+    bool wait_ended(size_t n, std::chrono::milliseconds timeout = vs::test::kEventLimit) const;
     std::vector<Transfer> transfers() const;
 
 private:

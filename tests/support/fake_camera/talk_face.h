@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "event_limit.h"
+
 namespace vs::test {
 
 class TalkFace {
@@ -32,9 +34,9 @@ public:
     // Closes the accepted connection with a reset, as a camera that went away.
     void drop_connection();
     // Waits up to timeout_ms until at least n bytes arrived; returns what arrived.
-    std::vector<uint8_t> wait_bytes(size_t n, int timeout_ms);
+    std::vector<uint8_t> wait_bytes(size_t n, int timeout_ms = kEventLimitMs);
     // Waits up to timeout_ms until the client closed; returns everything read.
-    std::vector<uint8_t> wait_closed(int timeout_ms);
+    std::vector<uint8_t> wait_closed(int timeout_ms = kEventLimitMs);
     bool accepted() const { return conn_ >= 0; }
 
 private:

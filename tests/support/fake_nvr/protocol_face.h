@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "event_limit.h"
+
 namespace vs::test {
 
 // One request as the fake read it off the wire.
@@ -125,8 +127,8 @@ public:
     std::vector<NvrRequest> requests_of(int cmd) const;
     size_t request_count() const;
     // Waits until at least n requests (heartbeats and logins included) have been parsed.
-    bool wait_requests(size_t n, std::chrono::milliseconds timeout) const;
-    bool wait_requests_of(int cmd, size_t n, std::chrono::milliseconds timeout) const;
+    bool wait_requests(size_t n, std::chrono::milliseconds timeout = vs::test::kEventLimit) const;
+    bool wait_requests_of(int cmd, size_t n, std::chrono::milliseconds timeout = vs::test::kEventLimit) const;
     // Requests that broke the format: a flag other than 1, a session id, reserved or
     // result field other than 0, a body longer than a request may be, a login body of the
     // wrong size or not zero-filled, or a table command with a body of the wrong size.
@@ -134,7 +136,7 @@ public:
     int connections() const { return connections_.load(); }
     int logins_ok() const { return logins_ok_.load(); }
     // Waits until every accepted connection was closed by the client.
-    bool wait_disconnected(std::chrono::milliseconds timeout) const;
+    bool wait_disconnected(std::chrono::milliseconds timeout = vs::test::kEventLimit) const;
 
     // The command table the fake answers with.
     static const std::vector<NvrCommandSize>& table();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "devicerecord.h"
+#include "event_limit.h"
 
 namespace vs::test {
 
@@ -38,8 +39,9 @@ public:
     void clear();
     // Waits until pred holds for the recorded events; false after timeoutMs (a watchdog
     // for a hang, not a measure of speed).
-    bool waitFor(const std::function<bool(const std::vector<DeviceEvent> &)> &pred, int timeoutMs = 20000) const;
-    bool waitCount(size_t n, int timeoutMs = 20000) const;
+    bool waitFor(const std::function<bool(const std::vector<DeviceEvent> &)> &pred,
+                 int timeoutMs = kEventLimitMs) const;
+    bool waitCount(size_t n, int timeoutMs = kEventLimitMs) const;
 
 private:
     static void OnEvent(int event, void *data, int len, void *user);

@@ -4,6 +4,7 @@
 
 #include "appevents.h"
 #include "devicestore.h"
+#include "event_limit.h"
 #include "qdevicelist.h"
 
 namespace vs::test {
@@ -12,7 +13,6 @@ namespace {
 
 // Searches only: no heartbeat and no detail fetch change the records under a test.
 const tDeviceListTiming kSearchesOnly{-1, 0, -1, 0, 500};
-const int kSearchWatchdogMs = 10000;
 
 int StoredCount() {
     tDeviceQuery all;
@@ -45,7 +45,7 @@ DialogLan::DialogLan(const std::vector<DialogLanCamera> &cameras, std::vector<Fa
     EmitSearch(SEARCH_TYPE_IPC);
     EmitSearch(SEARCH_TYPE_NVR);
     const int expected = static_cast<int>(cameras.size() + nvrs.size());
-    searched_ = QTest::qWaitFor([expected] { return StoredCount() == expected; }, kSearchWatchdogMs);
+    searched_ = QTest::qWaitFor([expected] { return StoredCount() == expected; }, kEventLimitMs);
 }
 
 // Defined where the device list is complete; it goes first, as its searches add to the

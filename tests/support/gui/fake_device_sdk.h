@@ -26,6 +26,7 @@
 #include <thread>
 
 #include "devicesdk.h"
+#include "event_limit.h"
 
 namespace vs::test {
 
@@ -113,7 +114,7 @@ public:
     void SetPushTicking(bool ticking);
     // The oldest live push of deviceId makes these calls, in order, on its thread; returns
     // once they were made, false when there is no such push or it was freed first.
-    bool EndPush(const QString &deviceId, const QVector<FakePushCall> &calls, int timeoutMs = 20000);
+    bool EndPush(const QString &deviceId, const QVector<FakePushCall> &calls, int timeoutMs = kEventLimitMs);
     // Runs at the start of every UpdateFree, on the caller's thread, with the push's device:
     // lets a test hold a free at the moment it is made.
     void SetUpdateFreeHook(std::function<void(const QString &deviceId)> hook);
@@ -130,7 +131,7 @@ public:
     QVector<FakeSdkCall> Calls(const QString &operation) const;
     // Waits until at least n calls of operation were made; false after timeoutMs (a
     // watchdog for a hang, not a measure of speed).
-    bool WaitForCalls(const QString &operation, int n, int timeoutMs = 20000) const;
+    bool WaitForCalls(const QString &operation, int n, int timeoutMs = kEventLimitMs) const;
     // Every login record handed to Login, in order.
     QVector<tDevLoginInfo> Logins() const;
     // Devices logged in and not yet logged out; searches not yet released.

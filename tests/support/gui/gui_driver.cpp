@@ -64,7 +64,7 @@ void ChooseFile(QFileDialog *dialog, const QString &path) {
     if (QWidget *focused = dialog->focusWidget())
         focused->clearFocus();
     dialog->selectFile(path);
-    if (!QTest::qWaitFor([&] { return dialog->selectedFiles() == QStringList{path}; }, 10000))
+    if (!QTest::qWaitFor([&] { return dialog->selectedFiles() == QStringList{path}; }, kEventLimitMs))
         qWarning("the file dialog never read %s as its choice: %s in %s", qPrintable(path),
                  qPrintable(dialog->selectedFiles().join(',')), qPrintable(dialog->directory().absolutePath()));
     QMetaObject::invokeMethod(dialog, "accept");

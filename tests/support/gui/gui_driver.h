@@ -13,6 +13,8 @@
 
 #include <functional>
 
+#include "event_limit.h"
+
 class QFileDialog;
 class QString;
 class QWidget;
@@ -23,16 +25,16 @@ namespace vs::test {
 // loop; arm it before the call that runs exec(). Gives up (with a warning) after
 // timeoutMs, leaving the test to its watchdog. The dialog's layout is checked first
 // (CheckLayout of layout_check.h): a fault fails the running test function.
-void WhenModal(std::function<void(QWidget *)> fn, int timeoutMs = 10000);
+void WhenModal(std::function<void(QWidget *)> fn, int timeoutMs = kEventLimitMs);
 // The same for the first modal widget of the given class, for a modal dialog opened on top
 // of another one (a question asked from inside an open dialog).
-void WhenModalOf(const char *className, std::function<void(QWidget *)> fn, int timeoutMs = 10000);
+void WhenModalOf(const char *className, std::function<void(QWidget *)> fn, int timeoutMs = kEventLimitMs);
 // Chooses path (an existing file) in an open file dialog and accepts it, once the dialog
 // reads path as its choice: accepting another name (the one it preselected, or path looked
 // up in the folder it is leaving) would stop it on its own "File not found" box.
 void ChooseFile(QFileDialog *dialog, const QString &path);
 // The same for the first popup widget (a QMenu run with exec()).
-void WhenPopup(std::function<void(QWidget *)> fn, int timeoutMs = 10000);
+void WhenPopup(std::function<void(QWidget *)> fn, int timeoutMs = kEventLimitMs);
 
 // Mouse events to w at a point of w, with their global position taken at sending time;
 // buttons held during a move are given explicitly.

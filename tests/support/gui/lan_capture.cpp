@@ -26,14 +26,14 @@ LanCapture::LanCapture(const NetNamespace &ns, const QString &ifname, const QStr
                          "-f", filter, "-T", "fields", "-E", "separator=/t", "-e", "frame.time_epoch", "-e", "ip.dst",
                          "-e", "udp.payload", "-e", "ip.src", "-e", "udp.srcport", "-e", "udp.dstport", "-e",
                          "tcp.payload", "-e", "tcp.srcport", "-e", "tcp.dstport", "-e", "tcp.flags.syn"});
-    if (!tshark_.waitForStarted(10000)) {
+    if (!tshark_.waitForStarted(kEventLimitMs)) {
         error_ = "tshark did not start: " + tshark_.errorString();
         return;
     }
     // tshark says on its error stream when it captures; until then packets would be lost.
     tshark_.setReadChannel(QProcess::StandardError);
     QByteArray said;
-    QDeadlineTimer deadline(30000);
+    QDeadlineTimer deadline(kEventLimitMs);
     while (!deadline.hasExpired() && tshark_.state() == QProcess::Running) {
         tshark_.waitForReadyRead(static_cast<int>(deadline.remainingTime()));
         said += tshark_.readAllStandardError();
@@ -69,15 +69,16 @@ void LanCapture::readLines() {
     }
 }
 
-bool LanCapture::prime(const std::function<void()> &send, const QByteArray &probe, int attempts) {
+bool LanCapture::prime(const std::function<void()> &send, const QByteArray &probe) {
     const auto seenProbe = [&probe](const QVector<CapturedDatagram> &seen) {
         return std::any_of(seen.begin(), seen.end(), [&probe](const CapturedDatagram &d) { return d.payload == probe; });
     };
-    for (int i = 0; i < attempts; ++i) {
+    const QDeadlineTimer deadline(kEventLimitMs);
+    do {
         send();
         if (waitFor(seenProbe, kProbeWaitMs))
             return true;
-    }
+    } while (!deadline.hasExpired());
     return false;
 }
 

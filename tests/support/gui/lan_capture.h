@@ -10,6 +10,8 @@
 
 #include <functional>
 
+#include "event_limit.h"
+
 namespace vs::test {
 
 class NetNamespace;
@@ -39,12 +41,12 @@ public:
     // tshark says it captures a moment before it sees packets. Calls send (which sends a
     // datagram the filter lets through, with payload probe) until the capture shows the probe;
     // from then on nothing sent is missed. False when the probe never shows up.
-    bool prime(const std::function<void()> &send, const QByteArray &probe, int attempts = 20);
+    bool prime(const std::function<void()> &send, const QByteArray &probe);
     QString error() const { return error_; }
     // Waits until what was captured so far satisfies seen (tshark reports packets with a
     // lag, so a test waits for the last one it expects before it stops the capture);
     // false after timeoutMs.
-    bool waitFor(const std::function<bool(const QVector<CapturedDatagram> &)> &seen, int timeoutMs = 20000);
+    bool waitFor(const std::function<bool(const QVector<CapturedDatagram> &)> &seen, int timeoutMs = kEventLimitMs);
     // Stops the capture and returns every datagram it saw, in order.
     QVector<CapturedDatagram> stop();
 

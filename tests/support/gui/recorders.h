@@ -23,7 +23,7 @@ struct RecordedSignal {
 };
 
 // Records every emission of one signal on the GUI thread, in order. Check it with
-// QTRY_COMPARE(recorder.count(), n) after the work that emits it.
+// VS_TRY_COMPARE(recorder.count(), n) (try_checks.h) after the work that emits it.
 class QueuedRecorder : public QObject {
 public:
     template <class Sender, class... Args>

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 
+#include "event_limit.h"
 #include "layout_check.h"
 
 namespace vs::test {
@@ -30,7 +31,7 @@ QImage ScreenImage(QWidget *w) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     if (QGuiApplication::platformName() != "xcb" || !w->isVisible())
         return w->grab().toImage();
-    if (!QTest::qWaitForWindowExposed(w->window()))
+    if (!QTest::qWaitForWindowExposed(w->window(), kEventLimitMs))
         qWarning("%s is not on the screen", qPrintable(w->window()->objectName()));
     // painted and handed to the server before the server's picture is read, on the same
     // connection

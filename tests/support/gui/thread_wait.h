@@ -8,13 +8,15 @@
 #include <QString>
 #include <QTest>
 
+#include "event_limit.h"
+
 namespace vs::test {
 
 // Waits until every thread of this process whose name starts with prefix sleeps: a
 // scheduler thread handed a task has then run it, and whatever it queued to the GUI thread
 // is queued (a test that proves nothing follows waits for this instead of for a while).
 // False after timeoutMs, or when no such thread exists.
-inline bool WaitThreadsAsleep(const QString &prefix, int timeoutMs = 10000) {
+inline bool WaitThreadsAsleep(const QString &prefix, int timeoutMs = kEventLimitMs) {
     const QDeadlineTimer deadline(timeoutMs);
     do {
         int found = 0, asleep = 0;

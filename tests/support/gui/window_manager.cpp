@@ -3,11 +3,11 @@
 #include <QDeadlineTimer>
 #include <QThread>
 
+#include "event_limit.h"
+
 namespace vs::test {
 
 namespace {
-
-const int kStartTimeoutMs = 20000;
 
 // Whether a window manager announces itself on the root window (EWMH).
 bool ManagerAnnounced() {
@@ -26,7 +26,7 @@ WindowManager::WindowManager() {
         qWarning("openbox did not start");
         return;
     }
-    const QDeadlineTimer deadline(kStartTimeoutMs);
+    const QDeadlineTimer deadline(kEventLimitMs);
     while (!ManagerAnnounced()) {
         if (deadline.hasExpired() || process_.state() != QProcess::Running) {
             qWarning("openbox did not take the screen");

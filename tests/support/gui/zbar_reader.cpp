@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
+#include "event_limit.h"
+
 namespace vs::test {
 
 QImage WithQuietZone(const QImage &code, int quietModules, int scale) {
@@ -35,7 +37,7 @@ QString ZbarRead(const QImage &image, bool raw) {
     if (raw)
         args << "--raw";
     zbar.start("zbarimg", args << path);
-    if (!zbar.waitForFinished(30000))
+    if (!zbar.waitForFinished(kEventLimitMs))
         return QString();
     QString out = QString::fromUtf8(zbar.readAllStandardOutput());
     if (out.endsWith('\n'))

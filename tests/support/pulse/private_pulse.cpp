@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "event_limit.h"
 #include "run_command.h"
 
 namespace vs::test {
@@ -19,7 +20,7 @@ PrivatePulse::PrivatePulse() {
     if (!mkdtemp(dir))
         return;
     dir_ = dir;
-    const std::string out = run_command(std::string(VS_PRIVATE_PULSE_SCRIPT) + " " + dir_);
+    const std::string out = run_command(std::string(VS_PRIVATE_PULSE_SCRIPT) + " " + dir_ + " " + std::to_string(kEventLimitMs / 1000));
     const size_t pid = out.find("PID ");
     const size_t server = out.find("PULSE_SERVER ");
     if (pid == std::string::npos || server == std::string::npos)

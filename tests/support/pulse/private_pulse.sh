@@ -2,11 +2,13 @@
 # A private PulseAudio daemon for the tests that listen and talk: a null sink as the
 # speaker (its monitor is what was played), a pipe source as the microphone (what is
 # written to DIR/mic is what is heard), the socket DIR/native in the private runtime DIR.
-# Usage: private_pulse.sh DIR
+# Usage: private_pulse.sh DIR SECONDS
 # Prints "PID <pid>" and "PULSE_SERVER unix:DIR/native" once the daemon answers; the
-# caller stops it by that PID. Exits 1 when no daemon could start.
+# caller stops it by that PID. Exits 1 when no daemon could start or none answered within
+# SECONDS.
 set -u
 dir=$1
+limit=$2
 mkdir -p "$dir"
 export XDG_RUNTIME_DIR=$dir HOME=$dir
 pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit=yes --use-pid-file=no --disable-shm=yes \
@@ -16,7 +18,7 @@ pulseaudio -n --daemonize=no --exit-idle-time=-1 --disallow-exit=yes --use-pid-f
   >"$dir/daemon.log" 2>&1 </dev/null &
 pid=$!
 export PULSE_SERVER=unix:$dir/native
-for _ in $(seq 50); do
+while ((SECONDS < limit)); do
   if pactl info >/dev/null 2>&1; then
     pactl set-default-sink preview_speaker && pactl set-default-source preview_mic || break
     echo "PID $pid"

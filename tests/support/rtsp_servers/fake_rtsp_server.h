@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "event_limit.h"
+
 namespace vs_test {
 
 struct RtspRequest {
@@ -88,7 +90,7 @@ private:
 std::string private_loopback_address();
 
 // Polls cond every 5 ms; false when it did not hold within timeout_ms.
-bool wait_until(const std::function<bool()> &cond, int timeout_ms);
+bool wait_until(const std::function<bool()> &cond, int timeout_ms = vs::test::kEventLimitMs);
 
 // ---- A camera's usual answers, for scripts to fall back on ---------------------------
 

@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "event_limit.h"
+
 namespace vs_test {
 
 GstRtspServer::GstRtspServer(const char *mode, int session_timeout)
@@ -57,7 +59,9 @@ GstRtspServer::GstRtspServer(const Options &options) : address_(options.address)
     stdin_ = in[1];
     std::string line;
     struct pollfd pfd = {out[0], POLLIN, 0};
-    while (poll(&pfd, 1, 20000) > 0) {
+    // Python and GStreamer take long to start on a loaded machine; a server that cannot
+    // start at all ends its output at once.
+    while (poll(&pfd, 1, vs::test::kEventLimitMs) > 0) {
         char c;
         if (read(out[0], &c, 1) != 1 || c == '\n')
             break;
