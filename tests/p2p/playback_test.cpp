@@ -2,6 +2,7 @@
 // clip's time stamps, key-frame-only speeds, seeks, record queries, late decoders, deletes
 // while frames arrive, and downloads that ffprobe reads.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <future>
@@ -67,6 +68,34 @@ std::pair<int, int> ringPictures(shm_buf_t* ring) {
     }
     return n;
 }
+
+// Passes a playback's pictures and events on to a StreamLog and, at picture number `at`,
+// asks the playback for a snapshot from the decoder's own thread, before the log sees that
+// picture: the next picture answers it, however late the test's own thread runs.
+struct SnapshotAt {
+    SnapshotAt(media_test::StreamLog& log, int at, std::string path)
+        : inner(log.callbacks(false)), at(at), path(std::move(path)) {}
+    tStreamCallback callbacks() {
+        tStreamCallback cb = inner;
+        cb.user = this;
+        cb.fnVideo = [](const tStreamVideoFrame* f, void* user) {
+            auto* s = static_cast<SnapshotAt*>(user);
+            if (++s->seen == s->at) s->asked = p2p_dev_playback_capture_jpg(s->playback.load(), s->path.c_str());
+            s->inner.fnVideo(f, s->inner.user);
+        };
+        cb.fnEvent = [](int code, void* user) {
+            auto* s = static_cast<SnapshotAt*>(user);
+            s->inner.fnEvent(code, s->inner.user);
+        };
+        return cb;
+    }
+    const tStreamCallback inner;
+    const int at;
+    const std::string path;
+    std::atomic<tP2pPlaybackMng*> playback{nullptr};
+    int seen = 0;  // on the decoder's thread only
+    std::atomic<int> asked{1};  // the request's return, once made
+};
 
 class CloudPlayback : public CloudTest {
 protected:
@@ -178,18 +207,26 @@ TEST_F(CloudPlayback, LateVideoDecoderGetsTheRing) {
     auto frames = clip(dir_, "late.h264", 2 * gop, gop);
     addFile("late.mp4", frames);
     linkv_control::set_vod_pace("cam-vod", Pace::RealTime, Pace::Manual);
-    tStreamCallback cb = sink_.callbacks(false);
+    // The clip ends: a snapshot asked for from this thread could come after its last picture.
+    SnapshotAt snap(sink_, gop + 1, dir_.file("late.jpg"));
+    tStreamCallback cb = snap.callbacks();
     auto req = request(P2P_VOD_CLOUD, "late.mp4");
     pb_ = p2p_dev_playback_create(dev_, &cb, &req);
     ASSERT_NE(nullptr, pb_);
+    snap.playback = pb_;
     linkv_control::deliver(handle(), (int)frames.size());
     ASSERT_TRUE(linkv_control::wait_idle(handle(), vs::test::kEventLimitMs));
     ASSERT_NE(nullptr, p2p_dev_playback_get_shmbuf(pb_, 0));
     ASSERT_EQ(0, p2p_dev_playback_play_video(pb_, 1));
-    // More pictures than the newest group of pictures holds.
-    EXPECT_TRUE(sink_.wait([&] { return sink_.pictureAt.size() > (size_t)gop; })) << sink_.pictureAt.size();
+    // More pictures than the newest group of pictures holds, and one after the snapshot's.
+    EXPECT_TRUE(sink_.wait([&] { return sink_.pictureAt.size() > (size_t)gop + 1; })) << sink_.pictureAt.size();
     EXPECT_TRUE(eventually([&] { return p2p_dev_playback_get_now_pos(pb_) >= 0; }));
-    EXPECT_EQ(0, p2p_dev_playback_capture_jpg(pb_, dir_.file("late.jpg").c_str()));
+    EXPECT_EQ(0, snap.asked.load());
+    EXPECT_EQ("320,240\n", media_test::run(vs::test::ffprobe_command("-show_entries stream=width,height -of csv=p=0 '" +
+                                                                     snap.path + "'")));
+    // Gone before snap, whose callbacks it calls.
+    EXPECT_EQ(0, p2p_dev_playback_delete(pb_));
+    pb_ = nullptr;
 }
 
 TEST_F(CloudPlayback, SeekLocalMovesTheHandleAndCloudReopensTheFile) {
