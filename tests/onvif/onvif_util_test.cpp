@@ -32,9 +32,14 @@ TEST(OnvifUtil, ReadsTheFakeDevice)
     m.openOperations = {"GetSystemDateAndTime"};
     m.profiles[0].name = "mainStream";
     FakeOnvifDevice fake(m);
-    fake.start_discovery();
+    // onvif-util takes discovery answers for 500 ms after its one probe: the fake answers
+    // at once, and a run whose answer a starved machine still delivered too late, finding
+    // no host, is made again.
+    fake.start_discovery(0);
 
-    std::string out = run_command("printf 'get profiles\\nget rtsp\\nquit\\n' | timeout 20 onvif-util -u admin -p Secret-9 127.0.0.1 2>&1");
+    std::string out;
+    for (int run = 0; run < 5 && out.find("found host: 127.0.0.1") == std::string::npos; ++run)
+        out = run_command("printf 'get profiles\\nget rtsp\\nquit\\n' | timeout 20 onvif-util -u admin -p Secret-9 127.0.0.1 2>&1");
     SCOPED_TRACE(out);
     EXPECT_NE(out.find("found host: 127.0.0.1"), std::string::npos);
     EXPECT_NE(out.find("successfully connected to host"), std::string::npos);

@@ -292,9 +292,10 @@ int FakeOnvifDevice::begin(struct soap *soap, const char *operation, FakeOnvifBe
     return SOAP_OK;
 }
 
-void FakeOnvifDevice::start_discovery()
+void FakeOnvifDevice::start_discovery(int maxDelayMs)
 {
     FakeDiscoveryMatch m;
+    m.maxDelayMs = maxDelayMs;
     m.uuid = "6f1c3e0a-0000-4000-8000-00000000fa4e";
     m.xaddrs = base() + "/onvif/device_service";
     m.joinOn = {address_};

@@ -219,8 +219,9 @@ public:
     void clear_requests();
 
     // Answers WS-Discovery probes on 239.255.255.250:3702 as this device (only inside a
-    // test namespace), on the group joined through the device's address.
-    void start_discovery();
+    // test namespace), on the group joined through the device's address, after a random
+    // delay of up to maxDelayMs.
+    void start_discovery(int maxDelayMs = 500);
 
     // Raises an event: each live subscription gets it, pushed to its consumer's address
     // (Notify) or queued for PullMessages. Returns how many subscriptions got it; a
