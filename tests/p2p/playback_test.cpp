@@ -139,6 +139,7 @@ TEST_F(CloudPlayback, CloudFilePlaysAtItsTimeStamps) {
     addFile("paced.mp4", frames);
     tStreamCallback cb = sink_.callbacks(false);
     auto req = request(P2P_VOD_CLOUD, "paced.mp4");
+    const auto asked = std::chrono::steady_clock::now();
     pb_ = p2p_dev_playback_create(dev_, &cb, &req);
     ASSERT_NE(nullptr, pb_);
     int h = handle();
@@ -157,7 +158,12 @@ TEST_F(CloudPlayback, CloudFilePlaysAtItsTimeStamps) {
     RecordProperty("clip_ms", (int)span);
     RecordProperty("worst_jitter_ms", (int)worst);
     printf("paced playback: %.0f ms for %.0f ms of clip, worst jitter %.1f ms\n", played, span, worst);
-    EXPECT_GE(played, 0.95 * span) << "the frames were not paced";
+    // Paced, the last frame cannot go before the clip's length has passed since the playback
+    // was asked for. Counted from the first frame instead, a first frame let go late (the
+    // playback's thread starved) shortens the span while the rest keep their times.
+    const int64_t askedUs =
+        std::chrono::duration_cast<std::chrono::microseconds>(asked.time_since_epoch()).count();
+    EXPECT_GE((double)(at.back() - askedUs) / 1000.0, 0.95 * span) << "the frames were not paced";
 }
 
 TEST_F(CloudPlayback, FastSpeedsStoreKeyFramesOnly) {
