@@ -359,7 +359,6 @@ int FakeDeviceSdk::SearchStart(SdkSearch *handle, int kind, const tSearchCallbac
     std::lock_guard<std::mutex> hold(search->lock);
     const tSearchCallback cb = search->callbacks.emplace(kind, callback).first->second;
     search->deliveries.emplace_back([cb, results] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
         for (const tSearchResult &result : results)
             cb.fnResult(&result, cb.user);
     });
