@@ -357,6 +357,56 @@ TEST_F(FlatSdk, ACallbackCallingItsStreamDuringTheShutdownDoesNotHoldItUp)
     EXPECT_EQ(0, Vex_Dev_Logout(dev));
 }
 
+// Listening switched on from the stream's own audio callback while other threads switch it
+// on too: neither waits for the other. A switch used to wait, holding the stream's audio
+// lock, for the audio decoder's thread, which sat in this callback waiting for that lock.
+TEST_F(FlatSdk, AudioSwitchedFromItsOwnCallbackAndOtherThreadsAtOnce)
+{
+    vs_test::GstRtspServer server(small_camera());
+    REQUIRE_GST_SERVER(server);
+    tDevLoginInfo info = login_info(0, DEV_TYPE_IPC, "CAM-AUDIO", "127.0.0.1", server.port());
+    VexDevHandle dev = Vex_Dev_Login(&info);
+    ASSERT_TRUE(connects(dev));
+    struct Own {
+        std::atomic<VexStreamHandle> stream{nullptr};
+        std::atomic<int> blocks{0};
+    } own;
+    tStreamCallback cb{nullptr,
+                       [](const tStreamAudioFrame*, void* u) {
+                           auto* o = static_cast<Own*>(u);
+                           o->blocks++;
+                           Vex_DevStream_EnableAudio(o->stream.load(), 1);
+                       },
+                       nullptr, &own};
+    VexStreamHandle stream = Vex_DevStream_Open(dev, STREAM_TYPE_MAIN, &cb);
+    own.stream = stream;
+    EXPECT_EQ(1, Vex_DevStream_EnableAudio(stream, 1));
+    ASSERT_TRUE(eventually([&] { return own.blocks >= 1; }));
+
+    const int target = own.blocks + 50;
+    std::atomic<bool> done{false};
+    std::vector<std::thread> switchers;
+    for (int i = 0; i < 2; i++)
+        switchers.emplace_back([&] {
+            while (!done) {
+                Vex_DevStream_EnableAudio(stream, 1);
+                std::this_thread::yield();
+            }
+        });
+    if (!eventually([&] { return own.blocks >= target; })) {
+        // Deadlocked threads cannot be joined: the program ends with its verdict here.
+        ADD_FAILURE() << "audio stopped at block " << own.blocks << " of " << target
+                      << ": the switches wait for each other";
+        fflush(stdout);
+        _exit(1);
+    }
+    done = true;
+    for (auto& t : switchers)
+        t.join();
+    EXPECT_EQ(1, Vex_DevStream_Close(stream));
+    EXPECT_EQ(0, Vex_Dev_Logout(dev));
+}
+
 // Listening asked for on the caller's thread before the stream's description came; the
 // description arrives on an RTSP thread and its audio ring is handed on from the video
 // decoder's thread.

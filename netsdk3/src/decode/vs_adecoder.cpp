@@ -18,18 +18,24 @@
 
 struct tAudioDecMng {
     DecoderThread thread;
-    shm_buf_t *ring = nullptr;  // decoder thread only
     std::atomic<int> period{0};
-    int position = 0;
     vs_decoder_pcm_cb cb = nullptr;
     void *user = nullptr;
-    bool media_checked = false;
     std::atomic<int> paused{1};
 
-    // What the last read found, copied out while the ring's lock was held.
+    // The ring and where it is read, changed from any thread without waiting for the
+    // decoder's: its tick may sit in the owner's callback, and the owner may be switching
+    // the stream from there, against a caller that holds the stream while it switches.
+    // The tick holds the lock while it reads, never while it calls back.
+    std::mutex ring_lock;
+    shm_buf_t *ring = nullptr;
+    int position = 0;
+    bool media_checked = false;
+    int ring_resets = -1;  // the ring's reset count when the media check passed
+
+    // What the last read found, copied out while the ring's lock was held (tick only).
     RingRead rd;
     int r_rate = 8000;
-    int ring_resets = -1;  // the ring's reset count when the media check passed
     uint8_t r_bits = 16;
     std::vector<uint8_t> codes;
     int16_t pcm[VS_ADECODER_MAX_SAMPLES];
@@ -80,19 +86,18 @@ void deliver(tAudioDecMng *d) {
     }
 }
 
-void vs_decoder_audio_on_timer(void *user) {
-    tAudioDecMng *d = static_cast<tAudioDecMng *>(user);
-    if (d->paused.load()) return;
-    if (!d->media_checked && !vs_decoder_audio_check(d)) return;
+// Reads the next frame under the ring's lock; true when it is to be delivered.
+bool read_next(tAudioDecMng *d) {
+    std::lock_guard<std::mutex> g(d->ring_lock);
+    if (!d->media_checked && !vs_decoder_audio_check(d)) return false;
     RingRead &rd = d->rd;
     rd.got = false;
     shm_buf_read_frame(d->ring, d->position, vs_decoder_audio_on_frame, d);
-    if (!rd.got) return;  // the writer holds the ring
+    if (!rd.got) return false;  // the writer holds the ring
     bool new_stream = rd.shows_new_stream(d->ring_resets, d->position);
     if (rd.result == 0 && !new_stream) {
-        deliver(d);
         d->position = rd.serial + 1;
-        return;
+        return true;
     }
     if (new_stream) {
         // The ring was reset (stream restarted): check it again and start at its newest frame.
@@ -100,44 +105,37 @@ void vs_decoder_audio_on_timer(void *user) {
                    rd.mediatype, rd.cur, d->position);
         d->media_checked = false;
         d->position = SHM_POS_NEWEST;
-        return;
+        return false;
     }
     if (rd.result == SHM_ERR_OVER_WRITE) {
         VS_LOG_ERR("[%p:%p]over write curframe_serial:%d rdSerial:%d", (void *)d, (void *)d->ring, rd.cur,
                    d->position);
         d->position = SHM_POS_NEWEST;
     }
+    return false;
 }
 
-struct AttachArgs {
-    tAudioDecMng *d;
-    shm_buf_t *ring;
-};
+void vs_decoder_audio_on_timer(void *user) {
+    tAudioDecMng *d = static_cast<tAudioDecMng *>(user);
+    if (d->paused.load()) return;
+    if (read_next(d)) deliver(d);
+}
 
-void run_attach(void *user) {
-    AttachArgs *a = static_cast<AttachArgs *>(user);
-    tAudioDecMng *d = a->d;
-    if (d->ring == a->ring) return;
+// false once the decoder is stopped: a ring attached then would keep a reader nobody reads.
+bool attach(tAudioDecMng *d, shm_buf_t *ring) {
+    std::lock_guard<std::mutex> g(d->ring_lock);
+    if (ring && d->thread.Stopping()) return false;
+    if (d->ring == ring) return true;
     if (d->ring) shm_buf_remove_reader(d->ring);
-    d->ring = a->ring;
-    if (d->ring) {
-        shm_buf_add_reader(d->ring);
-        d->codes.reserve((size_t)shm_buf_get_data_size(d->ring));
-    }
+    d->ring = ring;
+    if (d->ring) shm_buf_add_reader(d->ring);
     // Another ring is another stream: its serials say nothing about the old position.
     d->media_checked = false;
     d->position = SHM_POS_NEWEST;
+    return true;
 }
 
-void run_seek_latest(void *user) {
-    tAudioDecMng *d = static_cast<tAudioDecMng *>(user);
-    d->position = SHM_POS_NEWEST;
-}
-
-void detach(tAudioDecMng *d) {
-    AttachArgs a{d, nullptr};
-    run_attach(&a);
-}
+void detach(tAudioDecMng *d) { attach(d, nullptr); }
 
 // The SDK's shutdown: the thread ends (its tick waited for) and nothing reaches the
 // owner's callback any more. The owner deletes the decoder as before.
@@ -206,8 +204,7 @@ int vs_decoder_set_shmbuf_audio(tAudioDecMng *d, shm_buf_t *ring) {
         VS_LOG_ERR("shmbuf is NULL!\n");
         return -1;
     }
-    AttachArgs a{d, ring};
-    return d->thread.Run(run_attach, &a);
+    return attach(d, ring) ? 0 : -1;
 }
 
 int vs_decoder_modify_timeinter_audio(tAudioDecMng *d, int ms) {
@@ -225,7 +222,10 @@ int vs_decoder_seek_latest_frame_audio(tAudioDecMng *d) {
         VS_LOG_ERR("vs_decoder_seek_latest_frame_audio param error!\n");
         return -1;
     }
-    return d->thread.Run(run_seek_latest, d);
+    std::lock_guard<std::mutex> g(d->ring_lock);
+    if (d->thread.Stopping()) return -1;
+    d->position = SHM_POS_NEWEST;
+    return 0;
 }
 
 int vs_delete_decoder_audio(tAudioDecMng *d) {

@@ -26,7 +26,8 @@ int vs_decoder_audio_uninit(void);
 tAudioDecMng *vs_create_decoder_audio(vs_decoder_pcm_cb callback, void *user, int period_ms);
 // flag 1 plays, 0 pauses; the first call starts the tick (-1 when it cannot be made).
 int vs_start_decoder_audio(tAudioDecMng *decoder, int flag);
-// Attaches the ring on the decoder thread; the decoder counts itself as its reader.
+// Attaches the ring without waiting for the decoder thread, which may be calling back; the
+// decoder counts itself as its reader. -1 once the decoder is stopped.
 int vs_decoder_set_shmbuf_audio(tAudioDecMng *decoder, shm_buf_t *shmbuf);
 int vs_decoder_modify_timeinter_audio(tAudioDecMng *decoder, int ms);
 int vs_decoder_seek_latest_frame_audio(tAudioDecMng *decoder);
