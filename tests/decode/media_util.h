@@ -41,6 +41,6 @@ std::vector<std::string> ffmpeg_md5s(const std::string &input_opts, const std::s
 std::string picture_md5(uint8_t *const *planes, const int *linesizes, int w, int h);
 std::string run(const std::string &cmd);  // stdout of a shell command
 // Polls a state of another thread until it holds (true) or ms passed (false).
-bool wait_until(const std::function<bool()> &state, int ms = vs::test::kEventLimitMs);
+using vs::test::wait_until;
 
 }  // namespace media_test

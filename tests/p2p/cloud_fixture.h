@@ -34,12 +34,7 @@ inline tP2pSessionRequest sessionRequest() {
 // Waits for a state the code under test reaches on its own threads, checking it again and
 // again; false after timeout_ms.
 inline bool eventually(const std::function<bool()>& done, int timeout_ms = vs::test::kEventLimitMs) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return vs::test::wait_until(done, timeout_ms);
 }
 
 class CloudTest : public ::testing::Test {

@@ -31,18 +31,6 @@ namespace {
 
 const char *const kKey = "VexSeachTool-666666";
 
-// Polls cond until it holds; false after the deadline (a guard against a hang, not a
-// measure of speed).
-bool WaitUntil(const std::function<bool()> &cond, std::chrono::milliseconds deadline = vs::test::kEventLimit) {
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    while (!cond()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
 // A private runtime folder for the test, as a login session provides one.
 class RuntimeDir {
 public:
@@ -174,7 +162,7 @@ TEST(RestartTest, FreshCopyStartsWithoutArgumentsAndInheritsNoSocket) {
     ASSERT_GE(sock, 0);
 
     ASSERT_TRUE(StartFreshCopy(script));
-    ASSERT_TRUE(WaitUntil([&] { return QFileInfo::exists(report); }));
+    ASSERT_TRUE(vs::test::wait_until([&] { return QFileInfo::exists(report); }));
     QFile in(report);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     const QString listing = QString::fromUtf8(in.readAll());

@@ -39,13 +39,7 @@ private:
 // offer nothing to wait on).
 inline bool eventually(const std::function<bool()> &pred,
                        std::chrono::milliseconds limit = vs::test::kEventLimit) {
-    auto end = std::chrono::steady_clock::now() + limit;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return vs::test::wait_until(pred, limit);
 }
 
 // A running scheduler for one test, deleted again at its end.

@@ -238,18 +238,22 @@ TEST_F(FlatSdk, AStreamClosedWhileCalledFromOtherThreadsAndItsOwnCallback)
     unlink(jpg.c_str());
 }
 
-// Logs in and waits for the camera's main stream; asks again when the stream failed, as
-// GStreamer refuses a set-up while a shared pipeline shuts down after its last client (the
-// previous round's shutdown).
-bool connects(VexDevHandle dev)
+// Logs the camera in under the given name and waits for its main stream: the handle, or
+// nullptr when it did not come. Asks again when the stream failed, as GStreamer refuses a
+// set-up while a shared pipeline shuts down after its last client (the previous round's
+// shutdown).
+VexDevHandle connected_camera(int port, const char* name)
 {
+    tDevLoginInfo info = login_info(0, DEV_TYPE_IPC, name, "127.0.0.1", port);
+    VexDevHandle dev = Vex_Dev_Login(&info);
     for (int attempt = 0; attempt < 3; attempt++) {
         eventually([&] { return Vex_Dev_GetState(dev) != VEX_STATE_NOT_YET; });
         if (Vex_Dev_GetState(dev) == VEX_STATE_CONNECTED)
-            return true;
+            return dev;
         Vex_Dev_Reconnect(dev, 1);
     }
-    return false;
+    Vex_Dev_Logout(dev);
+    return nullptr;
 }
 
 // A camera whose main stream has audio and starts a picture group every second, its
@@ -281,9 +285,8 @@ TEST_F(FlatSdk, NoStreamCallbackComesAfterTheShutdownHasReturned)
             ASSERT_EQ(VEX_INIT_DONE, Vex_Device_Init());
             started_ = true;
         }
-        tDevLoginInfo info = login_info(0, DEV_TYPE_IPC, "CAM-DOWN", "127.0.0.1", server.port());
-        VexDevHandle dev = Vex_Dev_Login(&info);
-        ASSERT_TRUE(connects(dev)) << "round " << round;
+        VexDevHandle dev = connected_camera(server.port(), "CAM-DOWN");
+        ASSERT_NE(nullptr, dev) << "round " << round;
         StreamSink sink;
         tStreamCallback cb = sink.callbacks();
         VexStreamHandle stream = Vex_DevStream_Open(dev, STREAM_TYPE_MAIN, &cb);
@@ -316,9 +319,8 @@ TEST_F(FlatSdk, ACallbackCallingItsStreamDuringTheShutdownDoesNotHoldItUp)
 {
     vs_test::GstRtspServer server(small_camera());
     REQUIRE_GST_SERVER(server);
-    tDevLoginInfo info = login_info(0, DEV_TYPE_IPC, "CAM-DOWN", "127.0.0.1", server.port());
-    VexDevHandle dev = Vex_Dev_Login(&info);
-    ASSERT_TRUE(connects(dev));
+    VexDevHandle dev = connected_camera(server.port(), "CAM-DOWN");
+    ASSERT_NE(nullptr, dev);
     struct Own {
         std::atomic<VexStreamHandle> stream{nullptr};
         shm_buf_t* video = nullptr;
@@ -364,9 +366,8 @@ TEST_F(FlatSdk, AudioSwitchedFromItsOwnCallbackAndOtherThreadsAtOnce)
 {
     vs_test::GstRtspServer server(small_camera());
     REQUIRE_GST_SERVER(server);
-    tDevLoginInfo info = login_info(0, DEV_TYPE_IPC, "CAM-AUDIO", "127.0.0.1", server.port());
-    VexDevHandle dev = Vex_Dev_Login(&info);
-    ASSERT_TRUE(connects(dev));
+    VexDevHandle dev = connected_camera(server.port(), "CAM-AUDIO");
+    ASSERT_NE(nullptr, dev);
     struct Own {
         std::atomic<VexStreamHandle> stream{nullptr};
         std::atomic<int> blocks{0};

@@ -164,17 +164,6 @@ std::string private_loopback_address()
            std::to_string(1 + (pid & 0x7F));
 }
 
-bool wait_until(const std::function<bool()> &cond, int timeout_ms)
-{
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (!cond()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        usleep(5000);
-    }
-    return true;
-}
-
 // Cuts complete requests (and skips the client's interleaved reports) off pending.
 void FakeRtspServer::take_requests(std::string &pending)
 {

@@ -90,7 +90,7 @@ private:
 std::string private_loopback_address();
 
 // Polls cond every 5 ms; false when it did not hold within timeout_ms.
-bool wait_until(const std::function<bool()> &cond, int timeout_ms = vs::test::kEventLimitMs);
+using vs::test::wait_until;
 
 // ---- A camera's usual answers, for scripts to fall back on ---------------------------
 
