@@ -12,8 +12,6 @@ extern "C" {
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <thread>
 
 #include <sstream>
 

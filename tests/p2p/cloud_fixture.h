@@ -4,10 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <functional>
-#include <thread>
 
 #include "event_limit.h"
 #include "linkv_stream_control.h"

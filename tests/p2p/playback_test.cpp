@@ -76,18 +76,18 @@ struct SnapshotAt {
     SnapshotAt(media_test::StreamLog& log, int at, std::string path)
         : inner(log.callbacks(false)), at(at), path(std::move(path)) {}
     tStreamCallback callbacks() {
-        tStreamCallback cb = inner;
-        cb.user = this;
-        cb.fnVideo = [](const tStreamVideoFrame* f, void* user) {
-            auto* s = static_cast<SnapshotAt*>(user);
-            if (++s->seen == s->at) s->asked = p2p_dev_playback_capture_jpg(s->playback.load(), s->path.c_str());
-            s->inner.fnVideo(f, s->inner.user);
-        };
-        cb.fnEvent = [](int code, void* user) {
-            auto* s = static_cast<SnapshotAt*>(user);
-            s->inner.fnEvent(code, s->inner.user);
-        };
-        return cb;
+        return tStreamCallback{[](const tStreamVideoFrame* f, void* user) {
+                                   auto* s = static_cast<SnapshotAt*>(user);
+                                   if (++s->seen == s->at)
+                                       s->asked = p2p_dev_playback_capture_jpg(s->playback.load(), s->path.c_str());
+                                   s->inner.fnVideo(f, s->inner.user);
+                               },
+                               nullptr,
+                               [](int code, void* user) {
+                                   auto* s = static_cast<SnapshotAt*>(user);
+                                   s->inner.fnEvent(code, s->inner.user);
+                               },
+                               this};
     }
     const tStreamCallback inner;
     const int at;

@@ -24,9 +24,8 @@ struct tAudioDecMng {
     std::atomic<int> paused{1};
 
     // The ring and where it is read, changed from any thread without waiting for the
-    // decoder's: its tick may sit in the owner's callback, and the owner may be switching
-    // the stream from there, against a caller that holds the stream while it switches.
-    // The tick holds the lock while it reads, never while it calls back.
+    // decoder's, whose tick may sit in the owner's callback: the tick holds the lock while
+    // it reads, never while it calls back.
     std::mutex ring_lock;
     shm_buf_t *ring = nullptr;
     int position = 0;
