@@ -1,6 +1,7 @@
 #include "QStreamDev.h"
 
 #include "debug_log.h"
+#include "delivery_gate.h"
 #include "vs_scheduler.h"
 
 namespace vex {
@@ -73,7 +74,8 @@ void QStreamDev::OnEvent(int code, void *user) { static_cast<QStreamDev *>(user)
 
 void QStreamDev::Emit(int code)
 {
-    if (!caller_.fnEvent)
+    GatePass pass(PassKind::Delivery);
+    if (!pass || !caller_.fnEvent)
         return;
     std::lock_guard<std::mutex> one(callbackLock_);
     InCallback mark(this);

@@ -1,6 +1,7 @@
 #include "VPlayBackDev.h"
 
 #include "QNvrDev.h"
+#include "delivery_gate.h"
 #include "ipc_dev_playback.h"
 #include "nvr_dev_playback.h"
 #include "p2p_dev_playback.h"
@@ -10,6 +11,9 @@ namespace vex {
 
 int QIpc_PlayBackDev::Open(const PlayBackRequest &request, const tStreamCallback *callbacks)
 {
+    StartPass start("playback Open");
+    if (!start)
+        return -1;
     tIPCDev *camera = LayerAs<tIPCDev>(Layer());
     if (pb_)
         return 0;
@@ -26,6 +30,7 @@ int QIpc_PlayBackDev::Open(const PlayBackRequest &request, const tStreamCallback
 
 void QIpc_PlayBackDev::Close()
 {
+    GatePass closing(PassKind::GiveBack);
     if (pb_)
         ipc_dev_playback_delete(pb_);
     pb_ = nullptr;
@@ -62,6 +67,9 @@ QNvrIpc_PlayBackDev::QNvrIpc_PlayBackDev(const QNvrIpcDev &channel)
 
 int QNvrIpc_PlayBackDev::Open(const PlayBackRequest &request, const tStreamCallback *callbacks)
 {
+    StartPass start("playback Open");
+    if (!start)
+        return -1;
     if (pb_)
         return 0;
     if (!nvr_)
@@ -74,6 +82,7 @@ int QNvrIpc_PlayBackDev::Open(const PlayBackRequest &request, const tStreamCallb
 
 void QNvrIpc_PlayBackDev::Close()
 {
+    GatePass closing(PassKind::GiveBack);
     if (pb_)
         nvr_dev_playback_delete(pb_);
     pb_ = nullptr;
@@ -115,6 +124,9 @@ int QP2p_PlayBackDev::PlatformRecordType(int recordType)
 
 int QP2p_PlayBackDev::Open(const PlayBackRequest &request, const tStreamCallback *callbacks)
 {
+    StartPass start("playback Open");
+    if (!start)
+        return -1;
     tP2pDev *dev = LayerAs<tP2pDev>(Layer());
     if (pb_)
         return 0;
@@ -135,6 +147,7 @@ int QP2p_PlayBackDev::Open(const PlayBackRequest &request, const tStreamCallback
 
 void QP2p_PlayBackDev::Close()
 {
+    GatePass closing(PassKind::GiveBack);
     if (pb_)
         p2p_dev_playback_delete(pb_);
     pb_ = nullptr;

@@ -6,6 +6,7 @@
 #include "Vex_Devcie.h"
 #include "Vex_HandleTable.h"
 #include "debug_log.h"
+#include "delivery_gate.h"
 #include "ipc_dev_sdk.h"
 #include "onvif_dev_sdk.h"
 #include "p2p_dev_types.h"
@@ -65,6 +66,9 @@ Rings CloudRings(tP2pDev *dev)
 
 VexRecordHandle Vex_Dev_StartRecord(VexDevHandle device, const tRecordRequest *request, const tRecordCallback *callback)
 {
+    vex::StartPass start("Vex_Dev_StartRecord");
+    if (!start)
+        return nullptr;
     Held<vex::QBaseDev> dev(device, HandleKind::Device);
     if (!dev) {
         VS_LOG_ERR("devHandle null ptr\n");

@@ -8,6 +8,7 @@
 #include "QP2pStreamDev.h"
 #include "Vex_HandleTable.h"
 #include "debug_log.h"
+#include "delivery_gate.h"
 
 using vex::HandleKind;
 using vex::Held;
@@ -76,6 +77,9 @@ VexStreamHandle Vex_DevStream_New(VexDevHandle device)
 
 VexStreamHandle Vex_DevStream_Open(VexDevHandle device, int streamType, const tStreamCallback *callbacks)
 {
+    vex::StartPass start("Vex_DevStream_Open");
+    if (!start)
+        return nullptr;
     if (!callbacks) {
         Held<vex::QBaseDev> dev(device, HandleKind::Device);
         VS_LOG_ERR("%s", dev ? "Vex_DevStream_Open: no callback record\n" : "devHandle null ptr\n");
@@ -119,6 +123,9 @@ int Vex_DevStream_EnableAudio(VexStreamHandle handle, int on)
 
 int Vex_DevStream_CaptureJpg(VexStreamHandle handle, const char *path)
 {
+    vex::StartPass start("Vex_DevStream_CaptureJpg");
+    if (!start)
+        return 0;
     bool queued = false;
     if (!OnStream(handle, [&](QStreamDev *s) { queued = s->CaptureJpg(path); })) {
         VS_LOG_ERR("streamhandle null ptr\n");

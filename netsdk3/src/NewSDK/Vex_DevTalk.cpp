@@ -5,6 +5,7 @@
 #include "Vex_DevHandleRecord.h"
 #include "Vex_Devcie.h"
 #include "debug_log.h"
+#include "delivery_gate.h"
 #include "lan_talk.h"
 #include "p2p_dev_talk.h"
 
@@ -62,6 +63,9 @@ private:
 
 _tDevHandleInfo *Vex_Dev_TalkOpen(VexDevHandle device)
 {
+    vex::StartPass start("Vex_Dev_TalkOpen");
+    if (!start)
+        return nullptr;
     Held<vex::QBaseDev> dev(device, HandleKind::Device);
     if (!dev) {
         VS_LOG_ERR("devHandle null ptr\n");

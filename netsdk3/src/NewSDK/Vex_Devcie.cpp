@@ -13,6 +13,7 @@
 #include "Vex_HandleTable.h"
 #include "Vex_StartSteps.h"
 #include "debug_log.h"
+#include "delivery_gate.h"
 #include "ipc_dev_config.h"
 #include "ipc_dev_sdk.h"
 #include "nvr_dev_sdk.h"
@@ -37,7 +38,8 @@ int StartDecoders()
 
 // What calls a stream back stops before the layers beneath, for the streams still held too:
 // the decoders, audio as video, then each stream's worker, so that a snapshot under way has
-// its answer and its report comes before the shutdown returns.
+// its answer and its report comes before the shutdown returns. A close begun meanwhile ends
+// before the layers it still uses do.
 int StopDecoders()
 {
     vs_decoder_uninit();
@@ -45,6 +47,21 @@ int StopDecoders()
     vex::ForEachHandle(HandleKind::Stream, [](vex::RefBase *stream) {
         static_cast<vex::QStreamDev *>(stream)->StopWorker();
     });
+    vex::WaitGateIdle();
+    return 0;
+}
+
+int OpenDeliveries()
+{
+    vex::OpenGate();
+    return 0;
+}
+
+// First of all: no callback starts from now on and no call starts new work; callbacks, starts
+// and closes under way end first (on every layer, the cloud library's deliveries included).
+int CloseDeliveries()
+{
+    vex::CloseGate();
     return 0;
 }
 
@@ -55,10 +72,12 @@ const vex::StartStep kSteps[] = {
     {"decoders", StartDecoders, StopDecoders},
     {"recorder", vs_rec_init, vs_rec_uninit},
     {"ONVIF layer", onvif_dev_sdk_init, onvif_dev_sdk_uninit},
+    {"deliveries", OpenDeliveries, CloseDeliveries},
 };
 constexpr int kStepCount = sizeof(kSteps) / sizeof(kSteps[0]);
-// The shutdown order: the recorder and the decoders first, while the rings they read live.
-const int kStopOrder[] = {3, 2, 4, 1, 0};
+// The shutdown order: the deliveries, then the recorder and the decoders, while the rings
+// they read live.
+const int kStopOrder[] = {5, 3, 2, 4, 1, 0};
 
 std::mutex g_init_lock;  // Init and UnInit against each other
 bool g_started = false;
@@ -76,10 +95,21 @@ int ClassifyVxpText(const char *reply)
     return VEX_VXP_TEXT_OTHER;
 }
 
+// From inside a callback a start or a shutdown would wait for that callback's own thread.
+bool RefusedInCallback(const char *call)
+{
+    if (!vex::InDelivery())
+        return false;
+    VS_LOG_ERR("%s from a callback refused\n", call);
+    return true;
+}
+
 }  // namespace
 
 int Vex_Device_Init(void)
 {
+    if (RefusedInCallback("Vex_Device_Init"))
+        return VEX_INIT_FAILED;
     std::lock_guard<std::mutex> hold(g_init_lock);
     if (g_started) {
         VS_LOG_ERR("Vex_Device_Init: already started\n");
@@ -93,6 +123,8 @@ int Vex_Device_Init(void)
 
 int Vex_Device_UnInit(void)
 {
+    if (RefusedInCallback("Vex_Device_UnInit"))
+        return VEX_INIT_FAILED;
     std::lock_guard<std::mutex> hold(g_init_lock);
     if (!g_started)
         return VEX_INIT_ALREADY;

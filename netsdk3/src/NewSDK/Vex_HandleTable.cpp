@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "delivery_gate.h"
+
 namespace vex {
 
 namespace {
@@ -60,8 +62,10 @@ void Unlist(RefBase *obj)
     }
 }
 
+// A close under way: the SDK's shutdown waits for it before the layers it uses end.
 void Destroy(RefBase *obj)
 {
+    GatePass closing(PassKind::GiveBack);
     Unlist(obj);
     delete obj;
 }

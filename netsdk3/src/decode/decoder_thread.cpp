@@ -18,13 +18,29 @@ int DecoderThread::IsSelf() {
 int DecoderThread::StartTicks(int first_ms, int period_ms, vs_timer_cb tick, void *user) {
     std::lock_guard<std::mutex> g(tickLock_);
     if (stopping_.load()) return -1;
-    if (!timer_) timer_ = vs_create_timer(sched_, first_ms, period_ms, tick, user);
-    return timer_ ? 0 : -1;
+    if (timer_.load()) return 0;
+    tick_ = tick;
+    tickUser_ = user;
+    tickPeriod_ = period_ms;
+    wantedPeriod_.store(period_ms);
+    vs_timer_t *timer = vs_create_timer(sched_, first_ms, period_ms, &DecoderThread::OnTick, this);
+    timer_.store(timer);
+    return timer ? 0 : -1;
 }
 
 int DecoderThread::SetTickPeriod(int period_ms) {
-    std::lock_guard<std::mutex> g(tickLock_);
-    return timer_ ? vs_modify_timer_time(timer_, period_ms) : -1;
+    if (period_ms < 0 || !timer_.load()) return -1;
+    wantedPeriod_.store(period_ms);
+    return 0;
+}
+
+void DecoderThread::OnTick(void *user) {
+    auto *self = static_cast<DecoderThread *>(user);
+    int wanted = self->wantedPeriod_.load();
+    // Null only before StartTicks has kept the timer, or once the ticks are stopping.
+    vs_timer_t *timer = self->timer_.load();
+    if (wanted != self->tickPeriod_ && timer && vs_modify_timer_time(timer, wanted) == 0) self->tickPeriod_ = wanted;
+    self->tick_(self->tickUser_);
 }
 
 void DecoderThread::StopTicks() {
@@ -32,8 +48,7 @@ void DecoderThread::StopTicks() {
     {
         std::lock_guard<std::mutex> g(tickLock_);
         stopping_.store(true);
-        timer = timer_;
-        timer_ = nullptr;
+        timer = timer_.exchange(nullptr);
     }
     if (timer) vs_delete_timer(timer);
 }

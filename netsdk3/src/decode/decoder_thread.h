@@ -20,6 +20,8 @@ public:
 
     // Starts the ticks unless they run; -1 once stopped or when no timer could be made.
     int StartTicks(int first_ms, int period_ms, vs_timer_cb tick, void *user);
+    // The period from the next tick on, taken up by the tick itself: the caller may hold a
+    // lock that the decoder's callback waits for, so nothing here waits for the thread.
     // -1 when no ticks run.
     int SetTickPeriod(int period_ms);
     // Ends the ticks for good, waiting for one under way without the ticks' lock: its
@@ -31,9 +33,15 @@ public:
     void End();
 
 private:
+    static void OnTick(void *self);
+
     std::shared_mutex threadLock_;  // held shared by calls that queue work on the thread
     vs_scheduler_t *sched_ = nullptr;
-    std::mutex tickLock_;
-    vs_timer_t *timer_ = nullptr;
+    std::mutex tickLock_;  // starts and stops of the ticks
+    std::atomic<vs_timer_t *> timer_{nullptr};
+    vs_timer_cb tick_ = nullptr;
+    void *tickUser_ = nullptr;
+    std::atomic<int> wantedPeriod_{0};
+    int tickPeriod_ = 0;  // the period the timer runs at (decoder thread)
     std::atomic<bool> stopping_{false};
 };

@@ -1,9 +1,12 @@
 #include "stream_delivery.h"
 
+#include "delivery_gate.h"
 #include "ipc_dev_alarm.h"
 
 void stream_deliver_picture(const tStreamCallback *cb, int kind, const char *text, uint8_t **planes,
                             const int *linesizes, int width, int height) {
+    vex::GatePass pass(vex::PassKind::Delivery);
+    if (!pass) return;
     if (kind == 0) {
         if (!cb->fnVideo) return;
         tStreamVideoFrame frame{};
@@ -21,9 +24,15 @@ void stream_deliver_picture(const tStreamCallback *cb, int kind, const char *tex
     }
 }
 
+void stream_deliver_event(const tStreamCallback *cb, int code) {
+    vex::GatePass pass(vex::PassKind::Delivery);
+    if (pass && cb->fnEvent) cb->fnEvent(code, cb->user);
+}
+
 void stream_deliver_pcm(const tStreamCallback *cb, const int16_t *samples, int bytes, int sampleRate,
                         uint8_t bits) {
-    if (!cb->fnAudio) return;
+    vex::GatePass pass(vex::PassKind::Delivery);
+    if (!pass || !cb->fnAudio) return;
     tStreamAudioFrame frame{const_cast<int16_t *>(samples), bytes, sampleRate, bits};
     cb->fnAudio(&frame, cb->user);
 }

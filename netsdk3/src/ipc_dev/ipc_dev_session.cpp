@@ -72,8 +72,10 @@ void release_rings(tIPCDevSession *s)
     shm_buf_t *rings[2] = {s->video, s->audio};
     for (shm_buf_t *ring : rings) {
         if (ring) {
-            shmbuf_mng_free(ring);
+            // Reset first: once given back another stream may take it (or, after the pool
+            // ended, it is freed).
             shmbuf_mng_reset(ring);
+            shmbuf_mng_free(ring);
         }
     }
     s->video = nullptr;

@@ -231,8 +231,8 @@ void p2p_playback_on_event(tP2pPlaybackMng *p, int type) {
         pthread_mutex_lock(&p->lock);
         p2p_stream_put_text("TYPE=KVT_STREAMERR", p->videoRing);
         pthread_mutex_unlock(&p->lock);
-    } else if (type == LINKV_EVENT_STREAM_FINISHED && p->cb.fnEvent) {
-        p->cb.fnEvent(1, p->cb.user);
+    } else if (type == LINKV_EVENT_STREAM_FINISHED) {
+        stream_deliver_event(&p->cb, 1);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "debug_log.h"
+#include "delivery_gate.h"
 #include "ipc_dev_alarm.h"
 #include "media_types.h"
 #include "p2p_dev_decode_internal.h"
@@ -209,6 +210,9 @@ int p2p_stream_node_del(int type, void *owner) {
 }
 
 int p2p_stream_on_data(int handle, const LinkV_Frame *frame) {
+    // After the SDK's shutdown nothing is written into a ring or handed on.
+    vex::GatePass pass(vex::PassKind::Delivery);
+    if (!pass) return 0;
     tVP2pStreamHandleNode *n = use(handle);
     if (!n) return 0;
     inCallback(n, [&] {
@@ -224,6 +228,8 @@ int p2p_stream_on_data(int handle, const LinkV_Frame *frame) {
 }
 
 int p2p_stream_on_event(int handle, int type, const char *msg, int msgLen, int user1, int user2) {
+    vex::GatePass pass(vex::PassKind::Delivery);
+    if (!pass) return 0;
     if (type == LINKV_EVENT_AUTH_ERROR) {
         VS_LOG_ERR("p2p event EVENT_AUTH_ERROR.\n");
         ipc_dev_alarm_raise(ALARM_TYPE_CLOUD_AUTH);

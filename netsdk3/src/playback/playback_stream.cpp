@@ -294,7 +294,7 @@ void PlaybackStream::OnError(void *user, rtsp_client_error error) {
         p->m_failed = true;
     }
     p->m_replyCv.notify_all();
-    if (p->m_cb.fnEvent) p->m_cb.fnEvent(STREAM_EVENT_ERROR, p->m_cb.user);
+    stream_deliver_event(&p->m_cb, STREAM_EVENT_ERROR);
 }
 
 // Texts of the decoder (stream states) are not passed on: the session's errors are.

@@ -12,6 +12,8 @@ struct Pool {
     std::mutex lock;
     int count = 0;
     shmbuf_mng_node_t *head = nullptr, *tail = nullptr;
+    // Rings still handed out when the pool ended: their owners give them back later.
+    shmbuf_mng_node_t *orphans = nullptr;
 };
 
 Pool g_pool;
@@ -48,11 +50,17 @@ int shmbuf_mng_uninit(void) {
     while (g_pool.head) {
         shmbuf_mng_node_t *n = g_pool.head;
         unlink_node(n);
-        // A decoder of a stream its caller has not closed yet still reads the ring: it
+        g_pool.count--;
+        if (n->in_use) {
+            // Its owner still writes or resets it, and gives it back when its stream closes.
+            n->next = g_pool.orphans;
+            g_pool.orphans = n;
+            continue;
+        }
+        // A decoder of a stream its caller has not closed yet may still read the ring: it
         // goes when that reader lets go.
         shm_buf_destroy_when_unread(n->shmbuf);
         free(n);
-        g_pool.count--;
     }
     return 0;
 }
@@ -92,6 +100,15 @@ int shmbuf_mng_free(shm_buf_t *shmbuf) {
     for (shmbuf_mng_node_t *n = g_pool.head; n; n = n->next) {
         if (n->shmbuf == shmbuf && n->in_use) {
             n->in_use = 0;
+            return 0;
+        }
+    }
+    for (shmbuf_mng_node_t **link = &g_pool.orphans; *link; link = &(*link)->next) {
+        shmbuf_mng_node_t *n = *link;
+        if (n->shmbuf == shmbuf) {
+            *link = n->next;
+            shm_buf_destroy_when_unread(n->shmbuf);
+            free(n);
             break;
         }
     }

@@ -1,7 +1,7 @@
 // The pool of frame ring buffers: hands rings out by exact size and takes them back
 // for reuse, so opening and closing streams does not allocate large areas again and
-// again. Rings are freed only at shmbuf_mng_uninit (a ring a reader still follows then
-// goes when that reader lets go). Also the video ring size ladder
+// again. A ring is freed only once its writer has given it back and its last reader has
+// let go: at shmbuf_mng_uninit, or when given back after it. Also the video ring size ladder
 // and the frame writer that maps the RTSP client's frame types to ring frame types.
 #pragma once
 
@@ -19,15 +19,18 @@ typedef struct shmbuf_mng_node {
 } shmbuf_mng_node_t;
 
 int shmbuf_mng_init(void);
-// Destroys every ring, also those still handed out: their writers must have stopped. A ring
-// a reader still follows goes when that reader detaches (shm_buf_remove_reader).
+// Ends the pool: rings given back are freed, those still handed out are freed when their
+// owner gives them back (shmbuf_mng_free), so an owner may reset and give back its rings
+// after this as before. A ring a reader still follows goes when that reader detaches
+// (shm_buf_remove_reader).
 int shmbuf_mng_uninit(void);
 
 // A ring of exactly size bytes: a free one (no reader still attached) or a new one;
 // null on failure. The ring keeps what it held; reset it before use.
 shm_buf_t *shmbuf_mng_alloc(int size);
-// Gives the ring back; it is handed out again only once every reader has detached.
-// Null, unknown or already free rings change nothing. Returns 0.
+// Gives the ring back; it is handed out again only once every reader has detached (after
+// shmbuf_mng_uninit it is freed then instead). Null, unknown or already free rings change
+// nothing; the ring must not be used after it was given back. Returns 0.
 int shmbuf_mng_free(shm_buf_t *shmbuf);
 int shmbuf_mng_reset(shm_buf_t *shmbuf);
 
