@@ -108,35 +108,57 @@ TEST_F(Pool, StreamsOpeningAndClosingAtOnceNeverShareARing) {
     EXPECT_LE(shmbuf_mng_count(), 4);
 }
 
-TEST_F(Pool, UninitDestroysEveryRing) {
-    shmbuf_mng_alloc(4096);
+TEST_F(Pool, UninitFreesTheRingsGivenBackAndTheOthersWhenTheyAre) {
+    shm_buf_t *held = shmbuf_mng_alloc(4096);
+    ASSERT_NE(held, nullptr);
     shmbuf_mng_free(shmbuf_mng_alloc(8192));
     EXPECT_EQ(shmbuf_mng_count(), 2);
     EXPECT_EQ(shmbuf_mng_uninit(), 0);
     EXPECT_EQ(shmbuf_mng_count(), 0);
+    // Its owner (a cloud stream, which the pool's end does not stop) still writes and resets
+    // it, then gives it back: the sanitizer build sees a write after free or a leak otherwise.
+    const uint8_t frame[16] = {1, 2, 3};
+    EXPECT_EQ(shm_buf_write(held, frame, sizeof frame, SHM_FRAME_AUDIO, 1.0), 0);
+    EXPECT_EQ(shmbuf_mng_reset(held), 0);
+    EXPECT_EQ(shmbuf_mng_free(held), 0);
+    EXPECT_EQ(shmbuf_mng_free(held), 0);  // once only: a second give-back finds nothing
 }
 
-// A ring that a reader (a stream's decoder whose stream is not closed yet) still follows at
-// the pool's end stays readable until that reader lets go, and is freed then: the
-// sanitizer build sees a read after free or a leak otherwise.
-TEST_F(Pool, UninitLeavesARingStillReadToItsLastReader) {
-    shm_buf_t *read = shmbuf_mng_alloc(4096);
-    shm_buf_t *unread = shmbuf_mng_alloc(8192);
-    ASSERT_NE(read, nullptr);
-    ASSERT_NE(unread, nullptr);
-    const uint8_t frame[16] = {1, 2, 3};
-    ASSERT_EQ(shm_buf_write(read, frame, sizeof frame, SHM_FRAME_AUDIO, 1.0), 0);
-    shm_buf_add_reader(read);
-    shm_buf_add_reader(read);
-    EXPECT_EQ(shmbuf_mng_uninit(), 0);
-    EXPECT_EQ(shmbuf_mng_count(), 0);
-    EXPECT_EQ(shm_buf_get_data_size(read), 4096);
-    EXPECT_EQ(shm_buf_remove_reader(read), 1);
-    int found = -1;
-    shm_buf_read_frame(read, SHM_POS_NEWEST, [](void *user, const shm_frame_t *f) { *static_cast<int *>(user) = f->result; },
-                       &found);
-    EXPECT_EQ(found, 0);
-    EXPECT_EQ(shm_buf_remove_reader(read), 0);  // the last reader: the ring is gone now
+// A ring that a reader (a stream's decoder whose stream is not closed yet) still follows
+// stays readable until that reader lets go, and is freed then, whether its owner gave it
+// back before the pool's end or after it: the sanitizer build sees a read after free or a
+// leak otherwise.
+TEST_F(Pool, ARingStillReadAtTheEndGoesWithItsLastReader) {
+    for (bool givenBackFirst : {true, false}) {
+        SCOPED_TRACE(givenBackFirst ? "given back before the end" : "given back after the end");
+        shmbuf_mng_init();
+        shm_buf_t *read = shmbuf_mng_alloc(4096);
+        shm_buf_t *unread = shmbuf_mng_alloc(8192);
+        ASSERT_NE(read, nullptr);
+        ASSERT_NE(unread, nullptr);
+        const uint8_t frame[16] = {1, 2, 3};
+        ASSERT_EQ(shm_buf_write(read, frame, sizeof frame, SHM_FRAME_AUDIO, 1.0), 0);
+        shm_buf_add_reader(read);
+        shm_buf_add_reader(read);
+        if (givenBackFirst) {
+            shmbuf_mng_free(read);
+            shmbuf_mng_free(unread);
+        }
+        EXPECT_EQ(shmbuf_mng_uninit(), 0);
+        EXPECT_EQ(shmbuf_mng_count(), 0);
+        if (!givenBackFirst) {
+            shmbuf_mng_free(read);
+            shmbuf_mng_free(unread);
+        }
+        EXPECT_EQ(shm_buf_get_data_size(read), 4096);
+        EXPECT_EQ(shm_buf_remove_reader(read), 1);
+        int found = -1;
+        shm_buf_read_frame(
+            read, SHM_POS_NEWEST, [](void *user, const shm_frame_t *f) { *static_cast<int *>(user) = f->result; },
+            &found);
+        EXPECT_EQ(found, 0);
+        EXPECT_EQ(shm_buf_remove_reader(read), 0);  // the last reader: the ring is gone now
+    }
 }
 
 // Lets two threads go on together, round after round: each spins until the other has

@@ -33,7 +33,8 @@ VexStreamHandle Vex_DevStream_New(VexDevHandle device);
 // the device's layer record while it lives, so it outlives the device's logout. The handle
 // comes back also when the stream then fails: failures arrive as fnEvent code 1 (also a
 // start the device refused at once). Null for NVRs ("nvr can't play stream"), kinds without
-// streams, a null callback record, or a null or stale device ("devHandle null ptr").
+// streams, a null callback record, a null or stale device ("devHandle null ptr"), or after
+// Vex_Device_UnInit ("Vex_DevStream_Open refused: the SDK is shut down").
 VexStreamHandle Vex_DevStream_Open(VexDevHandle device, int streamType, const tStreamCallback *callbacks);
 // Gives the caller's reference back; the last one stops the decoders (waiting for their
 // current call and a snapshot in progress, at most about 3 s) and gives the stream back to
@@ -47,7 +48,7 @@ int Vex_DevStream_EnableAudio(VexStreamHandle stream, int on);
 // arrives as fnEvent STREAM_EVENT_SNAPSHOT_WRITTEN or STREAM_EVENT_SNAPSHOT_FAILED, one per
 // accepted request. A request made while another is pending is answered with
 // STREAM_EVENT_SNAPSHOT_FAILED. 1 accepted; 0 for a null or empty path, a request that
-// could not be queued, or a null or stale handle.
+// could not be queued, a null or stale handle, or after Vex_Device_UnInit (logged).
 int Vex_DevStream_CaptureJpg(VexStreamHandle stream, const char *path);
 
 #ifdef __cplusplus

@@ -54,13 +54,20 @@ typedef struct vex_record_s *VexRecordHandle;
 // ---- Start-up and shutdown ---------------------------------------------------------------
 // Vex_Device_Init starts, in this order, the camera layer (RTSP client with 16 session
 // threads, frame-buffer pool, camera registry), the NVR layer, the video decoder module,
-// the recorder and the ONVIF layer. Call it before any other function.
+// the recorder and the ONVIF layer. Call it before any other function. Neither it nor
+// Vex_Device_UnInit runs inside a callback of the SDK: both return VEX_INIT_FAILED there
+// ("... from a callback refused") and change nothing.
 #define VEX_INIT_DONE 0      // started (Vex_Device_UnInit: stopped)
 #define VEX_INIT_ALREADY 1   // already started / not started: nothing was done
 #define VEX_INIT_FAILED (-1) // a step failed; the steps done before it were undone
 int Vex_Device_Init(void);
-// Stops the recorder, the decoders, the ONVIF layer, the NVR layer and the camera layer
-// (each tears down what is still registered with it). Recordings still running are closed
+// First refuses every callback and every call that starts work (opening a stream, a
+// recording, a snapshot, a talk channel or a playback: each returns its failure and logs
+// "<call> refused: the SDK is shut down" until the next Vex_Device_Init), and waits for the
+// callbacks, starts and closes under way on other threads, the cloud library's deliveries
+// included (a cloud stream writes nothing more). Then stops the recorder, the decoders, the
+// ONVIF layer, the NVR layer and the camera layer (each tears down what is still registered
+// with it). Recordings still running are closed
 // first (each file complete, as at Vex_Dev_StopRecord) and their threads ended, before the
 // layers free the streams they read. Streams still open call nothing back once it has
 // returned: their decoders and workers have ended (pictures a decoder still held are
@@ -167,8 +174,9 @@ int Vex_SearchDev_Release(VexSearchHandle search);
 // and 4) get a TCP connection to port 8004 of their address (the call waits up to 3 s for
 // it), cloud devices the cloud talk channel. The record comes back also when the channel
 // could not be opened; its subHandle is then null. Null for other kinds (NVRs, NVR channels
-// and ONVIF devices have no talk channel), a null or stale device ("devHandle null ptr"), or
-// no memory ("malloc(sizeof(_tDevHandleInfo)").
+// and ONVIF devices have no talk channel), a null or stale device ("devHandle null ptr"),
+// no memory ("malloc(sizeof(_tDevHandleInfo)"), or after Vex_Device_UnInit
+// ("Vex_Dev_TalkOpen refused: the SDK is shut down").
 _tDevHandleInfo *Vex_Dev_TalkOpen(VexDevHandle device);
 // Sends a block of 16-bit PCM (8000 Hz, mono). 0 the block went out; VEX_TALK_NOT_SENT
 // nothing was sent because the channel is not open (never connected, or a cloud channel not
@@ -187,7 +195,8 @@ int Vex_Dev_TalkClose(_tDevHandleInfo *talk);
 // devices read their live stream's buffers. The callback (may be null) runs on the
 // recording's thread with the handle returned here and a code of eRecordEvent. Null for
 // NVRs, a stream that has not delivered its description yet (no buffers), a path of more
-// than 255 characters, or a null or stale device ("devHandle null ptr").
+// than 255 characters, a null or stale device ("devHandle null ptr"), or after
+// Vex_Device_UnInit ("Vex_Dev_StartRecord refused: the SDK is shut down").
 VexRecordHandle Vex_Dev_StartRecord(VexDevHandle device, const tRecordRequest *request,
                                     const tRecordCallback *callback);
 // Queues the stop and returns at once; the file is closed on the recorder's thread and no
