@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "event_limit.h"
@@ -173,6 +174,70 @@ TEST_F(Audio, ArgumentsAndTimerCalls) {
     ASSERT_EQ(vs_start_decoder_audio(dec, 0), 0);
     EXPECT_EQ(vs_decoder_modify_timeinter_audio(dec, 40), 0);
     EXPECT_EQ(vs_decoder_seek_latest_frame_audio(dec), 0);
+}
+
+// A cloud stream changes its decoder's period while holding the lock that the owner's audio
+// callback takes when it switches listening: the change must not wait for the decoder's
+// thread, which sits in that callback.
+struct LockingOwner {
+    std::mutex ownerLock;  // the device's lock of a cloud stream
+    std::mutex m;
+    std::condition_variable cv;
+    bool inside = false;
+    int blocks = 0;
+};
+
+void on_pcm_taking_the_owner_lock(void *user, const int16_t *, int, int, uint8_t) {
+    auto *o = static_cast<LockingOwner *>(user);
+    {
+        std::lock_guard<std::mutex> g(o->m);
+        o->inside = true;
+        o->cv.notify_all();
+    }
+    std::lock_guard<std::mutex> owner(o->ownerLock);
+    std::lock_guard<std::mutex> g(o->m);
+    ++o->blocks;
+    o->cv.notify_all();
+}
+
+TEST_F(Audio, APeriodChangedUnderTheLockItsCallbackWaitsForDoesNotWaitForTheCallback) {
+    LockingOwner owner;
+    shm_buf_set_video_info(ring, MEDIA_TYPE_G711A, 8000, 0, 0, 0);
+    dec = vs_create_decoder_audio(on_pcm_taking_the_owner_lock, &owner, 10);
+    ASSERT_NE(dec, nullptr);
+    ASSERT_EQ(vs_decoder_set_shmbuf_audio(dec, ring), 0);
+    std::unique_lock<std::mutex> ownerLock(owner.ownerLock);
+    ASSERT_EQ(vs_start_decoder_audio(dec, 1), 0);
+    write(1);
+    {
+        std::unique_lock<std::mutex> g(owner.m);
+        ASSERT_TRUE(owner.cv.wait_for(g, std::chrono::milliseconds(vs::test::kEventLimitMs), [&] { return owner.inside; }));
+    }
+    // The decoder's thread now waits for ownerLock, held here.
+    std::mutex doneLock;
+    std::condition_variable doneCv;
+    int result = 1;
+    bool done = false;
+    std::thread changer([&] {
+        int r = vs_decoder_modify_timeinter_audio(dec, 20);
+        std::lock_guard<std::mutex> g(doneLock);
+        result = r;
+        done = true;
+        doneCv.notify_all();
+    });
+    bool returned;
+    {
+        std::unique_lock<std::mutex> g(doneLock);
+        returned = doneCv.wait_for(g, std::chrono::milliseconds(vs::test::kEventLimitMs), [&] { return done; });
+    }
+    ownerLock.unlock();  // lets a waiting change go too, so that the test ends either way
+    changer.join();
+    EXPECT_TRUE(returned) << "the period change waited for the decoder's callback";
+    EXPECT_EQ(result, 0);
+    // Audio goes on, at the new period.
+    write(3);
+    std::unique_lock<std::mutex> g(owner.m);
+    EXPECT_TRUE(owner.cv.wait_for(g, std::chrono::milliseconds(vs::test::kEventLimitMs), [&] { return owner.blocks >= 3; }));
 }
 
 }  // namespace
