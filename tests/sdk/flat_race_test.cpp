@@ -19,7 +19,6 @@
 #include "early_listening.h"
 #include "flat_fixture.h"
 #include "gst_rtsp_server.h"
-#include "ipc_dev_sdk.h"
 #include "rtsp_face.h"
 #include "stream_sink.h"
 #include "talk_face.h"
@@ -311,10 +310,9 @@ TEST_F(FlatSdk, NoStreamCallbackComesAfterTheShutdownHasReturned)
 }
 
 // A stream's audio callback that calls into its stream while the shutdown waits for it to
-// return: held until the shutdown has stopped the video decoder (its ring has no reader
-// left), so that it runs while the audio decoder, its own, is being stopped, it switches
-// the audio on again. The shutdown refuses that switch instead of waiting on it, and
-// returns.
+// return: held until the shutdown has begun (a start is refused from then on), it switches
+// its audio on again. The shutdown holds nothing that switch needs while it waits, and
+// returns once the callback has.
 TEST_F(FlatSdk, ACallbackCallingItsStreamDuringTheShutdownDoesNotHoldItUp)
 {
     vs_test::GstRtspServer server(small_camera());
@@ -322,12 +320,13 @@ TEST_F(FlatSdk, ACallbackCallingItsStreamDuringTheShutdownDoesNotHoldItUp)
     VexDevHandle dev = connected_camera(server.port(), "CAM-DOWN");
     ASSERT_NE(nullptr, dev);
     struct Own {
+        LogCatcher* log = nullptr;
         std::atomic<VexStreamHandle> stream{nullptr};
-        shm_buf_t* video = nullptr;
         std::atomic<int> blocks{0};
-        std::atomic<bool> hold{false}, inside{false};
+        std::atomic<bool> hold{false}, inside{false}, shutdownSeen{false};
         std::atomic<int> switched{-1};
     } own;
+    own.log = &log();
     tStreamCallback cb{nullptr,
                        [](const tStreamAudioFrame*, void* u) {
                            auto* o = static_cast<Own*>(u);
@@ -335,7 +334,10 @@ TEST_F(FlatSdk, ACallbackCallingItsStreamDuringTheShutdownDoesNotHoldItUp)
                            if (!o->hold.exchange(false))
                                return;
                            o->inside = true;
-                           eventually([o] { return shm_buf_reader_count(o->video) == 0; });
+                           o->shutdownSeen = eventually([o] {
+                               Vex_DevStream_CaptureJpg(o->stream.load(), "");
+                               return o->log->any_contains("Vex_DevStream_CaptureJpg refused: the SDK is shut down");
+                           });
                            o->switched = Vex_DevStream_EnableAudio(o->stream.load(), 1);
                        },
                        nullptr, &own};
@@ -343,16 +345,12 @@ TEST_F(FlatSdk, ACallbackCallingItsStreamDuringTheShutdownDoesNotHoldItUp)
     own.stream = stream;
     EXPECT_EQ(1, Vex_DevStream_EnableAudio(stream, 1));
     ASSERT_TRUE(eventually([&] { return own.blocks >= 1; }));
-    {
-        vex::Held<vex::QBaseDev> d(dev, vex::HandleKind::Device);
-        own.video = ipc_dev_get_shmbuf(vex::LayerAs<tIPCDev>(d->Layer()), STREAM_TYPE_MAIN, 0);
-    }
-    ASSERT_TRUE(eventually([&] { return shm_buf_reader_count(own.video) == 1; }));  // the stream's video decoder
     own.hold = true;
     ASSERT_TRUE(eventually([&] { return own.inside.load(); }));
 
     ASSERT_EQ(VEX_INIT_DONE, Vex_Device_UnInit());  // a hold-up fails the test by its time-out
     started_ = false;
+    EXPECT_TRUE(own.shutdownSeen.load()) << "the callback ran on without seeing the shutdown begin";
     EXPECT_EQ(1, own.switched.load());
     EXPECT_EQ(0, threads_named("AudioDecScher"));
     EXPECT_EQ(1, Vex_DevStream_Close(stream));
