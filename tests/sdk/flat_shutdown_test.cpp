@@ -620,10 +620,13 @@ protected:
             });
             if (!eventually([&] { return second_ != kNone; }))
                 watchdog.hung("the shutdown asked for from a picture callback did not return");
-            EXPECT_EQ(VEX_INIT_FAILED, result_.load());
             EXPECT_EQ(VEX_INIT_FAILED, second_.load());
-            const int pictures = sink.pictures();  // nothing was stopped
-            EXPECT_TRUE(eventually([&] { return sink.pictures() >= pictures + 5; }));
+            if (result_ == VEX_INIT_FAILED) {
+                const int pictures = sink.pictures();  // nothing was stopped
+                EXPECT_TRUE(eventually([&] { return sink.pictures() >= pictures + 5; }));
+            } else {
+                ADD_FAILURE() << "the shutdown from a picture callback gave " << result_.load();
+            }
             shut_down(sink);
             break;
         }
