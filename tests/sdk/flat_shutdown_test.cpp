@@ -302,12 +302,12 @@ const std::vector<linkv_control::MediaFrame>& cloud_video()
     return frames;
 }
 
-// G.711 A-law audio for the two seconds, 40 ms a frame: at 8 kHz throughout, or its second
-// half at 16 kHz.
+// G.711 A-law audio for the two seconds in frames of 320 bytes: 40 ms at 8 kHz throughout,
+// or its second half at 16 kHz, 20 ms a frame (the audio decoder's period changes with it).
 std::vector<linkv_control::MediaFrame> cloud_audio(bool rateChange)
 {
     auto audio = cloud_audio_frames(std::vector<uint8_t>(8000, 0x55), LINKV_AUDIO_ALAW, 8000, 16, 320);
-    auto second = rateChange ? cloud_audio_frames(std::vector<uint8_t>(16000, 0x55), LINKV_AUDIO_ALAW, 16000, 16, 640)
+    auto second = rateChange ? cloud_audio_frames(std::vector<uint8_t>(16000, 0x55), LINKV_AUDIO_ALAW, 16000, 16, 320)
                              : audio;
     for (auto& f : second)
         f.header.timestamp += 1000;
