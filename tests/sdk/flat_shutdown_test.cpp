@@ -42,13 +42,13 @@ namespace {
 
 enum class Kind { CameraLive, OnvifLive, CloudLive, CloudPlayback, Recording, Talk };
 enum class Order {
-    StreamOpen,            // shut down with it open, given back afterwards
-    CloseBeside,           // its close under way on another thread
-    CloseFromCallback,     // its callback's own close refused first
-    ShutdownFromCallback,  // asked for (and a start) from its callback: refused
-    CallsAfter,            // open, record, snapshot, talk after the shutdown: refused
-    LogoutBeside,          // its device logged out on another thread at the same moment
-    AudioPeriodChange,     // cloud: the audio period changes while a callback switches listening
+    StreamOpen,            // 1. shut down with it open, given back afterwards
+    CloseBeside,           // 2. its close under way on another thread
+    CloseFromCallback,     // 3. its callback's own close refused first
+    ShutdownFromCallback,  // 4. asked for (and a start) from its callback: refused
+    CallsAfter,            // 5. open, record, snapshot, talk after the shutdown: refused
+    LogoutBeside,          // 6. its device logged out on another thread at the same moment
+    AudioPeriodChange,     // 7. cloud: the audio period changes while a callback switches listening
 };
 
 struct Row {
@@ -64,6 +64,11 @@ std::string row_name(const Row& row)
     return std::string(kinds[static_cast<int>(row.kind)]) + "_" + orders[static_cast<int>(row.order)];
 }
 
+bool has_stream_callbacks(Kind kind)
+{
+    return kind != Kind::Recording && kind != Kind::Talk;
+}
+
 // Every row but those left out: a recording and a talk channel have no stream callback of
 // their own (the record callback reports only trouble), so orders 3 and 4 do not apply to
 // them; the playback object is not a flat handle and has no refused close of its own
@@ -76,9 +81,8 @@ std::vector<Row> table()
         for (Order order : {Order::StreamOpen, Order::CloseBeside, Order::CloseFromCallback,
                             Order::ShutdownFromCallback, Order::CallsAfter, Order::LogoutBeside,
                             Order::AudioPeriodChange}) {
-            bool streamCallbacks = kind != Kind::Recording && kind != Kind::Talk;
-            if ((order == Order::CloseFromCallback && (!streamCallbacks || kind == Kind::CloudPlayback)) ||
-                (order == Order::ShutdownFromCallback && !streamCallbacks) ||
+            if ((order == Order::CloseFromCallback && (!has_stream_callbacks(kind) || kind == Kind::CloudPlayback)) ||
+                (order == Order::ShutdownFromCallback && !has_stream_callbacks(kind)) ||
                 (order == Order::AudioPeriodChange && kind != Kind::CloudLive))
                 continue;
             rows.push_back({kind, order});
@@ -177,6 +181,9 @@ public:
     virtual void audio_period_change(StreamSink&, const Watchdog&) { ADD_FAILURE() << "no audio period change"; }
     // Ends what start began beyond the device (the cloud session).
     virtual void finish() {}
+    // Waits, with the SDK shut down and the stream still held, for what a peer of the kind
+    // sends on its own.
+    virtual void let_peer_send() {}
 
     void logout()
     {
@@ -351,6 +358,18 @@ public:
                 change_ = static_cast<int>(i);
     }
     void finish() override { session_.close(); }
+    // Frames the library delivers after the shutdown, unless it closed the stream: they must
+    // not reach the rings the shutdown gave back.
+    void let_peer_send() override
+    {
+        const std::vector<int> handles = linkv_control::open_handles(kIotId);
+        if (handles.empty())
+            return;
+        const int handle = handles[0], delivered = linkv_control::delivered(handle);
+        EXPECT_TRUE(eventually([&] {
+            return !linkv_control::is_open(handle) || linkv_control::delivered(handle) >= delivered + 3;
+        }));
+    }
     void audio_period_change(StreamSink& sink, const Watchdog& watchdog) override
     {
         const std::vector<int> handles = linkv_control::open_handles(kIotId);
@@ -589,13 +608,13 @@ protected:
 
     void run(Order order, Subject& subject, StreamSink& sink, const Watchdog& watchdog)
     {
-        const bool streamCallbacks = GetParam().kind != Kind::Recording && GetParam().kind != Kind::Talk;
         switch (order) {
         case Order::StreamOpen:
             shut_down(sink);
+            subject.let_peer_send();
             break;
         case Order::CloseBeside:
-            if (streamCallbacks) {
+            if (has_stream_callbacks(GetParam().kind)) {
                 // A picture callback under way, which the close waits for (its drain), while
                 // the shutdown comes.
                 sink.in_next_picture([this] {
