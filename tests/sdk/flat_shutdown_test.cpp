@@ -589,8 +589,8 @@ protected:
             EXPECT_EQ(0, threads_named(thread)) << thread;
     }
 
-    // fn on another thread, started at the same moment as the shutdown on this one; with a
-    // callback to hold, the shutdown waits until fn is under way and the callback still runs.
+    // fn on another thread, released at the same moment as the shutdown on this one, which
+    // comes once fn has started and underWay() holds.
     void beside_the_shutdown(StreamSink& sink, const std::function<void()>& fn, const std::function<bool()>& underWay)
     {
         std::atomic<bool> go{false}, started{false};
