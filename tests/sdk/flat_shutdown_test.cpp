@@ -487,7 +487,7 @@ public:
         VexRecordHandle rec = nullptr;
         ASSERT_TRUE(eventually([&] { return (rec = Vex_Dev_StartRecord(dev_, &rq, &cb_)) != nullptr; }));
         rec_ = rec;
-        ASSERT_TRUE(eventually([&] { return file_size(rq.path) > 0; }));
+        ASSERT_TRUE(eventually([&] { return file_size(rq.path) > 20 * 1024; }));  // pictures are being written
     }
     void close() override
     {
