@@ -17,6 +17,7 @@
 #include "Vex_Devcie.h"
 #include "debug_log.h"
 #include "fake_rtsp_server.h"
+#include "gst_rtsp_server.h"
 #include "log_catcher.h"
 #include "netns.h"
 
@@ -55,6 +56,36 @@ inline int closed_port()
 inline bool eventually(const std::function<bool()>& pred, int timeout_ms = kEventLimitMs)
 {
     return vs_test::wait_until(pred, timeout_ms);
+}
+
+// Logs the camera in under the given name and waits for its main stream: the handle, or
+// nullptr when it did not come. Asks again when the stream failed, as GStreamer refuses a
+// set-up while a shared pipeline shuts down after its last client (the previous round's
+// shutdown).
+inline VexDevHandle connected_camera(int port, const char* name)
+{
+    tDevLoginInfo info = login_info(0, DEV_TYPE_IPC, name, "127.0.0.1", port);
+    VexDevHandle dev = Vex_Dev_Login(&info);
+    for (int attempt = 0; attempt < 3; attempt++) {
+        eventually([&] { return Vex_Dev_GetState(dev) != VEX_STATE_NOT_YET; });
+        if (Vex_Dev_GetState(dev) == VEX_STATE_CONNECTED)
+            return dev;
+        Vex_Dev_Reconnect(dev, 1);
+    }
+    Vex_Dev_Logout(dev);
+    return nullptr;
+}
+
+// A camera whose main stream has audio and starts a picture group every second, its
+// pictures small enough to decode cheaply under the sanitizers (the decoder's frame threads
+// hold pictures all the same).
+inline vs_test::GstRtspServer::Options small_camera()
+{
+    vs_test::GstRtspServer::Options o;
+    o.main_width = 320;
+    o.main_height = 240;
+    o.key_interval = 25;
+    return o;
 }
 
 class FlatSdk : public ::testing::Test {

@@ -237,36 +237,6 @@ TEST_F(FlatSdk, AStreamClosedWhileCalledFromOtherThreadsAndItsOwnCallback)
     unlink(jpg.c_str());
 }
 
-// Logs the camera in under the given name and waits for its main stream: the handle, or
-// nullptr when it did not come. Asks again when the stream failed, as GStreamer refuses a
-// set-up while a shared pipeline shuts down after its last client (the previous round's
-// shutdown).
-VexDevHandle connected_camera(int port, const char* name)
-{
-    tDevLoginInfo info = login_info(0, DEV_TYPE_IPC, name, "127.0.0.1", port);
-    VexDevHandle dev = Vex_Dev_Login(&info);
-    for (int attempt = 0; attempt < 3; attempt++) {
-        eventually([&] { return Vex_Dev_GetState(dev) != VEX_STATE_NOT_YET; });
-        if (Vex_Dev_GetState(dev) == VEX_STATE_CONNECTED)
-            return dev;
-        Vex_Dev_Reconnect(dev, 1);
-    }
-    Vex_Dev_Logout(dev);
-    return nullptr;
-}
-
-// A camera whose main stream has audio and starts a picture group every second, its
-// pictures small enough to decode cheaply under the sanitizers (the decoder's frame threads
-// hold pictures all the same).
-vs_test::GstRtspServer::Options small_camera()
-{
-    vs_test::GstRtspServer::Options o;
-    o.main_width = 320;
-    o.main_height = 240;
-    o.key_interval = 25;
-    return o;
-}
-
 // The SDK shut down while a stream plays pictures and audio and a snapshot may be under
 // way: once Vex_Device_UnInit has returned, no thread of the SDK is left that could call
 // the stream back (its decoders with their frame threads, its worker, the RTSP threads),

@@ -1,6 +1,6 @@
 // What a stream's callbacks received: pictures with their size (and, when asked, a sum of
-// each), audio blocks, events in order, and whether any callback ran after the test closed
-// the stream.
+// each), audio blocks, events in order, a recording's events, and whether any callback ran
+// after the test closed the stream (or shut the SDK down).
 #pragma once
 
 #include <atomic>
@@ -22,6 +22,18 @@ public:
                 [](const tStreamAudioFrame* f, void* u) { static_cast<StreamSink*>(u)->onAudio(f); },
                 [](int code, void* u) { static_cast<StreamSink*>(u)->onEvent(code); }, this};
     }
+    // A recording's callback: its events are counted, and late like the stream's.
+    tRecordCallback record_callback()
+    {
+        return {[](void* u, void*, int) {
+                    auto* s = static_cast<StreamSink*>(u);
+                    if (s->closed_)
+                        s->late_++;
+                    s->recordEvents_++;
+                },
+                this};
+    }
+    int record_events() const { return recordEvents_.load(); }
 
     // Keeps sum(picture) of every picture from now on.
     void keep_sums(std::function<std::string(const tStreamVideoFrame*)> sum)
@@ -71,6 +83,18 @@ public:
         hold_ = false;
         cond_.notify_all();
     }
+    // Runs fn once, inside the next picture (or audio block) callback, after it was counted:
+    // what a caller's callback does on the SDK's thread.
+    void in_next_picture(std::function<void()> fn)
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        inPicture_ = std::move(fn);
+    }
+    void in_next_audio(std::function<void()> fn)
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        inAudio_ = std::move(fn);
+    }
 
 private:
     void onVideo(const tStreamVideoFrame* f)
@@ -91,6 +115,11 @@ private:
             cond_.wait(hold, [this] { return !hold_; });
             blocked_ = false;
         }
+        std::function<void()> once = std::move(inPicture_);
+        inPicture_ = nullptr;
+        hold.unlock();
+        if (once)
+            once();
     }
     void onAudio(const tStreamAudioFrame* f)
     {
@@ -100,6 +129,14 @@ private:
             rate_ = f->sampleRate;
             audio_++;
         }
+        std::function<void()> once;
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            once = std::move(inAudio_);
+            inAudio_ = nullptr;
+        }
+        if (once)
+            once();
     }
     void onEvent(int code)
     {
@@ -124,13 +161,14 @@ private:
 
     std::atomic<bool> closed_{false};
     std::atomic<int> late_{0}, pictures_{0}, audio_{0}, width_{0}, height_{0}, rate_{0};
-    std::atomic<int> inside_{0}, overlaps_{0}, beforeError_{-1};
+    std::atomic<int> inside_{0}, overlaps_{0}, beforeError_{-1}, recordEvents_{0};
     std::atomic<bool> blocked_{false};
     mutable std::mutex lock_;
     std::condition_variable cond_;
     bool hold_ = false;
     std::vector<int> events_;
     std::function<std::string(const tStreamVideoFrame*)> sum_;
+    std::function<void()> inPicture_, inAudio_;
     std::vector<std::string> sums_;
 };
 
