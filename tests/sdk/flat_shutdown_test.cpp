@@ -640,6 +640,8 @@ protected:
             if (!eventually([&] { return second_ != kNone; }))
                 watchdog.hung("the shutdown asked for from a picture callback did not return");
             EXPECT_EQ(VEX_INIT_FAILED, second_.load());
+            EXPECT_TRUE(log().wait_contains("Vex_Device_UnInit from a callback refused"));
+            EXPECT_TRUE(log().wait_contains("Vex_Device_Init from a callback refused"));
             if (result_ == VEX_INIT_FAILED) {
                 const int pictures = sink.pictures();  // nothing was stopped
                 EXPECT_TRUE(eventually([&] { return sink.pictures() >= pictures + 5; }));
