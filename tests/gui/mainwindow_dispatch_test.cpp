@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <atomic>
 #include <ctime>
 #include <memory>
 #include <thread>
@@ -280,11 +281,21 @@ private slots:
         for (int i = 0; i < 20; ++i)
             devices << Device(QString("C%1").arg(i), QString("192.168.1.%1").arg(100 + i), 0);
         app_->sdk.SetDefaultVxp({"", VXP_RESULT_NONE, 100});
+        // The second reboot is held until the window has let its device list go, its last
+        // step before it stops the batch: the stop then comes while exactly two reboots
+        // have started, the second one in progress.
+        FakeDeviceSdk *sdk = &app_->sdk;
+        auto started = std::make_shared<std::atomic<int>>(0);
+        sdk->SetVxpHook([sdk, started](const QString &, const QString &command) {
+            if (command == kReboot && ++*started == 2)
+                (void)wait_until([sdk] { return sdk->LiveSearches() == 0; });
+        });
         window_->RecvOutputCommand(Command(TABLE_RESTART, devices));
-        QVERIFY(app_->sdk.WaitForCalls("SendVxpCommand", 1));
+        QVERIFY(wait_until([&] { return started->load() == 2; }));
+        QCOMPARE(SettingsSent().size(), 2);
         window_->StopWorkers();
+        QCOMPARE(SettingsSent().size(), 2);
         const int calls = app_->sdk.Calls("SendVxpCommand").size();
-        QVERIFY(calls < devices.size());
         QTest::qWait(300);
         QCOMPARE(app_->sdk.Calls("SendVxpCommand").size(), calls);
         // Asked again afterwards, it does nothing at all.

@@ -41,14 +41,17 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // The search requests published on the bus, as the device list receives them: on the
-// bus's worker, each with its own copy of the request.
+// bus's worker, each with its own copy of the request; or, synchronous, on the publishing
+// thread before the publication returns.
 class SearchRequests {
 public:
     struct Request {
         int type;
         Clock::time_point at;
     };
-    SearchRequests() { vs_event_subscribe_async(g_pEventMng, EVENT_SEARCH, &SearchRequests::OnSearch, this); }
+    explicit SearchRequests(bool sync = false) {
+        vs_event_subscribe(g_pEventMng, EVENT_SEARCH, &SearchRequests::OnSearch, this, sync ? 0 : 1);
+    }
     ~SearchRequests() { vs_event_unsubscribe(g_pEventMng, EVENT_SEARCH, &SearchRequests::OnSearch, this); }
 
     std::vector<Request> all() const {
@@ -109,26 +112,51 @@ private slots:
         app_.reset();
     }
 
-    // The start-up search 100 ms after construction; two clicks 300 ms apart give one
-    // request; a click a second after the last accepted one gives the next.
+    // The start-up search 100 ms after construction; then clicks 100 ms apart: a click
+    // less than a second after the last accepted search gives nothing, a click a second or
+    // more after it gives the next request. The window reads its clock during the click, so
+    // each verdict is checked against the times just before and after the clicks: a starved
+    // GUI thread spreads the clicks out but never changes what they must give.
     void clicksOncePerSecond() {
         VS_TRY_COMPARE(searches_->count(), 1);
         const SearchRequests::Request first = searches_->all().at(0);
         QCOMPARE(first.type, 0);
         QVERIFY(MsBetween(built_, first.at) >= 100);
-        QTest::qWait(1100);
 
+        // Whole milliseconds of the window's wall clock: a gap it reads as a second lies
+        // between 999 and 1001 ms; 1 ms more either side for its drift from the steady clock.
+        const auto shorter = std::chrono::milliseconds(998);
+        const auto longer = std::chrono::milliseconds(1002);
+        const SearchRequests published(true);
         auto *search = Find<QPushButton>(window_.get(), "SearchButton");
-        QTest::mouseClick(search, Qt::LeftButton);
-        VS_TRY_COMPARE(searches_->count(), 2);
-        const Clock::time_point accepted = Clock::now();
-        QTest::qWait(300);
-        QTest::mouseClick(search, Qt::LeftButton);
-        QTest::qWait(200);
-        QCOMPARE(searches_->count(), 2);
-        QTest::qWait(static_cast<int>(1050 - MsBetween(accepted, Clock::now())));
-        QTest::mouseClick(search, Qt::LeftButton);
-        VS_TRY_COMPARE(searches_->count(), 3);
+        // The window read its clock for the last accepted search between these two.
+        Clock::time_point acceptedFrom = built_, acceptedTo = first.at;
+        int accepted = 0, heldBack = 0;
+        const Clock::time_point limit = Clock::now() + kEventLimit;
+        while (accepted < 2 || heldBack == 0) {
+            QVERIFY2(Clock::now() < limit,
+                     qPrintable(QString("%1 clicks went through, %2 were held back").arg(accepted).arg(heldBack)));
+            const int before = published.count();
+            const Clock::time_point from = Clock::now();
+            QTest::mouseClick(search, Qt::LeftButton);
+            const Clock::time_point to = Clock::now();
+            if (published.count() > before) {
+                QVERIFY2(to - acceptedFrom >= shorter,
+                         qPrintable(QString("a click %1 ms after the last search went through")
+                                        .arg(MsBetween(acceptedFrom, to))));
+                acceptedFrom = from;
+                acceptedTo = to;
+                ++accepted;
+            } else {
+                QVERIFY2(from - acceptedTo <= longer,
+                         qPrintable(QString("a click %1 ms after the last search was held back")
+                                        .arg(MsBetween(acceptedTo, from))));
+                ++heldBack;
+            }
+            QTest::qWait(100);
+        }
+        // Each reaches the device list once.
+        VS_TRY_COMPARE(searches_->count(), 1 + accepted);
     }
 
     // Type 0 -> 2 -> 0 within a second switches the page and the count label twice but

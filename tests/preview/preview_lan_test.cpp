@@ -35,6 +35,7 @@
 #include "qvexpreviewdialog.h"
 #include "run_command.h"
 #include "screenshots.h"
+#include "stream_setup.h"
 #include "talk_face.h"
 #include "test_resources.h"
 #include "try_checks.h"
@@ -173,11 +174,13 @@ void PreviewLanTest::previewShowsVideoListensAndTalks() {
     QVERIFY(talk.port() == TalkFace::kPort);
 
     bool shown = false;
+    QStringList setUp;  // of the main stream, when the first picture showed
     double heard = 0, heardAgain = 0, sent = 0;
     QByteArray talked;
     WhenModal([&](QWidget *dialog) {
         auto *pane = dialog->findChild<QStreamWnd *>("widget_preciew");
         shown = QTest::qWaitFor([&] { return ShowsColourBars(pane->RenderWidget()); }, kEventLimitMs);
+        setUp = MainStreamSetUp(*server);
         SaveScreenGrab(dialog, "preview", "live_preview_video");
         if (!sound) {
             QTest::mouseClick(dialog->findChild<QPushButton *>("pushButton_close"), Qt::LeftButton);
@@ -221,6 +224,9 @@ void PreviewLanTest::previewShowsVideoListensAndTalks() {
     factory.OpenPreviewDialog(Camera(server->port()), kUser, kPassword, &parent);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY2(shown, "the preview showed no picture");
+    // The first picture came from the first try: no request sat out its time-out and went
+    // again.
+    QCOMPARE(setUp.join(", "), kMainStreamSetUp.join(", "));
     QVERIFY2(sound, "no PulseAudio daemon could start: listening and talk-back went unchecked");
     QCOMPARE(heard, 440.0);
     QCOMPARE(heardAgain, 440.0);

@@ -1,7 +1,7 @@
 // The live preview's whole road on the fake LAN: the program finds the camera (the fake
 // camera's search face at 192.168.1.30, GStreamer's RTSP server on its port 554), shows it
 // in the camera table, and the row's Preview button opens the live preview, which shows
-// the camera's picture within 5 seconds.
+// the camera's picture from its first try at the stream.
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
@@ -20,6 +20,7 @@
 #include "qstreamwnd.h"
 #include "qvexbatchtablewidget.h"
 #include "screenshots.h"
+#include "stream_setup.h"
 #include "test_resources.h"
 #include "try_checks.h"
 #include "vexseachtool.h"
@@ -105,18 +106,23 @@ void PreviewRowLanTest::rowPreviewButtonShowsTheCamerasPicture() {
 
     QString opened;
     bool shown = false;
+    QStringList setUp;  // of the main stream, when the first picture showed
     WhenModal([&](QWidget *dialog) {
         opened = dialog->metaObject()->className();
         auto *pane = dialog->findChild<QStreamWnd *>("widget_preciew");
         // The limit is only against a stream that never plays.
         shown = pane && QTest::qWaitForWindowExposed(dialog, kEventLimitMs) &&
                 QTest::qWaitFor([&] { return ShowsColourBars(pane->RenderWidget()); }, kEventLimitMs);
+        setUp = MainStreamSetUp(*server_);
         SaveScreenGrab(dialog, "preview", "live_preview_from_row");
         QMetaObject::invokeMethod(dialog, "OnButtonClose");
     });
     QTest::mouseClick(preview, Qt::LeftButton);
     VS_TRY_COMPARE(opened, QString("QVexPreviewDialog"));
     QVERIFY2(shown, "no picture within the event limit of the preview opening");
+    // The first picture came from the first try: no request sat out its time-out and went
+    // again.
+    QCOMPARE(setUp.join(", "), kMainStreamSetUp.join(", "));
 }
 
 QTEST_MAIN(PreviewRowLanTest)

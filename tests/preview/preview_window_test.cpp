@@ -130,9 +130,10 @@ void PreviewWindowTest::alarmIconsStayFiveSecondsAfterTheLast() {
     wnd.StartPreview(Request());
     auto *move = wnd.Caption()->findChild<QLabel *>("MoveLabel");
     auto *ai = wnd.Caption()->findChild<QLabel *>("AiLabel");
+    // Times from just before an alarm is delivered: its icon's timer cannot start earlier.
     QElapsedTimer clock;
     clock.start();
-    qint64 lastMotion = 0;  // the icon's timer cannot start before its alarm is delivered
+    qint64 lastMotion = 0;
     for (int i = 0; i < 3; ++i) {
         lastMotion = clock.elapsed();
         DeliverFromDecoder(*sdk_, 4);
@@ -141,11 +142,24 @@ void PreviewWindowTest::alarmIconsStayFiveSecondsAfterTheLast() {
             QTest::qWait(1000);
     }
     QVERIFY(!Shown(ai));  // each kind has its own icon
+    const qint64 aiAlarm = clock.elapsed();
     DeliverFromDecoder(*sdk_, 13);
     VS_TRY_VERIFY(Shown(ai));
-    QTRY_VERIFY_WITH_TIMEOUT(!Shown(move), 8000);
-    QVERIFY2(clock.elapsed() - lastMotion >= 4500, qPrintable(QString::number(clock.elapsed() - lastMotion)));
-    QTRY_VERIFY_WITH_TIMEOUT(!Shown(ai), 8000);
+    qint64 moveGone = -1, aiGone = -1;
+    VS_TRY_VERIFY(([&] {
+        if (moveGone < 0 && !Shown(move))
+            moveGone = clock.elapsed();
+        if (aiGone < 0 && !Shown(ai))
+            aiGone = clock.elapsed();
+        return moveGone >= 0 && aiGone >= 0;
+    }()));
+    // Qt's coarse timer fires up to 5 % early or late; a loaded machine only runs the GUI
+    // thread later.
+    for (const qint64 stayed : {moveGone - lastMotion, aiGone - aiAlarm})
+        QVERIFY2(stayed >= 5000 * 95 / 100 && stayed <= 5000 + 1500,
+                 qPrintable(QString("motion icon %1 ms, AI icon %2 ms after their last alarm")
+                                .arg(moveGone - lastMotion)
+                                .arg(aiGone - aiAlarm)));
     // The counts went back to 0: the next alarm shows the icon again for its own 5 s.
     DeliverFromDecoder(*sdk_, 4);
     VS_TRY_VERIFY(Shown(move));

@@ -387,12 +387,20 @@ void BatchUpdateDialogTest::cancelDuringLoginsStartsNoMore() {
     FakeDeviceSdk sdk;
     sdk.AcceptPushes(true);
     sdk.SetLoginDelay(100);
+    // The third login is held until the cancel is confirmed: exactly three have started
+    // when the stop comes, the third one under way.
+    std::atomic<int> started{0};
+    std::atomic<bool> confirmed{false};
+    sdk.SetLoginHook([&](const QString &) {
+        if (++started == 3)
+            (void)wait_until([&] { return confirmed.load(); });
+    });
     const QList<tVBatchInformation> devices = Cameras(20);
     DialogRuntime runtime(&sdk, devices);
     QVERIFY(runtime.ok());
-    bool confirmed = false;
     const UpdateRun run = RunThroughFactory(devices, [&](QWidget *dialog) {
-        VS_TRY_VERIFY(sdk.LivePushes() >= 2);
+        VS_TRY_COMPARE(started.load(), 3);
+        QCOMPARE(sdk.LivePushes(), 2);
         WhenModalOf("QAffirmDialog", [&](QWidget *question) {
             QTest::mouseClick(question->findChild<QPushButton *>("pushButton_OK"), Qt::LeftButton);
             confirmed = true;
@@ -401,7 +409,8 @@ void BatchUpdateDialogTest::cancelDuringLoginsStartsNoMore() {
     });
     QCOMPARE(run.destroyed, 1);
     QVERIFY2(confirmed, "the cancel was not confirmed");
-    QVERIFY2(sdk.Logins().size() < 15, qPrintable(QString("%1 logins").arg(sdk.Logins().size())));
+    QCOMPARE(sdk.Calls("Login").size(), 3);
+    QCOMPARE(sdk.Logins().size(), 3);  // the one under way finished
     QCOMPARE(sdk.LivePushes(), 0);
     QCOMPARE(sdk.LiveDevices(), 0);
     QCOMPARE(sdk.Calls("UpdateFree").size(), sdk.Calls("UpdateCreate").size());

@@ -164,6 +164,11 @@ void FakeDeviceSdk::SetLoginDelay(int ms) {
     loginDelayMs_ = ms;
 }
 
+void FakeDeviceSdk::SetLoginHook(std::function<void(const QString &)> hook) {
+    std::lock_guard<std::mutex> hold(lock_);
+    loginHook_ = std::move(hook);
+}
+
 void FakeDeviceSdk::ScriptNvrConfig(const QString &deviceId, int command, const FakeNvrAnswer &answer) {
     std::lock_guard<std::mutex> hold(lock_);
     nvrAnswers_[qMakePair(deviceId, command)] = answer;
@@ -395,10 +400,14 @@ SdkDevice *FakeDeviceSdk::Login(const tDevLoginInfo &info) {
     const QString id = QString::fromUtf8(info.devId);
     Log("Login", id, QString("type=%1 ip=%2 user=%3").arg(info.devType).arg(info.ip).arg(info.user));
     int delayMs;
+    std::function<void(const QString &)> hook;
     {
         std::lock_guard<std::mutex> hold(lock_);
         delayMs = loginDelayMs_;
+        hook = loginHook_;
     }
+    if (hook)
+        hook(id);
     std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
     std::lock_guard<std::mutex> hold(lock_);
     logins_.push_back(info);

@@ -79,6 +79,9 @@ public:
     // How long every login takes on the caller's thread (default 0; an NVR's real login
     // waits for its session).
     void SetLoginDelay(int ms);
+    // Runs at the start of every Login, on the caller's thread, before its delay: lets a
+    // test hold a login under way.
+    void SetLoginHook(std::function<void(const QString &deviceId)> hook);
     // NVR configuration answers per device and command id (unscripted: -1).
     void ScriptNvrConfig(const QString &deviceId, int command, const FakeNvrAnswer &answer);
 
@@ -201,6 +204,7 @@ private:
     QMap<int, QVector<tSearchResult>> searchResults_;
     QMap<QString, int> loginStates_;
     int loginDelayMs_ = 0;
+    std::function<void(const QString &)> loginHook_;
     QVector<tDevLoginInfo> logins_;
     QMap<QPair<QString, int>, FakeNvrAnswer> nvrAnswers_;
     std::map<Device *, std::unique_ptr<Device>> devices_;

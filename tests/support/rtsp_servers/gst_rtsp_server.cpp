@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fstream>
+
 #include "event_limit.h"
 
 namespace vs_test {
@@ -23,6 +25,14 @@ GstRtspServer::GstRtspServer(const Options &options) : address_(options.address)
                                      "--port", std::to_string(options.port), "--key-interval",
                                      std::to_string(options.key_interval), "--main-size",
                                      std::to_string(options.main_width) + "x" + std::to_string(options.main_height)};
+    char request_log[] = "/tmp/vs-gst-rtsp-requests-XXXXXX";
+    const int log_fd = mkstemp(request_log);
+    if (log_fd >= 0) {
+        close(log_fd);
+        request_log_ = request_log;
+        args.push_back("--request-log");
+        args.push_back(request_log_);
+    }
     for (const auto &clip : options.audio_clips) {
         args.push_back("--audio-clip");
         args.push_back(clip.first);
@@ -74,6 +84,8 @@ GstRtspServer::GstRtspServer(const Options &options) : address_(options.address)
 
 GstRtspServer::~GstRtspServer()
 {
+    if (!request_log_.empty())
+        unlink(request_log_.c_str());
     if (stdin_ >= 0)
         close(stdin_);
     if (pid_ <= 0)
@@ -87,6 +99,24 @@ GstRtspServer::~GstRtspServer()
     }
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
+}
+
+std::vector<std::string> GstRtspServer::requests(const std::string &mount) const
+{
+    const std::string base = url("");
+    std::vector<std::string> found;
+    std::ifstream log(request_log_);
+    std::string line;
+    // A line still being written has no end yet and is left for the next call.
+    while (std::getline(log, line) && !log.eof()) {
+        const size_t space = line.find(' ');
+        if (space == std::string::npos || line.compare(space + 1, base.size(), base) != 0)
+            continue;
+        const std::string path = line.substr(space + 1 + base.size());
+        if (path == mount || path.rfind(mount + "/", 0) == 0)
+            found.push_back(line.substr(0, space + 1) + path);
+    }
+    return found;
 }
 
 std::string GstRtspServer::url(const std::string &path) const

@@ -40,6 +40,9 @@ public:
 
     int port() const { return port_; }  // 0 when the server could not be started
     std::string url(const std::string &path) const;
+    // "<METHOD> <path>" of every request so far for mount (such as "/stream1": the mount
+    // and its tracks), in the order they came, each noted before it was answered.
+    std::vector<std::string> requests(const std::string &mount) const;
     // Freezes the server (its connections stay open but nothing is sent; returns once it
     // stands still) or lets it go on.
     void freeze();
@@ -52,6 +55,7 @@ private:
     int stdin_ = -1;
     int port_ = 0;
     std::string address_;
+    std::string request_log_;  // a file of our own, the server's notes of its requests
 };
 
 }  // namespace vs_test

@@ -4,12 +4,14 @@
 Usage: gst_rtsp_server.py [open|digest|basic|both] [session timeout in seconds]
                           [--address A] [--port P] [--clip MOUNT FILE]...
                           [--audio-clip MOUNT FILE]...
-                          [--key-interval N] [--main-size WxH]
+                          [--key-interval N] [--main-size WxH] [--request-log FILE]
 Prints "PORT <n>" once it listens, then serves until its standard input closes.
 The credentials of the protected modes are admin / "pass word". A clip is an MP4 file of
 H.264 video served from its start to each client, seekable, as recorded files are. An audio clip is a QuickTime file of H.264 video and G.711
 A-law audio, served with both.
 --main-size changes the picture size of the camera's main stream (/stream1, 1280x720).
+--request-log appends "<method> <address>" for every request to FILE as it arrives, before
+it is answered.
 """
 import ctypes
 import sys
@@ -81,7 +83,8 @@ def refuse_seeking(_factory, media):
 
 def parse_args(argv):
     positional, clips = [], {}
-    options = {"--address": "127.0.0.1", "--port": "0", "--key-interval": "0", "--main-size": "1280x720"}
+    options = {"--address": "127.0.0.1", "--port": "0", "--key-interval": "0", "--main-size": "1280x720",
+               "--request-log": ""}
     i = 1
     while i < len(argv):
         if argv[i] in ("--clip", "--audio-clip"):  # mounts of NVRs hold "=" and "&": two arguments
@@ -96,7 +99,30 @@ def parse_args(argv):
     mode = positional[0] if positional else "open"
     session_timeout = int(positional[1]) if len(positional) > 1 else 0
     return (mode, session_timeout, options["--address"], options["--port"], clips,
-            int(options["--key-interval"]), options["--main-size"])
+            int(options["--key-interval"]), options["--main-size"], options["--request-log"])
+
+
+REQUESTS = ("options", "describe", "setup", "play", "pause", "teardown", "get-parameter", "set-parameter")
+
+
+def log_requests(server, path):
+    """Notes each request before it is answered: a client that has its answer finds its
+    request in the file."""
+    log = open(path, "a")
+    lock = threading.Lock()
+
+    def noter(method):
+        def note(_client, ctx):
+            with lock:
+                log.write("%s %s\n" % (method, ctx.uri.get_request_uri() if ctx.uri else "*"))
+                log.flush()
+            return GstRtsp.RTSPStatusCode.OK
+        return note
+
+    def on_client(_server, client):
+        for request in REQUESTS:
+            client.connect("pre-%s-request" % request, noter(request.upper().replace("-", "_")))
+    server.connect("client-connected", on_client)
 
 
 def clip_launch(path, audio):
@@ -109,7 +135,7 @@ def clip_launch(path, audio):
 
 
 def main():
-    mode, session_timeout, address, port, clips, key_interval, main_size = parse_args(sys.argv)
+    mode, session_timeout, address, port, clips, key_interval, main_size, request_log = parse_args(sys.argv)
     Gst.init(None)
     server = GstRtspServer.RTSPServer()
     server.set_address(address)
@@ -158,6 +184,8 @@ def main():
             methods |= int(GstRtsp.RTSPAuthMethod.BASIC)
         set_methods(auth, methods)
         server.set_auth(auth)
+    if request_log:
+        log_requests(server, request_log)
     if session_timeout > 0:
         def on_client(_server, client):
             client.connect("new-session", lambda _c, session: session.set_timeout(session_timeout))
