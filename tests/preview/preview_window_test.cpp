@@ -153,10 +153,9 @@ void PreviewWindowTest::alarmIconsStayFiveSecondsAfterTheLast() {
             aiGone = clock.elapsed();
         return moveGone >= 0 && aiGone >= 0;
     }()));
-    // Qt's coarse timer fires up to 5 % early or late; a loaded machine only runs the GUI
-    // thread later.
+    // Never sooner than 5 s; a loaded machine only runs the GUI thread later.
     for (const qint64 stayed : {moveGone - lastMotion, aiGone - aiAlarm})
-        QVERIFY2(stayed >= 5000 * 95 / 100 && stayed <= 5000 + 1500,
+        QVERIFY2(stayed >= 5000 && stayed <= 5000 + 1500,
                  qPrintable(QString("motion icon %1 ms, AI icon %2 ms after their last alarm")
                                 .arg(moveGone - lastMotion)
                                 .arg(aiGone - aiAlarm)));

@@ -214,7 +214,7 @@ void QPreviewWnd::RecvStreamEvent(int nevent) {
     case 4:  // motion
         ++m_nMoveCount;
         m_pToolUi->MoveLabel->show();
-        QTimer::singleShot(kAlarmIconMs, this, &QPreviewWnd::RecvMoveMotionEvent);
+        QTimer::singleShot(kAlarmIconMs, Qt::PreciseTimer, this, &QPreviewWnd::RecvMoveMotionEvent);
         break;
     case 8:  // address conflict
         m_pDrawWidget->SetText(tr("Ip confilct"));
@@ -222,7 +222,7 @@ void QPreviewWnd::RecvStreamEvent(int nevent) {
     case 13:  // human detection
         ++m_nAiCount;
         m_pToolUi->AiLabel->show();
-        QTimer::singleShot(kAlarmIconMs, this, &QPreviewWnd::RecvAiMotionEvent);
+        QTimer::singleShot(kAlarmIconMs, Qt::PreciseTimer, this, &QPreviewWnd::RecvAiMotionEvent);
         break;
     default:
         break;
