@@ -44,6 +44,10 @@ LinkV_Bool putReply(char* reply, int capacity, const std::string& text) {
 
 // ---- the handles' threads ----
 
+int64_t nowUs() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
+}
+
 // A frame to hand over: the media's bytes (never copied) with the header as delivered.
 struct Delivery {
     LinkV_Frame header{};
@@ -102,11 +106,13 @@ void deliverFrame(State& s, Stream& st, Delivery& d, std::unique_lock<std::mutex
     lk.unlock();
     d.header.data = d.frame->bytes.data();
     d.header.length = (int32_t)d.frame->bytes.size();
+    linkv_control::Handover h;
+    h.calledUs = nowUs();
     if (cb) cb(st.handle, &d.header);
-    int64_t now = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
+    h.returnedUs = nowUs();
     lk.lock();
     ++st.delivered;
-    if (st.vod) st.returnedAt.push_back(now);
+    if (st.vod) st.handovers.push_back(h);
     st.busy = false;
 }
 

@@ -165,11 +165,11 @@ int delivered(int handle) {
     return it == s.streams.end() ? 0 : it->second->delivered;
 }
 
-std::vector<int64_t> returned_at(int handle) {
+std::vector<Handover> handovers(int handle) {
     State& s = state();
     std::lock_guard<std::mutex> lk(s.mu);
     auto it = s.streams.find(handle);
-    return it == s.streams.end() ? std::vector<int64_t>() : it->second->returnedAt;
+    return it == s.streams.end() ? std::vector<Handover>() : it->second->handovers;
 }
 
 std::vector<int> open_handles(const std::string& iotId) {

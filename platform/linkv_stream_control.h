@@ -71,8 +71,12 @@ void raise_event(int handle, int type, const std::string& message);
 bool wait_idle(int handle, int timeout_ms);
 // Frames the handle's callbacks received so far.
 int delivered(int handle);
-// When each of the handle's frame callbacks returned, in microseconds of the steady clock.
-std::vector<int64_t> returned_at(int handle);
+// When a recording's frame callback was called and when it returned, in microseconds of
+// the steady clock.
+struct Handover {
+    int64_t calledUs = 0, returnedUs = 0;
+};
+std::vector<Handover> handovers(int handle);
 
 // ---- recordings ----
 struct Recording {

@@ -51,7 +51,7 @@ struct Stream {
     bool busy = false;    // a callback of this handle is running
     bool exited = false;  // the thread has ended
     int delivered = 0;
-    std::vector<int64_t> returnedAt;  // us, steady clock
+    std::vector<linkv_control::Handover> handovers;
     std::condition_variable wake;
     std::thread thread;
 };

@@ -331,12 +331,16 @@ TEST_F(Decoder, PausedDecoderAnswersSnapshotWithFailureAndDeletionReleasesAWaite
     EXPECT_EQ(vs_decoder_capture_jpg(dec, dir.file("p.jpg").c_str()), -1);
     EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(VS_DECODER_CAPTURE_WAIT_MS - 100));
     // A caller still waiting when the decoder is deleted is answered, not left on freed memory.
+    // Its own time-out cannot end its wait before the wait's length has passed since the
+    // thread was started: a delete that returns sooner was not waiting for that time-out.
     std::atomic<int> r{9};
+    t0 = std::chrono::steady_clock::now();
     std::thread waiter([&] { r = vs_decoder_capture_jpg(dec, dir.file("q.jpg").c_str()); });
     ASSERT_TRUE(wait_until([&] { return vs_decoder_capture_pending(dec) == 1; }));  // inside its wait
-    t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(vs_delete_decoder(dec), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(VS_DECODER_CAPTURE_WAIT_MS / 2));
+    const auto since_waiter = std::chrono::steady_clock::now() - t0;
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(since_waiter).count(), VS_DECODER_CAPTURE_WAIT_MS)
+        << "the delete waited for the waiter's time-out";
     dec = nullptr;
     waiter.join();
     EXPECT_EQ(r.load(), -1);

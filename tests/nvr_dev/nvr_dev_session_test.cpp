@@ -112,7 +112,7 @@ TEST_F(NvrSessionTest, LoginAnswerMustBeWholeAndRight)
         fake_->set_reply(3, c.how, 1, 30);
         auto t0 = std::chrono::steady_clock::now();
         EXPECT_EQ(c.want, open_session()) << static_cast<int>(c.how);
-        EXPECT_LT(ms_since(t0), 2000);
+        EXPECT_LT(ms_since(t0), intervals_.login_reply_timeout_ms + kSchedulingSlackMs);
         EXPECT_EQ(c.want > 0 ? 1 : -1, nvr_dev_session_get_state(s_));
         if (c.want > 0) {
             // The login body was read off: the stream is in step for the first command.
@@ -211,7 +211,6 @@ TEST_F(NvrSessionTest, TimingDefaultsToTheProtocolsValues)
 // by what a loaded machine takes to run the caller again.
 TEST_F(NvrSessionTest, UnansweredCommandTimesOutBetweenCheckAndLimit)
 {
-    const long long kSchedulingSlackMs = 1500;
     struct Case {
         bool defaults;
         long long at_least, below;

@@ -25,17 +25,21 @@
 
 namespace vs::test {
 
+// What a loaded machine may add to a time that the session's design fixes.
+constexpr long long kSchedulingSlackMs = 1500;
+
 inline tNvrSessionIntervals fast_intervals()
 {
     tNvrSessionIntervals iv = nvr_dev_session_default_intervals();
     iv.first_delay_ms = 20;
     iv.heartbeat_ms = 50;
     iv.trans_check_ms = 20;
-    // Generous enough for a loaded machine under a sanitizer; tests of the time-outs
-    // themselves shorten them.
-    iv.trans_timeout_ms = 1000;
-    iv.wait_limit_ms = 1500;
-    iv.login_reply_timeout_ms = 1000;
+    // Every round trip, the login's too, must come within these: a starved process under a
+    // sanitizer may take 1.5 s and more for one that takes a millisecond on a quiet
+    // machine. Tests of the time-outs themselves shorten them.
+    iv.trans_timeout_ms = 2500;
+    iv.wait_limit_ms = 3000;
+    iv.login_reply_timeout_ms = 2500;
     return iv;
 }
 

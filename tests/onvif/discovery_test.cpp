@@ -8,6 +8,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <fstream>
 #include <map>
@@ -16,6 +17,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fake_discovery.h"
@@ -75,10 +77,11 @@ std::pair<long, int> udp_queued(const std::string &ip)
     return {queued, sockets};
 }
 
-// The scheduler state letter of the search's thread ('S' sleeping, 'R' running).
-std::string search_thread_states(int samples)
+// How many times the search's thread was switched out so far (it waited, or was preempted
+// while running): an idle thread adds none, one that polls adds one per poll. -1 when no
+// such thread is found.
+long search_thread_switches()
 {
-    std::string states;
     DIR *dir = opendir("/proc/self/task");
     std::string tid;
     while (struct dirent *e = dir ? readdir(dir) : nullptr) {
@@ -89,15 +92,14 @@ std::string search_thread_states(int samples)
     }
     if (dir)
         closedir(dir);
-    for (int i = 0; i < samples && !tid.empty(); ++i) {
-        std::ifstream stat("/proc/self/task/" + tid + "/stat");
-        std::string text;
-        std::getline(stat, text);
-        size_t close = text.rfind(')');
-        if (close != std::string::npos && close + 2 < text.size())
-            states += text[close + 2];
-    }
-    return states;
+    if (tid.empty())
+        return -1;
+    std::ifstream status("/proc/self/task/" + tid + "/status");
+    long switches = 0;
+    for (std::string line; std::getline(status, line);)
+        if (line.find("ctxt_switches:") != std::string::npos)
+            switches += std::stol(line.substr(line.find(':') + 1));
+    return switches;
 }
 
 constexpr char kWsddUuid[] = "2f0c7a5e-1b9d-4c8e-9a4f-5d6e7f809123";
@@ -276,10 +278,13 @@ TEST(OnvifDiscovery, IdleBetweenWindowsAndFoundAgainOnEachStart)
     ASSERT_TRUE(vs_test::wait_until([&] { return found.size() >= 3; }));
     ASSERT_TRUE(vs_test::wait_until([] { return udp_queued("192.168.1.5").second == 0; },
                                     ONVIF_SEARCH_WINDOW_MS + 5000));
-    // A thread that polls never sleeps for a whole run of samples; one that waits on its
-    // loop does, once it has closed the window (under load it may first wait for a CPU).
-    EXPECT_TRUE(vs_test::wait_until([] { return search_thread_states(50) == std::string(50, 'S'); }))
-        << "no CPU while idle";
+    // Once the window is closed nothing is due: over a second the thread wakes at most to
+    // finish that close, where one that polls every few milliseconds wakes a hundred times
+    // or more. Load may cost a poller some wake-ups; it gives an idle thread none.
+    const long before = search_thread_switches();
+    ASSERT_GE(before, 0) << "the search's thread";
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_LE(search_thread_switches() - before, 2) << "no CPU while idle";
     ASSERT_EQ(onvif_dev_search(search), 0);
     EXPECT_TRUE(vs_test::wait_until([&] { return found.size() >= 6; }));
     EXPECT_EQ(onvif_dev_search_delete(search), 0);

@@ -139,7 +139,6 @@ TEST_F(CloudPlayback, CloudFilePlaysAtItsTimeStamps) {
     addFile("paced.mp4", frames);
     tStreamCallback cb = sink_.callbacks(false);
     auto req = request(P2P_VOD_CLOUD, "paced.mp4");
-    const auto asked = std::chrono::steady_clock::now();
     pb_ = p2p_dev_playback_create(dev_, &cb, &req);
     ASSERT_NE(nullptr, pb_);
     int h = handle();
@@ -147,23 +146,26 @@ TEST_F(CloudPlayback, CloudFilePlaysAtItsTimeStamps) {
     ASSERT_TRUE(sink_.wait([&] { return sink_.count(kEnded) == 1 && sink_.pictureAt.size() + 6 >= frames.size(); }));
     // When the playback let go of each frame, against the frame's time stamp. The jitter is
     // reported, not judged: it depends on the machine's load, which can only make it late.
-    std::vector<int64_t> at = linkv_control::returned_at(h);
+    std::vector<linkv_control::Handover> at = linkv_control::handovers(h);
     ASSERT_EQ(frames.size(), at.size());
     double worst = 0;
     for (size_t i = 0; i < at.size(); ++i)
-        worst = std::max(worst, std::fabs((double)(at[i] - at[0]) / 1000.0 - (double)frames[i].header.timestamp));
-    double played = (double)(at.back() - at.front()) / 1000.0;
+        worst = std::max(worst, std::fabs((double)(at[i].returnedUs - at[0].returnedUs) / 1000.0 -
+                                          (double)frames[i].header.timestamp));
+    double played = (double)(at.back().returnedUs - at.front().returnedUs) / 1000.0;
     double span = (double)(frames.back().header.timestamp - frames.front().header.timestamp);
     RecordProperty("played_ms", (int)played);
     RecordProperty("clip_ms", (int)span);
     RecordProperty("worst_jitter_ms", (int)worst);
     printf("paced playback: %.0f ms for %.0f ms of clip, worst jitter %.1f ms\n", played, span, worst);
-    // Paced, the last frame cannot go before the clip's length has passed since the playback
-    // was asked for. Counted from the first frame instead, a first frame let go late (the
-    // playback's thread starved) shortens the span while the rest keep their times.
-    const int64_t askedUs =
-        std::chrono::duration_cast<std::chrono::microseconds>(asked.time_since_epoch()).count();
-    EXPECT_GE((double)(at.back() - askedUs) / 1000.0, 0.95 * span) << "the frames were not paced";
+    // The clock starts at the first frame's hand-over at the latest, so no frame may go
+    // before its time stamp's distance from the first has passed since then; late is
+    // allowed. 1 us for the microseconds both times were cut to. The first early frame
+    // is enough.
+    for (size_t i = 1; i < at.size(); ++i) {
+        const int64_t dueUs = 1000 * (int64_t)(frames[i].header.timestamp - frames[0].header.timestamp);
+        ASSERT_GE(at[i].returnedUs - at[0].calledUs + 1, dueUs) << "frame " << i << " went early";
+    }
 }
 
 TEST_F(CloudPlayback, FastSpeedsStoreKeyFramesOnly) {

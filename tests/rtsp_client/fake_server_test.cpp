@@ -602,6 +602,7 @@ TEST_F(FakeServerTest, KeepAliveGoesOutOncePerHalfSessionTimeout)
         fake_camera_reply(peer, req, fake_h264_sdp(), "1234ABCD;timeout=2");
     });
     ClientProbe probe;
+    const Clock::time_point opened = Clock::now();
     VRTSPCliSession *s = open(srv, probe);
     ASSERT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_READY));
     ASSERT_TRUE(ClientProbe::poll_until([&] { return srv.count("OPTIONS") >= 3; }, 14000));
@@ -609,8 +610,13 @@ TEST_F(FakeServerTest, KeepAliveGoesOutOncePerHalfSessionTimeout)
     for (const RtspRequest &r : srv.requests())
         if (r.method == "OPTIONS")
             sent.push_back(r.received);
-    // Two intervals, not a burst: more than one apart even when the first came late.
-    EXPECT_GT(std::chrono::duration<double>(sent.at(2) - sent.at(0)).count(), 1.0);
+    // A late tick only pushes the rest later, so the n-th keep-alive is never before
+    // the first tick plus n-1 intervals. The loop's timers count whole milliseconds of
+    // a clock that may lag ours by one: 2 ms of slack, far below an interval.
+    for (size_t n = 0; n < 3; n++) {
+        const double ms_after_open = std::chrono::duration<double, std::milli>(sent[n] - opened).count();
+        EXPECT_GE(ms_after_open, 6000.0 + 1000.0 * n - 2) << "keep-alive " << n + 1;
+    }
     RtspRequest o = last(srv, "OPTIONS");
     EXPECT_EQ(srv.url(), o.uri);
     EXPECT_EQ("1234ABCD", o.header("Session"));

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -162,24 +168,61 @@ TEST_F(Pool, ARingStillReadAtTheEndGoesWithItsLastReader) {
 }
 
 // Lets two threads go on together, round after round: each spins until the other has
-// arrived too. A thread woken from a blocking wait would start long after the other.
+// arrived too. A thread woken from a blocking wait starts long after the other, so it
+// blocks only when the other has not come within a spin's time (it waits for a core on a
+// busy machine): that round races no more, but its core goes to the other thread.
 class StartTogether {
   public:
     void arrive_and_wait() {
-        const int round = round_.load(std::memory_order_acquire);
-        if (arrived_.fetch_add(1, std::memory_order_acq_rel) == 1) {  // the second: both go
-            arrived_.store(0, std::memory_order_relaxed);
-            round_.store(round + 1, std::memory_order_release);
+        const int round = round_.load();
+        if (arrived_.fetch_add(1) == 1) {  // the second: both go
+            arrived_.store(0);
+            round_.store(round + 1);
+            if (sleepers_.load() > 0) {
+                std::lock_guard<std::mutex> lk(mu_);
+                wake_.notify_one();
+            }
             return;
         }
-        // On a busy machine the other thread may be waiting for a core: give it ours.
-        for (int spins = 0; round_.load(std::memory_order_acquire) == round; spins++)
-            if (spins > 20000) std::this_thread::yield();
+        for (int spins = 0; spins < 20000; spins++)
+            if (round_.load() != round) return;
+        std::unique_lock<std::mutex> lk(mu_);
+        sleepers_++;
+        wake_.wait(lk, [&] { return round_.load() != round; });
+        sleepers_--;
     }
 
   private:
     std::atomic<int> arrived_{0};
     std::atomic<int> round_{0};
+    // Seq_cst with round_: the waker sees the sleeper, or the sleeper sees the new round.
+    // A count, as the woken thread may leave its wait only after the other has begun one.
+    std::atomic<int> sleepers_{0};
+    std::mutex mu_;
+    std::condition_variable wake_;
+};
+
+// Stops the calling thread for a signal every 50 us, wherever it is. Between two steps of
+// letting go of a ring a thread spends nanoseconds; stopped there for the microseconds
+// the other side needs to free the ring, it finds it freed. Left to chance (an interrupt,
+// a descheduled core) that happens in about one round in 20000.
+class Jostled {
+  public:
+    Jostled() {
+        sigevent ev{};
+        ev.sigev_notify = SIGEV_THREAD_ID;
+        ev.sigev_signo = SIGURG;
+        ev._sigev_un._tid = gettid();
+        EXPECT_EQ(timer_create(CLOCK_MONOTONIC, &ev, &timer_), 0);
+        const itimerspec every{{0, 50000}, {0, 50000}};
+        EXPECT_EQ(timer_settime(timer_, 0, &every, nullptr), 0);
+    }
+    ~Jostled() { timer_delete(timer_); }
+    Jostled(const Jostled &) = delete;
+    Jostled &operator=(const Jostled &) = delete;
+
+  private:
+    timer_t timer_{};
 };
 
 // The pool's end and the last reader's detach at the same moment free the ring exactly once.
@@ -187,6 +230,10 @@ class StartTogether {
 // is ASan's report (TSan checks only the first KiB of a freed block; the reader count lies
 // further in).
 TEST(PoolEnd, OwnerAndLastReaderRacingFreeTheRingOnce) {
+    struct sigaction nothing {}, before{};
+    nothing.sa_handler = [](int) {};
+    nothing.sa_flags = SA_RESTART;
+    ASSERT_EQ(sigaction(SIGURG, &nothing, &before), 0);
     // 5000 rounds, a hundred at a time: each batch's rings are made first, so that its
     // rounds follow each other closely and both threads reach each start together.
     for (int batch = 0; batch < 50; batch++) {
@@ -198,17 +245,22 @@ TEST(PoolEnd, OwnerAndLastReaderRacingFreeTheRingOnce) {
         }
         StartTogether start;
         std::thread reader([&] {
+            Jostled jostled;
             for (shm_buf_t *r : rings) {
                 start.arrive_and_wait();
                 shm_buf_remove_reader(r);
             }
         });
-        for (shm_buf_t *r : rings) {
-            start.arrive_and_wait();
-            shm_buf_destroy_when_unread(r);
+        {
+            Jostled jostled;
+            for (shm_buf_t *r : rings) {
+                start.arrive_and_wait();
+                shm_buf_destroy_when_unread(r);
+            }
         }
         reader.join();
     }
+    sigaction(SIGURG, &before, nullptr);
 }
 
 }  // namespace
