@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "debug_log.h"
+#include "delivery_gate.h"
 #include "device_registry.h"
 #include "ipc_dev_session.h"
 #include "shmbuf_mng.h"
@@ -87,6 +88,9 @@ void ipc_logout(tIPCDev *dev)
 
 int ipc_dev_release(tIPCDev *dev)
 {
+    // Counted from before the link goes: the layer's stop, which no longer finds the record
+    // once it has, waits for its sessions to close before the RTSP threads end.
+    vex::GatePass givingBack(vex::PassKind::GiveBack);
     int left = g_records.release(dev);
     if (left == 0) {
         VS_LOG_DBG("ipc_dev_logout ok.[%p]\n", (void *)dev);
@@ -164,14 +168,20 @@ int ipc_dev_sdk_uninit(void)
 {
     VS_LOG_DBG("ipc_dev_sdk_uninit.\n");
     std::lock_guard<std::mutex> rk(g_reconnect_lock);
-    std::lock_guard<std::mutex> lk(g_records.lock());
-    // The records stay with their holders, who give their links back after this; the last
-    // link frees each one then.
-    for (tIPCDev *dev : g_records.records(false, IPC_DEV_UNINIT_MAX_RECORDS)) {
-        drop_sessions(dev);
-        __atomic_store_n(&dev->ended, 1, __ATOMIC_RELEASE);
+    {
+        std::lock_guard<std::mutex> lk(g_records.lock());
+        // The records stay with their holders, who give their links back after this; the
+        // last link frees each one then.
+        for (tIPCDev *dev : g_records.records(false, IPC_DEV_UNINIT_MAX_RECORDS)) {
+            drop_sessions(dev);
+            __atomic_store_n(&dev->ended, 1, __ATOMIC_RELEASE);
+        }
+        g_records.stop();
     }
-    g_records.stop();
+    // A record given back on another thread before the stop closes its sessions there (an
+    // ONVIF record's too, on the same RTSP threads); the record's release takes this lock.
+    vex::WaitForGiveBacks();
+    std::lock_guard<std::mutex> lk(g_records.lock());
     rtsp_client_lib_uninit();
     shmbuf_mng_uninit();
     return 0;

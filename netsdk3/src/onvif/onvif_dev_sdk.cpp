@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "debug_log.h"
+#include "delivery_gate.h"
 #include "device_registry.h"
 #include "ipc_dev_session.h"
 #include "onvif_dev_client.h"
@@ -223,6 +224,9 @@ void teardown(tOnvifDev *dev)
 
 int release(tOnvifDev *dev)
 {
+    // Counted from before the link goes: the camera layer's stop waits for its sessions,
+    // which live on the camera layer's RTSP threads, to close.
+    vex::GatePass givingBack(vex::PassKind::GiveBack);
     int left = g_records.release(dev);
     if (left == 0) {
         VS_LOG_DBG("onvif_dev_logout ok.[%p]\n", (void *)dev);

@@ -12,7 +12,8 @@ namespace {
 std::mutex g_lock;
 std::condition_variable g_idle;
 bool g_closed = false;
-int g_passes = 0;  // passes under way, on every thread
+int g_passes = 0;     // passes under way, on every thread
+int g_giveBacks = 0;  // of them, give-backs
 
 thread_local int t_deliveries = 0;
 
@@ -25,6 +26,8 @@ GatePass::GatePass(PassKind kind) : kind_(kind)
         entered_ = kind == PassKind::GiveBack || !g_closed;
         if (entered_)
             ++g_passes;
+        if (kind == PassKind::GiveBack)
+            ++g_giveBacks;
     }
     if (entered_ && kind_ == PassKind::Delivery)
         ++t_deliveries;
@@ -37,8 +40,10 @@ GatePass::~GatePass()
     if (kind_ == PassKind::Delivery)
         --t_deliveries;
     std::lock_guard<std::mutex> hold(g_lock);
-    if (--g_passes == 0)
-        g_idle.notify_all();
+    --g_passes;
+    if (kind_ == PassKind::GiveBack)
+        --g_giveBacks;
+    g_idle.notify_all();
 }
 
 StartPass::StartPass(const char *call) : GatePass(PassKind::Start)
@@ -62,6 +67,12 @@ void WaitGateIdle()
 {
     std::unique_lock<std::mutex> hold(g_lock);
     g_idle.wait(hold, [] { return g_passes == 0; });
+}
+
+void WaitForGiveBacks()
+{
+    std::unique_lock<std::mutex> hold(g_lock);
+    g_idle.wait(hold, [] { return g_giveBacks == 0; });
 }
 
 void OpenGate()

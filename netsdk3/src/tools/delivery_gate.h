@@ -44,6 +44,9 @@ bool InDelivery();
 void CloseGate();
 // Waits until every pass under way has ended (give-backs still come in once closed).
 void WaitGateIdle();
+// Waits until every give-back under way has ended: a layer's end waits so for the records
+// that other threads are still tearing down on its threads.
+void WaitForGiveBacks();
 void OpenGate();
 
 }  // namespace vex
