@@ -89,6 +89,14 @@ std::string ReadFile(const std::string &path) {
     return s.str();
 }
 
+// The report's clock: time() reads a coarse clock that may lag it by a tick, which at a
+// second's turn reads as the second before.
+time_t RealtimeNow() {
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return now.tv_sec;
+}
+
 std::string LocalStamp(time_t t) {
     struct tm tm;
     localtime_r(&t, &tm);
@@ -140,9 +148,9 @@ TEST_F(CrashReportTest, EachFatalSignalLeavesOneReportAndStillKills) {
         SCOPED_TRACE(c.name);
         const TempDir folder("crash_report");
         const std::string &dir = folder.path();
-        const std::string before = LocalStamp(time(nullptr));
+        const std::string before = LocalStamp(RealtimeNow());
         EXPECT_EXIT(CrashIn(dir, c.crash), ::testing::KilledBySignal(c.signal), "");
-        const std::string after = LocalStamp(time(nullptr));
+        const std::string after = LocalStamp(RealtimeNow());
 
         const std::vector<std::string> reports = FilesIn(dir + "/dmp");
         ASSERT_EQ(reports.size(), 1u);
