@@ -108,10 +108,11 @@ void deliverFrame(State& s, Stream& st, Delivery& d, std::unique_lock<std::mutex
     d.header.length = (int32_t)d.frame->bytes.size();
     linkv_control::Handover h;
     h.calledUs = nowUs();
-    if (cb) cb(st.handle, &d.header);
+    const bool taken = cb && cb(st.handle, &d.header) != 0;
     h.returnedUs = nowUs();
     lk.lock();
     ++st.delivered;
+    if (taken) ++st.accepted;
     if (st.vod) st.handovers.push_back(h);
     st.busy = false;
 }

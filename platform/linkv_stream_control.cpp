@@ -158,12 +158,16 @@ bool wait_idle(int handle, int timeout_ms) {
     });
 }
 
-int delivered(int handle) {
+static int count(int handle, int Stream::*field) {
     State& s = state();
     std::lock_guard<std::mutex> lk(s.mu);
     auto it = s.streams.find(handle);
-    return it == s.streams.end() ? 0 : it->second->delivered;
+    return it == s.streams.end() ? 0 : (*it->second).*field;
 }
+
+int delivered(int handle) { return count(handle, &Stream::delivered); }
+
+int accepted(int handle) { return count(handle, &Stream::accepted); }
 
 std::vector<Handover> handovers(int handle) {
     State& s = state();

@@ -71,6 +71,8 @@ void raise_event(int handle, int type, const std::string& message);
 bool wait_idle(int handle, int timeout_ms);
 // Frames the handle's callbacks received so far.
 int delivered(int handle);
+// Of them, the frames the data callback took in (answered non-zero).
+int accepted(int handle);
 // When a recording's frame callback was called and when it returned, in microseconds of
 // the steady clock.
 struct Handover {

@@ -51,6 +51,7 @@ struct Stream {
     bool busy = false;    // a callback of this handle is running
     bool exited = false;  // the thread has ended
     int delivered = 0;
+    int accepted = 0;  // of them, those the data callback took in (it answered non-zero)
     std::vector<linkv_control::Handover> handovers;
     std::condition_variable wake;
     std::thread thread;

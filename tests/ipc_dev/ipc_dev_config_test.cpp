@@ -2,9 +2,12 @@
 // face and its settings store; alarm texts from the same session.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -261,6 +264,44 @@ TEST_F(IpcDevConfig, AlarmTextReachesCallbackAndRing)
     ASSERT_EQ(1u, seen.calls.size()) << "stream states do not reach the alarm callback";
     EXPECT_EQ("CAM-VXP", seen.calls[0].first);
     EXPECT_EQ(4, seen.calls[0].second);
+}
+
+// An alarm handler that logs its camera in and out again (a pop-up preview) while the layer
+// stops: the stop closes the camera's sessions, and so waits for the handler's RTSP thread,
+// without holding the lock the handler's login takes.
+std::atomic<bool> g_stopping{false}, g_handlerIn{false}, g_handlerDone{false};
+tDevLoginParam g_alarming{};
+
+void note_stopping() { g_stopping = true; }
+
+void logging_in_while_stopping(const char*, const char*, int, void*)
+{
+    g_handlerIn = true;
+    eventually([] { return g_stopping.load(); });
+    tIPCDev* again = nullptr;
+    ipc_dev_login(&g_alarming, &again);
+    if (again)
+        ipc_dev_logout(again);
+    g_handlerDone = true;
+}
+
+TEST_F(IpcDevConfig, StopLetsAnAlarmHandlerLogItsCameraInAndOut)
+{
+    g_alarming = camera_login("CAM-VXP", face_->port());
+    static const ipc_dev_test_hooks hooks{note_stopping, nullptr};
+    ipc_dev_set_test_hooks(&hooks);
+    ipc_dev_alarm_register(logging_in_while_stopping, nullptr);
+    face_->send_alarm("TYPE=MOTIONDETECT");
+    ASSERT_TRUE(eventually([] { return g_handlerIn.load(); }));
+    auto stopped = std::async(std::launch::async, ipc_dev_sdk_uninit);
+    if (stopped.wait_for(kEventLimit) != std::future_status::ready) {
+        ADD_FAILURE() << "the layer's stop and the alarm handler wait for each other";
+        _exit(1);  // both threads are stuck for good
+    }
+    EXPECT_TRUE(g_handlerDone.load());
+    ipc_dev_set_test_hooks(nullptr);
+    ipc_dev_alarm_clear();
+    ASSERT_EQ(0, ipc_dev_sdk_init());
 }
 
 }  // namespace

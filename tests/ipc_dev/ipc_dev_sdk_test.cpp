@@ -281,6 +281,24 @@ TEST_F(IpcDevLayer, LogoutWhileStreamingOnManyCameras)
 
 // The peer goes away in the middle of the stream: the state tells it and exactly one
 // stream-error text lands in the video ring.
+// A record the layer's stop ended stays ended once the layer starts again: sessions opened
+// on it by a reconnect would belong to no registry, so the next stop would leave them on
+// the RTSP threads it ends, under the record's last logout.
+TEST(IpcDevLayerRestart, AReconnectOfARecordFromBeforeTheStopIsRefused)
+{
+    tDevLoginParam p = camera_login("CAM-BEFORE", closed_port());
+    tIPCDev* before = nullptr;
+    ipc_dev_login(&p, &before);
+    ASSERT_NE(nullptr, before);
+    ASSERT_EQ(0, ipc_dev_sdk_uninit());
+    ASSERT_EQ(0, ipc_dev_sdk_init());
+    EXPECT_EQ(-1, ipc_dev_stream_reconnect(before, &p));
+    EXPECT_EQ(IPC_DEV_STATE_OTHER, ipc_dev_get_state(before, 0));
+    ASSERT_EQ(0, ipc_dev_sdk_uninit());
+    EXPECT_EQ(0, ipc_dev_logout(before));
+    ASSERT_EQ(0, ipc_dev_sdk_init());
+}
+
 // A layer whose RTSP threads cannot start says so: it would refuse every session given to
 // it. Nothing of it stays running, and it starts once there is room.
 TEST(IpcDevLayerStart, WithoutItsRtspThreadsTheLayerDoesNotStart)

@@ -146,6 +146,22 @@ TEST_F(NvrLayerTest, ReconnectReplacesAFailedSession)
     EXPECT_EQ(0, nvr_dev_logout(dev));
 }
 
+// Once the layer starts again, a record its stop ended is not connected anew: the new
+// session would belong to no registry, and the next stop would leave its thread running.
+TEST_F(NvrLayerTest, ARecordFromBeforeTheStopIsNotReconnected)
+{
+    start_fake();
+    tDevLoginParam p = login_for("NVR-BEFORE");
+    tNVRDev* dev = nullptr;
+    ASSERT_EQ(0, nvr_dev_login(&p, &dev));
+    ASSERT_EQ(0, nvr_dev_sdk_uninit());
+    ASSERT_EQ(0, nvr_dev_sdk_init());
+    EXPECT_EQ(-1, nvr_dev_reconnect(dev, &p));
+    EXPECT_EQ(1, fake_->logins_ok()) << "no second login went out";
+    EXPECT_EQ(nullptr, dev->session);
+    EXPECT_EQ(0, nvr_dev_logout(dev));
+}
+
 // A reconnect that cannot log in says so, and one with another key leaves the record
 // registered under the key it had: a login with that key still finds it.
 TEST_F(NvrLayerTest, FailedReconnectIsLoggedAsAFailureAndKeepsTheKey)

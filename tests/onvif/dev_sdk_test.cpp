@@ -310,6 +310,23 @@ TEST(OnvifLayer, RecordsStillHeldOutliveTheLayersStop)
     ASSERT_EQ(onvif_dev_sdk_init(), 0);
 }
 
+// Once the layer starts again, a record its stop ended is not connected anew: its sessions
+// would belong to no registry, and the next stop would leave them running.
+TEST(OnvifLayer, ARecordFromBeforeTheStopIsNotReconnected)
+{
+    FakeOnvifDevice fake(two_profiles(true));
+    tDevLoginParam p = login_of(fake, "before");
+    tOnvifDev *dev = nullptr;
+    ASSERT_EQ(onvif_dev_login(&p, &dev), 0);
+    ASSERT_EQ(onvif_dev_sdk_uninit(), 0);
+    ASSERT_EQ(onvif_dev_sdk_init(), 0);
+    fake.clear_requests();
+    EXPECT_EQ(onvif_dev_stream_reconnect(dev, &p), -1);
+    EXPECT_TRUE(fake.operations().empty()) << "nothing is asked of the device";
+    EXPECT_EQ(dev->session[0], nullptr);
+    EXPECT_EQ(onvif_dev_logout(dev), 0);
+}
+
 // A reconnect asks the new address for its services and stream addresses (the profiles
 // are known) and keeps the record's key; the streams' states tell that nothing plays there.
 TEST(OnvifLayer, ReconnectMovesTheRecordToTheNewAddress)

@@ -1,8 +1,13 @@
 // The account's device list: which entries become records, how gateway channels are keyed,
 // what a cloud search reports, and a platform that lists hostile or failing records.
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cloud_fixture.h"
@@ -200,6 +205,37 @@ TEST_F(CloudList, DeviceAndChannelStateFollowTheirRecords) {
     EXPECT_EQ(2, p2p_dev_get_state(nullptr));
     EXPECT_EQ(nullptr, p2p_dev_create(std::string(64, 'i').c_str())) << "iotIds hold at most 63 characters";
     for (tP2pDev* d : {on, off, channel}) EXPECT_EQ(0, p2p_dev_delete(d));
+}
+
+// An alarm of the list refresh whose handler logs cloud devices out (it frees them) while
+// the cloud session ends: the end waits for the refresh timer and the library without
+// holding the lock that a device's free takes. The handler keeps freeing for half a second,
+// long enough for the end to start waiting for it.
+std::atomic<bool> g_refreshAlarmIn{false};
+std::thread::id g_testThread;
+
+void freeing_devices_on_refresh_alarm(const char*, const char*, int, void*) {
+    if (std::this_thread::get_id() == g_testThread) return;  // the search's own refresh
+    g_refreshAlarmIn = true;
+    for (int i = 0; i < 50; i++) {
+        if (tP2pDev* d = p2p_dev_create("cam-popup")) p2p_dev_delete(d);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+TEST_F(CloudList, SessionEndLetsARefreshAlarmHandlerFreeDevices) {
+    g_testThread = std::this_thread::get_id();
+    linkv_control::add_device(linkv_control::make_entry("cam-1", "One"));
+    searched();  // arms the refresh timer
+    linkv_control::set_list_failure(true);
+    ipc_dev_alarm_register(freeing_devices_on_refresh_alarm, nullptr);
+    ASSERT_TRUE(eventually([] { return g_refreshAlarmIn.load(); }));
+    auto ended = std::async(std::launch::async, p2p_dev_session_close);
+    if (ended.wait_for(vs::test::kEventLimit) != std::future_status::ready) {
+        ADD_FAILURE() << "the session's end and the refresh alarm's handler wait for each other";
+        _exit(1);  // both threads are stuck for good
+    }
+    ipc_dev_alarm_clear();
 }
 
 TEST(CloudSession, PlatformResultCodeIsReported) {

@@ -610,12 +610,17 @@ TEST_F(FakeServerTest, KeepAliveGoesOutOncePerHalfSessionTimeout)
     for (const RtspRequest &r : srv.requests())
         if (r.method == "OPTIONS")
             sent.push_back(r.received);
-    // A late tick only pushes the rest later, so the n-th keep-alive is never before
-    // the first tick plus n-1 intervals. The loop's timers count whole milliseconds of
-    // a clock that may lag ours by one: 2 ms of slack, far below an interval.
+    // The session ticks 6 s after the open and every 200 ms after; half of timeout=2
+    // is five ticks, counted once the session is ready (here long before the first
+    // tick; later would only delay them). So keep-alive n (from 0) is due 6.8 s + n s
+    // after the open. Each tick is set from when the last one ran: a late tick only
+    // pushes the rest later, and none goes out before its due point under any load,
+    // while an interval a tenth short is 100 ms early by the second. The loop's timers
+    // count whole milliseconds of a clock that may lag ours by one: 2 ms of slack.
     for (size_t n = 0; n < 3; n++) {
+        const double due_ms = 6800.0 + 1000.0 * n;
         const double ms_after_open = std::chrono::duration<double, std::milli>(sent[n] - opened).count();
-        EXPECT_GE(ms_after_open, 6000.0 + 1000.0 * n - 2) << "keep-alive " << n + 1;
+        EXPECT_GE(ms_after_open, due_ms - 2) << "keep-alive " << n + 1;
     }
     RtspRequest o = last(srv, "OPTIONS");
     EXPECT_EQ(srv.url(), o.uri);

@@ -62,9 +62,9 @@ inline bool eventually(const std::function<bool()>& pred, int timeout_ms = kEven
 // nullptr when it did not come. Asks again when the stream failed, as GStreamer refuses a
 // set-up while a shared pipeline shuts down after its last client (the previous round's
 // shutdown).
-inline VexDevHandle connected_camera(int port, const char* name)
+inline VexDevHandle connected_camera(int port, const char* name, const char* address = "127.0.0.1")
 {
-    tDevLoginInfo info = login_info(0, DEV_TYPE_IPC, name, "127.0.0.1", port);
+    tDevLoginInfo info = login_info(0, DEV_TYPE_IPC, name, address, port);
     VexDevHandle dev = Vex_Dev_Login(&info);
     for (int attempt = 0; attempt < 3; attempt++) {
         eventually([&] { return Vex_Dev_GetState(dev) != VEX_STATE_NOT_YET; });

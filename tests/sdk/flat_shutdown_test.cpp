@@ -1,54 +1,62 @@
-// The SDK's shutdown against every stream the flat interface opens, in every order a
-// program meets it: with the stream open, beside its close or its device's logout on another
-// thread, after its callback was refused its own close, asked for from its own callback,
-// followed by new calls on a device logged in before, and (cloud) beside an audio period
-// change while a callback switches listening. Once Vex_Device_UnInit has returned nothing
-// calls back and no thread of the SDK is left; the handles still held are given back
-// cleanly afterwards (run under ASan and TSan).
+// The SDK's shutdown against everything the flat interface hands out or calls back, in
+// every order a program meets it: with a stream, playback, recording, talk channel, alarm
+// registration, search or push held; beside its close or its device's logout on another
+// thread; after its callback was refused its own close; asked for from its callback, or
+// beside a callback that logs a device in and out; followed by calls on what was made
+// before, once shut down and once started again; held over one and over two new starts;
+// (cloud) after the cloud session ended first, and beside an audio period change while a
+// callback switches listening; (camera) with the device's last link given back while the
+// camera layer stops. Once Vex_Device_UnInit has returned nothing calls back and no thread
+// of the SDK is left; what is still held is given back cleanly afterwards, whatever
+// generation it is given back in, and no ring of the pool is left (run under ASan and TSan).
 #include <gtest/gtest.h>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "QBaseDev.h"
-#include "VPlayBackDev.h"
 #include "Vex_HandleTable.h"
-#include "cloud_face.h"
-#include "debug_log.h"
-#include "fake_onvif.h"
-#include "flat_fixture.h"
-#include "gst_rtsp_server.h"
-#include "linkv_stream_control.h"
-#include "media_util.h"
-#include "stream_sink.h"
-#include "talk_face.h"
-#include "thread_names.h"
-#include "vxp_responder.h"
+#include "ipc_dev_sdk.h"
+#include "shmbuf_mng.h"
+#include "shutdown_callback_subjects.h"
+#include "shutdown_playback_subjects.h"
+#include "shutdown_stream_subjects.h"
 
 namespace vs::test {
 namespace {
 
-enum class Kind { CameraLive, OnvifLive, CloudLive, CloudPlayback, Recording, Talk };
+enum class Kind {
+    CameraLive,
+    OnvifLive,
+    CloudLive,
+    CloudPlayback,
+    CameraPlayback,
+    NvrPlayback,
+    Recording,
+    Talk,
+    Alarm,
+    Search,
+    Push,
+};
 enum class Order {
-    StreamOpen,            // 1. shut down with it open, given back afterwards
-    CloseBeside,           // 2. its close under way on another thread
-    CloseFromCallback,     // 3. its callback's own close refused first
-    ShutdownFromCallback,  // 4. asked for (and a start) from its callback: refused
-    CallsAfter,            // 5. open, record, snapshot, talk after the shutdown: refused
-    LogoutBeside,          // 6. its device logged out on another thread at the same moment
-    AudioPeriodChange,     // 7. cloud: the audio period changes while a callback switches listening
+    StreamOpen,             // shut down with it held, given back afterwards
+    CloseBeside,            // its close under way on another thread
+    CloseFromCallback,      // its callback's own close refused first (streams)
+    ShutdownFromCallback,   // asked for (and a start) from its callback: refused
+    LoginInCallback,        // a callback logs its device in and out beside the shutdown
+    CallsAfter,             // its starts after the shutdown: refused
+    CallsAfterNewInit,      // held over a new start: its calls refused, given back there
+    HeldOverGenerations,    // held over two new starts, its device logged in anew between
+    LogoutBeside,           // its device logged out on another thread at the same moment
+    CloudExitFirst,         // cloud: the cloud session ends before the give-back
+    AudioPeriodChange,      // cloud live: the audio period changes while a callback switches listening
+    LastLinkAtCameraStop,   // camera: the device's last link goes while the camera layer stops
 };
 
 struct Row {
@@ -56,37 +64,52 @@ struct Row {
     Order order;
 };
 
+constexpr const char* kKindNames[] = {"CameraLive",    "OnvifLive",  "CloudLive", "CloudPlayback",
+                                      "CameraPlayback", "NvrPlayback", "Recording", "Talk",
+                                      "Alarm",          "Search",      "Push"};
+constexpr const char* kOrderNames[] = {"StreamOpen",        "CloseBeside",         "CloseFromCallback",
+                                       "ShutdownFromCallback", "LoginInCallback",   "CallsAfter",
+                                       "CallsAfterNewInit", "HeldOverGenerations", "LogoutBeside",
+                                       "CloudExitFirst",    "AudioPeriodChange",   "LastLinkAtCameraStop"};
+
 std::string row_name(const Row& row)
 {
-    static const char* const kinds[] = {"CameraLive", "OnvifLive", "CloudLive", "CloudPlayback", "Recording", "Talk"};
-    static const char* const orders[] = {"StreamOpen",  "CloseBeside",  "CloseFromCallback", "ShutdownFromCallback",
-                                         "CallsAfter", "LogoutBeside", "AudioPeriodChange"};
-    return std::string(kinds[static_cast<int>(row.kind)]) + "_" + orders[static_cast<int>(row.order)];
+    return std::string(kKindNames[static_cast<int>(row.kind)]) + "_" + kOrderNames[static_cast<int>(row.order)];
 }
 
-bool has_stream_callbacks(Kind kind)
+bool is_stream(Kind kind) { return kind == Kind::CameraLive || kind == Kind::OnvifLive || kind == Kind::CloudLive; }
+bool is_cloud(Kind kind) { return kind == Kind::CloudLive || kind == Kind::CloudPlayback; }
+// Kinds whose callbacks come from the SDK's own threads. A talk channel has none; a search
+// and an alarm registration are not tied to a device the order can log out beside the
+// shutdown in a way that differs from the others, but are kept in every order that applies.
+bool has_callback(Kind kind) { return kind != Kind::Talk; }
+
+bool applies(Kind kind, Order order)
 {
-    return kind != Kind::Recording && kind != Kind::Talk;
+    switch (order) {
+    case Order::CloseFromCallback:
+        return is_stream(kind);  // playbacks, recordings and the rest have no refused close of their own
+    case Order::ShutdownFromCallback:
+    case Order::LoginInCallback:
+        return has_callback(kind);
+    case Order::CloudExitFirst:
+        return is_cloud(kind);
+    case Order::AudioPeriodChange:
+        return kind == Kind::CloudLive;
+    case Order::LastLinkAtCameraStop:
+        return kind == Kind::CameraLive;
+    default:
+        return true;
+    }
 }
 
-// Every row but those left out: a recording and a talk channel have no stream callback of
-// their own (the record callback reports only trouble), so orders 3 and 4 do not apply to
-// them; the playback object is not a flat handle and has no refused close of its own
-// (order 3); the audio period change is the cloud stream's alone (order 7).
 std::vector<Row> table()
 {
     std::vector<Row> rows;
-    for (Kind kind : {Kind::CameraLive, Kind::OnvifLive, Kind::CloudLive, Kind::CloudPlayback, Kind::Recording,
-                      Kind::Talk})
-        for (Order order : {Order::StreamOpen, Order::CloseBeside, Order::CloseFromCallback,
-                            Order::ShutdownFromCallback, Order::CallsAfter, Order::LogoutBeside,
-                            Order::AudioPeriodChange}) {
-            if ((order == Order::CloseFromCallback && (!has_stream_callbacks(kind) || kind == Kind::CloudPlayback)) ||
-                (order == Order::ShutdownFromCallback && !has_stream_callbacks(kind)) ||
-                (order == Order::AudioPeriodChange && kind != Kind::CloudLive))
-                continue;
-            rows.push_back({kind, order});
-        }
+    for (int k = 0; k < static_cast<int>(sizeof kKindNames / sizeof kKindNames[0]); k++)
+        for (int o = 0; o < static_cast<int>(sizeof kOrderNames / sizeof kOrderNames[0]); o++)
+            if (applies(static_cast<Kind>(k), static_cast<Order>(o)))
+                rows.push_back({static_cast<Kind>(k), static_cast<Order>(o)});
     return rows;
 }
 
@@ -97,464 +120,60 @@ void PrintTo(const Row& row, std::ostream* os)
 }
 
 const int kRounds = 3;
-// Far beyond a row's few seconds, even starved beside another full run under a sanitizer.
-constexpr std::chrono::seconds kRowLimit{150};
-const char kShutDown[] = "the SDK is shut down";
-// Threads of the SDK that could call a stream back: decoders, stream workers, RTSP sessions.
-const char* const kSdkThreads[] = {"VideoDecScher", "vs_vdecoder", "AudioDecScher", "vexStreamWork", "rtspclient"};
 
-// Ends the program with the row's name when the row outlives kRowLimit: threads that wait
-// for each other cannot be joined, so the verdict cannot wait for them.
-class Watchdog {
+// Holds the camera layer's stop where a record's last link may go on another thread: the
+// device's logout begins once the stop has begun (after the shutdown waited for every
+// give-back under way) and is held, its record out of the registry, until the stop waits
+// for give-backs or has ended the RTSP client. A stop that does not wait then ends the
+// RTSP threads under the logout's closing sessions.
+class LastLinkAtCameraStop {
 public:
-    explicit Watchdog(std::string row) : row_(std::move(row)), thread_([this] { watch(); }) {}
-    ~Watchdog()
+    explicit LastLinkAtCameraStop(VexDevHandle device)
     {
-        {
-            std::lock_guard<std::mutex> hold(lock_);
-            done_ = true;
-        }
-        done_changed_.notify_all();
-        thread_.join();
+        device_ = device;
+        unlisted_ = false;
+        logoutResult_ = -2;
+        ipc_dev_set_test_hooks(&kHooks);
     }
-    [[noreturn]] void hung(const std::string& what) const
+    ~LastLinkAtCameraStop()
     {
-        fprintf(stderr, "\n%s hangs: %s\n", row_.c_str(), what.c_str());
-        fflush(stdout);
-        fflush(stderr);
-        _exit(1);
+        ipc_dev_set_test_hooks(nullptr);
+        if (logout_.joinable())
+            logout_.join();
+    }
+    // Waits for the logout; true when it gave the last link back while the layer stopped.
+    bool join()
+    {
+        ipc_dev_set_test_hooks(nullptr);
+        if (logout_.joinable())
+            logout_.join();
+        EXPECT_EQ(0, logoutResult_.load());
+        return unlisted_.load();
     }
 
 private:
-    void watch()
+    static void stopping()
     {
-        std::unique_lock<std::mutex> hold(lock_);
-        if (!done_changed_.wait_for(hold, kRowLimit, [this] { return done_; }))
-            hung("still running after " + std::to_string(kRowLimit.count()) + " s");
-    }
-
-    const std::string row_;
-    std::mutex lock_;
-    std::condition_variable done_changed_;
-    bool done_ = false;
-    std::thread thread_;
-};
-
-// Expects call to be refused with a line saying the SDK is shut down, and to start no
-// thread of the SDK. The lines come in order: a line of ours after the call tells when the
-// refusal's line is due.
-void expect_refused(LogCatcher& log, const std::string& what, const std::function<void()>& call)
-{
-    static int calls = 0;
-    const size_t before = log.count_containing(kShutDown);
-    call();
-    const std::string mark = "shutdown table: " + what + " done " + std::to_string(++calls);
-    VS_LOG_UI_TRACE("%s\n", mark.c_str());
-    ASSERT_TRUE(log.wait_contains(mark));
-    EXPECT_EQ(before + 1, log.count_containing(kShutDown)) << what;
-    for (const char* thread : kSdkThreads)
-        EXPECT_EQ(0, threads_named(thread)) << thread << " after " << what;
-}
-
-long file_size(const std::string& path)
-{
-    struct stat st;
-    return stat(path.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : -1;
-}
-
-// One kind of stream: its peer, and per round a device logged in with the stream (or the
-// recording, talk channel or playback) started on it and given back at the end.
-class Subject {
-public:
-    virtual ~Subject() = default;
-    // Logs in and starts, the callbacks going to sink; a fatal failure when it does not play.
-    virtual void start(StreamSink& sink) = 0;
-    // Gives back what start made; nothing once given back. Safe after the shutdown too.
-    virtual void close() = 0;
-    // True once a close on another thread is under way.
-    virtual bool closing() const { return true; }
-    // The calls of the kind that a device logged in before the shutdown refuses after it.
-    virtual void calls_after_shutdown(LogCatcher& log) = 0;
-    // The stream's close asked for from its own callback.
-    virtual int close_from_callback() { return -1; }
-    // Cloud: the audio period changes under a callback that switches listening.
-    virtual void audio_period_change(StreamSink&, const Watchdog&) { ADD_FAILURE() << "no audio period change"; }
-    // Ends what start began beyond the device (the cloud session).
-    virtual void finish() {}
-    // Waits, with the SDK shut down and the stream still held, for what a peer of the kind
-    // sends on its own.
-    virtual void let_peer_send() {}
-
-    void logout()
-    {
-        if (VexDevHandle dev = dev_.exchange(nullptr)) {
-            EXPECT_EQ(0, Vex_Dev_Logout(dev));
-        }
-    }
-    void give_back()
-    {
-        close();
-        logout();
-        finish();
-    }
-
-protected:
-    std::atomic<VexDevHandle> dev_{nullptr};
-};
-
-// A live stream of the flat interface, listening on.
-class FlatStream : public Subject {
-public:
-    void start(StreamSink& sink) override
-    {
-        dev_ = login();
-        ASSERT_NE(nullptr, dev_.load());
-        cb_ = sink.callbacks();
-        opened_ = Vex_DevStream_Open(dev_, STREAM_TYPE_MAIN, &cb_);
-        ASSERT_NE(nullptr, opened_);
-        stream_ = opened_;
-        EXPECT_EQ(1, Vex_DevStream_EnableAudio(opened_, 1));
-        ASSERT_TRUE(eventually([&] { return sink.pictures() >= 5; }));
-    }
-    void close() override
-    {
-        if (VexStreamHandle stream = stream_.exchange(nullptr)) {
-            EXPECT_EQ(1, Vex_DevStream_Close(stream));
-        }
-    }
-    // The caller's reference is gone: the handle is refused while the close drains.
-    bool closing() const override { return Vex_DevStream_EnableAudio(opened_, 1) == 0; }
-    int close_from_callback() override { return Vex_DevStream_Close(opened_); }
-    void calls_after_shutdown(LogCatcher& log) override
-    {
-        StreamSink late;
-        late.closed();
-        tStreamCallback cb = late.callbacks();
-        VexStreamHandle stream = nullptr;
-        expect_refused(log, "Vex_DevStream_Open", [&] {
-            stream = Vex_DevStream_Open(dev_, STREAM_TYPE_MAIN, &cb);
-            EXPECT_EQ(nullptr, stream);
+        logout_ = std::thread([] {
+            logoutThread_ = std::this_thread::get_id();
+            logoutResult_ = Vex_Dev_Logout(device_);
         });
-        const std::string jpg = "/tmp/flat-shutdown-" + std::to_string(getpid()) + ".jpg";
-        expect_refused(log, "Vex_DevStream_CaptureJpg",
-                       [&] { EXPECT_EQ(0, Vex_DevStream_CaptureJpg(opened_, jpg.c_str())); });
-        if (stream) {
-            EXPECT_EQ(1, Vex_DevStream_Close(stream));
-        }
-        EXPECT_EQ(0, late.late()) << "callbacks of the stream opened after the shutdown";
-        unlink(jpg.c_str());
+        EXPECT_TRUE(eventually([] { return unlisted_.load(); })) << "the logout did not give the last link back";
     }
-
-protected:
-    // The device, logged in and connected; null when it did not come.
-    virtual VexDevHandle login() = 0;
-
-    tStreamCallback cb_{};
-    VexStreamHandle opened_ = nullptr;  // kept after the close, to be refused
-    std::atomic<VexStreamHandle> stream_{nullptr};
-};
-
-class CameraLive : public FlatStream {
-public:
-    CameraLive() : server_(small_camera()) {}
-
-protected:
-    VexDevHandle login() override
+    static void unlisted(tIPCDev*)
     {
-        EXPECT_NE(0, server_.port()) << "GStreamer's RTSP server did not start";
-        return connected_camera(server_.port(), "CAM-DOWN");
-    }
-    vs_test::GstRtspServer server_;
-};
-
-class OnvifLive : public FlatStream {
-public:
-    OnvifLive() : server_(small_camera()), onvif_(model()) {}
-
-protected:
-    FakeOnvifModel model() const
-    {
-        FakeOnvifModel m;
-        m.profiles[0].streamUri = server_.url("/stream1");
-        return m;
-    }
-    VexDevHandle login() override
-    {
-        EXPECT_NE(0, server_.port()) << "GStreamer's RTSP server did not start";
-        tDevLoginInfo info = login_info(0, DEV_TYPE_ONVIF, "ONVIF-DOWN", "127.0.0.1", onvif_.port());
-        VexDevHandle dev = Vex_Dev_Login(&info);
-        EXPECT_TRUE(eventually([&] { return Vex_Dev_GetState(dev) == VEX_STATE_CONNECTED; }));
-        return dev;
-    }
-    vs_test::GstRtspServer server_;
-    FakeOnvifDevice onvif_;
-};
-
-class Silent : public VxpResponder {
-public:
-    std::string answer(const std::string&) override { return ""; }
-};
-
-// Two seconds of 320x240 video at 25 frames a second, a key frame each second, as the cloud
-// library delivers it (made once).
-const std::vector<linkv_control::MediaFrame>& cloud_video()
-{
-    static const std::vector<linkv_control::MediaFrame> frames = [] {
-        media_test::TempDir dir;
-        const std::string clip = dir.file("live.h264");
-        if (!media_test::make_stream(clip, "-c:v libx264 -g 25 -bf 0 -x264-params aud=1 -f h264", 50, 320, 240, 25))
-            return std::vector<linkv_control::MediaFrame>{};
-        return cloud_video_frames(media_test::split_access_units(media_test::read_file(clip), false), false, 25);
-    }();
-    return frames;
-}
-
-// G.711 A-law audio for the two seconds in frames of 320 bytes: 40 ms at 8 kHz throughout,
-// or its second half at 16 kHz, 20 ms a frame (the audio decoder's period changes with it).
-std::vector<linkv_control::MediaFrame> cloud_audio(bool rateChange)
-{
-    auto audio = cloud_audio_frames(std::vector<uint8_t>(8000, 0x55), LINKV_AUDIO_ALAW, 8000, 16, 320);
-    auto second = rateChange ? cloud_audio_frames(std::vector<uint8_t>(16000, 0x55), LINKV_AUDIO_ALAW, 16000, 16, 320)
-                             : audio;
-    for (auto& f : second)
-        f.header.timestamp += 1000;
-    audio.insert(audio.end(), second.begin(), second.end());
-    return audio;
-}
-
-// The cloud session of a round: the stand-in scripted from scratch with one camera.
-class CloudSession {
-public:
-    void open(const char* iotId)
-    {
-        linkv_control::reset();  // the library is not started between rounds
-        face_ = std::make_unique<CameraCloudFace>(iotId, std::make_shared<Silent>());
-    }
-    void sign_in() { ASSERT_EQ(VEX_CLOUD_OK, Vex_Cloud_CreateSession(1, 1, "installer", "password")); }
-    VexDevHandle login(const char* iotId)
-    {
-        tDevLoginInfo info = login_info(LINK_MODE_CLOUD, DEV_TYPE_IPC, iotId);
-        return Vex_Dev_Login(&info);
-    }
-    void close()
-    {
-        if (face_) {
-            Vex_Cloud_Exit();
-            face_.reset();
-        }
-    }
-
-private:
-    std::unique_ptr<CameraCloudFace> face_;
-};
-
-class CloudLive : public FlatStream {
-public:
-    explicit CloudLive(bool rateChange)
-        : media_(cloud_interleave(cloud_video(), cloud_audio(rateChange)))
-    {
-        for (size_t i = 1; i < media_.size() && !change_; i++)
-            if (media_[i].header.kind == LINKV_FRAME_AUDIO && media_[i].header.sampleRate != 8000)
-                change_ = static_cast<int>(i);
-    }
-    void finish() override { session_.close(); }
-    // Frames the library delivers after the shutdown, unless it closed the stream: they must
-    // not reach the rings the shutdown gave back.
-    void let_peer_send() override
-    {
-        const std::vector<int> handles = linkv_control::open_handles(kIotId);
-        if (handles.empty())
+        if (std::this_thread::get_id() != logoutThread_.load())
             return;
-        const int handle = handles[0], delivered = linkv_control::delivered(handle);
-        EXPECT_TRUE(eventually([&] {
-            return !linkv_control::is_open(handle) || linkv_control::delivered(handle) >= delivered + 3;
-        }));
-    }
-    void audio_period_change(StreamSink& sink, const Watchdog& watchdog) override
-    {
-        const std::vector<int> handles = linkv_control::open_handles(kIotId);
-        ASSERT_EQ(1u, handles.size());
-        ASSERT_GT(change_, 0);
-        const int handle = handles[0], loop = static_cast<int>(media_.size()), change = change_;
-        std::atomic<int> switched{-2};
-        // Held until the library's next frame is the first at 16 kHz and a while beyond (it is
-        // due 40 ms later), so the data thread meets the period change while this callback
-        // runs; then listening is switched on again from here.
-        sink.in_next_audio([&switched, handle, loop, change, this] {
-            const int d = linkv_control::delivered(handle);
-            int at = d - d % loop + change;
-            if (at < d)
-                at += loop;
-            eventually([&] { return linkv_control::delivered(handle) >= at; });
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            switched = Vex_DevStream_EnableAudio(opened_, 1);
-        });
-        if (!eventually([&] { return switched != -2; }))
-            watchdog.hung("the audio callback switching listening did not return");
-        EXPECT_EQ(1, switched.load());
-        const int blocks = sink.audioBlocks();
-        if (!eventually([&] { return sink.audioBlocks() >= blocks + 20; }))
-            watchdog.hung("audio stopped at block " + std::to_string(sink.audioBlocks()) + " after the period change");
+        unlisted_ = true;
+        EXPECT_TRUE(eventually([] { return vex::WaitingForGiveBacks() || threads_named("rtspclient") == 0; }));
     }
 
-protected:
-    static constexpr const char* kIotId = "cam-down";
-    VexDevHandle login() override
-    {
-        session_.open(kIotId);
-        EXPECT_FALSE(media_.empty()) << "ffmpeg made no clip";
-        linkv_control::set_live_media(kIotId, media_, linkv_control::Pace::RealTime, 0);
-        session_.sign_in();
-        return session_.login(kIotId);
-    }
-
-    std::vector<linkv_control::MediaFrame> media_;
-    int change_ = 0;  // the first frame at another rate
-    CloudSession session_;
-};
-
-vex::LayerRef layer_of(VexDevHandle handle)
-{
-    vex::Held<vex::QBaseDev> dev(handle, vex::HandleKind::Device);
-    return dev ? dev->Layer() : nullptr;
-}
-
-// The playback of a cloud device's own recording (ten seconds, in real time).
-class CloudPlayback : public Subject {
-public:
-    void start(StreamSink& sink) override
-    {
-        static constexpr const char* iotId = "cam-vod";
-        session_.open(iotId);
-        linkv_control::Recording r;
-        r.type = 1;
-        r.start = 5000;
-        r.end = 5010;
-        for (int repeat = 0; repeat < 5; repeat++)
-            for (linkv_control::MediaFrame f : cloud_video()) {
-                f.header.timestamp += 2000 * repeat;
-                r.frames.push_back(std::move(f));
-            }
-        ASSERT_FALSE(r.frames.empty()) << "ffmpeg made no clip";
-        linkv_control::add_recording(iotId, false, r);
-        session_.sign_in();
-        dev_ = session_.login(iotId);
-        pb_ = new vex::QP2p_PlayBackDev(layer_of(dev_));
-        cb_ = sink.callbacks();
-        ASSERT_EQ(0, pb_.load()->Open(request(), &cb_));
-        ASSERT_TRUE(eventually([&] { return sink.pictures() >= 5; }));
-    }
-    void close() override { delete pb_.exchange(nullptr); }
-    void calls_after_shutdown(LogCatcher& log) override
-    {
-        StreamSink late;
-        late.closed();
-        tStreamCallback cb = late.callbacks();
-        vex::QP2p_PlayBackDev pb(layer_of(dev_));
-        expect_refused(log, "playback Open", [&] { EXPECT_EQ(-1, pb.Open(request(), &cb)); });
-        pb.Close();
-        EXPECT_EQ(0, late.late()) << "callbacks of the playback opened after the shutdown";
-    }
-    void finish() override { session_.close(); }
-
-private:
-    static vex::PlayBackRequest request()
-    {
-        vex::PlayBackRequest rq;
-        rq.recordType = 3;
-        rq.startTime = 5000;
-        rq.endTime = 5010;
-        return rq;
-    }
-
-    CloudSession session_;
-    tStreamCallback cb_{};
-    std::atomic<vex::QP2p_PlayBackDev*> pb_{nullptr};
-};
-
-// An MP4 recording of a camera's live stream.
-class Recording : public Subject {
-public:
-    Recording() : server_(small_camera()) {}
-    void start(StreamSink& sink) override
-    {
-        ASSERT_NE(0, server_.port()) << "GStreamer's RTSP server did not start";
-        dev_ = connected_camera(server_.port(), "CAM-REC");
-        ASSERT_NE(nullptr, dev_.load());
-        tRecordRequest rq{STREAM_TYPE_MAIN, {}};
-        snprintf(rq.path, sizeof rq.path, "%s", mp4_.file("rec.mp4").c_str());
-        cb_ = sink.record_callback();
-        VexRecordHandle rec = nullptr;
-        ASSERT_TRUE(eventually([&] { return (rec = Vex_Dev_StartRecord(dev_, &rq, &cb_)) != nullptr; }));
-        rec_ = rec;
-        ASSERT_TRUE(eventually([&] { return file_size(rq.path) > 20 * 1024; }));  // pictures are being written
-    }
-    void close() override
-    {
-        if (VexRecordHandle rec = rec_.exchange(nullptr)) {
-            EXPECT_EQ(0, Vex_Dev_StopRecord(rec));
-        }
-    }
-    void calls_after_shutdown(LogCatcher& log) override
-    {
-        tRecordRequest rq{STREAM_TYPE_MAIN, {}};
-        snprintf(rq.path, sizeof rq.path, "%s", mp4_.file("after.mp4").c_str());
-        VexRecordHandle rec = nullptr;
-        expect_refused(log, "Vex_Dev_StartRecord", [&] {
-            rec = Vex_Dev_StartRecord(dev_, &rq, &cb_);
-            EXPECT_EQ(nullptr, rec);
-        });
-        if (rec) {
-            EXPECT_EQ(0, Vex_Dev_StopRecord(rec));
-        }
-    }
-
-private:
-    vs_test::GstRtspServer server_;
-    media_test::TempDir mp4_;
-    tRecordCallback cb_{};
-    std::atomic<VexRecordHandle> rec_{nullptr};
-};
-
-// A LAN camera's talk channel: its talk face on port 8004 of a second loopback address.
-class Talk : public Subject {
-public:
-    explicit Talk(NetNamespace& ns) { ns.must("ip addr add 127.0.0.2/8 dev lo"); }
-    void start(StreamSink&) override
-    {
-        face_ = std::make_unique<TalkFace>(true, "127.0.0.2", TalkFace::kPort);
-        tDevLoginInfo info = login_info(0, DEV_TYPE_IPC, "CAM-TALK", "127.0.0.2", closed_port());
-        dev_ = Vex_Dev_Login(&info);
-        _tDevHandleInfo* talk = Vex_Dev_TalkOpen(dev_);
-        ASSERT_NE(nullptr, talk);
-        talk_ = talk;
-        ASSERT_NE(nullptr, talk->subHandle);
-        static const uint8_t pcm[320] = {};
-        ASSERT_EQ(0, Vex_Dev_TalkSend(talk, pcm, sizeof pcm));
-        EXPECT_EQ(sizeof pcm, face_->wait_bytes(sizeof pcm).size());
-    }
-    void close() override
-    {
-        if (_tDevHandleInfo* talk = talk_.exchange(nullptr)) {
-            EXPECT_EQ(0, Vex_Dev_TalkClose(talk));
-        }
-    }
-    void calls_after_shutdown(LogCatcher& log) override
-    {
-        _tDevHandleInfo* talk = nullptr;
-        expect_refused(log, "Vex_Dev_TalkOpen", [&] {
-            talk = Vex_Dev_TalkOpen(dev_);
-            EXPECT_EQ(nullptr, talk);
-        });
-        if (talk) {
-            EXPECT_EQ(0, Vex_Dev_TalkClose(talk));
-        }
-    }
-    void finish() override { face_.reset(); }
-
-private:
-    std::unique_ptr<TalkFace> face_;
-    std::atomic<_tDevHandleInfo*> talk_{nullptr};
+    static constexpr ipc_dev_test_hooks kHooks{stopping, unlisted};
+    static inline VexDevHandle device_ = nullptr;
+    static inline std::thread logout_;
+    static inline std::atomic<std::thread::id> logoutThread_{};
+    static inline std::atomic<bool> unlisted_{false};
+    static inline std::atomic<int> logoutResult_{-2};
 };
 
 class FlatShutdown : public FlatSdk, public ::testing::WithParamInterface<Row> {
@@ -570,12 +189,28 @@ protected:
             return std::make_unique<CloudLive>(GetParam().order == Order::AudioPeriodChange);
         case Kind::CloudPlayback:
             return std::make_unique<CloudPlayback>();
+        case Kind::CameraPlayback:
+            return std::make_unique<CameraPlayback>(*ns_);
+        case Kind::NvrPlayback:
+            return std::make_unique<NvrPlayback>(*ns_);
         case Kind::Recording:
             return std::make_unique<Recording>();
         case Kind::Talk:
             return std::make_unique<Talk>(*ns_);
+        case Kind::Alarm:
+            return std::make_unique<Alarm>(*ns_);
+        case Kind::Search:
+            return std::make_unique<Search>(*ns_);
+        case Kind::Push:
+            return std::make_unique<Push>(*ns_);
         }
         return nullptr;
+    }
+
+    void start_sdk()
+    {
+        start_sdk_and_wait(log());
+        started_ = true;
     }
 
     // Shuts the SDK down from this thread: done, nothing calls back from here on, and no
@@ -614,10 +249,9 @@ protected:
             subject.let_peer_send();
             break;
         case Order::CloseBeside:
-            if (has_stream_callbacks(GetParam().kind)) {
-                // A picture callback under way, which the close waits for (its drain), while
-                // the shutdown comes.
-                sink.in_next_picture([this] {
+            if (has_callback(GetParam().kind)) {
+                // A callback under way, which the close waits for, while the shutdown comes.
+                subject.in_next_callback(sink, [this] {
                     inside_ = true;
                     std::this_thread::sleep_for(std::chrono::milliseconds(300));
                     inside_ = false;
@@ -627,41 +261,85 @@ protected:
             beside_the_shutdown(sink, [&] { subject.close(); }, [&] { return subject.closing(); });
             break;
         case Order::CloseFromCallback:
-            sink.in_next_picture([&] { result_ = subject.close_from_callback(); });
+            subject.in_next_callback(sink, [&] { result_ = subject.close_from_callback(); });
             ASSERT_TRUE(eventually([&] { return result_ != kNone; }));
             EXPECT_EQ(0, result_.load());  // refused: nothing done
             shut_down(sink);
             break;
-        case Order::ShutdownFromCallback: {
-            sink.in_next_picture([this] {
+        case Order::ShutdownFromCallback:
+            subject.in_next_callback(sink, [this] {
                 result_ = Vex_Device_UnInit();
                 second_ = Vex_Device_Init();
             });
             if (!eventually([&] { return second_ != kNone; }))
-                watchdog.hung("the shutdown asked for from a picture callback did not return");
+                watchdog.hung("the shutdown asked for from a callback did not return");
             EXPECT_EQ(VEX_INIT_FAILED, second_.load());
             EXPECT_TRUE(log().wait_contains("Vex_Device_UnInit from a callback refused"));
             EXPECT_TRUE(log().wait_contains("Vex_Device_Init from a callback refused"));
-            if (result_ == VEX_INIT_FAILED) {
-                const int pictures = sink.pictures();  // nothing was stopped
-                EXPECT_TRUE(eventually([&] { return sink.pictures() >= pictures + 5; }));
-            } else {
-                ADD_FAILURE() << "the shutdown from a picture callback gave " << result_.load();
-            }
+            if (result_ == VEX_INIT_FAILED)
+                EXPECT_TRUE(subject.still_calls_back(sink)) << "the refused shutdown stopped the callbacks";
+            else
+                ADD_FAILURE() << "the shutdown from a callback gave " << result_.load();
             shut_down(sink);
             break;
-        }
+        case Order::LoginInCallback:
+            // What a pop-up preview of an alarming camera does: once the shutdown has begun
+            // (it waits for this callback) the callback logs the device in and out again.
+            subject.in_next_callback(sink, [this, &subject] {
+                inside_ = true;
+                if (!eventually([&] { return shutdown_begun(log()); }))
+                    return;
+                tDevLoginInfo info = subject.device_info();
+                VexDevHandle again = Vex_Dev_Login(&info);
+                result_ = again ? 1 : 0;
+                second_ = Vex_Dev_Logout(again);
+            });
+            if (!eventually([&] { return inside_.load(); }))
+                watchdog.hung("no callback came");
+            shut_down(sink);
+            EXPECT_EQ(1, result_.load()) << "the login from the callback gave no handle";
+            EXPECT_EQ(0, second_.load());
+            break;
         case Order::CallsAfter:
             shut_down(sink);
-            subject.calls_after_shutdown(log());
+            subject.calls_after_shutdown(log(), kShutDown);
             break;
+        case Order::CallsAfterNewInit:
+            shut_down(sink);
+            start_sdk();
+            subject.calls_after_shutdown(log(), kMadeBefore);
+            break;
+        case Order::HeldOverGenerations: {
+            shut_down(sink);
+            start_sdk();
+            // The same device anew in the middle generation, given back in the last.
+            tDevLoginInfo info = subject.device_info();
+            VexDevHandle middle = info.devId[0] ? Vex_Dev_Login(&info) : nullptr;
+            shut_down(sink);
+            start_sdk();
+            if (middle) {
+                EXPECT_EQ(0, Vex_Dev_Logout(middle));
+            }
+            break;
+        }
         case Order::LogoutBeside:
             beside_the_shutdown(sink, [&] { subject.logout(); }, [] { return true; });
+            break;
+        case Order::CloudExitFirst:
+            shut_down(sink);
+            subject.finish();  // the cloud session ends before anything is given back
             break;
         case Order::AudioPeriodChange:
             subject.audio_period_change(sink, watchdog);
             shut_down(sink);
             break;
+        case Order::LastLinkAtCameraStop: {
+            subject.close();  // the device alone holds its camera record now
+            LastLinkAtCameraStop hold(subject.take_device());
+            shut_down(sink);
+            EXPECT_TRUE(hold.join()) << "the logout did not give the last link back while the camera layer stopped";
+            break;
+        }
         }
     }
 
@@ -678,10 +356,8 @@ TEST_P(FlatShutdown, NothingCallsBackAndNothingIsLeft)
     std::unique_ptr<Subject> subject = make_subject(row.kind);
     for (int round = 0; round < kRounds; round++) {
         SCOPED_TRACE("round " + std::to_string(round));
-        if (!started_) {
-            ASSERT_EQ(VEX_INIT_DONE, Vex_Device_Init());
-            started_ = true;
-        }
+        if (!started_)
+            start_sdk();
         inside_ = false;
         result_ = second_ = kNone;
         StreamSink sink;
@@ -689,8 +365,9 @@ TEST_P(FlatShutdown, NothingCallsBackAndNothingIsLeft)
         if (!HasFatalFailure())
             run(row.order, *subject, sink, watchdog);
         subject->give_back();
-        EXPECT_EQ(0, sink.late()) << "callbacks after the shutdown had returned";
+        EXPECT_EQ(0, subject->late(sink)) << "callbacks after the shutdown had returned";
         EXPECT_EQ(0, vex::ListedHandles());
+        EXPECT_EQ(0, shmbuf_mng_in_use()) << "rings of the pool still handed out";
         if (HasFatalFailure())
             break;
     }
@@ -699,6 +376,8 @@ TEST_P(FlatShutdown, NothingCallsBackAndNothingIsLeft)
         started_ = false;
     }
     subject.reset();
+    EXPECT_EQ(0, shmbuf_mng_count()) << "rings left in the pool";
+    EXPECT_EQ(0, shmbuf_mng_in_use()) << "rings kept past the pool's end";
     printf("%s: %.1f s\n", row_name(row).c_str(),
            std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
 }

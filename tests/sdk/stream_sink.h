@@ -25,13 +25,7 @@ public:
     // A recording's callback: its events are counted, and late like the stream's.
     tRecordCallback record_callback()
     {
-        return {[](void* u, void*, int) {
-                    auto* s = static_cast<StreamSink*>(u);
-                    if (s->closed_)
-                        s->late_++;
-                    s->recordEvents_++;
-                },
-                this};
+        return {[](void* u, void*, int) { static_cast<StreamSink*>(u)->onRecordEvent(); }, this};
     }
     int record_events() const { return recordEvents_.load(); }
 
@@ -95,6 +89,11 @@ public:
         std::lock_guard<std::mutex> hold(lock_);
         inAudio_ = std::move(fn);
     }
+    void in_next_record_event(std::function<void()> fn)
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        inRecordEvent_ = std::move(fn);
+    }
 
 private:
     void onVideo(const tStreamVideoFrame* f)
@@ -129,11 +128,22 @@ private:
             rate_ = f->sampleRate;
             audio_++;
         }
+        run_once(inAudio_);
+    }
+    void onRecordEvent()
+    {
+        if (closed_)
+            late_++;
+        recordEvents_++;
+        run_once(inRecordEvent_);
+    }
+    void run_once(std::function<void()>& slot)
+    {
         std::function<void()> once;
         {
             std::lock_guard<std::mutex> hold(lock_);
-            once = std::move(inAudio_);
-            inAudio_ = nullptr;
+            once = std::move(slot);
+            slot = nullptr;
         }
         if (once)
             once();
@@ -168,7 +178,7 @@ private:
     bool hold_ = false;
     std::vector<int> events_;
     std::function<std::string(const tStreamVideoFrame*)> sum_;
-    std::function<void()> inPicture_, inAudio_;
+    std::function<void()> inPicture_, inAudio_, inRecordEvent_;
     std::vector<std::string> sums_;
 };
 

@@ -7,10 +7,15 @@
 // handle call, and one per talk or push record that lives on a device. Keeping them apart
 // means a caller that gives back more than it holds is refused instead of freeing an object
 // that a running call or a talk record still uses. The object goes when both halves are 0.
+//
+// Every object also keeps the era of the SDK it was made in (the gate's), so that once the
+// SDK has been shut down it is known as older than anything made after.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+
+#include "delivery_gate.h"
 
 namespace vex {
 
@@ -50,6 +55,9 @@ public:
     const void *HandleKey() const { return handleKey_; }
     void SetHandleKey(const void *key) { handleKey_ = key; }
 
+    // The era it was made in; another than GateEra() once the SDK was shut down after that.
+    unsigned Era() const { return era_; }
+
 private:
     static constexpr uint64_t kCallerOne = uint64_t{1} << 32;
     static constexpr uint64_t kInnerOne = 1;
@@ -81,6 +89,7 @@ private:
     // are 0" is seen by exactly one thread.
     std::atomic<uint64_t> refs_{0};
     const void *handleKey_ = nullptr;
+    const unsigned era_ = GateEra();
 };
 
 }  // namespace vex

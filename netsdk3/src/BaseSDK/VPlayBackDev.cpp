@@ -11,8 +11,8 @@ namespace vex {
 
 int QIpc_PlayBackDev::Open(const PlayBackRequest &request, const tStreamCallback *callbacks)
 {
-    StartPass start("playback Open");
-    if (!start)
+    auto call = CallPass("playback Open");
+    if (!call)
         return -1;
     tIPCDev *camera = LayerAs<tIPCDev>(Layer());
     if (pb_)
@@ -36,27 +36,43 @@ void QIpc_PlayBackDev::Close()
     pb_ = nullptr;
 }
 
-int QIpc_PlayBackDev::Pause(bool on) { return pb_ ? ipc_dev_playback_pause(pb_, on ? 1 : 0) : -1; }
+int QIpc_PlayBackDev::Pause(bool on)
+{
+    return CallPass("playback Pause") && pb_ ? ipc_dev_playback_pause(pb_, on ? 1 : 0) : -1;
+}
 
-int QIpc_PlayBackDev::SetSpeed(int speed) { return pb_ ? ipc_dev_playback_set_speed(pb_, speed) : -1; }
+int QIpc_PlayBackDev::SetSpeed(int speed)
+{
+    return CallPass("playback SetSpeed") && pb_ ? ipc_dev_playback_set_speed(pb_, speed) : -1;
+}
 
-int QIpc_PlayBackDev::CaptureJpg(const char *path) { return pb_ ? ipc_dev_playback_capture_jpg(pb_, path) : -1; }
+int QIpc_PlayBackDev::CaptureJpg(const char *path)
+{
+    return CallPass("playback CaptureJpg") && pb_ ? ipc_dev_playback_capture_jpg(pb_, path) : -1;
+}
 
 tRecordMng *QIpc_PlayBackDev::StartRecord(const char *path, const tRecordCallback *callback)
 {
-    if (!pb_)
+    auto call = CallPass("playback StartRecord");
+    if (!call || !pb_)
         return nullptr;
     return vs_start_record_mp4(path, ipc_dev_playback_get_shmbuf(pb_, 0), ipc_dev_playback_get_shmbuf(pb_, 1),
                                callback);
 }
 
-int QIpc_PlayBackDev::PlayAudio(bool on) { return pb_ ? ipc_dev_playback_play_audio(pb_, on ? 1 : 0) : -1; }
+int QIpc_PlayBackDev::PlayAudio(bool on)
+{
+    return CallPass("playback PlayAudio") && pb_ ? ipc_dev_playback_play_audio(pb_, on ? 1 : 0) : -1;
+}
 
-int QIpc_PlayBackDev::Seek(int time) { return pb_ ? ipc_dev_playback_seek(pb_, time - start_) : -1; }
+int QIpc_PlayBackDev::Seek(int time)
+{
+    return CallPass("playback Seek") && pb_ ? ipc_dev_playback_seek(pb_, time - start_) : -1;
+}
 
 int QIpc_PlayBackDev::GetPos()
 {
-    int played = pb_ ? ipc_dev_playback_get_pos(pb_) : -1;
+    int played = CallPass("playback GetPos") && pb_ ? ipc_dev_playback_get_pos(pb_) : -1;
     return played < 0 ? -1 : start_ + played;
 }
 
@@ -67,8 +83,8 @@ QNvrIpc_PlayBackDev::QNvrIpc_PlayBackDev(const QNvrIpcDev &channel)
 
 int QNvrIpc_PlayBackDev::Open(const PlayBackRequest &request, const tStreamCallback *callbacks)
 {
-    StartPass start("playback Open");
-    if (!start)
+    auto call = CallPass("playback Open");
+    if (!call)
         return -1;
     if (pb_)
         return 0;
@@ -88,25 +104,44 @@ void QNvrIpc_PlayBackDev::Close()
     pb_ = nullptr;
 }
 
-int QNvrIpc_PlayBackDev::Pause(bool on) { return pb_ ? nvr_dev_playback_pause(pb_, on ? 1 : 0) : -1; }
+int QNvrIpc_PlayBackDev::Pause(bool on)
+{
+    return CallPass("playback Pause") && pb_ ? nvr_dev_playback_pause(pb_, on ? 1 : 0) : -1;
+}
 
-int QNvrIpc_PlayBackDev::SetSpeed(int speed) { return pb_ ? nvr_dev_playback_set_speed(pb_, speed) : -1; }
+int QNvrIpc_PlayBackDev::SetSpeed(int speed)
+{
+    return CallPass("playback SetSpeed") && pb_ ? nvr_dev_playback_set_speed(pb_, speed) : -1;
+}
 
-int QNvrIpc_PlayBackDev::CaptureJpg(const char *path) { return pb_ ? nvr_dev_playback_capture_jpg(pb_, path) : -1; }
+int QNvrIpc_PlayBackDev::CaptureJpg(const char *path)
+{
+    return CallPass("playback CaptureJpg") && pb_ ? nvr_dev_playback_capture_jpg(pb_, path) : -1;
+}
 
 tRecordMng *QNvrIpc_PlayBackDev::StartRecord(const char *path, const tRecordCallback *callback)
 {
-    if (!pb_)
+    auto call = CallPass("playback StartRecord");
+    if (!call || !pb_)
         return nullptr;
     return vs_start_record_mp4(path, nvr_dev_playback_get_shmbuf(pb_, 0), nvr_dev_playback_get_shmbuf(pb_, 1),
                                callback);
 }
 
-int QNvrIpc_PlayBackDev::PlayAudio(bool on) { return pb_ ? nvr_dev_playback_play_audio(pb_, on ? 1 : 0) : -1; }
+int QNvrIpc_PlayBackDev::PlayAudio(bool on)
+{
+    return CallPass("playback PlayAudio") && pb_ ? nvr_dev_playback_play_audio(pb_, on ? 1 : 0) : -1;
+}
 
-int QNvrIpc_PlayBackDev::Seek(int time) { return pb_ ? nvr_dev_playback_seek(pb_, time) : -1; }
+int QNvrIpc_PlayBackDev::Seek(int time)
+{
+    return CallPass("playback Seek") && pb_ ? nvr_dev_playback_seek(pb_, time) : -1;
+}
 
-int QNvrIpc_PlayBackDev::GetPos() { return pb_ ? nvr_dev_playback_get_pos(pb_) : -1; }
+int QNvrIpc_PlayBackDev::GetPos()
+{
+    return CallPass("playback GetPos") && pb_ ? nvr_dev_playback_get_pos(pb_) : -1;
+}
 
 int QP2p_PlayBackDev::PlatformRecordType(int recordType)
 {
@@ -124,8 +159,8 @@ int QP2p_PlayBackDev::PlatformRecordType(int recordType)
 
 int QP2p_PlayBackDev::Open(const PlayBackRequest &request, const tStreamCallback *callbacks)
 {
-    StartPass start("playback Open");
-    if (!start)
+    auto call = CallPass("playback Open");
+    if (!call)
         return -1;
     tP2pDev *dev = LayerAs<tP2pDev>(Layer());
     if (pb_)
@@ -153,24 +188,43 @@ void QP2p_PlayBackDev::Close()
     pb_ = nullptr;
 }
 
-int QP2p_PlayBackDev::Pause(bool on) { return pb_ ? p2p_dev_playback_pause(pb_, on ? 1 : 0) : -1; }
+int QP2p_PlayBackDev::Pause(bool on)
+{
+    return CallPass("playback Pause") && pb_ ? p2p_dev_playback_pause(pb_, on ? 1 : 0) : -1;
+}
 
-int QP2p_PlayBackDev::SetSpeed(int speed) { return pb_ ? p2p_dev_playback_set_speed(pb_, speed) : -1; }
+int QP2p_PlayBackDev::SetSpeed(int speed)
+{
+    return CallPass("playback SetSpeed") && pb_ ? p2p_dev_playback_set_speed(pb_, speed) : -1;
+}
 
-int QP2p_PlayBackDev::CaptureJpg(const char *path) { return pb_ ? p2p_dev_playback_capture_jpg(pb_, path) : -1; }
+int QP2p_PlayBackDev::CaptureJpg(const char *path)
+{
+    return CallPass("playback CaptureJpg") && pb_ ? p2p_dev_playback_capture_jpg(pb_, path) : -1;
+}
 
 tRecordMng *QP2p_PlayBackDev::StartRecord(const char *path, const tRecordCallback *callback)
 {
-    if (!pb_)
+    auto call = CallPass("playback StartRecord");
+    if (!call || !pb_)
         return nullptr;
     return vs_start_record_mp4(path, p2p_dev_playback_get_shmbuf(pb_, 0), p2p_dev_playback_get_shmbuf(pb_, 1),
                                callback);
 }
 
-int QP2p_PlayBackDev::PlayAudio(bool on) { return pb_ ? p2p_dev_playback_play_audio(pb_, on ? 1 : 0) : -1; }
+int QP2p_PlayBackDev::PlayAudio(bool on)
+{
+    return CallPass("playback PlayAudio") && pb_ ? p2p_dev_playback_play_audio(pb_, on ? 1 : 0) : -1;
+}
 
-int QP2p_PlayBackDev::Seek(int time) { return pb_ ? p2p_dev_playback_seek_to_pos(pb_, time) : -1; }
+int QP2p_PlayBackDev::Seek(int time)
+{
+    return CallPass("playback Seek") && pb_ ? p2p_dev_playback_seek_to_pos(pb_, time) : -1;
+}
 
-int QP2p_PlayBackDev::GetPos() { return pb_ ? p2p_dev_playback_get_now_pos(pb_) : 0; }
+int QP2p_PlayBackDev::GetPos()
+{
+    return CallPass("playback GetPos") && pb_ ? p2p_dev_playback_get_now_pos(pb_) : 0;
+}
 
 }  // namespace vex

@@ -9,6 +9,7 @@
 #include "QBaseDev.h"
 #include "RefBase.h"
 #include "Vex_Types.h"
+#include "delivery_gate.h"
 
 typedef struct tRecordMng tRecordMng;
 typedef struct tIPCPlaybackMng tIPCPlaybackMng;
@@ -48,6 +49,11 @@ public:
 
 protected:
     const LayerRef &Layer() const { return layer_; }
+    // The pass of a call that works through the playback (every one but Close): refused,
+    // and logged with call's name, once the SDK is shut down and for a playback made before
+    // its last shutdown. Its deliveries end with the shutdown, and Close frees all it holds.
+    // Held as a temporary of the call's expression, it lasts until the call has returned.
+    GatePass CallPass(const char *call) const { return GatePass(PassKind::Start, call, Era()); }
 
 private:
     LayerRef layer_;

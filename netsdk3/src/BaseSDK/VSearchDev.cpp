@@ -1,6 +1,7 @@
 #include "VSearchDev.h"
 
 #include "debug_log.h"
+#include "delivery_gate.h"
 #include "ipc_dev_search.h"
 #include "nvr_dev_search.h"
 #include "onvif_dev_search.h"
@@ -15,7 +16,9 @@ thread_local const VSearchDev *tls_in_callback = nullptr;
 void VSearchDev::OnResult(const tSearchResult *result, void *user)
 {
     const Route *route = static_cast<const Route *>(user);
-    if (!route->caller.fnResult)
+    // A search made before the SDK's last shutdown reports nothing any more.
+    GatePass pass(PassKind::Delivery, nullptr, route->owner->Era());
+    if (!pass || !route->caller.fnResult)
         return;
     const VSearchDev *outer = tls_in_callback;
     tls_in_callback = route->owner;

@@ -66,10 +66,7 @@ Rings CloudRings(tP2pDev *dev)
 
 VexRecordHandle Vex_Dev_StartRecord(VexDevHandle device, const tRecordRequest *request, const tRecordCallback *callback)
 {
-    vex::StartPass start("Vex_Dev_StartRecord");
-    if (!start)
-        return nullptr;
-    Held<vex::QBaseDev> dev(device, HandleKind::Device);
+    Held<vex::QBaseDev> dev(device, HandleKind::Device, vex::HandleUse::Work, __func__);
     if (!dev) {
         VS_LOG_ERR("devHandle null ptr\n");
         return nullptr;
@@ -109,6 +106,7 @@ VexRecordHandle Vex_Dev_StartRecord(VexDevHandle device, const tRecordRequest *r
 
 int Vex_Dev_StopRecord(VexRecordHandle record)
 {
+    vex::GatePass givingBack(vex::PassKind::GiveBack);
     // Taken out of the list first: of two stops only one reaches the recorder, whose
     // handle is freed on its own thread after the stop.
     Recording *rec = static_cast<Recording *>(vex::TakeHandle(record, HandleKind::Record));

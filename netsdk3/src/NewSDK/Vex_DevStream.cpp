@@ -46,25 +46,25 @@ QStreamDev *NewStream(vex::QBaseDev *dev)
 // taking one there could make that thread the last holder, which would then have to wait
 // for itself.
 template <class Op>
-bool OnStream(VexStreamHandle handle, Op op)
+bool OnStream(VexStreamHandle handle, const char *call, Op op)
 {
     const QStreamDev *current = QStreamDev::CurrentCallbackStream();
     if (current && current->HandleKey() == handle) {
         op(const_cast<QStreamDev *>(current));
         return true;
     }
-    Held<QStreamDev> stream(handle, HandleKind::Stream);
+    Held<QStreamDev> stream(handle, HandleKind::Stream, vex::HandleUse::Work, call);
     if (!stream)
         return false;
     op(stream.get());
     return true;
 }
 
-}  // namespace
-
-VexStreamHandle Vex_DevStream_New(VexDevHandle device)
+// The stream object of the device, listed with the caller's reference; null (logged) when
+// the device is null, stale or refused to call.
+VexStreamHandle NewListedStream(VexDevHandle device, const char *call)
 {
-    Held<vex::QBaseDev> dev(device, HandleKind::Device);
+    Held<vex::QBaseDev> dev(device, HandleKind::Device, vex::HandleUse::Work, call);
     if (!dev) {
         VS_LOG_ERR("devHandle null ptr\n");
         return nullptr;
@@ -75,9 +75,14 @@ VexStreamHandle Vex_DevStream_New(VexDevHandle device)
     return static_cast<VexStreamHandle>(const_cast<void *>(vex::ListHandle(stream, HandleKind::Stream)));
 }
 
+}  // namespace
+
+VexStreamHandle Vex_DevStream_New(VexDevHandle device) { return NewListedStream(device, __func__); }
+
 VexStreamHandle Vex_DevStream_Open(VexDevHandle device, int streamType, const tStreamCallback *callbacks)
 {
-    vex::StartPass start("Vex_DevStream_Open");
+    // The start pass of the whole opening: the shutdown waits for it, or it is refused.
+    vex::GatePass start(vex::PassKind::Start, __func__);
     if (!start)
         return nullptr;
     if (!callbacks) {
@@ -85,7 +90,7 @@ VexStreamHandle Vex_DevStream_Open(VexDevHandle device, int streamType, const tS
         VS_LOG_ERR("%s", dev ? "Vex_DevStream_Open: no callback record\n" : "devHandle null ptr\n");
         return nullptr;
     }
-    VexStreamHandle handle = Vex_DevStream_New(device);
+    VexStreamHandle handle = NewListedStream(device, __func__);
     Held<QStreamDev> stream(handle, HandleKind::Stream);
     if (!stream)
         return nullptr;
@@ -101,7 +106,7 @@ int Vex_DevStream_Close(VexStreamHandle handle)
         VS_LOG_ERR("Vex_DevStream_Close from the stream's own callback refused\n");
         return 0;
     }
-    Held<QStreamDev> stream(handle, HandleKind::Stream);
+    Held<QStreamDev> stream(handle, HandleKind::Stream, vex::HandleUse::GiveBack, __func__);
     if (!stream) {
         VS_LOG_ERR("streamhandle null ptr\n");
         return 0;
@@ -115,7 +120,7 @@ int Vex_DevStream_Close(VexStreamHandle handle)
 
 int Vex_DevStream_EnableAudio(VexStreamHandle handle, int on)
 {
-    if (OnStream(handle, [on](QStreamDev *s) { s->EnableAudio(on != 0); }))
+    if (OnStream(handle, __func__, [on](QStreamDev *s) { s->EnableAudio(on != 0); }))
         return 1;
     VS_LOG_ERR("streamhandle null ptr\n");
     return 0;
@@ -123,11 +128,13 @@ int Vex_DevStream_EnableAudio(VexStreamHandle handle, int on)
 
 int Vex_DevStream_CaptureJpg(VexStreamHandle handle, const char *path)
 {
-    vex::StartPass start("Vex_DevStream_CaptureJpg");
+    // Refused once the SDK is shut down also from the stream's own callback, which uses the
+    // stream without looking it up.
+    vex::GatePass start(vex::PassKind::Start, __func__);
     if (!start)
         return 0;
     bool queued = false;
-    if (!OnStream(handle, [&](QStreamDev *s) { queued = s->CaptureJpg(path); })) {
+    if (!OnStream(handle, __func__, [&](QStreamDev *s) { queued = s->CaptureJpg(path); })) {
         VS_LOG_ERR("streamhandle null ptr\n");
         return 0;
     }

@@ -63,10 +63,7 @@ private:
 
 _tDevHandleInfo *Vex_Dev_TalkOpen(VexDevHandle device)
 {
-    vex::StartPass start("Vex_Dev_TalkOpen");
-    if (!start)
-        return nullptr;
-    Held<vex::QBaseDev> dev(device, HandleKind::Device);
+    Held<vex::QBaseDev> dev(device, HandleKind::Device, vex::HandleUse::Work, __func__);
     if (!dev) {
         VS_LOG_ERR("devHandle null ptr\n");
         return nullptr;
@@ -90,13 +87,13 @@ _tDevHandleInfo *Vex_Dev_TalkOpen(VexDevHandle device)
 
 int Vex_Dev_TalkSend(_tDevHandleInfo *handle, const void *pcm, int length)
 {
-    Held<TalkRecord> talk(vex::DevHandleRecord::Key(handle), HandleKind::Talk);
+    Held<TalkRecord> talk(vex::DevHandleRecord::Key(handle), HandleKind::Talk, vex::HandleUse::Work, __func__);
     return talk ? talk->Send(pcm, length) : -1;
 }
 
 int Vex_Dev_TalkClose(_tDevHandleInfo *handle)
 {
-    Held<TalkRecord> talk(vex::DevHandleRecord::Key(handle), HandleKind::Talk);
+    Held<TalkRecord> talk(vex::DevHandleRecord::Key(handle), HandleKind::Talk, vex::HandleUse::GiveBack, __func__);
     if (!talk)
         return -1;
     if (!vex::ReleaseCaller(talk.get())) {

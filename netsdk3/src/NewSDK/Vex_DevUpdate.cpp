@@ -71,7 +71,8 @@ private:
     static void OnProgress(void *user, void *handle, int percent)
     {
         PushRecord *self = static_cast<PushRecord *>(user);
-        if (!self->caller_.fnProgress)
+        vex::GatePass pass(vex::PassKind::Delivery, nullptr, self->Era());
+        if (!pass || !self->caller_.fnProgress)
             return;
         const void *outer = tls_in_push_callback;
         tls_in_push_callback = self->Key();
@@ -81,7 +82,8 @@ private:
     static void OnError(void *user, void *handle, int code)
     {
         PushRecord *self = static_cast<PushRecord *>(user);
-        if (!self->caller_.fnError)
+        vex::GatePass pass(vex::PassKind::Delivery, nullptr, self->Era());
+        if (!pass || !self->caller_.fnError)
             return;
         const void *outer = tls_in_push_callback;
         tls_in_push_callback = self->Key();
@@ -98,7 +100,7 @@ private:
 
 _tDevHandleInfo *Vex_Dev_UpdateCreate(VexDevHandle device, const char *path, const tUpdateCallback *callback)
 {
-    Held<vex::QBaseDev> dev(device, HandleKind::Device);
+    Held<vex::QBaseDev> dev(device, HandleKind::Device, vex::HandleUse::Work, __func__);
     if (!dev) {
         VS_LOG_ERR("devHandle null ptr\n");
         return nullptr;
@@ -137,7 +139,7 @@ int Vex_Dev_UpdateFree(_tDevHandleInfo *handle)
         VS_LOG_ERR("Vex_Dev_UpdateFree from the push's own callback refused\n");
         return -1;
     }
-    Held<PushRecord> push(vex::DevHandleRecord::Key(handle), HandleKind::Update);
+    Held<PushRecord> push(vex::DevHandleRecord::Key(handle), HandleKind::Update, vex::HandleUse::GiveBack, __func__);
     if (!push)
         return -1;
     if (!vex::ReleaseCaller(push.get())) {

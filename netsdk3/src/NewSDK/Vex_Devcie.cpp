@@ -19,12 +19,14 @@
 #include "nvr_dev_sdk.h"
 #include "nvr_dev_search.h"
 #include "onvif_dev_sdk.h"
+#include "playback_stream.h"
 #include "socket_tool.h"
 #include "vs_adecoder.h"
 #include "vs_rec.h"
 #include "vs_vdecoder.h"
 
 using vex::HandleKind;
+using vex::HandleUse;
 using vex::Held;
 using vex::QBaseDev;
 
@@ -65,6 +67,8 @@ int CloseDeliveries()
     return 0;
 }
 
+int NothingToStart() { return 0; }
+
 // The layers in their start-up order, each with its stop.
 const vex::StartStep kSteps[] = {
     {"camera layer", ipc_dev_sdk_init, ipc_dev_sdk_uninit},
@@ -72,17 +76,16 @@ const vex::StartStep kSteps[] = {
     {"decoders", StartDecoders, StopDecoders},
     {"recorder", vs_rec_init, vs_rec_uninit},
     {"ONVIF layer", onvif_dev_sdk_init, onvif_dev_sdk_uninit},
+    {"playbacks", NothingToStart, playback_end_sessions},
     {"deliveries", OpenDeliveries, CloseDeliveries},
 };
 constexpr int kStepCount = sizeof(kSteps) / sizeof(kSteps[0]);
 // The shutdown order: the deliveries, then the recorder and the decoders, while the rings
-// they read live.
-const int kStopOrder[] = {5, 3, 2, 4, 1, 0};
+// they read live; the playbacks' sessions before the camera layer ends the RTSP client.
+const int kStopOrder[] = {6, 3, 2, 5, 4, 1, 0};
 
 std::mutex g_init_lock;  // Init and UnInit against each other
 bool g_started = false;
-
-Held<QBaseDev> HoldDevice(VexDevHandle device) { return Held<QBaseDev>(device, HandleKind::Device); }
 
 int ClassifyVxpText(const char *reply)
 {
@@ -137,13 +140,13 @@ int Vex_Device_UnInit(void)
 
 int Vex_Dev_GetState(VexDevHandle device)
 {
-    auto dev = HoldDevice(device);
+    Held<QBaseDev> dev(device, HandleKind::Device);
     return dev ? dev->GetState() : VEX_STATE_OTHER;
 }
 
 int Vex_Dev_GetLoginInfo(VexDevHandle device, tDevLoginInfo *out)
 {
-    auto dev = HoldDevice(device);
+    Held<QBaseDev> dev(device, HandleKind::Device);
     if (!dev || !out)
         return -1;
     dev->GetLoginInfo(out);
@@ -152,37 +155,37 @@ int Vex_Dev_GetLoginInfo(VexDevHandle device, tDevLoginInfo *out)
 
 int Vex_Dev_ConfigGet(VexDevHandle device, int configId, void *record)
 {
-    auto dev = HoldDevice(device);
+    Held<QBaseDev> dev(device, HandleKind::Device, HandleUse::Work, __func__);
     return dev ? dev->ConfigGet(configId, record) : -1;
 }
 
 int Vex_Dev_ConfigSet(VexDevHandle device, int configId, const void *record)
 {
-    auto dev = HoldDevice(device);
+    Held<QBaseDev> dev(device, HandleKind::Device, HandleUse::Work, __func__);
     return dev ? dev->ConfigSet(configId, record) : -1;
 }
 
 int Vex_Dev_NvrConfigGet(VexDevHandle device, int command, const void *in, void *out)
 {
-    auto dev = HoldDevice(device);
+    Held<QBaseDev> dev(device, HandleKind::Device, HandleUse::Work, __func__);
     return dev ? dev->NvrConfigGet(command, in, out) : -1;
 }
 
 int Vex_Dev_NvrConfigSet(VexDevHandle device, int command, const void *in, void *out)
 {
-    auto dev = HoldDevice(device);
+    Held<QBaseDev> dev(device, HandleKind::Device, HandleUse::Work, __func__);
     return dev ? dev->NvrConfigSet(command, in, out) : -1;
 }
 
 int Vex_Dev_Reconnect(VexDevHandle device, int flag)
 {
-    auto dev = HoldDevice(device);
+    Held<QBaseDev> dev(device, HandleKind::Device, HandleUse::Work, __func__);
     return dev ? dev->Reconnect(flag) : -1;
 }
 
 int Vex_Dev_SendPcm(VexDevHandle device, const void *data, int length)
 {
-    auto dev = HoldDevice(device);
+    Held<QBaseDev> dev(device, HandleKind::Device, HandleUse::Work, __func__);
     if (!dev)
         return -1;
     dev->SendPcm(data, length);
@@ -191,7 +194,7 @@ int Vex_Dev_SendPcm(VexDevHandle device, const void *data, int length)
 
 VexDevHandle Vex_Dev_OpenNvrChannel(VexDevHandle device, int channel)
 {
-    auto dev = HoldDevice(device);
+    Held<QBaseDev> dev(device, HandleKind::Device, HandleUse::Work, __func__);
     vex::QNvrDev *nvr = dev ? dynamic_cast<vex::QNvrDev *>(dev.get()) : nullptr;
     vex::QNvrIpcDev *chn = nvr ? nvr->NewChannelDev(channel) : nullptr;
     if (!chn)
@@ -201,7 +204,7 @@ VexDevHandle Vex_Dev_OpenNvrChannel(VexDevHandle device, int channel)
 
 int Vex_Dev_SendVxpText(VexDevHandle device, const char *command, char *reply, int replyCapacity, int timeoutMs)
 {
-    auto dev = HoldDevice(device);
+    Held<QBaseDev> dev(device, HandleKind::Device, HandleUse::Work, __func__);
     if (!dev)
         return VEX_VXP_TEXT_ERROR;
     if (!command || !reply || replyCapacity <= 0) {
@@ -242,7 +245,7 @@ int Vex_SearchDev_Start(VexSearchHandle handle, int kind, const tSearchCallback 
 {
     if (vex::VSearchDev *own = OwnCallbackSearch(handle))
         return own->Start(kind, callback);
-    Held<vex::VSearchDev> search(handle, HandleKind::Search);
+    Held<vex::VSearchDev> search(handle, HandleKind::Search, HandleUse::Work, "Vex_SearchDev_Start");
     if (!search) {
         VS_LOG_ERR("ipc_dev_search_start pHandle error!\n");
         return 0;
@@ -257,7 +260,7 @@ int Vex_SearchDev_Release(VexSearchHandle handle)
         VS_LOG_ERR("Vex_SearchDev_Release from the search's own callback refused\n");
         return 0;
     }
-    Held<vex::VSearchDev> search(handle, HandleKind::Search);
+    Held<vex::VSearchDev> search(handle, HandleKind::Search, HandleUse::GiveBack, nullptr);
     if (!search)
         return 0;
     if (!vex::ReleaseCaller(search.get())) {
@@ -274,7 +277,7 @@ int Vex_SendNvrCmd(const char *, const char *, const char *command, void *)
 
 int Vex_Dev_GetWakeState(VexDevHandle device)
 {
-    auto dev = HoldDevice(device);
+    Held<QBaseDev> dev(device, HandleKind::Device, HandleUse::Work, __func__);
     vex::QP2pDev *cloud = dev ? dynamic_cast<vex::QP2pDev *>(dev.get()) : nullptr;
     // A state the platform cannot give reads as asleep: callers take anything but 0 as awake.
     return cloud && cloud->GetWakeState() == 1 ? 1 : 0;
@@ -282,7 +285,7 @@ int Vex_Dev_GetWakeState(VexDevHandle device)
 
 void Vex_Dev_SetWakeState(VexDevHandle device, int state)
 {
-    auto dev = HoldDevice(device);
+    Held<QBaseDev> dev(device, HandleKind::Device, HandleUse::Work, __func__);
     if (vex::QP2pDev *cloud = dev ? dynamic_cast<vex::QP2pDev *>(dev.get()) : nullptr)
         cloud->SetWakeState(state);
 }

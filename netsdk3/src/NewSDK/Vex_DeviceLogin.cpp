@@ -11,6 +11,7 @@
 #include "debug_log.h"
 
 using vex::HandleKind;
+using vex::HandleUse;
 using vex::Held;
 using vex::QBaseDev;
 
@@ -66,7 +67,7 @@ VexDevHandle Vex_Dev_LoginEx(tDevLoginInfo *info, int option)
 
 int Vex_Dev_Logout(VexDevHandle device)
 {
-    Held<QBaseDev> dev(device, HandleKind::Device);
+    Held<QBaseDev> dev(device, HandleKind::Device, HandleUse::GiveBack, __func__);
     if (!dev) {
         VS_LOG_ERR("Vex_Dev_Logout nullptr\n");
         return 0;
@@ -79,14 +80,14 @@ int Vex_Dev_Logout(VexDevHandle device)
 
 void Vex_Dev_Release(VexDevHandle device)
 {
-    Held<QBaseDev> dev(device, HandleKind::Device);
+    Held<QBaseDev> dev(device, HandleKind::Device, HandleUse::GiveBack, __func__);
     if (dev && !vex::ReleaseCaller(dev.get()))
         VS_LOG_ERR("Vex_Dev_Release: no reference of the caller left on %p\n", static_cast<void *>(device));
 }
 
 int Vex_Dev_Close(VexDevHandle device)
 {
-    Held<QBaseDev> dev(device, HandleKind::Device);
+    Held<QBaseDev> dev(device, HandleKind::Device, HandleUse::GiveBack, __func__);
     if (!dev)
         return -1;
     dev->Stop();
@@ -97,7 +98,7 @@ int Vex_Dev_Close(VexDevHandle device)
 
 void Vex_Dev_AddRef(VexDevHandle device)
 {
-    Held<QBaseDev> dev(device, HandleKind::Device);
+    Held<QBaseDev> dev(device, HandleKind::Device, HandleUse::Work, __func__);
     if (dev)
         dev->AddCallerRef();
 }

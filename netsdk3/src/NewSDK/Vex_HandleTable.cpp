@@ -85,18 +85,29 @@ const void *ListHandle(RefBase *obj, HandleKind kind, const void *key)
     return key;
 }
 
-RefBase *AcquireHandle(const void *key, HandleKind kind)
+RefBase *AcquireHandle(const void *key, HandleKind kind, const char *staleCall)
 {
     if (!key)
         return nullptr;
-    Shard &shard = ShardOf(key);
-    std::shared_lock<std::shared_mutex> hold(shard.lock);
-    auto it = shard.entries.find(key);
-    if (it == shard.entries.end() || it->second.kind != kind)
+    RefBase *obj;
+    {
+        Shard &shard = ShardOf(key);
+        std::shared_lock<std::shared_mutex> hold(shard.lock);
+        auto it = shard.entries.find(key);
+        if (it == shard.entries.end() || it->second.kind != kind)
+            return nullptr;
+        // Still listed but without the caller's reference: its destruction has begun, or only
+        // the SDK's own records still hold it.
+        obj = it->second.obj;
+        if (!obj->AddInnerRefForCaller())
+            return nullptr;
+    }
+    if (staleCall && obj->Era() != GateEra()) {
+        LogMadeBeforeShutdown(staleCall);
+        ReleaseInner(obj);
         return nullptr;
-    // Still listed but without the caller's reference: its destruction has begun, or only
-    // the SDK's own records still hold it.
-    return it->second.obj->AddInnerRefForCaller() ? it->second.obj : nullptr;
+    }
+    return obj;
 }
 
 RefBase *TakeHandle(const void *key, HandleKind kind)

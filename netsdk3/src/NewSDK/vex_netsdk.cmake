@@ -18,4 +18,4 @@ target_link_libraries(vex_netsdk
   PUBLIC vex_types
   PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,vex_base_sdk>" "$<LINK_LIBRARY:WHOLE_ARCHIVE,vex_vxp_sender>" ipc_dev_sdk ipc_dev_config ipc_dev_alarm
           lan_talk nvr_dev_sdk nvr_dev_config nvr_dev_session vs_onvif_dev vs_search vs_p2p ipc_dev_update
-          nvr_dev_update vs_record vs_decode vs_scheduler vs_tools)
+          nvr_dev_update vs_record vs_decode vs_playback vs_scheduler vs_tools)

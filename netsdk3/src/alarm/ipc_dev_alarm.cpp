@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "debug_log.h"
+#include "delivery_gate.h"
 
 namespace {
 
@@ -61,9 +62,13 @@ int gRunning[2] = {0, 0};
 thread_local int tDelivering = 0;
 
 // Calls call(registration) when a callback is registered, counted as running meanwhile.
+// Through the SDK's gate: no alarm reaches the caller once the SDK is shut down.
 template <typename Call>
 void deliver(Call &&call)
 {
+    vex::GatePass pass(vex::PassKind::Delivery);
+    if (!pass)
+        return;
     AlarmMng reg;
     unsigned gen;
     {

@@ -1,9 +1,11 @@
 #include "ipc_dev_sdk.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "debug_log.h"
 #include "delivery_gate.h"
@@ -19,6 +21,7 @@ DeviceRegistry<tIPCDev> g_records(
     [](tIPCDev *dev, int delta) { return __atomic_add_fetch(&dev->linkCount, delta, __ATOMIC_ACQ_REL); });
 // One reconnect at a time, so two of them never swap the same record's sessions at once.
 std::mutex g_reconnect_lock;
+std::atomic<const ipc_dev_test_hooks *> g_hooks{nullptr};
 
 bool channel_valid(int channel) { return channel >= IPC_DEV_CHANNEL_MIN && channel <= IPC_DEV_CHANNEL_MAX; }
 
@@ -94,6 +97,8 @@ int ipc_dev_release(tIPCDev *dev)
     int left = g_records.release(dev);
     if (left == 0) {
         VS_LOG_DBG("ipc_dev_logout ok.[%p]\n", (void *)dev);
+        if (const ipc_dev_test_hooks *hooks = g_hooks.load(); hooks && hooks->unlisted)
+            hooks->unlisted(dev);
         ipc_logout(dev);
     } else {
         VS_LOG_DBG("ipc_dev_logout not real.[%p], linkCount:%d\n", (void *)dev, left);
@@ -167,19 +172,28 @@ int ipc_dev_sdk_init(void)
 int ipc_dev_sdk_uninit(void)
 {
     VS_LOG_DBG("ipc_dev_sdk_uninit.\n");
-    std::lock_guard<std::mutex> rk(g_reconnect_lock);
+    if (const ipc_dev_test_hooks *hooks = g_hooks.load(); hooks && hooks->stopping)
+        hooks->stopping();
+    std::vector<tIPCDev *> records;
     {
+        // A reconnect under way ends first; later ones find their record ended.
+        std::lock_guard<std::mutex> rk(g_reconnect_lock);
         std::lock_guard<std::mutex> lk(g_records.lock());
-        // The records stay with their holders, who give their links back after this; the
-        // last link frees each one then.
-        for (tIPCDev *dev : g_records.records(false, IPC_DEV_UNINIT_MAX_RECORDS)) {
-            drop_sessions(dev);
+        // Each record gets a link of ours, so none is freed while its sessions end; the
+        // records stay with their holders, whose last link frees each one.
+        records = g_records.records(true, IPC_DEV_UNINIT_MAX_RECORDS);
+        for (tIPCDev *dev : records)
             __atomic_store_n(&dev->ended, 1, __ATOMIC_RELEASE);
-        }
         g_records.stop();
     }
+    // Outside every lock: closing a session waits for its RTSP thread, whose alarm callback
+    // may log a camera in or out meanwhile.
+    for (tIPCDev *dev : records) {
+        drop_sessions(dev);
+        ipc_dev_release(dev);
+    }
     // A record given back on another thread before the stop closes its sessions there (an
-    // ONVIF record's too, on the same RTSP threads); the record's release takes this lock.
+    // ONVIF record's too, on the same RTSP threads).
     vex::WaitForGiveBacks();
     std::lock_guard<std::mutex> lk(g_records.lock());
     rtsp_client_lib_uninit();
@@ -306,6 +320,13 @@ int ipc_dev_stream_reconnect(tIPCDev *dev, const tDevLoginParam *param)
     int result = 0;
     {
         std::lock_guard<std::mutex> rk(g_reconnect_lock);
+        // A record the layer's stop ended belongs to no registry any more: sessions opened
+        // on it now would outlive the RTSP threads they run on.
+        if (__atomic_load_n(&dev->ended, __ATOMIC_ACQUIRE)) {
+            VS_LOG_ERR("[%p]ipc_dev_stream_reconnect refused: the layer was stopped\n", (void *)dev);
+            ipc_dev_release(dev);
+            return -1;
+        }
         drop_sessions(dev);
         pthread_rwlock_wrlock(&dev->sessLock);
         copy_login(dev, param);
@@ -331,6 +352,8 @@ int ipc_dev_stream_reconnect(tIPCDev *dev, const tDevLoginParam *param)
     ipc_dev_release(dev);
     return result < 0 ? -1 : result;
 }
+
+void ipc_dev_set_test_hooks(const ipc_dev_test_hooks *hooks) { g_hooks.store(hooks); }
 
 void ipc_dev_add_link(tIPCDev *dev)
 {

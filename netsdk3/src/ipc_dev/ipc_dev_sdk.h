@@ -50,8 +50,18 @@ int ipc_dev_do_vxpcmd(tIPCDev *dev, const char *cmd, char *reply, int replySize,
 
 // Replaces both sessions with new ones opened with the login's values and plays both. The
 // record keeps the key and channel it is registered under. The last play's result, or -1.
+// -1 also for a record the layer's stop ended.
 int ipc_dev_stream_reconnect(tIPCDev *dev, const tDevLoginParam *login);
 void ipc_dev_add_link(tIPCDev *dev);
+
+// Points in the layer's stop and in a record's release where a test holds a thread; none is
+// set in the program.
+typedef struct ipc_dev_test_hooks {
+    void (*stopping)(void);         // the stop begins, before it looks for its records
+    void (*unlisted)(tIPCDev *dev); // a record's last link went, before its sessions close
+} ipc_dev_test_hooks;
+// hooks (null for none) must stay valid until replaced.
+void ipc_dev_set_test_hooks(const ipc_dev_test_hooks *hooks);
 
 #ifdef __cplusplus
 }

@@ -21,6 +21,9 @@ typedef struct tNVRDev {
     int32_t rtsp_option;
     tNVRDevSession* session;       // protocol session, null when none
     std::atomic<int32_t> link_count;
+    // Set when the layer's stop closed the session: the record lives on only for the holders
+    // that still give their links back, and is never connected again.
+    std::atomic<bool> ended;
     // Guards session and the login values (address, port, user, password, option): a
     // reconnect swaps them while commands and channel opens read them. Users take the
     // session with nvr_dev_session_hold, never through the bare pointer.

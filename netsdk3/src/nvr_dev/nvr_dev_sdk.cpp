@@ -112,8 +112,11 @@ int nvr_dev_sdk_uninit(void)
     if (!g_records.check_running()) {
         return -1;
     }
-    // No session thread may outlive the layer: every session is closed and let go.
+    // No session thread may outlive the layer: every session is closed and let go. (A
+    // session's thread never takes these locks, so closing under them waits for no one who
+    // waits for us.)
     for (tNVRDev* dev : g_records.records(false)) {
+        dev->ended = true;
         drop_session(dev);
     }
     g_records.stop();
@@ -240,12 +243,17 @@ int nvr_dev_reconnect(tNVRDev* dev, const tDevLoginParam* login)
         // The record stays registered under its own key, which its teardown removes.
         VS_LOG_ERR("nvr_dev_reconnect key:%.63s ignored, record key:%s\n", login->key, dev->key);
     }
-    int result;
+    int result = -1;
     {
         std::lock_guard<std::mutex> rk(g_reconnect_lock);
-        drop_session(dev);
-        copy_login(dev, login);
-        result = connect_session(dev);
+        // A session opened on a record the layer's stop ended would outlive the layer.
+        if (dev->ended) {
+            VS_LOG_ERR("[%p]nvr_dev_reconnect refused: the layer was stopped\n", (void*)dev);
+        } else {
+            drop_session(dev);
+            copy_login(dev, login);
+            result = connect_session(dev);
+        }
     }
     if (result == 0) {
         VS_LOG_DBG("[%p]nvr_dev_reconnect ok. ip:%s.\n", (void*)dev, login->address);

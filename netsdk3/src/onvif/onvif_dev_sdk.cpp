@@ -283,6 +283,8 @@ int onvif_dev_sdk_uninit(void)
         VS_LOG_DBG("onvif_dev_sdk_uninit.\n");
         // Each record found gets a link of ours, so none is freed while we quiesce it.
         records = g_records.records(true, ONVIF_UNINIT_MAX_RECORDS);
+        for (tOnvifDev *dev : records)
+            __atomic_store_n(&dev->ended, 1, __ATOMIC_RELEASE);
         g_records.stop();
     }
     for (tOnvifDev *dev : records)
@@ -390,6 +392,11 @@ int onvif_dev_stream_reconnect(tOnvifDev *dev, const tDevLoginParam *login)
 {
     if (!dev || !login) {
         VS_LOG_ERR("onvif_dev_stream_reconnect param error!\n");
+        return -1;
+    }
+    if (__atomic_load_n(&dev->ended, __ATOMIC_ACQUIRE)) {
+        // Sessions opened now would outlive the RTSP threads they run on.
+        VS_LOG_ERR("[%p]onvif_dev_stream_reconnect refused: the layer was stopped\n", (void *)dev);
         return -1;
     }
     g_records.add_link(dev);

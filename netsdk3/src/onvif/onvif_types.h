@@ -145,6 +145,7 @@ typedef struct tOnvifDev {
     char streamUrl[2][ONVIF_STREAM_URL_LEN];
     struct tIPCDevSession *session[2];  // camera sessions of stream 0 and 1, null when none
     volatile int32_t linkCount;  // changed only with atomic add and subtract
+    int32_t ended;  // set (atomically) by the layer's stop: never connected again
     tOnvifCapabilities *capa;
     int32_t profileNum;
     tOnvifProfile *profile_tn;

@@ -25,10 +25,14 @@ namespace {
 const char kChannelMark[] = "@ali:";
 
 struct Layer {
-    std::mutex lifeLock;     // start, stop and the refresh timer
+    // One start or stop at a time, held across the library's own start and exit. Nothing a
+    // callback of the layer may call takes it.
+    std::mutex startStopLock;
+    std::mutex lifeLock;     // the running state, the scheduler and the refresh timer
     std::mutex refreshLock;  // one refresh at a time
     std::mutex recordsLock;  // the registry's records
     bool started = false;
+    bool stopping = false;  // no new refresh timer
     vs_scheduler_t *sched = nullptr;
     vs_timer_t *timer = nullptr;
     std::map<std::string, tP2pDevRecord> registry;
@@ -189,6 +193,7 @@ extern "C" {
 
 int p2p_dev_sdk_init(void) {
     Layer &l = layer();
+    std::lock_guard<std::mutex> one(l.startStopLock);
     std::lock_guard<std::mutex> g(l.lifeLock);
     if (l.started) return 1;
     l.sched = vs_create_scheduler("p2pDevScher");
@@ -203,20 +208,35 @@ int p2p_dev_sdk_init(void) {
 
 int p2p_dev_sdk_uninit(void) {
     Layer &l = layer();
-    std::lock_guard<std::mutex> g(l.lifeLock);
-    if (!l.started) return 1;
-    if (l.timer) vs_delete_timer(l.timer);
-    l.timer = nullptr;
-    // Device frees still queued run before the scheduler goes.
-    vs_run_function(l.sched, [](void *) {}, nullptr, 1);
-    vs_delete_scheduler(l.sched);
-    l.sched = nullptr;
+    std::lock_guard<std::mutex> one(l.startStopLock);
+    vs_timer_t *timer;
+    {
+        std::lock_guard<std::mutex> g(l.lifeLock);
+        if (!l.started) return 1;
+        l.stopping = true;
+        timer = l.timer;
+        l.timer = nullptr;
+    }
+    // Outside the layer's lock: a refresh under way may raise an alarm whose handler logs a
+    // cloud device out, which takes it.
+    if (timer) vs_delete_timer(timer);
+    {
+        std::lock_guard<std::mutex> g(l.lifeLock);
+        // Device frees and stream starts still queued run before the scheduler goes, and
+        // nothing is queued behind them: a free from now on runs on its caller's thread.
+        vs_run_function(l.sched, [](void *) {}, nullptr, 1);
+        vs_delete_scheduler(l.sched);
+        l.sched = nullptr;
+        l.started = false;
+        l.stopping = false;
+    }
     {
         std::lock_guard<std::mutex> r(l.recordsLock);
         l.registry.clear();
     }
+    // Outside the layer's lock too: the library waits for its callbacks under way, and an
+    // alarm they raise may reach a handler that logs a device out.
     LinkV_Stream_Exit();
-    l.started = false;
     return 1;
 }
 
@@ -261,7 +281,7 @@ int p2p_dev_search(const tSearchCallback *callback) {
     Layer &l = layer();
     {
         std::lock_guard<std::mutex> g(l.lifeLock);
-        if (l.started && !l.timer)
+        if (l.started && !l.stopping && !l.timer)
             l.timer = vs_create_timer(l.sched, P2P_LIST_FIRST_MS, P2P_LIST_EVERY_MS, onListTimer, nullptr);
     }
     p2p_dev_refresh();

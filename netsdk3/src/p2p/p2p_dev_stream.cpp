@@ -187,12 +187,15 @@ int p2p_stream_node_del(int type, void *owner) {
                 found = n;
                 break;
             }
-        if (!found) return 0;
-        found->removed = true;
-        self = found == t_inCallback;
-        l.released.wait(g, [&] { return found->users == (self ? 1 : 0); });
-        unlink(l, found);
-        found->orphaned = self;
+        // Without a node (the cloud layer's end dropped every node) the owner's rings and
+        // file are still let go: nothing else gives them back.
+        if (found) {
+            found->removed = true;
+            self = found == t_inCallback;
+            l.released.wait(g, [&] { return found->users == (self ? 1 : 0); });
+            unlink(l, found);
+            found->orphaned = self;
+        }
     }
     if (type == P2P_NODE_LIVE) {
         auto *dev = static_cast<tP2pDev *>(owner);

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include <chrono>
+#include <unordered_set>
 
 #include "debug_log.h"
 #include "shmbuf_mng.h"
@@ -17,6 +18,10 @@ constexpr int kParamTimeoutMs = 1600;  // the session's own time-out for the req
 constexpr int kParamWaitMs = 1500;     // what the caller waits for the answer
 constexpr int kAudioRingSize = 65536;
 
+// Every playback that exists. Lock order: this list, then a playback's own locks.
+std::mutex g_playbacksLock;
+std::unordered_set<PlaybackStream *> g_playbacks;
+
 // One parameter request, on the caller's stack until it is answered or withdrawn.
 struct ParamRequest {
     char answer[PLAYBACK_PARAM_MAX] = {0};
@@ -30,9 +35,22 @@ struct ParamRequest {
 
 PlaybackStream::PlaybackStream(const Kind &kind, const tStreamCallback *callback) : m_kind(kind) {
     if (callback) m_cb = *callback;
+    std::lock_guard<std::mutex> g(g_playbacksLock);
+    g_playbacks.insert(this);
 }
 
-PlaybackStream::~PlaybackStream() { Close(); }
+PlaybackStream::~PlaybackStream() {
+    Close();
+    std::lock_guard<std::mutex> g(g_playbacksLock);
+    g_playbacks.erase(this);
+}
+
+int playback_end_sessions(void) {
+    // Under the list's lock: a playback being destroyed meanwhile waits here before it goes.
+    std::lock_guard<std::mutex> g(g_playbacksLock);
+    for (PlaybackStream *p : g_playbacks) p->EndSession();
+    return 0;
+}
 
 int PlaybackStream::Open(const char *url, const char *user, const char *password) {
     if (m_closing) return -1;
@@ -163,7 +181,7 @@ int PlaybackStream::DoParam(int kind, const char *text, char *answer, size_t ans
     return 0;
 }
 
-void PlaybackStream::Close() {
+void PlaybackStream::EndSession() {
     {
         // Wakes a request that waits and keeps new ones out; it ends before the session goes.
         std::lock_guard<std::mutex> g(m_replyLock);
@@ -175,6 +193,10 @@ void PlaybackStream::Close() {
         rtsp_client_close_session(m_sess);  // after this no frame or error callback runs
         m_sess = nullptr;
     }
+}
+
+void PlaybackStream::Close() {
+    EndSession();
     tVideoDecMng *vdec;
     tAudioDecMng *adec;
     shm_buf_t *rings[2];

@@ -57,6 +57,8 @@ public:
     int DoParam(int kind, const char *text, char *answer, size_t answerSize);
     // Ends the session, deletes the decoders and gives the rings back. Idempotent.
     void Close();
+    // Ends the session only (nothing is played or asked from then on); Close frees the rest.
+    void EndSession();
 
     // From the description: the recording's frame rate (0 when not given) and frame counts.
     double RecordFrameRate() const { return m_recordFps.load(); }
@@ -90,3 +92,8 @@ private:
     std::atomic<bool> m_failed{false};
     std::atomic<bool> m_closing{false};
 };
+
+// Ends the RTSP session of every playback that exists: a playback belongs to no device
+// layer, and its session must end before the RTSP client does. Its holder still closes it
+// afterwards, which frees the rest. 0.
+int playback_end_sessions(void);

@@ -13,6 +13,7 @@
 
 #include "common_tool.h"
 #include "debug_log.h"
+#include "delivery_gate.h"
 #include "g711.h"
 #include "media_types.h"
 #include "mp4_write.h"
@@ -161,11 +162,18 @@ static void vs_rec_close_mp4(void *user) {
     h->apos = SHM_POS_NEWEST;
 }
 
+// Hands code to the recording's callback, through the SDK's gate: nothing reaches the
+// caller once the SDK is shut down.
+static void vs_rec_report(tRecordMng *h, int code) {
+    vex::GatePass pass(vex::PassKind::Delivery);
+    if (pass && h->fn) h->fn(h->user, h, code);
+}
+
 // Closes the recording and reports why.
 static void vs_rec_end(tRecordMng *h, int code) {
     vs_rec_close_mp4(h);
     VS_LOG_ERR("[%p]write mp4 error! mp4filename:%s, totalsize:%d.\n", (void *)h, h->filename, h->total);
-    if (h->fn) h->fn(h->user, h, code);
+    vs_rec_report(h, code);
 }
 
 double vs_rec_get_free_disk_mb(const char *path) { return vs_disk_free_mb(path); }
@@ -254,7 +262,7 @@ static void vs_rec_report_loss(tRecordMng *h, int keySerial) {
     VS_LOG_ERR("[%p]recording fell behind its ring: %d pictures lost, resumed at key frame %d\n", (void *)h,
                h->lost_now, keySerial);
     h->lost_now = 0;
-    if (h->fn) h->fn(h->user, h, RECORD_EVENT_PICTURES_LOST);
+    vs_rec_report(h, RECORD_EVENT_PICTURES_LOST);
 }
 
 static void vs_rec_on_video_frame(tRecordMng *h) {
@@ -270,7 +278,7 @@ static void vs_rec_on_video_frame(tRecordMng *h) {
     }
     if (++h->empty_reads > kMaxEmptyReads) {
         h->empty_reads = 0;
-        if (h->fn) h->fn(h->user, h, RECORD_EVENT_NO_DATA);
+        vs_rec_report(h, RECORD_EVENT_NO_DATA);
         return;
     }
     if (r.result == 0 && r.type == SHM_FRAME_AUDIO) {  // a device text frame

@@ -178,4 +178,12 @@ int shmbuf_mng_count(void) {
     return g_pool.count;
 }
 
+int shmbuf_mng_in_use(void) {
+    std::lock_guard<std::mutex> g(g_pool.lock);
+    int n = 0;
+    for (shmbuf_mng_node_t *node = g_pool.head; node; node = node->next) n += node->in_use ? 1 : 0;
+    for (shmbuf_mng_node_t *node = g_pool.orphans; node; node = node->next) n++;
+    return n;
+}
+
 }  // extern "C"

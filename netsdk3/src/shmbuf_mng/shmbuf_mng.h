@@ -51,6 +51,8 @@ int shmbuf_mng_map_frame_type(int rtsp_frame_type);
 
 // Number of rings the pool holds (handed out or free).
 int shmbuf_mng_count(void);
+// Number of rings handed out and not given back, those kept past the pool's end included.
+int shmbuf_mng_in_use(void);
 
 #ifdef __cplusplus
 }

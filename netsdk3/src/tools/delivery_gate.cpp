@@ -18,6 +18,8 @@ std::atomic<bool> g_closed{false};
 std::atomic<int> g_passes{0};     // passes under way, on every thread
 std::atomic<int> g_giveBacks{0};  // of them, give-backs
 std::atomic<int> g_waiters{0};
+std::atomic<int> g_giveBackWaiters{0};
+std::atomic<unsigned> g_era{0};
 std::mutex g_lock;
 std::condition_variable g_idle;
 
@@ -46,16 +48,35 @@ void WaitForNone(const std::atomic<int> &count)
 
 }  // namespace
 
-GatePass::GatePass(PassKind kind) : kind_(kind)
+unsigned GateEra() { return g_era.load(); }
+
+GatePass::GatePass(PassKind kind, const char *call, unsigned era) : kind_(kind) { Enter(call, era); }
+
+// Counted before the gate is looked at: a closer that misses this pass's check sees its
+// count, and one that comes first is seen by the check.
+void GatePass::Enter(const char *call, unsigned era)
 {
     g_passes.fetch_add(1);
-    if (kind == PassKind::GiveBack)
+    if (kind_ == PassKind::GiveBack)
         g_giveBacks.fetch_add(1);
-    entered_ = kind == PassKind::GiveBack || !g_closed.load();
-    if (!entered_)
-        Left(kind);
-    else if (kind == PassKind::Delivery)
-        ++t_deliveries;
+    const bool closed = g_closed.load();
+    const bool stale = era != kAnyEra && era != g_era.load();
+    entered_ = kind_ == PassKind::GiveBack || (!closed && !stale);
+    if (entered_) {
+        if (kind_ == PassKind::Delivery)
+            ++t_deliveries;
+        return;
+    }
+    Left(kind_);
+    if (call && closed)
+        VS_LOG_ERR("%s refused: the SDK is shut down\n", call);
+    else if (call)
+        LogMadeBeforeShutdown(call);
+}
+
+void LogMadeBeforeShutdown(const char *call)
+{
+    VS_LOG_ERR("%s refused: made before the SDK was last shut down\n", call);
 }
 
 GatePass::~GatePass()
@@ -67,24 +88,30 @@ GatePass::~GatePass()
     Left(kind_);
 }
 
-StartPass::StartPass(const char *call) : GatePass(PassKind::Start)
-{
-    if (!*this)
-        VS_LOG_ERR("%s refused: the SDK is shut down\n", call);
-}
-
 bool InDelivery() { return t_deliveries > 0; }
 
 void CloseGate()
 {
     g_closed.store(true);
+    g_era.fetch_add(1);
     WaitGateIdle();
 }
 
 void WaitGateIdle() { WaitForNone(g_passes); }
 
-void WaitForGiveBacks() { WaitForNone(g_giveBacks); }
+void WaitForGiveBacks()
+{
+    g_giveBackWaiters.fetch_add(1);
+    WaitForNone(g_giveBacks);
+    g_giveBackWaiters.fetch_sub(1);
+}
 
-void OpenGate() { g_closed.store(false); }
+bool WaitingForGiveBacks() { return g_giveBackWaiters.load() > 0; }
+
+void OpenGate()
+{
+    g_era.fetch_add(1);
+    g_closed.store(false);
+}
 
 }  // namespace vex

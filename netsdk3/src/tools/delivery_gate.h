@@ -1,9 +1,11 @@
 // The door between the SDK's own threads and its caller. Every delivery that may reach a
-// caller's callback passes it (a stream's or a playback's pictures, audio and events, and
-// the cloud library's frames and events that make them), and so does every call that
-// starts such work and every object being given back. The shutdown closes it: deliveries
-// and starts are refused from then on, and it waits for every pass that got in. So no
-// callback runs once the shutdown has returned, and nothing it ends is still in use.
+// caller's callback passes it (a stream's or a playback's pictures, audio and events, the
+// alarms, search results and the reports of recordings and pushes, and the cloud library's
+// frames and events), and so does every call that works through the layers and every
+// object being given back. The shutdown closes it: deliveries and starts are refused from
+// then on, and it waits for every pass that got in. So no callback runs once the shutdown
+// has returned, and nothing it ends is still in use. Work made before a shutdown is refused
+// in the eras after it too.
 #pragma once
 
 namespace vex {
@@ -14,10 +16,19 @@ enum class PassKind {
     GiveBack,  // never refused: a close under way is waited for, not stopped
 };
 
+// The gate's era: it moves on at every closing and every opening, so whatever was made in
+// one era (a handle, a search, a push) is known as older in every later one.
+unsigned GateEra();
+
+constexpr unsigned kAnyEra = ~0u;
+
 // One pass through the gate for the life of the object.
 class GatePass {
 public:
-    explicit GatePass(PassKind kind);
+    // For work of era (kAnyEra: of any): a delivery or start is refused once the gate is
+    // closed, and in any other era than the work's. A refusal is logged with call's name
+    // when given.
+    explicit GatePass(PassKind kind, const char *call = nullptr, unsigned era = kAnyEra);
     ~GatePass();
     GatePass(const GatePass &) = delete;
     GatePass &operator=(const GatePass &) = delete;
@@ -25,28 +36,30 @@ public:
     explicit operator bool() const { return entered_; }
 
 private:
+    void Enter(const char *call, unsigned era);
+
     PassKind kind_;
-    bool entered_;
+    bool entered_ = false;
 };
 
-// A start pass for the flat call named call; a refusal is logged
-// ("<call> refused: the SDK is shut down").
-class StartPass : public GatePass {
-public:
-    explicit StartPass(const char *call);
-};
+// Logs call's refusal for work made before the SDK's last shutdown.
+void LogMadeBeforeShutdown(const char *call);
 
 // True on a thread inside a delivery (a caller's callback may be running above it).
 bool InDelivery();
 
-// Refuses deliveries and starts from now on, then waits until every pass that got in has
-// ended. Must not be called from inside a delivery (it would wait for itself).
+// Refuses deliveries and starts from now on and begins a new era, then waits until every
+// pass that got in has ended. Must not be called from inside a delivery (it would wait for
+// itself).
 void CloseGate();
 // Waits until every pass under way has ended (give-backs still come in once closed).
 void WaitGateIdle();
 // Waits until every give-back under way has ended: a layer's end waits so for the records
 // that other threads are still tearing down on its threads.
 void WaitForGiveBacks();
+// True while a thread waits in WaitForGiveBacks (tests).
+bool WaitingForGiveBacks();
+// Begins a new era and lets deliveries and starts through again.
 void OpenGate();
 
 }  // namespace vex

@@ -57,6 +57,13 @@ CameraSite::~CameraSite() { stop(); }
 
 void CameraSite::add(FakeCamera camera) { cameras_.push_back(std::move(camera)); }
 
+void CameraSite::set_answer_line(const std::string& id, const std::string& key, const std::string& value) {
+    std::lock_guard<std::mutex> lock(answers_lock_);
+    for (auto& cam : cameras_)
+        if (cam.id == id)
+            cam.set(key, value);
+}
+
 void CameraSite::start(const NetNamespace* ns) {
     start_devices(ns, cameras_);
 }
@@ -76,8 +83,14 @@ void CameraSite::answer_search(const Datagram& d) {
     if (p <= 0 || p > 65535)
         return;
     for (size_t i = 0; i < cameras_.size(); ++i) {
-        if (!cameras_[i].silent_to_search && hears(i, d))
-            site_.send_from(cameras_[i].ip, ip, static_cast<uint16_t>(p), cameras_[i].search_answer());
+        if (cameras_[i].silent_to_search || !hears(i, d))
+            continue;
+        std::string answer;
+        {
+            std::lock_guard<std::mutex> lock(answers_lock_);
+            answer = cameras_[i].search_answer();
+        }
+        site_.send_from(cameras_[i].ip, ip, static_cast<uint16_t>(p), answer);
     }
 }
 

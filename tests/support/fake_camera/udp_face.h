@@ -12,6 +12,7 @@
 #include "vxp_responder.h"
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,6 +54,9 @@ public:
 
     // Cameras are added before start.
     void add(FakeCamera camera);
+    // Sets one key line of a camera's search answer, also while the site runs: a test tells
+    // the answers to one search pass from those to another by it.
+    void set_answer_line(const std::string& id, const std::string& key, const std::string& value);
     // Starts listening inside ns (the caller's namespace when null).
     void start(const NetNamespace* ns);
     // VXP command texts each camera was asked, in order of arrival.
@@ -65,6 +69,7 @@ private:
 
     std::vector<FakeCamera> cameras_;
     std::shared_ptr<VxpResponder> default_responder_;
+    std::mutex answers_lock_;  // the cameras' answer lines, changed while the site runs
 };
 
 }  // namespace vs::test
