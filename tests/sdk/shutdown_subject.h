@@ -119,13 +119,14 @@ inline void start_sdk_and_wait(LogCatcher& log)
     wait_schedulers_named(log);
 }
 
-// True once the SDK refuses starts: the shutdown has begun. Asks with a call that does
-// nothing else (its refusal is logged).
+// True once the SDK refuses starts: the shutdown has begun. Asks with an open that can
+// start nothing (its refusal is logged before the missing device is).
 inline bool shutdown_begun(LogCatcher& log)
 {
-    const size_t before = log.count_containing("Vex_Dev_SendPcm refused: the SDK is shut down");
-    Vex_Dev_SendPcm(nullptr, nullptr, 0);
-    return log.count_containing("Vex_Dev_SendPcm refused: the SDK is shut down") > before;
+    const char refused[] = "Vex_DevStream_Open refused: the SDK is shut down";
+    const size_t before = log.count_containing(refused);
+    Vex_DevStream_Open(nullptr, STREAM_TYPE_MAIN, nullptr);
+    return log.count_containing(refused) > before;
 }
 
 // A playback's calls once the SDK is shut down (reason kShutDown) or started again
