@@ -49,7 +49,7 @@ inline vs_test::GstRtspServer::Options recording_at(const std::string& mount)
 
 // A LAN camera's memory-card recording. The camera's own port is closed: its playback
 // needs only port 554.
-class CameraPlayback : public Subject {
+class CameraPlayback : public LayerPlayback<vex::QIpc_PlayBackDev> {
 public:
     explicit CameraPlayback(NetNamespace&) : server_(recording_at(std::string("/") + kPath)) {}
     void start(StreamSink& sink) override
@@ -58,22 +58,12 @@ public:
         ASSERT_NE(0, server_.port()) << "GStreamer's RTSP server did not start";
         dev_ = login_with(login_info(0, DEV_TYPE_IPC, "CAM-CARD", "127.0.0.1", closed_port()));
         ASSERT_NE(nullptr, dev_.load());
-        pb_ = new vex::QIpc_PlayBackDev(layer_of(dev_));
-        cb_ = sink.callbacks();
-        ASSERT_EQ(0, pb_.load()->Open(request(), &cb_));
-        ASSERT_TRUE(eventually([&] { return sink.pictures() >= 5; }));
-    }
-    void close() override { delete pb_.exchange(nullptr); }
-    void calls_after_shutdown(LogCatcher& log, const char* reason) override
-    {
-        playback_calls_after_shutdown(log, reason, *pb_.load(), [this] {
-            return std::make_unique<vex::QIpc_PlayBackDev>(layer_of(dev_));
-        }, request());
+        open_playback(sink);
     }
 
 private:
     static constexpr const char* kPath = "card/rec-0001.mp4";
-    static vex::PlayBackRequest request()
+    vex::PlayBackRequest request() const override
     {
         vex::PlayBackRequest rq;
         snprintf(rq.path, sizeof rq.path, "%s", kPath);
@@ -82,8 +72,6 @@ private:
     }
 
     vs_test::GstRtspServer server_;
-    tStreamCallback cb_{};
-    std::atomic<vex::QIpc_PlayBackDev*> pb_{nullptr};
 };
 
 // A recording of an NVR's channel: the NVR's command face, and its RTSP service on port

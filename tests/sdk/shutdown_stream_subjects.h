@@ -243,7 +243,7 @@ protected:
 };
 
 // The playback of a cloud device's own recording (ten seconds, in real time).
-class CloudPlayback : public Subject {
+class CloudPlayback : public LayerPlayback<vex::QP2p_PlayBackDev> {
 public:
     void start(StreamSink& sink) override
     {
@@ -262,23 +262,13 @@ public:
         linkv_control::add_recording(iotId, false, r);
         session_.sign_in();
         dev_ = login_with(CloudSession::device(iotId));
-        pb_ = new vex::QP2p_PlayBackDev(layer_of(dev_));
-        cb_ = sink.callbacks();
-        ASSERT_EQ(0, pb_.load()->Open(request(), &cb_));
-        ASSERT_TRUE(eventually([&] { return sink.pictures() >= 5; }));
-    }
-    void close() override { delete pb_.exchange(nullptr); }
-    void calls_after_shutdown(LogCatcher& log, const char* reason) override
-    {
-        playback_calls_after_shutdown(log, reason, *pb_.load(), [this] {
-            return std::make_unique<vex::QP2p_PlayBackDev>(layer_of(dev_));
-        }, request());
+        open_playback(sink);
     }
     void finish() override { session_.close(); }
     bool cloud() const override { return true; }
 
 private:
-    static vex::PlayBackRequest request()
+    vex::PlayBackRequest request() const override
     {
         vex::PlayBackRequest rq;
         rq.recordType = 3;
@@ -288,8 +278,6 @@ private:
     }
 
     CloudSession session_;
-    tStreamCallback cb_{};
-    std::atomic<vex::QP2p_PlayBackDev*> pb_{nullptr};
 };
 
 // An MP4 recording of a camera's live stream.

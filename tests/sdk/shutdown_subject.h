@@ -9,11 +9,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -235,6 +237,34 @@ protected:
 
     std::atomic<VexDevHandle> dev_{nullptr};
     tDevLoginInfo info_{};
+};
+
+// A playback made on its device's layer record, given back by deleting it.
+template <class Playback>
+class LayerPlayback : public Subject {
+public:
+    void close() override { delete pb_.exchange(nullptr); }
+    void calls_after_shutdown(LogCatcher& log, const char* reason) override
+    {
+        playback_calls_after_shutdown(log, reason, *pb_.load(), [this] {
+            return std::make_unique<Playback>(layer_of(dev_));
+        }, request());
+    }
+
+protected:
+    virtual vex::PlayBackRequest request() const = 0;
+    // Opens request()'s playback on the logged-in device and waits for its pictures.
+    void open_playback(StreamSink& sink)
+    {
+        pb_ = new Playback(layer_of(dev_));
+        cb_ = sink.callbacks();
+        ASSERT_EQ(0, pb_.load()->Open(request(), &cb_));
+        ASSERT_TRUE(eventually([&] { return sink.pictures() >= 5; }));
+    }
+
+private:
+    tStreamCallback cb_{};
+    std::atomic<Playback*> pb_{nullptr};
 };
 
 }  // namespace vs::test
