@@ -200,8 +200,13 @@ void on_pcm_taking_the_owner_lock(void *user, const int16_t *, int, int, uint8_t
     o->cv.notify_all();
 }
 
-TEST_F(Audio, APeriodChangedUnderTheLockItsCallbackWaitsForDoesNotWaitForTheCallback) {
+// The owner outlives the decoder: TearDown deletes the decoder while the owner is still
+// there, whatever the decoder's thread is delivering then.
+struct AudioWithLockingOwner : Audio {
     LockingOwner owner;
+};
+
+TEST_F(AudioWithLockingOwner, APeriodChangedUnderTheLockItsCallbackWaitsForDoesNotWaitForTheCallback) {
     shm_buf_set_video_info(ring, MEDIA_TYPE_G711A, 8000, 0, 0, 0);
     dec = vs_create_decoder_audio(on_pcm_taking_the_owner_lock, &owner, 10);
     ASSERT_NE(dec, nullptr);
@@ -237,7 +242,8 @@ TEST_F(Audio, APeriodChangedUnderTheLockItsCallbackWaitsForDoesNotWaitForTheCall
     // Audio goes on, at the new period.
     write(3);
     std::unique_lock<std::mutex> g(owner.m);
-    EXPECT_TRUE(owner.cv.wait_for(g, std::chrono::milliseconds(vs::test::kEventLimitMs), [&] { return owner.blocks >= 3; }));
+    EXPECT_TRUE(owner.cv.wait_for(g, std::chrono::milliseconds(vs::test::kEventLimitMs), [&] { return owner.blocks == 4; }))
+        << "the first block and the three written after the change";
 }
 
 }  // namespace
