@@ -77,7 +77,7 @@ private:
 // A recording of an NVR's channel: the NVR's command face, and its RTSP service on port
 // 554 of the same address. The NVR handle is the subject's device; the channel's handle
 // is given back with the playback.
-class NvrPlayback : public Subject {
+class NvrPlayback : public PlaybackSubject {
 public:
     explicit NvrPlayback(NetNamespace&) : server_(recording_at(mount())) {}
     void start(StreamSink& sink) override
@@ -90,23 +90,14 @@ public:
         VexDevHandle chn = Vex_Dev_OpenNvrChannel(dev_, kChannel);
         ASSERT_NE(nullptr, chn);
         chn_ = chn;
-        std::unique_ptr<vex::VPlayBackDev> pb = new_playback();
-        ASSERT_NE(nullptr, dynamic_cast<vex::QNvrIpc_PlayBackDev*>(pb.get()));
-        pb_ = pb.release();
-        cb_ = sink.callbacks();
-        ASSERT_EQ(0, pb_.load()->Open(request(), &cb_));
-        ASSERT_TRUE(eventually([&] { return sink.pictures() >= 5; }));
+        open_playback(sink);
     }
     void close() override
     {
-        delete pb_.exchange(nullptr);
+        PlaybackSubject::close();
         if (VexDevHandle chn = chn_.exchange(nullptr)) {
             EXPECT_EQ(0, Vex_Dev_Logout(chn));
         }
-    }
-    void calls_after_shutdown(LogCatcher& log, const char* reason) override
-    {
-        playback_calls_after_shutdown(log, reason, *pb_.load(), [this] { return new_playback(); }, request());
     }
 
 private:
@@ -115,7 +106,7 @@ private:
     {
         return "/media=" + std::to_string(kMedia) + "/channel=" + std::to_string(kChannel) + "&level=1";
     }
-    static vex::PlayBackRequest request()
+    vex::PlayBackRequest request() const override
     {
         vex::PlayBackRequest rq;
         rq.media = kMedia;
@@ -123,7 +114,7 @@ private:
     }
     // A playback of the channel; one that plays nothing (and refuses nothing) when the
     // channel's handle is gone.
-    std::unique_ptr<vex::VPlayBackDev> new_playback()
+    std::unique_ptr<vex::VPlayBackDev> new_playback() override
     {
         vex::Held<vex::QBaseDev> held(chn_.load(), vex::HandleKind::Device);
         auto* channel = held ? dynamic_cast<vex::QNvrIpcDev*>(held.get()) : nullptr;
@@ -136,9 +127,7 @@ private:
 
     FakeNvrProtocol nvr_;
     vs_test::GstRtspServer server_;
-    tStreamCallback cb_{};
     std::atomic<VexDevHandle> chn_{nullptr};
-    std::atomic<vex::VPlayBackDev*> pb_{nullptr};
 };
 
 }  // namespace vs::test

@@ -239,24 +239,23 @@ protected:
     tDevLoginInfo info_{};
 };
 
-// A playback made on its device's layer record, given back by deleting it.
-template <class Playback>
-class LayerPlayback : public Subject {
+// A playback, given back by deleting it.
+class PlaybackSubject : public Subject {
 public:
     void close() override { delete pb_.exchange(nullptr); }
     void calls_after_shutdown(LogCatcher& log, const char* reason) override
     {
-        playback_calls_after_shutdown(log, reason, *pb_.load(), [this] {
-            return std::make_unique<Playback>(layer_of(dev_));
-        }, request());
+        playback_calls_after_shutdown(log, reason, *pb_.load(), [this] { return new_playback(); }, request());
     }
 
 protected:
     virtual vex::PlayBackRequest request() const = 0;
-    // Opens request()'s playback on the logged-in device and waits for its pictures.
+    // A playback of the subject's device, not opened.
+    virtual std::unique_ptr<vex::VPlayBackDev> new_playback() = 0;
+    // Opens request()'s playback and waits for its pictures.
     void open_playback(StreamSink& sink)
     {
-        pb_ = new Playback(layer_of(dev_));
+        pb_ = new_playback().release();
         cb_ = sink.callbacks();
         ASSERT_EQ(0, pb_.load()->Open(request(), &cb_));
         ASSERT_TRUE(eventually([&] { return sink.pictures() >= 5; }));
@@ -264,7 +263,14 @@ protected:
 
 private:
     tStreamCallback cb_{};
-    std::atomic<Playback*> pb_{nullptr};
+    std::atomic<vex::VPlayBackDev*> pb_{nullptr};
+};
+
+// A playback made on its device's layer record.
+template <class Playback>
+class LayerPlayback : public PlaybackSubject {
+protected:
+    std::unique_ptr<vex::VPlayBackDev> new_playback() override { return std::make_unique<Playback>(layer_of(dev_)); }
 };
 
 }  // namespace vs::test
