@@ -104,8 +104,12 @@ void deferred_close(void *user)
     VRTSPCliSession *s = static_cast<VRTSPCliSession *>(user);
     vs_delete_timer(s->close_timer);
     s->close_timer = nullptr;
+    void (*after)(void *) = s->after_close;
+    void *after_user = s->after_close_user;
     vs_rtspc_session_stop(s);
     vs_rtspc_session_release(s);
+    if (after)
+        after(after_user);
 }
 
 void on_stop(void *user) { vs_rtspc_session_stop(static_cast<VRTSPCliSession *>(user)); }
@@ -276,7 +280,9 @@ int rtsp_client_pause_session(VRTSPCliSession *s)
     return 0;
 }
 
-int rtsp_client_close_session(VRTSPCliSession *s)
+int rtsp_client_close_session(VRTSPCliSession *s) { return rtsp_client_close_session_then(s, nullptr, nullptr) < 0 ? -1 : 0; }
+
+int rtsp_client_close_session_then(VRTSPCliSession *s, void (*closed)(void *), void *user)
 {
     if (!s || !rtsp_client_session_list_remove(s))
         return -1;
@@ -285,13 +291,17 @@ int rtsp_client_close_session(VRTSPCliSession *s)
         // still running, so the stop waits until it has returned. Nothing more is
         // reported meanwhile.
         s->closing = 1;
+        s->after_close = closed;
+        s->after_close_user = user;
         s->close_timer = vs_create_timer(s->scheduler, 0, 0, deferred_close, s);
         if (!s->close_timer)  // out of memory: the session stays inert rather than freed under its caller
             VS_LOG_ERR("clisess:%p close cannot be carried out!", (void *)s);
-        return 0;
+        return 1;
     }
     run_waiting(s, on_stop, s);
     vs_rtspc_session_release(s);
+    if (closed)
+        closed(user);
     return 0;
 }
 

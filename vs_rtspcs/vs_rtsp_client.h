@@ -87,6 +87,11 @@ int rtsp_client_pause_session(VRTSPCliSession *session);
 // From inside one of the session's own callbacks the stop is carried out once that
 // callback has returned; no further callback is made.
 int rtsp_client_close_session(VRTSPCliSession *session);
+// The same, then closed(user) once the stop is carried out: before the return (0), or, from
+// inside one of the session's own callbacks, on the session's thread after that callback has
+// returned (1): an owner frees there what the code that called back still uses. -1 for a
+// null or already closed session (closed is not called).
+int rtsp_client_close_session_then(VRTSPCliSession *session, void (*closed)(void *), void *user);
 // No-new-frames time-out while playing (default 6000 ms).
 int rtsp_client_set_avdata_timeout(VRTSPCliSession *session, int ms);
 

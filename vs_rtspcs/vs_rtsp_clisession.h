@@ -96,6 +96,8 @@ struct VRTSPCliSession {
     int32_t callback_depth;   // inside one of the owner's callbacks
     int32_t closing;          // stopped, or a close is waiting: no more callbacks
     vs_timer_t *close_timer;  // carries out a close asked for from inside a callback
+    void (*after_close)(void *);  // the owner's, once that close is carried out
+    void *after_close_user;
     char msg_buf[RTSP_MESSAGE_BUFFER_SIZE];
     char req_buf[VS_RTSPC_REQUEST_BUFFER];
     uint8_t recv_buf[VS_RTSPC_RECV_BUFFER];

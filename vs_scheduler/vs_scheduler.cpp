@@ -15,6 +15,7 @@
 #include <new>
 
 #include "debug_log.h"
+#include "vs_finisher.h"
 #include "vs_runtime_internal.h"
 
 // Traces of every command and wait, logged only while the scheduler's debug flag is on.
@@ -715,6 +716,54 @@ int vs_delete_scheduler(vs_scheduler_t *s) {
     uv_mutex_destroy(&s->lock);
     delete s;
     return rc;
+}
+
+namespace {
+
+struct DeferredEnd {
+    vs_scheduler_s *scheduler;
+    vs_function_cb done;
+    void *done_user;
+};
+
+void end_on_finisher(void *user) {
+    DeferredEnd *e = static_cast<DeferredEnd *>(user);
+    uv_thread_join(&e->scheduler->thread);
+    uv_loop_close(&e->scheduler->loop);
+    uv_mutex_destroy(&e->scheduler->lock);
+    delete e->scheduler;
+    if (e->done)
+        e->done(e->done_user);
+    delete e;
+}
+
+}  // namespace
+
+int vs_end_scheduler(vs_scheduler_t *s, vs_function_cb done, void *done_user) {
+    if (s == nullptr || !on_own_thread(s)) {
+        int rc = s ? vs_delete_scheduler(s) : -1;
+        if (done)
+            done(done_user);
+        return rc < 0 ? -1 : 0;
+    }
+    DeferredEnd *e = new (std::nothrow) DeferredEnd{s, done, done_user};
+    // The stop goes first: from the callback's return on, nothing more runs on the thread,
+    // whatever the finisher's pace. A stop queued already is another thread's end.
+    if (e == nullptr || post(s, new_cmd(CMD_STOP, nullptr)) != 0) {
+        VS_LOG_ERR("[scheduler:%s] cannot be ended from its own thread", s->name);
+        delete e;
+        return -1;
+    }
+    if (vs_finish_later(end_on_finisher, e) != 0) {
+        // No thread to finish on: the stopped thread goes by itself, and the scheduler and its
+        // owner stay allocated rather than freed under it.
+        VS_LOG_ERR("[scheduler:%s] stopped, but nothing can free it", s->name);
+        pthread_detach(s->thread);
+        delete e;
+        return -1;
+    }
+    SDBG(s, "end of scheduler:%p handed to the finisher", (void *)s);
+    return 1;
 }
 
 int vs_create_timer_r(vs_scheduler_t *s, int first_ms, int repeat_ms, vs_timer_cb callback, void *user,

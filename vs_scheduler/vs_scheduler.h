@@ -34,8 +34,17 @@ typedef void (*vs_done_cb)(void *done_user);
 vs_scheduler_t *vs_create_scheduler(const char *name);
 // Stops the scheduler, closes and frees the timers and readers its users left, joins the
 // thread and frees the record. -1 from the scheduler's own thread (refused, no effect),
-// else the loop-close result (0, or UV_EBUSY).
+// else the loop-close result (0, or UV_EBUSY). An owner that may be ended from its own
+// scheduler's callbacks uses vs_end_scheduler instead.
 int vs_delete_scheduler(vs_scheduler_t *scheduler);
+
+// Ends the scheduler as vs_delete_scheduler does, then runs done(done_user) when done is
+// given (the owner's own end: it frees what the scheduler's callbacks used). On the
+// scheduler's own thread, which cannot join itself, the stop is queued at once (nothing
+// more runs there once the callback under way has returned) and the join, the free and
+// done are carried out by the finisher (vs_finisher.h) after that callback: 1. Else 0;
+// -1 for a null scheduler (done still runs).
+int vs_end_scheduler(vs_scheduler_t *scheduler, vs_function_cb done, void *done_user);
 
 vs_timer_t *vs_create_timer(vs_scheduler_t *scheduler, int first_ms, int repeat_ms,
                             vs_timer_cb callback, void *user);

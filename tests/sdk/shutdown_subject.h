@@ -36,7 +36,7 @@ inline const char kShutDown[] = "the SDK is shut down";
 inline const char kMadeBefore[] = "made before the SDK was last shut down";
 // Threads of the SDK that could call back: decoders, stream workers, RTSP sessions.
 inline const char* const kSdkThreads[] = {"VideoDecScher", "vs_vdecoder", "AudioDecScher", "vexStreamWork",
-                                          "rtspclient"};
+                                          "rtspclient", "vs_finisher"};
 
 // Far beyond a row's few seconds, even starved beside another full run under a sanitizer.
 constexpr std::chrono::seconds kRowLimit{150};

@@ -3,6 +3,7 @@
 #include "QBaseDev.h"
 #include "Vex_Devcie.h"
 #include "debug_log.h"
+#include "delivery_gate.h"
 #include "p2p_dev_session.h"
 
 namespace {
@@ -45,6 +46,8 @@ int MapSessionCode(int code)
 
 int Vex_Cloud_CreateSession(int productType, int region, const char *user, const char *password)
 {
+    if (vex::RefusedInDelivery(__func__))
+        return VEX_CLOUD_NOT_STARTED;
     tP2pSessionRequest request{};
     request.region = region;
     vex::CopyText(request.user, sizeof(request.user), user);
@@ -67,7 +70,7 @@ int Vex_Cloud_CreateSession(int productType, int region, const char *user, const
 
 int Vex_Cloud_CreateSessionByAuth(const tCloudAuthRequest *request)
 {
-    if (!request)
+    if (!request || vex::RefusedInDelivery(__func__))
         return -1;
     tP2pSessionRequest r{};
     r.region = request->region;
@@ -82,4 +85,9 @@ int Vex_Cloud_CreateSessionByAuth(const tCloudAuthRequest *request)
     return code;
 }
 
-int Vex_Cloud_Exit(void) { return p2p_dev_session_close(); }
+int Vex_Cloud_Exit(void)
+{
+    if (vex::RefusedInDelivery(__func__))
+        return -1;
+    return p2p_dev_session_close();
+}

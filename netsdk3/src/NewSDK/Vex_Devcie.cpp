@@ -22,6 +22,7 @@
 #include "playback_stream.h"
 #include "socket_tool.h"
 #include "vs_adecoder.h"
+#include "vs_finisher.h"
 #include "vs_rec.h"
 #include "vs_vdecoder.h"
 
@@ -64,6 +65,9 @@ int OpenDeliveries()
 int CloseDeliveries()
 {
     vex::CloseGate();
+    // What callbacks ended on their own threads (a decoder deleted from its own picture
+    // callback, say) is finished before the layers it used end.
+    vs_finisher_drain();
     return 0;
 }
 
@@ -98,20 +102,11 @@ int ClassifyVxpText(const char *reply)
     return VEX_VXP_TEXT_OTHER;
 }
 
-// From inside a callback a start or a shutdown would wait for that callback's own thread.
-bool RefusedInCallback(const char *call)
-{
-    if (!vex::InDelivery())
-        return false;
-    VS_LOG_ERR("%s from a callback refused\n", call);
-    return true;
-}
-
 }  // namespace
 
 int Vex_Device_Init(void)
 {
-    if (RefusedInCallback("Vex_Device_Init"))
+    if (vex::RefusedInDelivery("Vex_Device_Init"))
         return VEX_INIT_FAILED;
     std::lock_guard<std::mutex> hold(g_init_lock);
     if (g_started) {
@@ -126,7 +121,7 @@ int Vex_Device_Init(void)
 
 int Vex_Device_UnInit(void)
 {
-    if (RefusedInCallback("Vex_Device_UnInit"))
+    if (vex::RefusedInDelivery("Vex_Device_UnInit"))
         return VEX_INIT_FAILED;
     std::lock_guard<std::mutex> hold(g_init_lock);
     if (!g_started)
@@ -179,6 +174,8 @@ int Vex_Dev_NvrConfigSet(VexDevHandle device, int command, const void *in, void 
 
 int Vex_Dev_Reconnect(VexDevHandle device, int flag)
 {
+    if (vex::RefusedInDelivery(__func__))
+        return -1;
     Held<QBaseDev> dev(device, HandleKind::Device, HandleUse::Work, __func__);
     return dev ? dev->Reconnect(flag) : -1;
 }

@@ -129,7 +129,9 @@ int Vex_Dev_NvrConfigGet(VexDevHandle device, int command, const void *in, void 
 int Vex_Dev_NvrConfigSet(VexDevHandle device, int command, const void *in, void *out);
 // Renews the device's connections: flag not 0 with the stored login record, 0 with the
 // values the layer holds. The layer's result; 1 for cloud devices (nothing to renew); -1
-// for a null or stale handle or a device without layer record.
+// for a null or stale handle, a device without layer record, or inside a callback of the
+// SDK ("Vex_Dev_Reconnect from a callback refused": it would end the sessions of the
+// thread that calls back, and wait for that thread).
 int Vex_Dev_Reconnect(VexDevHandle device, int flag);
 // Talk samples for the device object (only the ONVIF kind answers, with a log line). 0;
 // -1 for a null or stale handle.
@@ -252,6 +254,8 @@ int Vex_ClearAlarmCallback(void);
 // Starts the cloud layer (once), sets the region (0 to 4; others read as 0) and signs in
 // with user and password under the application key and secret of productType (0x21000111,
 // 1 and 0x10000011 have built-in ones; others send empty ones). Blocks for the sign-in.
+// Inside a callback of the SDK it is refused: VEX_CLOUD_NOT_STARTED ("Vex_Cloud_CreateSession
+// from a callback refused"); so are the two calls below (-1 each).
 int Vex_Cloud_CreateSession(int productType, int region, const char *user, const char *password);
 // Every value from the caller; the platform's code unmapped (200 success), -1 when request
 // is null or the layer cannot start.
@@ -265,7 +269,9 @@ typedef struct tCloudAuthRequest {
     char host[256];  // the platform's API endpoint
 } tCloudAuthRequest;
 int Vex_Cloud_CreateSessionByAuth(const tCloudAuthRequest *request);
-// Ends the cloud layer, its streams' bookkeeping and the platform library. 0.
+// Ends the cloud layer, its streams' bookkeeping and the platform library. 0; -1 inside a
+// callback of the SDK (the cloud's own alarm among them), where it would end the thread
+// that calls back: nothing is ended then.
 int Vex_Cloud_Exit(void);
 
 // ---- Broadcast socket ----------------------------------------------------------------------

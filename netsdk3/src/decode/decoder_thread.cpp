@@ -1,5 +1,8 @@
 #include "decoder_thread.h"
 
+#include "debug_log.h"
+#include "vs_finisher.h"
+
 bool DecoderThread::Create(const char *name) {
     sched_ = vs_create_scheduler(name);
     return sched_ != nullptr;
@@ -57,4 +60,13 @@ void DecoderThread::End() {
     std::unique_lock<std::shared_mutex> g(threadLock_);
     if (sched_) vs_delete_scheduler(sched_);
     sched_ = nullptr;
+}
+
+bool DecoderThread::EndFromOwnThread(vs_function_cb finish, void *decoder) {
+    if (IsSelf() != 1) return false;
+    StopTicks();
+    // Without a finisher the decoder stays allocated: better a leak than a free under its
+    // own running code.
+    if (vs_finish_later(finish, decoder) != 0) VS_LOG_ERR("[decoder:%p] left undeleted\n", decoder);
+    return true;
 }

@@ -146,6 +146,15 @@ void stop_for_shutdown(tAudioDecMng *d) {
 
 DecoderRoll<tAudioDecMng> g_decoders;
 
+void finish_delete(void *user) {
+    tAudioDecMng *d = static_cast<tAudioDecMng *>(user);
+    g_decoders.Remove(d);
+    d->thread.StopTicks();
+    d->thread.End();
+    detach(d);
+    delete d;
+}
+
 }  // namespace
 
 extern "C" {
@@ -232,11 +241,14 @@ int vs_delete_decoder_audio(tAudioDecMng *d) {
         VS_LOG_ERR("vs_delete_decoder_audio param error!\n");
         return -1;
     }
-    g_decoders.Remove(d);
-    d->thread.StopTicks();
-    d->thread.End();
-    detach(d);
-    delete d;
+    // From inside the owner's callback: the pieces of the block under way reach nobody and
+    // the ring is let go now (the owner may give it back once this returns); the finisher
+    // deletes the decoder after the callback.
+    if (d->thread.IsSelf() == 1) {
+        d->cb = nullptr;
+        detach(d);
+    }
+    if (!d->thread.EndFromOwnThread(finish_delete, d)) finish_delete(d);
     return 0;
 }
 

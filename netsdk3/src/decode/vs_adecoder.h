@@ -31,6 +31,9 @@ int vs_start_decoder_audio(tAudioDecMng *decoder, int flag);
 int vs_decoder_set_shmbuf_audio(tAudioDecMng *decoder, shm_buf_t *shmbuf);
 int vs_decoder_modify_timeinter_audio(tAudioDecMng *decoder, int ms);
 int vs_decoder_seek_latest_frame_audio(tAudioDecMng *decoder);
+// After the return no callback comes and the ring is let go. From inside the decoder's own
+// callback the thread and the decoder go on the finisher (vs_finisher.h) once that callback
+// has returned. 0; -1 for a null decoder.
 int vs_delete_decoder_audio(tAudioDecMng *decoder);
 
 #ifdef __cplusplus

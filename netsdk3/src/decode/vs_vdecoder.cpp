@@ -450,6 +450,22 @@ void stop_for_shutdown(tVideoDecMng *d) {
 
 DecoderRoll<tVideoDecMng> g_decoders;
 
+void delete_decoder(tVideoDecMng *d) {
+    g_decoders.Remove(d);
+    d->thread.StopTicks();
+    d->thread.Run(run_close, d);  // hands out what the frame threads hold
+    d->thread.End();
+    vs_decoder_close_codec(d);  // ended from its own callback, it was left open, the ring let go
+    finish_snapshot(d, -1);  // a caller still waiting for a picture gets its answer now
+    {
+        std::unique_lock<std::mutex> g(d->snap_lock);
+        d->snap_cv.wait(g, [d] { return d->snap_waiters == 0; });
+    }
+    delete d;
+}
+
+void finish_delete(void *d) { delete_decoder(static_cast<tVideoDecMng *>(d)); }
+
 }  // namespace
 
 extern "C" {
@@ -493,16 +509,14 @@ int vs_start_decoder(tVideoDecMng *d, int flag) {
 
 int vs_delete_decoder(tVideoDecMng *d) {
     if (!d) return -1;
-    g_decoders.Remove(d);
-    d->thread.StopTicks();
-    d->thread.Run(run_close, d);  // hands out what the frame threads hold
-    d->thread.End();
-    finish_snapshot(d, -1);  // a caller still waiting for a picture gets its answer now
-    {
-        std::unique_lock<std::mutex> g(d->snap_lock);
-        d->snap_cv.wait(g, [d] { return d->snap_waiters == 0; });
+    // From inside the owner's callback the decode under way goes on after it returns: from
+    // here it calls nobody back and reads no ring (the owner may give its rings back once
+    // this returns), and the finisher deletes the decoder after it.
+    if (d->thread.IsSelf() == 1) {
+        d->cb = tVideoDecCallback{};
+        if (shm_buf_t *ring = d->ring.exchange(nullptr)) shm_buf_remove_reader(ring);
     }
-    delete d;
+    if (!d->thread.EndFromOwnThread(finish_delete, d)) delete_decoder(d);
     return 0;
 }
 

@@ -39,6 +39,9 @@ int vs_decoder_uninit(void);
 tVideoDecMng *vs_create_decoder(const tVideoDecCallback *callback);
 // flag 1 runs, 0 pauses. The first call starts the 32 ms tick; -1 when it cannot be made.
 int vs_start_decoder(tVideoDecMng *decoder, int flag);
+// After the return no callback comes and no ring is read. From inside the decoder's own
+// callback the decode under way ends after that callback, and the thread and the decoder
+// go on the finisher (vs_finisher.h) then; nothing the owner frees meanwhile is used. 0.
 int vs_delete_decoder(tVideoDecMng *decoder);
 // Attaches the ring (null detaches) on the decoder thread; the decoder counts itself as
 // the ring's reader while attached. A different ring closes the codec, which reopens on it.

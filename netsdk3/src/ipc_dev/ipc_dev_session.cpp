@@ -167,10 +167,13 @@ void write_text(tIPCDevSession *s, const uint8_t *data, int len, double ts)
         size_t n = (size_t)len < sizeof(text) - 1 ? (size_t)len : sizeof(text) - 1;
         memcpy(text, data, n);
         text[n] = '\0';
+        // The handler gets copies: it may log the camera out, which frees its record.
         const OwnerHead *o = owner_of(s);
-        VS_LOG_INFO(s->kind == IPC_DEV_KIND_ONVIF ? "tOnvifDev frame %s %s" : "frame %s %s", text,
-               o->address);
-        ipc_dev_alarm_on_frame(o->key, o->address, text);
+        char key[sizeof o->key], address[sizeof o->address];
+        memcpy(key, o->key, sizeof key);
+        memcpy(address, o->address, sizeof address);
+        VS_LOG_INFO(s->kind == IPC_DEV_KIND_ONVIF ? "tOnvifDev frame %s %s" : "frame %s %s", text, address);
+        ipc_dev_alarm_on_frame(key, address, text);
     }
     if (s->video)
         shmbuf_mng_put_frame(s->video, data, len, RTSP_FRAME_ALARM_TEXT, ts);
@@ -341,6 +344,31 @@ int ipc_dev_session_play(tIPCDevSession *s)
     return r;
 }
 
+namespace {
+
+void free_session(tIPCDevSession *s)
+{
+    pthread_mutex_destroy(&s->lock);
+    pthread_mutex_destroy(&s->cmd_lock);
+    pthread_mutex_destroy(&s->wait_lock);
+    pthread_cond_destroy(&s->wait_cond);
+    free(s);
+}
+
+// The deferred close is carried out: the code that called back has returned.
+void on_rtsp_closed(void *user)
+{
+    tIPCDevSession *s = static_cast<tIPCDevSession *>(user);
+    pthread_mutex_lock(&s->lock);
+    const bool deleted = s->deletePending != 0;
+    s->closeDeferred = 0;
+    pthread_mutex_unlock(&s->lock);
+    if (deleted)
+        free_session(s);
+}
+
+}  // namespace
+
 int ipc_dev_session_close(tIPCDevSession *s)
 {
     if (!s) {
@@ -353,8 +381,17 @@ int ipc_dev_session_close(tIPCDevSession *s)
     if (rs) {
         VS_LOG_DBG("rtsp_client_close_session[%p]\n", (void *)rs);
         // Waits for the session thread, which takes s->lock while setting up rings: so the
-        // lock is not held here.
-        rtsp_client_close_session(rs);
+        // lock is not held here. From inside the session's own callback (an alarm handler
+        // that logs its camera out) the close waits for that callback to return, and so
+        // does the free of this record, which the code that called back still reads.
+        pthread_mutex_lock(&s->lock);
+        s->closeDeferred = 1;
+        pthread_mutex_unlock(&s->lock);
+        if (rtsp_client_close_session_then(rs, on_rtsp_closed, s) != 1) {
+            pthread_mutex_lock(&s->lock);
+            s->closeDeferred = 0;
+            pthread_mutex_unlock(&s->lock);
+        }
     }
     pthread_mutex_lock(&s->lock);
     release_rings(s);
@@ -369,11 +406,12 @@ int ipc_dev_session_delete(tIPCDevSession *s)
         VS_LOG_ERR("ipc_dev_session_delete param error!\n");
         return -1;
     }
-    pthread_mutex_destroy(&s->lock);
-    pthread_mutex_destroy(&s->cmd_lock);
-    pthread_mutex_destroy(&s->wait_lock);
-    pthread_cond_destroy(&s->wait_cond);
-    free(s);
+    pthread_mutex_lock(&s->lock);
+    const bool later = s->closeDeferred != 0;
+    s->deletePending = 1;
+    pthread_mutex_unlock(&s->lock);
+    if (!later)
+        free_session(s);
     return 0;
 }
 

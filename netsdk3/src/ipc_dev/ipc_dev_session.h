@@ -32,7 +32,8 @@ int ipc_dev_session_open(tIPCDevSession *s, const char *url, const char *user, c
 int ipc_dev_session_play(tIPCDevSession *s);
 // Stops the RTSP session (no callback runs after it) and gives the rings back. 0, -1 for null.
 int ipc_dev_session_close(tIPCDevSession *s);
-// Frees a closed session. 0, -1 for null.
+// Frees a closed session; one closed from inside its RTSP session's own callback is freed
+// once that callback has returned. 0, -1 for null.
 int ipc_dev_session_delete(tIPCDevSession *s);
 
 // The audio ring when kind is not 0, else the video ring; null before the description.

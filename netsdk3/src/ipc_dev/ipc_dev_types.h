@@ -57,6 +57,10 @@ typedef struct tIPCDevSession {
     pthread_mutex_t cmd_lock;   // one VXP command at a time
     pthread_mutex_t wait_lock;  // the waiting command's record, filled by the reply
     pthread_cond_t wait_cond;   // wakes the waiting command when its reply arrives
+    // Under lock: a close asked for from inside the RTSP session's own callback waits for it
+    // to return, and a delete meanwhile is carried out after that close.
+    int32_t closeDeferred;
+    int32_t deletePending;
 } tIPCDevSession;
 
 // A logged-in camera or NVR channel; the handle the camera device classes hold.

@@ -90,6 +90,14 @@ GatePass::~GatePass()
 
 bool InDelivery() { return t_deliveries > 0; }
 
+bool RefusedInDelivery(const char *call)
+{
+    if (!InDelivery())
+        return false;
+    VS_LOG_ERR("%s from a callback refused\n", call);
+    return true;
+}
+
 void CloseGate()
 {
     g_closed.store(true);

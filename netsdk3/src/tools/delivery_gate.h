@@ -48,6 +48,21 @@ void LogMadeBeforeShutdown(const char *call);
 // True on a thread inside a delivery (a caller's callback may be running above it).
 bool InDelivery();
 
+// What a call made from inside a callback may do, for every call that ends or restarts
+// something:
+// - A give-back (it holds a GiveBack pass) is carried out, and nothing the delivering thread
+//   still uses is freed under it: an owner of a thread asked to end there ends on the
+//   finisher once the delivery has returned (vs_finisher.h), an RTSP session's close waits
+//   for its callback to return. Only a callback's own stream, search or push refuses its
+//   give-back there: that give-back promises no callback after it, so it would wait for
+//   the very callback that asks.
+// - A start, stop or restart of the SDK, of a layer or of a session (the SDK's start and
+//   shutdown, the cloud session's creation and exit, a device's reconnect) is refused with
+//   RefusedInDelivery: it would end, or wait for, the thread that asks.
+// true (logged "<call> from a callback refused") inside a delivery: the call must change
+// nothing and return its failure.
+bool RefusedInDelivery(const char *call);
+
 // Refuses deliveries and starts from now on and begins a new era, then waits until every
 // pass that got in has ended. Must not be called from inside a delivery (it would wait for
 // itself).
