@@ -21,6 +21,8 @@ extern "C" {
 #include "media_types.h"
 #include "media_util.h"
 #include "shm_buf.h"
+#include "thread_names.h"
+#include "vs_finisher.h"
 #include "vs_vdecoder.h"
 
 using namespace media_test;
@@ -594,6 +596,78 @@ TEST_F(Decoder, AttachedDecoderCountsAsReaderAndNullArgumentsFail) {
     EXPECT_EQ(vs_decoder_get_current_timestamp(nullptr), -1);
     EXPECT_EQ(vs_decoder_init(), 0);
     EXPECT_EQ(vs_decoder_uninit(), 0);
+}
+
+// An owner that ends its decoder from inside the decoder's own callback, as a playback closed
+// from its picture callback does, and gives its ring back as soon as the delete has returned.
+struct EndingOwner {
+    int endOn;  // the callback kind that ends it: 0 a picture, 1 a text
+    tVideoDecMng *dec = nullptr;
+    shm_buf_t *ring = nullptr;
+    std::mutex m;
+    std::condition_variable cv;
+    bool deleting = false;
+    bool ended = false;
+    int deleteResult = -2;
+    int after = 0;  // callbacks once the delete was asked for
+};
+
+void end_from_callback(int kind, const char *, uint8_t **, int *, void *user, int, int) {
+    auto *o = static_cast<EndingOwner *>(user);
+    {
+        std::lock_guard<std::mutex> g(o->m);
+        if (o->deleting) {
+            o->after++;
+            return;
+        }
+        if (kind != o->endOn) return;
+        o->deleting = true;
+    }
+    const int result = vs_delete_decoder(o->dec);
+    shm_buf_destroy(o->ring);
+    std::lock_guard<std::mutex> g(o->m);
+    o->deleteResult = result;
+    o->ended = true;
+    o->cv.notify_all();
+}
+
+void attach_owners_ring(void *user) {
+    auto *o = static_cast<EndingOwner *>(user);
+    vs_decoder_set_shmbuf(o->dec, o->ring);
+}
+
+// The delete returns at once inside the callback; from then on nothing calls back and the
+// ring is not read (ASan sees a read of the freed ring or decoder); the decoder's thread and
+// its frame threads end on the finisher after the callback, and none is left.
+TEST_F(Decoder, DeletedFromItsOwnCallbackItEndsAfterTheCallbackWithNothingUsedAfterItsOwnersFree) {
+    Stream s = make(dir, "own.h264", kH264, 40);
+    ASSERT_GE(s.md5s.size(), 10u);
+    const std::string text = "TYPE=MOTIONDETECT;";
+    for (int endOn : {0, 1}) {
+        SCOPED_TRACE(endOn == 0 ? "from a picture" : "from a text");
+        EndingOwner o;
+        o.endOn = endOn;
+        o.ring = shm_buf_create(2 * 1024 * 1024);
+        ASSERT_NE(o.ring, nullptr);
+        shm_buf_set_video_info(o.ring, MEDIA_TYPE_H264, 0, 30, 320, 240);
+        write_all(o.ring, s.aus);
+        if (endOn == 1)
+            shm_buf_write(o.ring, (const uint8_t *)text.c_str(), (int)text.size() + 1, SHM_FRAME_AUDIO, 0);
+        tVideoDecCallback cb{end_from_callback, attach_owners_ring, &o};
+        o.dec = vs_create_decoder(&cb);
+        ASSERT_NE(o.dec, nullptr);
+        ASSERT_EQ(vs_start_decoder(o.dec, 1), 0);
+        {
+            std::unique_lock<std::mutex> g(o.m);
+            ASSERT_TRUE(o.cv.wait_for(g, std::chrono::milliseconds(vs::test::kEventLimitMs), [&] { return o.ended; }));
+            EXPECT_EQ(o.deleteResult, 0);
+        }
+        vs_finisher_drain();
+        EXPECT_EQ(threads_named("vs_vdecoder"), 0) << "the decoder's thread or its frame threads";
+        EXPECT_EQ(threads_named("vs_finisher"), 0);
+        std::lock_guard<std::mutex> g(o.m);
+        EXPECT_EQ(o.after, 0) << "callbacks once the delete was asked for";
+    }
 }
 
 }  // namespace
