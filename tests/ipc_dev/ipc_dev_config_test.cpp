@@ -304,5 +304,41 @@ TEST_F(IpcDevConfig, StopLetsAnAlarmHandlerLogItsCameraInAndOut)
     ASSERT_EQ(0, ipc_dev_sdk_init());
 }
 
+// An alarm handler that drops a camera once it alarms: it logs the camera's last link out on
+// the RTSP thread that delivers the alarm, then reads the text it was handed. The session that
+// called back is still running above the handler; it is freed once the handler has returned,
+// and the handler's text is its own copy (ASan reads either use of a freed record).
+struct Dropping {
+    tIPCDev* dev = nullptr;
+    std::atomic<bool> done{false};
+    std::string idAfterLogout;
+};
+
+void logging_out_the_alarming_camera(const char* id, const char*, int, void* user)
+{
+    auto* d = static_cast<Dropping*>(user);
+    if (d->done)
+        return;
+    ipc_dev_logout(d->dev);
+    d->idAfterLogout = id ? id : "";
+    d->done = true;
+}
+
+TEST_F(IpcDevConfig, AnAlarmHandlerLogsItsCameraOutWithNothingUsedAfterTheFree)
+{
+    Dropping d;
+    d.dev = dev_;
+    dev_ = nullptr;  // the handler gives the link back
+    ipc_dev_alarm_register(logging_out_the_alarming_camera, &d);
+    face_->send_alarm("TYPE=MOTIONDETECT;CHN=0;");
+    EXPECT_TRUE(eventually([&] { return d.done.load(); }));
+    ipc_dev_alarm_clear();
+    EXPECT_EQ("CAM-VXP", d.idAfterLogout);
+    // The layer still serves: the same camera logs in and connects again.
+    tDevLoginParam p = camera_login("CAM-VXP", face_->port());
+    ASSERT_EQ(0, ipc_dev_login(&p, &dev_));
+    EXPECT_TRUE(state_becomes(dev_, 0, IPC_DEV_STATE_CONNECTED));
+}
+
 }  // namespace
 }  // namespace vs::test
