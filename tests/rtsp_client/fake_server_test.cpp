@@ -6,7 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 #include "client_probe.h"
 #include "fake_rtsp_server.h"
@@ -902,6 +904,57 @@ TEST_F(FakeServerTest, CloseFromInsideItsOwnCallbacks)
         usleep(300000);
         EXPECT_EQ(0, probe.after_close.load()) << from_error;
     }
+}
+
+// The owner's own end after a close: from inside the session's callback it runs once, on the
+// session's thread, after that callback has returned (an owner frees there what the code
+// that called back still reads); from another thread before the close returns.
+struct AfterClose {
+    std::atomic<int> runs{0};
+    std::atomic<bool> callbackReturned{false};
+    std::atomic<bool> sawReturned{false};
+    std::thread::id thread;
+};
+
+void note_after_close(void *user)
+{
+    auto *a = static_cast<AfterClose *>(user);
+    a->sawReturned = a->callbackReturned.load();
+    a->thread = std::this_thread::get_id();
+    a->runs++;
+}
+
+TEST_F(FakeServerTest, AnOwnersEndAfterACloseFromItsCallbackComesOnceTheCallbackHasReturned)
+{
+    FakeRtspServer srv(streaming_camera);
+    ClientProbe probe;
+    VRTSPCliSession *s = create(probe);
+    AfterClose after;
+    std::atomic<int> result{-2};
+    std::thread::id callbackThread;
+    probe.on_frame = [&](int type) {
+        if (type != RTSP_FRAME_H264_SPS || result != -2)
+            return;
+        callbackThread = std::this_thread::get_id();
+        result = rtsp_client_close_session_then(s, note_after_close, &after);
+        probe.closed = true;
+        EXPECT_EQ(0, after.runs.load()) << "ran inside the callback";
+        after.callbackReturned = true;
+    };
+    ASSERT_EQ(0, rtsp_client_open_session(s, srv.url().c_str(), nullptr, nullptr, 1));
+    rtsp_client_play_session(s, 0, 0);
+    ASSERT_TRUE(ClientProbe::poll_until([&] { return after.runs.load() > 0; }));
+    EXPECT_EQ(1, result.load()) << "a close from inside a callback is carried out afterwards";
+    EXPECT_TRUE(after.sawReturned.load());
+    EXPECT_EQ(callbackThread, after.thread);
+    EXPECT_EQ(1, after.runs.load());
+
+    ClientProbe other;
+    VRTSPCliSession *t = open(srv, other);
+    AfterClose now;
+    EXPECT_EQ(0, rtsp_client_close_session_then(t, note_after_close, &now));
+    EXPECT_EQ(1, now.runs.load()) << "from another thread, before the close returns";
+    EXPECT_EQ(std::this_thread::get_id(), now.thread);
 }
 
 }  // namespace
