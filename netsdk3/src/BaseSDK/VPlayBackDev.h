@@ -35,6 +35,9 @@ public:
 
     // Starts playing (once: an open playback stays as it is). 0, or -1 when it cannot.
     virtual int Open(const PlayBackRequest &request, const tStreamCallback *callbacks) { return -1; }
+    // No callback runs once Close (or the deletion, which closes) has returned; from inside
+    // one of the playback's own callbacks too, where its decoders end once that callback has
+    // returned.
     virtual void Close() {}
     virtual int Pause(bool on) { return -1; }
     virtual int SetSpeed(int speed) { return -1; }

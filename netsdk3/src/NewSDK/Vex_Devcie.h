@@ -33,8 +33,16 @@
 // Threads. Every function may be called from any thread and returns on the caller's thread;
 // those that talk to a device block for that exchange (bounds given below). Callbacks run
 // on the SDK's threads, never the caller's, except the cloud search (kind 3), which reports
-// before Vex_SearchDev_Start returns. A callback must not give back the handle it reports
-// on (a stream, search or push): that is refused.
+// before Vex_SearchDev_Start returns.
+//
+// Calls from inside a callback. Every give-back is carried out there (a logout, release or
+// close of a device, a talk close, a recording's stop, a playback's close or deletion, the
+// close of another stream, search or push), and nothing the calling thread still uses is
+// freed before the callback has returned. Only the handle a callback reports on (its stream,
+// search or push) refuses its give-back there: that give-back promises no callback after
+// it. Starts, stops and restarts are refused inside any callback with their failure and
+// "<call> from a callback refused": Vex_Device_Init, Vex_Device_UnInit, Vex_Dev_Reconnect,
+// Vex_Cloud_CreateSession, Vex_Cloud_CreateSessionByAuth and Vex_Cloud_Exit.
 #pragma once
 
 #include "Vex_DevStream.h"
