@@ -416,7 +416,7 @@ protected:
             if (!eventually([&] { return result != kNone; }))
                 watchdog.hung("the call from the callback did not return");
             EXPECT_EQ(want.result, result.load());
-            ASSERT_TRUE(log().wait_contains(mark));  // a refusal's line comes before it
+            EXPECT_TRUE(log().wait_contains(mark));  // a refusal's line comes before it
             if (want.refusal) {
                 EXPECT_EQ(line + 1, log().count_containing(want.refusal)) << want.refusal;
                 EXPECT_EQ(refusals + 1, log().count_containing(" callback refused"));

@@ -48,10 +48,14 @@ bool LogCatcher::wait_contains(const std::string& text) const
 
 bool LogCatcher::any_contains(const std::string& text) const { return count_containing(text) > 0; }
 
+// Looked through in place: a copy of every line at each look would keep the reader from
+// draining the socket while a long test polls, and the logging side drops lines it cannot
+// hand over in time.
 size_t LogCatcher::count_containing(const std::string& text) const
 {
+    std::lock_guard<std::mutex> lk(lock_);
     size_t n = 0;
-    for (const auto& l : lines()) {
+    for (const auto& l : lines_) {
         if (l.find(text) != std::string::npos) {
             ++n;
         }
