@@ -4,6 +4,8 @@
 // memory card and an NVR's channel (over RTSP), a cloud device's recordings (through the
 // cloud library); the base does nothing, for kinds without playback. A playback keeps its device's layer
 // record for its whole life. Nothing in the program opens one; they complete the tree.
+// Close and the deletion may come from inside the playback's own callbacks: nothing calls
+// back once they returned, and the decoder under way is freed after its callback returns.
 #pragma once
 
 #include "QBaseDev.h"

@@ -34,7 +34,11 @@
 // those that talk to a device block for that exchange (bounds given below). Callbacks run
 // on the SDK's threads, never the caller's, except the cloud search (kind 3), which reports
 // before Vex_SearchDev_Start returns. A callback must not give back the handle it reports
-// on (a stream, search or push): that is refused.
+// on (a stream, search or push): that is refused. Every other give-back may be made from
+// inside any callback, of the callback's own device too (Vex_Dev_Logout, Vex_Dev_Release,
+// Vex_Dev_Close, Vex_Dev_TalkClose, Vex_Dev_StopRecord, another stream's, search's or
+// push's): it is carried out, and what the calling thread still uses goes once the
+// callback has returned.
 #pragma once
 
 #include "Vex_DevStream.h"
