@@ -37,13 +37,21 @@ std::vector<std::string> LogCatcher::lines() const
 bool LogCatcher::wait_contains(const std::string& text) const
 {
     const auto end = std::chrono::steady_clock::now() + kEventLimit;
-    while (!any_contains(text)) {
+    // Each look goes through the lines that came since the last one only.
+    for (size_t from = 0;;) {
+        {
+            std::lock_guard<std::mutex> lk(lock_);
+            for (; from < lines_.size(); ++from) {
+                if (lines_[from].find(text) != std::string::npos) {
+                    return true;
+                }
+            }
+        }
         if (std::chrono::steady_clock::now() > end) {
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return true;
 }
 
 bool LogCatcher::any_contains(const std::string& text) const { return count_containing(text) > 0; }
