@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "config_manage.h"
@@ -33,7 +34,8 @@ namespace vs::test {
 // The round's sink as a kind's callbacks see it: every callback is handed on to it as a
 // recording's event would be, so it is counted, counted as late once the table closed the
 // sink, and runs what an order put into the next one. A callback that comes once the kind
-// was given back finds no sink (it may be gone) and is kept as a stray.
+// was given back finds no sink (it may be gone) and is kept as a stray. The kind may be
+// given back from inside one of its callbacks too.
 class CallbackRelay {
 public:
     void attach(StreamSink& sink)
@@ -41,9 +43,14 @@ public:
         std::lock_guard<std::mutex> hold(lock_);
         cb_ = sink.record_callback();
     }
-    // Right after the kind's give-back returned: no callback may run any more from then on.
+    // Right after the kind's give-back returned: no callback may run any more from then on,
+    // but the one that gave it back (this thread's, which holds the lock already).
     void detach()
     {
+        if (reporting_.load() == std::this_thread::get_id()) {
+            cb_ = {};
+            return;
+        }
         EXPECT_EQ(0, running_.load()) << "a callback still ran once its give-back had returned";
         std::lock_guard<std::mutex> hold(lock_);
         cb_ = {};
@@ -55,12 +62,14 @@ public:
         running_++;
         {
             std::lock_guard<std::mutex> hold(lock_);
+            reporting_ = std::this_thread::get_id();
             if (cb_.fn)
                 cb_.fn(cb_.user, nullptr, code);
             else
                 strays_++;
             if (then)
                 then();
+            reporting_ = std::thread::id();
         }
         running_--;
     }
@@ -70,6 +79,7 @@ private:
     std::mutex lock_;
     tRecordCallback cb_{};
     std::atomic<int> running_{0}, strays_{0};
+    std::atomic<std::thread::id> reporting_{};  // the thread inside report(), holding the lock
 };
 
 // A LAN camera's alarms: the camera logged in against the fake camera's RTSP face, the alarm
@@ -227,6 +237,8 @@ public:
         return eventually([&] { return sink.record_events() > before; });
     }
     int late(const StreamSink& sink) const override { return sink.late() + relay_.strays(); }
+    // The search's handle while held.
+    VexSearchHandle handle() const { return search_.load(); }
 
 private:
     static constexpr const char* kAdapter = "vs-pc0";
@@ -293,6 +305,7 @@ public:
     void start(StreamSink& sink) override
     {
         relay_.attach(sink);
+        face_.reset_after(FirmwareFace::kNever);  // an earlier round's error ended its connection
         conn_ = face_.transfers().size();
         allowed_ = kStep;
         face_.stop_reading_after(allowed_);
@@ -349,6 +362,18 @@ public:
         const int before = sink.record_events();
         return read_more() && eventually([&] { return sink.record_events() > before; });
     }
+    // The push's record while held.
+    _tDevHandleInfo* handle() const { return push_.load(); }
+    // Runs fn inside the push's error report: the face resets the connection, which ends
+    // the push.
+    void in_next_error(std::function<void()> fn)
+    {
+        {
+            std::lock_guard<std::mutex> hold(errorLock_);
+            inError_ = std::move(fn);
+        }
+        face_.reset_after(0);
+    }
     int late(const StreamSink& sink) const override { return sink.late() + relay_.strays() + refusedCalls_.load(); }
 
 private:
@@ -364,7 +389,17 @@ private:
         return o;
     }
     static void on_progress(void* user, void*, int percent) { static_cast<Push*>(user)->relay_.report(percent); }
-    static void on_error(void* user, void*, int code) { static_cast<Push*>(user)->relay_.report(-code); }
+    static void on_error(void* user, void*, int code)
+    {
+        Push* self = static_cast<Push*>(user);
+        std::function<void()> once;
+        {
+            std::lock_guard<std::mutex> hold(self->errorLock_);
+            once = std::move(self->inError_);
+            self->inError_ = nullptr;
+        }
+        self->relay_.report(-code, once);
+    }
 
     bool read_more()
     {
@@ -392,6 +427,8 @@ private:
     size_t conn_ = 0;  // the round's connection among the face's
     size_t allowed_ = 0;
     std::atomic<int> refusedCalls_{0};  // callbacks of a push whose start was refused
+    std::mutex errorLock_;
+    std::function<void()> inError_;  // runs in the next error report
 };
 
 }  // namespace vs::test

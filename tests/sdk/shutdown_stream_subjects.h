@@ -49,6 +49,8 @@ public:
     // The caller's reference is gone: the handle is refused while the close drains.
     bool closing() const override { return Vex_DevStream_EnableAudio(opened_, 1) == 0; }
     int close_from_callback() override { return Vex_DevStream_Close(opened_); }
+    // The stream's handle as opened (kept after its close).
+    VexStreamHandle stream() const { return opened_; }
     void calls_after_shutdown(LogCatcher& log, const char* reason) override
     {
         StreamSink late;

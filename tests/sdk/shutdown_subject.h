@@ -243,6 +243,8 @@ protected:
 class PlaybackSubject : public Subject {
 public:
     void close() override { delete pb_.exchange(nullptr); }
+    // Ends the playback but keeps the object (deleted by close()).
+    void stop_playing() { pb_.load()->Close(); }
     void calls_after_shutdown(LogCatcher& log, const char* reason) override
     {
         playback_calls_after_shutdown(log, reason, *pb_.load(), [this] { return new_playback(); }, request());

@@ -77,7 +77,7 @@ public:
         hold_ = false;
         cond_.notify_all();
     }
-    // Runs fn once, inside the next picture (or audio block) callback, after it was counted:
+    // Runs fn once, inside the next picture (audio block, event) callback, after it was counted:
     // what a caller's callback does on the SDK's thread.
     void in_next_picture(std::function<void()> fn)
     {
@@ -93,6 +93,11 @@ public:
     {
         std::lock_guard<std::mutex> hold(lock_);
         inRecordEvent_ = std::move(fn);
+    }
+    void in_next_event(std::function<void()> fn)
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        inEvent_ = std::move(fn);
     }
 
 private:
@@ -153,10 +158,13 @@ private:
         Inside in(this);
         if (closed_)
             late_++;
-        std::lock_guard<std::mutex> hold(lock_);
-        events_.push_back(code);
-        if (code == STREAM_EVENT_ERROR && beforeError_.load() < 0)
-            beforeError_ = pictures_.load();
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            events_.push_back(code);
+            if (code == STREAM_EVENT_ERROR && beforeError_.load() < 0)
+                beforeError_ = pictures_.load();
+        }
+        run_once(inEvent_);
     }
     // Counts fnVideo and fnEvent that run at once.
     struct Inside {
@@ -178,7 +186,7 @@ private:
     bool hold_ = false;
     std::vector<int> events_;
     std::function<std::string(const tStreamVideoFrame*)> sum_;
-    std::function<void()> inPicture_, inAudio_, inRecordEvent_;
+    std::function<void()> inPicture_, inAudio_, inRecordEvent_, inEvent_;
     std::vector<std::string> sums_;
 };
 

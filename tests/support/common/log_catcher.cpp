@@ -37,21 +37,33 @@ std::vector<std::string> LogCatcher::lines() const
 bool LogCatcher::wait_contains(const std::string& text) const
 {
     const auto end = std::chrono::steady_clock::now() + kEventLimit;
-    while (!any_contains(text)) {
+    // Each look goes through the lines that came since the last one only.
+    for (size_t from = 0;;) {
+        {
+            std::lock_guard<std::mutex> lk(lock_);
+            for (; from < lines_.size(); ++from) {
+                if (lines_[from].find(text) != std::string::npos) {
+                    return true;
+                }
+            }
+        }
         if (std::chrono::steady_clock::now() > end) {
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return true;
 }
 
 bool LogCatcher::any_contains(const std::string& text) const { return count_containing(text) > 0; }
 
+// Looked through in place: a copy of every line at each look would keep the reader from
+// draining the socket while a long test polls, and the logging side drops lines it cannot
+// hand over in time.
 size_t LogCatcher::count_containing(const std::string& text) const
 {
+    std::lock_guard<std::mutex> lk(lock_);
     size_t n = 0;
-    for (const auto& l : lines()) {
+    for (const auto& l : lines_) {
         if (l.find(text) != std::string::npos) {
             ++n;
         }

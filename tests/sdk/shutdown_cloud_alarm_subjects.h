@@ -1,0 +1,107 @@
+// The cloud's own alarm (code 25, no camera) through the process-wide alarm callback, from
+// either thread that raises it: the cloud library's service thread (an authentication
+// error event) or the cloud layer's list-refresh timer (a device list that fails). A cloud
+// camera is logged in beside it, as the callback's device.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "linkv_stream_control.h"
+#include "shutdown_callback_subjects.h"
+#include "shutdown_stream_subjects.h"
+
+namespace vs::test {
+
+class CloudAlarm : public Subject {
+public:
+    enum class From { Library, RefreshTimer };
+
+    explicit CloudAlarm(From from) : from_(from) {}
+    ~CloudAlarm() override
+    {
+        if (registered_.exchange(false))
+            Vex_ClearAlarmCallback();
+    }
+    void start(StreamSink& sink) override
+    {
+        relay_.attach(sink);
+        session_.open(kIotId);
+        session_.sign_in();
+        dev_ = login_with(CloudSession::device(kIotId));
+        ASSERT_NE(nullptr, dev_.load());
+        ASSERT_EQ(1, Vex_SetAlarmCallback(&CloudAlarm::on_alarm, this));
+        registered_ = true;
+    }
+    // The registration's give-back, then the refresh's search.
+    void close() override
+    {
+        if (registered_.exchange(false)) {
+            EXPECT_EQ(1, Vex_ClearAlarmCallback());
+        }
+        relay_.detach();
+        if (VexSearchHandle search = search_.exchange(nullptr)) {
+            EXPECT_EQ(1, Vex_SearchDev_Release(search));
+        }
+    }
+    void finish() override
+    {
+        session_.close();
+        linkv_control::set_list_failure(false);
+    }
+    bool cloud() const override { return true; }
+    void calls_after_shutdown(LogCatcher&, const char*) override {}
+    // fn runs in the first alarm on another thread than this one: a cloud search started
+    // here refreshes the list at once on this thread (and raises its alarm here) and starts
+    // the refresh timer, whose first refresh comes a second later.
+    void in_next_callback(StreamSink&, std::function<void()> fn) override
+    {
+        {
+            std::lock_guard<std::mutex> hold(nextLock_);
+            next_ = std::move(fn);
+            armedBy_ = std::this_thread::get_id();
+        }
+        if (from_ == From::Library) {
+            linkv_control::raise_event(0, LINKV_EVENT_AUTH_ERROR, "token expired");
+            return;
+        }
+        linkv_control::set_list_failure(true);
+        ASSERT_EQ(nullptr, search_.load()) << "one refresh timer a round";
+        VexSearchHandle search = Vex_SearchDev_Create();
+        ASSERT_NE(nullptr, search);
+        search_ = search;
+        static const tSearchCallback none{[](const tSearchResult*, void*) {}, nullptr, nullptr};
+        EXPECT_EQ(1, Vex_SearchDev_Start(search, SEARCH_TYPE_CLOUD, &none));
+    }
+    int late(const StreamSink& sink) const override { return sink.late() + relay_.strays(); }
+
+private:
+    static constexpr const char* kIotId = "cam-alarm";
+
+    static void on_alarm(const char*, const char*, int code, void* user)
+    {
+        CloudAlarm* self = static_cast<CloudAlarm*>(user);
+        std::function<void()> once;
+        {
+            std::lock_guard<std::mutex> hold(self->nextLock_);
+            if (std::this_thread::get_id() != self->armedBy_) {
+                once = std::move(self->next_);
+                self->next_ = nullptr;
+            }
+        }
+        self->relay_.report(code, once);
+    }
+
+    const From from_;
+    CloudSession session_;
+    CallbackRelay relay_;
+    std::atomic<bool> registered_{false};
+    std::atomic<VexSearchHandle> search_{nullptr};
+    std::mutex nextLock_;
+    std::function<void()> next_;
+    std::thread::id armedBy_;
+};
+
+}  // namespace vs::test
