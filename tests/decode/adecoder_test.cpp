@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "ending_owner.h"
 #include "event_limit.h"
 #include "g711.h"
 #include "media_types.h"
@@ -248,41 +249,14 @@ TEST_F(AudioWithLockingOwner, APeriodChangedUnderTheLockItsCallbackWaitsForDoesN
         << "the first block and the three written after the change";
 }
 
-// An owner that ends its decoder from inside the decoder's own callback and gives its ring
-// back at once, as a playback closed from its audio callback does.
-struct EndingOwner {
-    tAudioDecMng *dec = nullptr;
-    shm_buf_t *ring = nullptr;
-    std::mutex m;
-    std::condition_variable cv;
-    bool deleting = false;
-    bool ended = false;
-    int deleteResult = -2;
-    int after = 0;  // blocks once the delete was asked for
-};
-
 void end_from_pcm(void *user, const int16_t *, int, int, uint8_t) {
-    auto *o = static_cast<EndingOwner *>(user);
-    {
-        std::lock_guard<std::mutex> g(o->m);
-        if (o->deleting) {
-            o->after++;
-            return;
-        }
-        o->deleting = true;
-    }
-    const int result = vs_delete_decoder_audio(o->dec);
-    shm_buf_destroy(o->ring);
-    std::lock_guard<std::mutex> g(o->m);
-    o->deleteResult = result;
-    o->ended = true;
-    o->cv.notify_all();
+    static_cast<EndingOwner<tAudioDecMng> *>(user)->called_back(true, vs_delete_decoder_audio);
 }
 
 // The delete returns at once inside the callback: the pieces of a long frame still to come
 // reach nobody, the freed ring is not read (ASan), and the thread ends on the finisher.
 TEST(AudioEndedFromItsCallback, NothingIsCalledOrReadAfterTheDeleteAndNoThreadIsLeft) {
-    EndingOwner o;
+    EndingOwner<tAudioDecMng> o;
     o.ring = shm_buf_create(65536);
     ASSERT_NE(o.ring, nullptr);
     shm_buf_set_video_info(o.ring, MEDIA_TYPE_G711A, 8000, 0, 0, 0);
@@ -293,15 +267,12 @@ TEST(AudioEndedFromItsCallback, NothingIsCalledOrReadAfterTheDeleteAndNoThreadIs
     // Three pieces in one frame: the delete comes in the first.
     auto c = codes_for(1, 3 * VS_ADECODER_MAX_SAMPLES);
     ASSERT_EQ(shm_buf_write(o.ring, c.data(), (int)c.size(), SHM_FRAME_AUDIO, 0.1), 0);
-    {
-        std::unique_lock<std::mutex> g(o.m);
-        ASSERT_TRUE(o.cv.wait_for(g, std::chrono::milliseconds(vs::test::kEventLimitMs), [&] { return o.ended; }));
-        EXPECT_EQ(o.deleteResult, 0);
-    }
+    ASSERT_TRUE(o.wait_ended());
     vs_finisher_drain();
     EXPECT_EQ(threads_named("AudioDecScher"), 0);
     EXPECT_EQ(threads_named("vs_finisher"), 0);
     std::lock_guard<std::mutex> g(o.m);
+    EXPECT_EQ(o.deleteResult, 0);
     EXPECT_EQ(o.after, 0) << "blocks once the delete was asked for";
 }
 

@@ -15,6 +15,7 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include "ending_owner.h"
 #include "event_limit.h"
 #include "log_catcher.h"
 #include "media_tools.h"
@@ -598,41 +599,17 @@ TEST_F(Decoder, AttachedDecoderCountsAsReaderAndNullArgumentsFail) {
     EXPECT_EQ(vs_decoder_uninit(), 0);
 }
 
-// An owner that ends its decoder from inside the decoder's own callback, as a playback closed
-// from its picture callback does, and gives its ring back as soon as the delete has returned.
-struct EndingOwner {
+struct OwnerEndingOn : EndingOwner<tVideoDecMng> {
     int endOn;  // the callback kind that ends it: 0 a picture, 1 a text
-    tVideoDecMng *dec = nullptr;
-    shm_buf_t *ring = nullptr;
-    std::mutex m;
-    std::condition_variable cv;
-    bool deleting = false;
-    bool ended = false;
-    int deleteResult = -2;
-    int after = 0;  // callbacks once the delete was asked for
 };
 
 void end_from_callback(int kind, const char *, uint8_t **, int *, void *user, int, int) {
-    auto *o = static_cast<EndingOwner *>(user);
-    {
-        std::lock_guard<std::mutex> g(o->m);
-        if (o->deleting) {
-            o->after++;
-            return;
-        }
-        if (kind != o->endOn) return;
-        o->deleting = true;
-    }
-    const int result = vs_delete_decoder(o->dec);
-    shm_buf_destroy(o->ring);
-    std::lock_guard<std::mutex> g(o->m);
-    o->deleteResult = result;
-    o->ended = true;
-    o->cv.notify_all();
+    auto *o = static_cast<OwnerEndingOn *>(user);
+    o->called_back(kind == o->endOn, vs_delete_decoder);
 }
 
 void attach_owners_ring(void *user) {
-    auto *o = static_cast<EndingOwner *>(user);
+    auto *o = static_cast<OwnerEndingOn *>(user);
     vs_decoder_set_shmbuf(o->dec, o->ring);
 }
 
@@ -645,7 +622,7 @@ TEST_F(Decoder, DeletedFromItsOwnCallbackItEndsAfterTheCallbackWithNothingUsedAf
     const std::string text = "TYPE=MOTIONDETECT;";
     for (int endOn : {0, 1}) {
         SCOPED_TRACE(endOn == 0 ? "from a picture" : "from a text");
-        EndingOwner o;
+        OwnerEndingOn o;
         o.endOn = endOn;
         o.ring = shm_buf_create(2 * 1024 * 1024);
         ASSERT_NE(o.ring, nullptr);
@@ -657,15 +634,12 @@ TEST_F(Decoder, DeletedFromItsOwnCallbackItEndsAfterTheCallbackWithNothingUsedAf
         o.dec = vs_create_decoder(&cb);
         ASSERT_NE(o.dec, nullptr);
         ASSERT_EQ(vs_start_decoder(o.dec, 1), 0);
-        {
-            std::unique_lock<std::mutex> g(o.m);
-            ASSERT_TRUE(o.cv.wait_for(g, std::chrono::milliseconds(vs::test::kEventLimitMs), [&] { return o.ended; }));
-            EXPECT_EQ(o.deleteResult, 0);
-        }
+        ASSERT_TRUE(o.wait_ended());
         vs_finisher_drain();
         EXPECT_EQ(threads_named("vs_vdecoder"), 0) << "the decoder's thread or its frame threads";
         EXPECT_EQ(threads_named("vs_finisher"), 0);
         std::lock_guard<std::mutex> g(o.m);
+        EXPECT_EQ(o.deleteResult, 0);
         EXPECT_EQ(o.after, 0) << "callbacks once the delete was asked for";
     }
 }
