@@ -36,6 +36,18 @@ bool like(const std::string &text, const std::string &pattern) {
     return true;
 }
 
+// The datagrams a viewer endpoint queues before its senders wait (the system's setting).
+int viewer_queue_length() {
+    int queue = 0;
+    FILE *f = fopen("/proc/sys/net/unix/max_dgram_qlen", "r");
+    if (f != nullptr) {
+        if (fscanf(f, "%d", &queue) != 1)
+            queue = 0;
+        fclose(f);
+    }
+    return queue;
+}
+
 struct LogTest : ::testing::Test {
     std::unique_ptr<vs::test::ViewerScope> viewers;
     void SetUp() override {
@@ -163,14 +175,17 @@ TEST_F(LogTest, TimestampFormat) {
 
 TEST_F(LogTest, ManyThreadsLogWholeLines) {
     int fd = open_viewer(VS_DEBUG_VIEWER_NAME);
+    // No more lines than the endpoint queues: a sender never waits, so a reader that is
+    // slow to run (a loaded machine) cannot have lines dropped.
+    const int perThread = viewer_queue_length() / 4;
+    ASSERT_GT(perThread, 0);
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
-        threads.emplace_back([t] {
-            for (int i = 0; i < 5; ++i)
+        threads.emplace_back([t, perThread] {
+            for (int i = 0; i < perThread; ++i)
                 debug_log_print("m.cpp", t, 4096, "thread %d line %d", t, i);
         });
-    // Read while they log: the endpoint queues only a few lines before senders wait.
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < 4 * perThread; ++i) {
         std::string line = receive(fd);
         ASSERT_TRUE(like(line, "$$@@m.cpp(#)$$@@4096$$@@thread # line #")) << line;
         EXPECT_EQ(line[10], line[31]) << "one thread's whole line: " << line;
@@ -283,11 +298,8 @@ struct ReaderTest : LogTest {
 // every one of them.
 TEST_F(ReaderTest, KeepsTheLinesAViewerThatDoesNotDrainLoses) {
     int fd = open_viewer(VS_DEBUG_VIEWER_NAME);
-    int queue = 0;
-    FILE *qlen = fopen("/proc/sys/net/unix/max_dgram_qlen", "r");
-    ASSERT_NE(qlen, nullptr);
-    ASSERT_EQ(fscanf(qlen, "%d", &queue), 1);
-    fclose(qlen);
+    const int queue = viewer_queue_length();
+    ASSERT_GT(queue, 0);
     const int lines = queue + 5;
     for (int i = 0; i < lines; ++i)
         debug_log_print("m.cpp", i, 256, "line %d", i);
@@ -313,9 +325,10 @@ TEST_F(ReaderTest, GetsEveryThreadsLinesWithoutAViewerAndNoneOnceRemoved) {
     for (int t = 0; t < 4; ++t) {
         int next = 0;
         for (const std::string &line : read) {
-            if (line.find("thread " + std::to_string(t) + " ") != std::string::npos)
+            if (line.find("thread " + std::to_string(t) + " ") != std::string::npos) {
                 EXPECT_EQ(line, "$$@@m.cpp(" + std::to_string(t) + ")$$@@4096$$@@thread " + std::to_string(t) +
                                     " line " + std::to_string(next++));
+            }
         }
         EXPECT_EQ(next, 500) << "thread " << t;
     }
