@@ -3,12 +3,14 @@
 #include <ctype.h>
 #include <poll.h>
 #include <stddef.h>
+#include <stdio.h>
 #include <string.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,6 +34,18 @@ bool like(const std::string &text, const std::string &pattern) {
             return false;
     }
     return true;
+}
+
+// The datagrams a viewer endpoint queues before its senders wait (the system's setting).
+int viewer_queue_length() {
+    int queue = 0;
+    FILE *f = fopen("/proc/sys/net/unix/max_dgram_qlen", "r");
+    if (f != nullptr) {
+        if (fscanf(f, "%d", &queue) != 1)
+            queue = 0;
+        fclose(f);
+    }
+    return queue;
 }
 
 struct LogTest : ::testing::Test {
@@ -161,14 +175,17 @@ TEST_F(LogTest, TimestampFormat) {
 
 TEST_F(LogTest, ManyThreadsLogWholeLines) {
     int fd = open_viewer(VS_DEBUG_VIEWER_NAME);
+    // No more lines than the endpoint queues: a sender never waits, so a reader that is
+    // slow to run (a loaded machine) cannot have lines dropped.
+    const int perThread = viewer_queue_length() / 4;
+    ASSERT_GT(perThread, 0);
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
-        threads.emplace_back([t] {
-            for (int i = 0; i < 5; ++i)
+        threads.emplace_back([t, perThread] {
+            for (int i = 0; i < perThread; ++i)
                 debug_log_print("m.cpp", t, 4096, "thread %d line %d", t, i);
         });
-    // Read while they log: the endpoint queues only a few lines before senders wait.
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < 4 * perThread; ++i) {
         std::string line = receive(fd);
         ASSERT_TRUE(like(line, "$$@@m.cpp(#)$$@@4096$$@@thread # line #")) << line;
         EXPECT_EQ(line[10], line[31]) << "one thread's whole line: " << line;
@@ -256,6 +273,68 @@ TEST_F(TerminalLevelsTest, NothingReachesTheTerminalByDefault) {
     VS_LOG_UI_TRACE("user interface trace %d", 5);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+// The reader inside the process: every line, in order, whether or not a viewer takes it.
+struct ReaderTest : LogTest {
+    std::mutex lock;
+    std::vector<std::string> read;
+    static void keep(void *self, const char *text, int len) {
+        auto *test = static_cast<ReaderTest *>(self);
+        std::lock_guard<std::mutex> hold(test->lock);
+        test->read.emplace_back(text, (size_t)len);
+    }
+    void SetUp() override {
+        LogTest::SetUp();
+        debug_log_set_reader(&ReaderTest::keep, this);
+    }
+    void TearDown() override {
+        debug_log_set_reader(nullptr, nullptr);
+        LogTest::TearDown();
+    }
+};
+
+// A viewer that does not drain has lines dropped once its queue is full; the reader has
+// every one of them.
+TEST_F(ReaderTest, KeepsTheLinesAViewerThatDoesNotDrainLoses) {
+    int fd = open_viewer(VS_DEBUG_VIEWER_NAME);
+    const int queue = viewer_queue_length();
+    ASSERT_GT(queue, 0);
+    const int lines = queue + 5;
+    for (int i = 0; i < lines; ++i)
+        debug_log_print("m.cpp", i, 256, "line %d", i);
+    ASSERT_EQ(read.size(), (size_t)lines);
+    for (int i = 0; i < lines; ++i)
+        EXPECT_EQ(read[(size_t)i], "$$@@m.cpp(" + std::to_string(i) + ")$$@@256$$@@line " + std::to_string(i));
+    int viewed = 0;
+    while (receive(fd, 0) != "<none>")
+        ++viewed;
+    EXPECT_LT(viewed, lines) << "the viewer's lines are dropped as before";
+}
+
+TEST_F(ReaderTest, GetsEveryThreadsLinesWithoutAViewerAndNoneOnceRemoved) {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t] {
+            for (int i = 0; i < 500; ++i)
+                debug_log_print("m.cpp", t, 4096, "thread %d line %d", t, i);
+        });
+    for (auto &th : threads)
+        th.join();
+    EXPECT_EQ(read.size(), 2000u);
+    for (int t = 0; t < 4; ++t) {
+        int next = 0;
+        for (const std::string &line : read) {
+            if (line.find("thread " + std::to_string(t) + " ") != std::string::npos) {
+                EXPECT_EQ(line, "$$@@m.cpp(" + std::to_string(t) + ")$$@@4096$$@@thread " + std::to_string(t) +
+                                    " line " + std::to_string(next++));
+            }
+        }
+        EXPECT_EQ(next, 500) << "thread " << t;
+    }
+    debug_log_set_reader(nullptr, nullptr);
+    debug_log_print("m.cpp", 9, 4096, "after");
+    EXPECT_EQ(read.size(), 2000u);
 }
 
 }  // namespace

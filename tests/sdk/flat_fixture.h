@@ -58,13 +58,13 @@ inline bool eventually(const std::function<bool()>& pred, int timeout_ms = kEven
     return vs_test::wait_until(pred, timeout_ms);
 }
 
-// Logs the camera in under the given name and waits for its main stream: the handle, or
-// nullptr when it did not come. Asks again when the stream failed, as GStreamer refuses a
-// set-up while a shared pipeline shuts down after its last client (the previous round's
-// shutdown).
-inline VexDevHandle connected_camera(int port, const char* name, const char* address = "127.0.0.1")
+// Logs the device in and waits for its main stream: the handle, or nullptr when it did not
+// come. Asks again when the stream failed, as GStreamer refuses a set-up while a shared
+// pipeline shuts down after its last client (the previous round's shutdown), and a starved
+// process may answer the first set-up (which starts the pipeline) or an ONVIF request after
+// the SDK's time-out for it.
+inline VexDevHandle connected(tDevLoginInfo info)
 {
-    tDevLoginInfo info = login_info(0, DEV_TYPE_IPC, name, address, port);
     VexDevHandle dev = Vex_Dev_Login(&info);
     for (int attempt = 0; attempt < 3; attempt++) {
         eventually([&] { return Vex_Dev_GetState(dev) != VEX_STATE_NOT_YET; });
@@ -74,6 +74,12 @@ inline VexDevHandle connected_camera(int port, const char* name, const char* add
     }
     Vex_Dev_Logout(dev);
     return nullptr;
+}
+
+// A camera under the given name, as connected() gives it.
+inline VexDevHandle connected_camera(int port, const char* name, const char* address = "127.0.0.1")
+{
+    return connected(login_info(0, DEV_TYPE_IPC, name, address, port));
 }
 
 // A camera whose main stream has audio and starts a picture group every second, its

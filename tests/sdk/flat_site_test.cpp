@@ -271,9 +271,8 @@ TEST_F(FlatSite, ListeningAskedForBeforeAnOnvifDescriptionIsKept)
     serve_onvif_streams();
     ASSERT_GT(gst_->port(), 0) << "GStreamer's RTSP server did not start";
     // Keeps GStreamer's shared pipelines up between the rounds.
-    tDevLoginInfo keeperInfo = login_info(0, DEV_TYPE_ONVIF, "ONVIF-KEEPER", "192.168.1.30", onvif_->port());
-    VexDevHandle keeper = Vex_Dev_Login(&keeperInfo);
-    ASSERT_TRUE(eventually([&] { return Vex_Dev_GetState(keeper) == VEX_STATE_CONNECTED; }));
+    VexDevHandle keeper = connected(login_info(0, DEV_TYPE_ONVIF, "ONVIF-KEEPER", "192.168.1.30", onvif_->port()));
+    ASSERT_NE(nullptr, keeper) << "the keeper's main stream did not come";
     listen_before_the_description(*gst_, *log_, 20, [&](int round) {
         tDevLoginInfo info =
             login_info(0, DEV_TYPE_ONVIF, "ONVIF-EARLY-" + std::to_string(round), "192.168.1.30", onvif_->port());

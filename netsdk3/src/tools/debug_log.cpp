@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <mutex>
 
 #include "vs_debug_viewer.h"
 
@@ -52,7 +53,27 @@ void write_terminal(const char *text, int len) {
     } while (n < 0 && errno == EINTR);
 }
 
+// The reader inside the process. Each line reads the flag; the lock is taken only while a
+// reader is set, and removing the reader waits for a call under way.
+std::atomic<bool> g_has_reader{false};
+std::mutex g_reader_lock;
+debug_log_reader g_reader = nullptr;
+void *g_reader_context = nullptr;
+
+void hand_to_reader(const char *text, int len) {
+    std::lock_guard<std::mutex> hold(g_reader_lock);
+    if (g_reader != nullptr)
+        g_reader(g_reader_context, text, len);
+}
+
 }  // namespace
+
+extern "C" void debug_log_set_reader(debug_log_reader reader, void *context) {
+    std::lock_guard<std::mutex> hold(g_reader_lock);
+    g_reader = reader;
+    g_reader_context = context;
+    g_has_reader.store(reader != nullptr, std::memory_order_relaxed);
+}
 
 extern "C" void debug_log_set_terminal_levels(int levels) {
     g_terminal_levels.store(levels & DEBUG_LOG_ALL_LEVELS, std::memory_order_relaxed);
@@ -130,7 +151,7 @@ namespace {
 // Formats one line and hands it on. Kept apart from the log call so the call itself stays
 // small for the common case of a line that reaches no one.
 __attribute__((noinline)) void send_line(const char *file, int line, int level, const char *format, va_list args,
-                                         bool to_terminal, bool to_viewer) {
+                                         bool to_terminal, bool to_viewer, bool to_reader) {
     enum { STACK = 1024, PREFIX_ROOM = 512 };
     char stack_message[STACK];
     char stack_line[STACK + PREFIX_ROOM];
@@ -174,6 +195,8 @@ __attribute__((noinline)) void send_line(const char *file, int line, int level, 
         write_terminal(text, len);
     if (to_viewer)
         vs_debug_viewer_send(text, (size_t)len + 1);
+    if (to_reader)
+        hand_to_reader(text, len);
 
     if (text != stack_line)
         free(text);
@@ -186,11 +209,12 @@ __attribute__((noinline)) void send_line(const char *file, int line, int level, 
 extern "C" int debug_log_print(const char *file, int line, int level, const char *format, ...) {
     const bool to_terminal = (terminal_levels() & level) != 0 && is_named_level(level);
     const bool to_viewer = vs_debug_viewer_listening() != 0;
-    if (!to_terminal && !to_viewer)
+    const bool to_reader = g_has_reader.load(std::memory_order_relaxed);
+    if (!to_terminal && !to_viewer && !to_reader)
         return 0;
     va_list args;
     va_start(args, format);
-    send_line(file, line, level, format ? format : "", args, to_terminal, to_viewer);
+    send_line(file, line, level, format ? format : "", args, to_terminal, to_viewer, to_reader);
     va_end(args);
     return 0;
 }

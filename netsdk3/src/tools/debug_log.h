@@ -38,6 +38,13 @@ int debug_log_print(const char *file, int line, int level, const char *format, .
 void debug_log_set_terminal_levels(int levels);
 int debug_log_terminal_levels(void);
 
+// A reader inside the process that gets every line a viewer would be sent, on the logging
+// thread, whether or not a viewer listens; null removes it. Once the call returns, the
+// reader no longer runs and the one given before is called no more. For tests, which must
+// not lose a line the way a slow viewer may. The reader must not log.
+typedef void (*debug_log_reader)(void *context, const char *text, int len);
+void debug_log_set_reader(debug_log_reader reader, void *context);
+
 // Writes "%02d-%02d %02d:%02d:%02d:%03d" (month, day, hour, minute, second, ms of the
 // local time) into buffer (32 bytes). Returns 0.
 int debug_log_timestamp(char *buffer);

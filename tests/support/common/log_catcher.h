@@ -1,11 +1,12 @@
-// Plays the debug viewer for this test process and keeps every log line it is sent, so
-// tests can check which lines the code under test logged.
+// Reads every log line of this test process, so tests can check which lines the code under
+// test logged. The lines come from the log call itself, none lost however slowly the
+// process runs; a viewer may drop lines it cannot take in time, so counts never come from
+// one.
 #pragma once
 
-#include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "viewer_scope.h"
@@ -20,23 +21,21 @@ public:
     LogCatcher(const LogCatcher&) = delete;
     LogCatcher& operator=(const LogCatcher&) = delete;
 
-    bool ok() const { return fd_ >= 0; }
+    bool ok() const { return true; }
     std::vector<std::string> lines() const;
-    // Waits for a line with text (lines arrive on the reader thread); false after the
-    // event limit.
+    // Waits for a line with text; false after the event limit.
     bool wait_contains(const std::string& text) const;
     bool any_contains(const std::string& text) const;
     // Lines holding text.
     size_t count_containing(const std::string& text) const;
 
 private:
-    void drain();
+    static void keep(void* self, const char* text, int len);
 
+    // The lines go to no viewer outside the test.
     ViewerScope viewers_;
-    int fd_ = -1;
-    std::atomic<bool> stop_{false};
-    std::thread reader_;
     mutable std::mutex lock_;
+    mutable std::condition_variable added_;
     std::vector<std::string> lines_;
 };
 
