@@ -43,7 +43,8 @@ int vs_delete_scheduler(vs_scheduler_t *scheduler);
 // scheduler's own thread, which cannot join itself, the stop is queued at once (nothing
 // more runs there once the callback under way has returned) and the join, the free and
 // done are carried out by the finisher (vs_finisher.h) after that callback: 1. Else 0;
-// -1 for a null scheduler (done still runs).
+// -1 for a null scheduler (done still runs), and -1 when the stop cannot be queued or
+// nothing can finish the end (done does not run: the owner stays allocated).
 int vs_end_scheduler(vs_scheduler_t *scheduler, vs_function_cb done, void *done_user);
 
 vs_timer_t *vs_create_timer(vs_scheduler_t *scheduler, int first_ms, int repeat_ms,
