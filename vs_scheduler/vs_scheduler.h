@@ -32,11 +32,20 @@ typedef void (*vs_done_cb)(void *done_user);
 
 // The name is cut to 31 characters. Null when the loop or the thread cannot be started.
 vs_scheduler_t *vs_create_scheduler(const char *name);
+// A result the caller must look at: ignoring it is a compile warning.
+#ifdef __cplusplus
+#define VS_MUST_USE [[nodiscard]]
+#else
+#define VS_MUST_USE
+#endif
+
 // Stops the scheduler, closes and frees the timers and readers its users left, joins the
-// thread and frees the record. -1 from the scheduler's own thread (refused, no effect),
-// else the loop-close result (0, or UV_EBUSY). An owner that may be ended from its own
-// scheduler's callbacks uses vs_end_scheduler instead.
-int vs_delete_scheduler(vs_scheduler_t *scheduler);
+// thread and frees the record. -1 when nothing was done: from the scheduler's own thread
+// (refused), for a null scheduler, or when the stop cannot be queued; the owner must then free
+// nothing the thread uses and keep the handle. Else the loop-close result (0, or
+// UV_EBUSY), the scheduler gone. An owner that may be ended from its own scheduler's
+// callbacks uses vs_end_scheduler instead.
+VS_MUST_USE int vs_delete_scheduler(vs_scheduler_t *scheduler);
 
 // Ends the scheduler as vs_delete_scheduler does, then runs done(done_user) when done is
 // given (the owner's own end: it frees what the scheduler's callbacks used). On the
