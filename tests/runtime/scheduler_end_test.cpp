@@ -166,7 +166,7 @@ TEST_P(EndFromOwnThread, CallbackFinishesThenNothingRunsAndDoneFreesOnce) {
 INSTANTIATE_TEST_SUITE_P(Callbacks, EndFromOwnThread,
                          ::testing::Values(EndCase{"Timer", From::Timer}, EndCase{"Reader", From::Reader},
                                            EndCase{"QueuedFunction", From::QueuedFunction}),
-                         [](const ::testing::TestParamInfo<EndCase> &info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<EndCase> &c) { return std::string(c.param.name); });
 
 // From another thread the end is carried out in the call: the thread is gone and done has
 // run once when it returns, and no finisher is involved.
