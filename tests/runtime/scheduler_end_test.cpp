@@ -48,6 +48,21 @@ struct Owner {
     std::vector<char> payload = std::vector<char>(256, 'x');
 };
 
+void neighbour(void *user);
+
+// An owner with its scheduler running and a neighbour timer due at every turn of its loop;
+// done reports into record.
+Owner *new_owner(DoneRecord &record, const char *name) {
+    Owner *o = new Owner();
+    o->record = &record;
+    o->s = vs_create_scheduler(name);
+    EXPECT_NE(o->s, nullptr);
+    if (o->s) {
+        EXPECT_NE(vs_create_timer(o->s, 0, 1, neighbour, o), nullptr);
+    }
+    return o;
+}
+
 void free_owner(void *user) {
     Owner *o = static_cast<Owner *>(user);
     DoneRecord *r = o->record;
@@ -117,11 +132,8 @@ protected:
 // always readable and, for a queued end, a function queued right behind it.
 TEST_P(EndFromOwnThread, CallbackFinishesThenNothingRunsAndDoneFreesOnce) {
     DoneRecord record;
-    Owner *o = new Owner();
-    o->record = &record;
-    o->s = vs_create_scheduler("end-own");
+    Owner *o = new_owner(record, "end-own");
     ASSERT_NE(o->s, nullptr);
-    ASSERT_NE(vs_create_timer(o->s, 0, 1, neighbour, o), nullptr);
     ASSERT_NE(vs_create_reader(o->s, readable(), VS_EV_READ, [](int, int, void *u) { neighbour(u); }, o), nullptr);
     std::atomic<int> behind{0};
     struct Behind {
@@ -172,12 +184,9 @@ INSTANTIATE_TEST_SUITE_P(Callbacks, EndFromOwnThread,
 // run once when it returns, and no finisher is involved.
 TEST(EndFromAnotherThread, EndsInTheCallAndRunsDoneOnce) {
     DoneRecord record;
-    Owner *o = new Owner();
-    o->record = &record;
-    o->s = vs_create_scheduler("end-other");
+    Owner *o = new_owner(record, "end-other");
     ASSERT_NE(o->s, nullptr);
     ASSERT_EQ(vs_run_function(o->s, [](void *u) { static_cast<Owner *>(u)->thread = this_tid(); }, o, 1), 0);
-    ASSERT_NE(vs_create_timer(o->s, 0, 1, neighbour, o), nullptr);
     EXPECT_EQ(vs_end_scheduler(o->s, free_owner, o), 0);
     std::lock_guard<std::mutex> hold(record.lock);
     EXPECT_EQ(record.runs, 1);
