@@ -169,7 +169,8 @@ int rtsp_client_lib_init(int count)
             // A library with a missing thread would refuse every session given to it.
             VS_LOG_ERR("rtsp client thread %d cannot be started", i);
             while (i-- > 0) {
-                vs_delete_scheduler(g_rtspcli_scherdulers[i]);
+                if (vs_delete_scheduler(g_rtspcli_scherdulers[i]) == -1)
+                    VS_LOG_ERR("rtsp client thread %d left running", i);
                 g_rtspcli_scherdulers[i] = nullptr;
             }
             return -1;
@@ -187,9 +188,18 @@ int rtsp_client_lib_init(int count)
 int rtsp_client_lib_uninit(void)
 {
     std::lock_guard<std::mutex> g(g_lib_lock);
+    // Never asked there: the threads run the sessions, whose callbacks cannot end the SDK.
+    for (vs_scheduler_t *s : g_rtspcli_scherdulers) {
+        if (s && vs_scheduler_is_self(s)) {
+            VS_LOG_ERR("rtsp_client_lib_uninit on a client thread refused");
+            return -1;
+        }
+    }
     for (auto &slot : g_rtspcli_scherdulers) {
-        if (slot)
-            vs_delete_scheduler(slot);
+        if (slot && vs_delete_scheduler(slot) == -1) {
+            VS_LOG_ERR("rtsp client thread left running");
+            continue;
+        }
         slot = nullptr;
     }
     g_initialised = false;

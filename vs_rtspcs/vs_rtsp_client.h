@@ -65,7 +65,8 @@ enum { RTSP_CLIENT_TRANSPORT_UDP = 0, RTSP_CLIENT_TRANSPORT_TCP = 1 };
 // -1 for a count of 0 or below, when already initialised, or when a session thread cannot
 // be started (the threads started are stopped again); counts above 16 are cut.
 int rtsp_client_lib_init(int thread_num);
-// Sessions must have been closed before. Result of destroying the packet pool.
+// Sessions must have been closed before. Result of destroying the packet pool; -1 (nothing
+// done) on a client thread.
 int rtsp_client_lib_uninit(void);
 void rtsp_client_lib_dbgon_scheduler(void);
 void rtsp_client_lib_dbgoff_scheduler(void);

@@ -160,6 +160,7 @@ struct vs_scheduler_s {
     // Scheduler thread only.
     List<vs_cmd_t> *batch;  // the batch being carried out
     bool stopping;          // the stop ran: what is left of the batch is dropped
+    bool ended;             // ended from its own thread: no callback or function runs any more
     bool exiting;           // leftover handles are being closed: nothing new is created
 };
 
@@ -334,6 +335,8 @@ void vs_scheduler_on_timer(uv_timer_t *handle) {
     if (t->deleting.load())
         return;
     vs_scheduler_s *s = t->scheduler.load();
+    if (s->ended)
+        return;
     run_noted(s->cur_timer_cb, (void *)t->callback, [t] { t->callback(t->user); });
 }
 
@@ -371,6 +374,8 @@ void vs_scheduler_on_poll(uv_poll_t *handle, int status, int events) {
     if (r->deleting.load())
         return;
     vs_scheduler_s *s = r->scheduler.load();
+    if (s->ended)
+        return;
     if (status < 0) {
         // The watch failed on a socket error: polling stops and the user hears events 0.
         uv_poll_stop(handle);
@@ -439,6 +444,10 @@ void run_command(vs_scheduler_s *s, vs_cmd_t *cmd, List<vs_cmd_t> &batch) {
     // After the stop only closes are still carried out (their completion callbacks free
     // their users' data); everything else is answered with a failure.
     if (s->stopping && cmd->type != CMD_TIMER_CLOSE && cmd->type != CMD_READER_CLOSE) {
+        finish(cmd, false);
+        return;
+    }
+    if (s->ended && cmd->type == CMD_RUN) {
         finish(cmd, false);
         return;
     }
@@ -741,10 +750,12 @@ void end_on_finisher(void *user) {
 
 int vs_end_scheduler(vs_scheduler_t *s, vs_function_cb done, void *done_user) {
     if (s == nullptr || !on_own_thread(s)) {
-        int rc = s ? vs_delete_scheduler(s) : -1;
+        // A scheduler whose stop could not be queued still runs: its owner stays.
+        if (s != nullptr && vs_delete_scheduler(s) == -1)
+            return -1;
         if (done)
             done(done_user);
-        return rc < 0 ? -1 : 0;
+        return s ? 0 : -1;
     }
     DeferredEnd *e = new (std::nothrow) DeferredEnd{s, done, done_user};
     // The stop goes first: from the callback's return on, nothing more runs on the thread,
@@ -754,6 +765,9 @@ int vs_end_scheduler(vs_scheduler_t *s, vs_function_cb done, void *done_user) {
         delete e;
         return -1;
     }
+    // The stop comes at the loop's next turn; timers, readers and functions due before it
+    // are the owner's no more.
+    s->ended = true;
     if (vs_finish_later(end_on_finisher, e) != 0) {
         // No thread to finish on: the stopped thread goes by itself, and the scheduler and its
         // owner stay allocated rather than freed under it.

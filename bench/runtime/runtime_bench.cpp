@@ -38,6 +38,12 @@ Percentiles percentiles(std::vector<double> v) {
 }
 
 void noop(void *) {}
+
+// The benches end their schedulers from the main thread: a failure is worth a line.
+void end_scheduler(vs_scheduler_t *s) {
+    if (vs_delete_scheduler(s) == -1)
+        fprintf(stderr, "scheduler not deleted\n");
+}
 void bump(void *u) { static_cast<std::atomic<long> *>(u)->fetch_add(1, std::memory_order_relaxed); }
 
 // Each producer makes waiting calls back to back; every call's round trip is timed.
@@ -62,7 +68,7 @@ void round_trip(int producers, int calls_each) {
     Percentiles pc = percentiles(all);
     printf("round trip, %2d producer(s): p50 %7.1f us  p99 %7.1f us  max %8.1f us  (%zu calls)\n", producers,
            pc.p50, pc.p99, pc.max, all.size());
-    vs_delete_scheduler(s);
+    end_scheduler(s);
 }
 
 // Producers queue functions without waiting; the clock stops when the last has run.
@@ -83,7 +89,7 @@ void throughput(int producers, int calls_each) {
     long total = (long)producers * calls_each;
     printf("throughput, %2d producer(s): %6.2f M functions/s  (%ld in %.3f s, all ran: %s)\n", producers,
            (double)total / secs / 1e6, total, secs, ran.load() == total ? "yes" : "NO");
-    vs_delete_scheduler(s);
+    end_scheduler(s);
 }
 
 struct TimerProbe {
@@ -142,7 +148,7 @@ void timer_jitter(int seconds) {
                "meanwhile)\n",
                p->period_ms, pc.p50, pc.p99, pc.max, p->deviation_ms.size(), (double)ran.load() / 1e6);
     }
-    vs_delete_scheduler(s);
+    end_scheduler(s);
 }
 
 double cpu_seconds() {
@@ -166,7 +172,7 @@ void idle_schedulers(int count, int seconds) {
     printf("idle: %d schedulers for %.1f s used %.4f s of CPU (%.3f%% of one core)\n", count, wall, cpu,
            100.0 * cpu / wall);
     for (auto *s : all)
-        vs_delete_scheduler(s);
+        end_scheduler(s);
 }
 
 struct AsyncProbe {

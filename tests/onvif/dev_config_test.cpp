@@ -14,6 +14,7 @@
 #include "onvif_cell_mask.h"
 #include "onvif_dev_config.h"
 #include "onvif_dev_sdk.h"
+#include "thread_names.h"
 #include "wire_text.h"
 
 using namespace vs::test;
@@ -330,4 +331,25 @@ TEST(OnvifConfig, PtzCodesMoveStopAndKeepPresets)
     ASSERT_EQ(ptz(ONVIF_PTZ_TOUR_REMOVE, 0, 2), 0);
     EXPECT_EQ((Ops{"ptz.OperatePresetTour", "ptz.RemovePresetTour"}), cam.ops());
     EXPECT_NE(ptz(ONVIF_PTZ_TOUR_STOP, 0, 2), 0) << "the tour is gone, and the device says so";
+}
+
+// The layer's end asked on the layer's own thread: the thread cannot end itself, so the end
+// is refused there and the layer goes on with its thread.
+TEST(OnvifLayer, EndOnItsOwnThreadIsRefusedAndTheLayerGoesOn)
+{
+    int result = 1;
+    EXPECT_EQ(-1, onvif_dev_run_on_scheduler(
+                      nullptr, [](tOnvifDev*, void* u) { return *static_cast<int*>(u) = onvif_dev_sdk_uninit(); },
+                      &result));
+    EXPECT_EQ(-1, result);
+    int ran = 0;
+    EXPECT_EQ(7, onvif_dev_run_on_scheduler(
+                     nullptr,
+                     [](tOnvifDev*, void* u) {
+                         *static_cast<int*>(u) = 1;
+                         return 7;
+                     },
+                     &ran));
+    EXPECT_EQ(1, ran);
+    EXPECT_EQ(1, threads_named("onvifMsgScher"));
 }

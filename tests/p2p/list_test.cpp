@@ -12,6 +12,7 @@
 
 #include "cloud_fixture.h"
 #include "ipc_dev_alarm.h"
+#include "thread_names.h"
 
 using namespace cloudtest;
 
@@ -236,6 +237,31 @@ TEST_F(CloudList, SessionEndLetsARefreshAlarmHandlerFreeDevices) {
         _exit(1);  // both threads are stuck for good
     }
     ipc_dev_alarm_clear();
+}
+
+// The layer's end asked on the layer's own thread (from the refresh's alarm handler): the
+// thread cannot end itself, so the end is refused there and the layer keeps its thread;
+// the session's end from outside then leaves none of the layer's threads.
+std::atomic<int> g_endOnLayer{1};
+std::atomic<bool> g_endAsked{false};
+
+void ending_the_layer_on_refresh_alarm(const char*, const char*, int, void*) {
+    if (std::this_thread::get_id() == g_testThread || g_endAsked.load()) return;
+    g_endOnLayer = p2p_dev_session_close();
+    g_endAsked = true;
+}
+
+TEST_F(CloudList, LayerEndOnItsOwnThreadIsRefusedAndLeavesNoThread) {
+    g_testThread = std::this_thread::get_id();
+    linkv_control::add_device(linkv_control::make_entry("cam-1", "One"));
+    searched();  // arms the refresh timer
+    linkv_control::set_list_failure(true);
+    ipc_dev_alarm_register(ending_the_layer_on_refresh_alarm, nullptr);
+    ASSERT_TRUE(eventually([] { return g_endAsked.load(); }));
+    ipc_dev_alarm_clear();
+    EXPECT_EQ(-1, g_endOnLayer.load());
+    EXPECT_EQ(0, p2p_dev_session_close());
+    EXPECT_EQ(0, threads_named("p2pDevScher"));
 }
 
 TEST(CloudSession, PlatformResultCodeIsReported) {

@@ -18,6 +18,7 @@
 #include "mp4_repair.h"
 #include "mp4_test_util.h"
 #include "shm_buf.h"
+#include "thread_names.h"
 #include "vs_disk_space.h"
 #include "vs_rec.h"
 
@@ -319,6 +320,38 @@ TEST_F(Recorder, ItsShutdownClosesRunningRecordingsAndTheirStopThenFreesThem) {
     h = vs_start_record_mp4(dir.file("started.mp4").c_str(), rings.video, nullptr, nullptr);
     ASSERT_NE(h, nullptr);
     stop(h);
+}
+
+// The recorder's shutdown asked from inside a recording's callback: no thread of the
+// recorder can end itself, so the shutdown is refused there and ends or forgets nothing;
+// the shutdown from outside then leaves no thread of the recorder.
+TEST_F(Recorder, ShutdownFromARecordingsCallbackIsRefusedAndLeavesNoThread) {
+    Source v = make_video(dir, Video::H264, 30, 10);
+    vs_disk_free_set_override(2047.9);  // the recording reports a full disk at once
+    Rings rings;
+    rings.describe(v, MEDIA_TYPE_G711U);
+    struct Asked {
+        std::atomic<int> result{1};
+        std::atomic<bool> done{false};
+    } asked;
+    tRecordCallback cb = {[](void *user, void *, int) {
+                              Asked *a = static_cast<Asked *>(user);
+                              if (a->done.load()) return;
+                              a->result = vs_rec_uninit();
+                              a->done = true;
+                          },
+                          &asked};
+    tRecordMng *h = vs_start_record_mp4(dir.file("own.mp4").c_str(), rings.video, nullptr, &cb);
+    ASSERT_NE(h, nullptr);
+    std::vector<uint8_t> none;
+    rings.feed(v, none, 1.0, nullptr, 0, 5);
+    ASSERT_TRUE(wait_until([&] { return asked.done.load(); }));
+    EXPECT_EQ(asked.result.load(), -1);
+    EXPECT_EQ(vs_rec_uninit(), 0);
+    EXPECT_EQ(threads_named("mp4 record"), 0);
+    EXPECT_EQ(threads_named("vs_record"), 0);
+    EXPECT_EQ(vs_stop_record_mp4(h), 0);
+    ASSERT_EQ(vs_rec_init(), 0);
 }
 
 // A recording that never created its file must not remove one already at its path.

@@ -85,7 +85,7 @@ protected:
     }
     void TearDown() override {
         for (auto* t : tracks_) on_thread([t] { vs_rtp_clisession_free(t); });
-        vs_delete_scheduler(sched_);
+        EXPECT_EQ(0, vs_delete_scheduler(sched_));
     }
     template <typename F>
     void on_thread(F f) {

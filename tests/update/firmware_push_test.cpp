@@ -4,12 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <future>
 #include <memory>
 
+#include "event_limit.h"
 #include "ipc_dev_update.h"
 #include "nvr_dev_update.h"
 #include "push_fixture.h"
+#include "thread_names.h"
 
 namespace vs::test {
 namespace {
@@ -66,6 +69,40 @@ private:
     tIpcUpdateMng* camera_ = nullptr;
     tNvrUpdateMng* nvr_push_ = nullptr;
 };
+
+// A push deleted from inside its own progress callback: its thread cannot join itself, so
+// the delete is refused there and frees nothing the thread still uses; the delete from
+// outside then ends the thread and frees the push.
+TEST_F(PushTest, DeleteFromItsOwnCallbackIsRefusedAndFreesNothing)
+{
+    FirmwareFace face(device(1));
+    std::string file = dir_.make_file("own.bin", 10000, 1);
+    struct Own {
+        std::atomic<tIpcUpdateMng*> push{nullptr};
+        std::atomic<int> result{1};
+        std::atomic<bool> asked{false};
+    } own;
+    tUpdateCallback cb{};
+    cb.user = &own;
+    cb.fnProgress = [](void* user, void*, int) {
+        Own* o = static_cast<Own*>(user);
+        if (o->asked.load()) {
+            return;
+        }
+        ASSERT_TRUE(wait_until([o] { return o->push.load() != nullptr; }));
+        o->result = ipc_dev_update_delete(o->push.load());
+        o->asked = true;
+    };
+    tIpcUpdateRequest r{};
+    snprintf(r.address, sizeof(r.address), "%s", face.ip().c_str());
+    snprintf(r.path, sizeof(r.path), "%s", file.c_str());
+    own.push = ipc_dev_update_create(&r, &cb);
+    ASSERT_NE(nullptr, own.push.load());
+    ASSERT_TRUE(wait_until([&] { return own.asked.load(); }));
+    EXPECT_EQ(-1, own.result.load());
+    EXPECT_EQ(0, ipc_dev_update_delete(own.push.load()));
+    EXPECT_EQ(0, threads_named("ipcUpdateScher"));
+}
 
 // The file arrives whole and unchanged, the device saw the end of the transfer, and the
 // progress runs from 0 to 100: in the steps of 2,048-byte blocks for a camera and of

@@ -53,7 +53,11 @@ void DeviceBatch::Stop() {
     stop_.store(true);
     if (scheduler_ == nullptr)
         return;
-    // Queued commands still run, but find the stop set and reach no device.
-    vs_delete_scheduler(scheduler_);
+    // Queued commands still run, but find the stop set and reach no device. The owner's
+    // call: a command never stops its own batch.
+    if (vs_delete_scheduler(scheduler_) == -1) {
+        VEX_LOG_ERR("the device batch thread did not end\n");
+        return;
+    }
     scheduler_ = nullptr;
 }

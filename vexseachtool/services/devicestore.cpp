@@ -219,8 +219,14 @@ int DeviceStore_Destroy() {
         g_store = nullptr;
         g_gateIdle.wait(hold, [] { return g_users == 0; });
     }
-    // Tasks posted before the gate closed still run, in order, before the thread ends.
-    vs_delete_scheduler(store->scheduler);
+    // Tasks posted before the gate closed still run, in order, before the thread ends. Its
+    // own thread was refused above: the store stays only when the stop found no room.
+    if (vs_delete_scheduler(store->scheduler) == -1) {
+        VEX_LOG_ERR("DeviceStore_Destroy: the store's thread did not end\n");
+        std::lock_guard<std::mutex> hold(g_gateLock);
+        g_store = store;
+        return -1;
+    }
     SetAppDeviceSdk(nullptr);
     store->sdk->UnInit();
     delete store;

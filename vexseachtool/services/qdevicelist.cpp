@@ -144,8 +144,14 @@ QDeviceList::~QDeviceList() {
     vs_delete_timer(m_pInfoTimer);
     // Only "NVRsearch" touches the NVR search: it ends it there, the destructor waits.
     vs_run_function(m_pNvrScheduler, NvrSearchReleaseCB, this, 1);
-    vs_delete_scheduler(m_pNvrScheduler);
-    vs_delete_scheduler(m_pScheduler);
+    // Deleted on the GUI thread (a QObject's thread): its threads only post to it.
+    auto end = [](vs_scheduler_t *s) { return s == nullptr || vs_delete_scheduler(s) != -1; };
+    const bool nvrEnded = end(m_pNvrScheduler);
+    if (!end(m_pScheduler) || !nvrEnded) {
+        // Answers may still name this object: the search stays.
+        VEX_LOG_ERR("QDeviceList: a thread did not end, the search is kept\n");
+        return;
+    }
     m_pSdk->SearchRelease(m_pSearchDev);
 }
 

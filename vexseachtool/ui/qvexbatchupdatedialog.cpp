@@ -168,9 +168,13 @@ void QVexBatchUpdateDialog::StopAllUpdates() {
         m_bClosing = true;
     }
     // Runs what was queued before the stop (the ends already reported are handled and
-    // freed there), then joins the thread.
+    // freed there), then joins the thread. The GUI thread's call: "DeviceUpdate" only emits
+    // queued signals, so it never stops itself.
     if (m_pScheduler != nullptr) {
-        vs_delete_scheduler(m_pScheduler);
+        if (vs_delete_scheduler(m_pScheduler) == -1) {
+            VEX_LOG_ERR("QVexBatchUpdateDialog: DeviceUpdate did not end, its pushes are kept\n");
+            return;
+        }
         m_pScheduler = nullptr;
     }
     // The pushes still running: the SDK stops each at its next wait and joins its thread,

@@ -213,6 +213,10 @@ void TableWorker::Stop() {
         scheduler_ = nullptr;
         shared_->changed.notify_all();
     }
-    if (scheduler != nullptr)
-        vs_delete_scheduler(scheduler);
+    // GUI thread only: the worker's tasks hand steps to the GUI thread, never stop it.
+    if (scheduler != nullptr && vs_delete_scheduler(scheduler) == -1) {
+        VEX_LOG_ERR("TableWorker: the worker did not end\n");
+        std::lock_guard<std::mutex> hold(shared_->lock);
+        scheduler_ = scheduler;
+    }
 }

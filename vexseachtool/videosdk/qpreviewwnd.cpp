@@ -51,9 +51,12 @@ QPreviewWnd::QPreviewWnd(QWidget *parent)
 QPreviewWnd::~QPreviewWnd() {
     Stop4GCheck();
     // The shared scheduler goes with the last window, after that window's own timer.
+    // A window is deleted on the GUI thread; the check only reads a card and emits.
     if (--s_nWindows == 0 && s_h4GScheduler) {
-        vs_delete_scheduler(s_h4GScheduler);
-        s_h4GScheduler = nullptr;
+        if (vs_delete_scheduler(s_h4GScheduler) == -1)
+            VEX_LOG_ERR("QPreviewWnd: Preview4GCheck did not end\n");
+        else
+            s_h4GScheduler = nullptr;
     }
     if (m_pRecordTimer) {
         m_pRecordTimer->stop();

@@ -149,7 +149,7 @@ void QStreamDev::Drain(void *user)
     }
 }
 
-void QStreamDev::StopWorker()
+bool QStreamDev::StopWorker()
 {
     std::lock_guard<std::mutex> one(stopLock_);
     vs_scheduler_t *worker;
@@ -157,11 +157,18 @@ void QStreamDev::StopWorker()
         std::lock_guard<std::mutex> hold(workLock_);
         workerStopped_ = true;
         worker = worker_;
-        worker_ = nullptr;
     }
-    // Waits for a pass in progress; passes still queued are dropped with the worker.
-    if (worker)
-        vs_delete_scheduler(worker);
+    // Waits for a pass in progress; passes still queued are dropped with the worker. Never
+    // asked on the worker itself: it calls only this stream's callbacks, where the stream's
+    // own close is refused and no reference of it is taken, and the SDK's shutdown is
+    // refused in any callback.
+    if (worker && vs_delete_scheduler(worker) == -1) {
+        VS_LOG_ERR("stream worker not ended: asked on its own thread\n");
+        return false;
+    }
+    std::lock_guard<std::mutex> hold(workLock_);
+    worker_ = nullptr;
+    return true;
 }
 
 }  // namespace vex

@@ -41,7 +41,8 @@ public:
     // Ends the worker, waiting for a pass under way: no snapshot outcome or start failure is
     // reported from then on, and later snapshot requests are refused. The SDK's shutdown
     // calls it after the decoders have stopped, so a snapshot under way is answered at once.
-    void StopWorker();
+    // false (nothing ended) on the worker's own thread.
+    bool StopWorker();
 
     // True on a thread that is inside one of this stream's callbacks.
     bool InOwnCallback() const;

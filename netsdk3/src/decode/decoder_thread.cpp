@@ -56,10 +56,16 @@ void DecoderThread::StopTicks() {
     if (timer) vs_delete_timer(timer);
 }
 
-void DecoderThread::End() {
+bool DecoderThread::End() {
     std::unique_lock<std::shared_mutex> g(threadLock_);
-    if (sched_) vs_delete_scheduler(sched_);
+    // Never on the thread itself: a delete there goes through EndFromOwnThread, and the
+    // shutdown is refused in callbacks. The thread is kept when it did not end.
+    if (sched_ && vs_delete_scheduler(sched_) == -1) {
+        VS_LOG_ERR("decoder thread kept: it did not end\n");
+        return false;
+    }
     sched_ = nullptr;
+    return true;
 }
 
 bool DecoderThread::EndFromOwnThread(vs_function_cb finish, void *decoder) {

@@ -29,8 +29,9 @@ public:
     void StopTicks();
     bool Stopping() const { return stopping_.load(); }
 
-    // Ends the thread (after StopTicks); idempotent.
-    void End();
+    // Ends the thread (after StopTicks); idempotent. false when the thread did not end (the
+    // decoder must then stay allocated).
+    bool End();
 
     // For a delete asked on the decoder's own thread, from inside its owner's callback: the
     // thread cannot join itself and the code that called back still uses the decoder. Stops

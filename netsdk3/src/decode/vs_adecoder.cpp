@@ -150,7 +150,7 @@ void finish_delete(void *user) {
     tAudioDecMng *d = static_cast<tAudioDecMng *>(user);
     g_decoders.Remove(d);
     d->thread.StopTicks();
-    d->thread.End();
+    if (!d->thread.End()) return;
     detach(d);
     delete d;
 }
@@ -185,8 +185,7 @@ tAudioDecMng *vs_create_decoder_audio(vs_decoder_pcm_cb callback, void *user, in
     d->user = user;
     if (!g_decoders.Add(d)) {
         VS_LOG_ERR("vs_create_decoder_audio: the decoder module is shut down\n");
-        d->thread.End();
-        delete d;
+        if (d->thread.End()) delete d;
         return nullptr;
     }
     return d;

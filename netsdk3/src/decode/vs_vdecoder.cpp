@@ -454,7 +454,7 @@ void delete_decoder(tVideoDecMng *d) {
     g_decoders.Remove(d);
     d->thread.StopTicks();
     d->thread.Run(run_close, d);  // hands out what the frame threads hold
-    d->thread.End();
+    if (!d->thread.End()) return;
     vs_decoder_close_codec(d);  // ended from its own callback, it was left open, the ring let go
     finish_snapshot(d, -1);  // a caller still waiting for a picture gets its answer now
     {
@@ -494,8 +494,7 @@ tVideoDecMng *vs_create_decoder(const tVideoDecCallback *callback) {
     if (callback) d->cb = *callback;
     if (!g_decoders.Add(d)) {
         VS_LOG_ERR("vs_create_decoder: the decoder module is shut down\n");
-        d->thread.End();
-        delete d;
+        if (d->thread.End()) delete d;
         return nullptr;
     }
     return d;

@@ -776,7 +776,12 @@ int nvr_dev_session_release(tNVRDevSession* s)
     }
     s->broken.store(true);
     vs_run_function(s->sched, close_on_thread, s, 1);
-    vs_delete_scheduler(s->sched);
+    // Never refused for its own thread: the session's reader and timers call nobody outside
+    // the session, so no release is ever made there.
+    if (vs_delete_scheduler(s->sched) == -1) {
+        VS_LOG_ERR("nvr session %p kept: its thread did not end\n", (void*)s);
+        return -1;
+    }
     s->sched = nullptr;
     // Only transactions nobody waits for can still be listed.
     tNVRTransCtrl* t = s->pending.next;

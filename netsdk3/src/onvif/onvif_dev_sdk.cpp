@@ -275,6 +275,15 @@ int onvif_dev_sdk_init(void)
 
 int onvif_dev_sdk_uninit(void)
 {
+    {
+        // Never asked there: the layer's thread runs renewals and configuration calls, which
+        // call nobody back, and the SDK's shutdown is refused in callbacks.
+        std::shared_lock<std::shared_mutex> sl(g_scheduler_lock);
+        if (vs_scheduler_is_self(g_scheduler)) {
+            VS_LOG_ERR("onvif_dev_sdk_uninit on the layer's own thread refused\n");
+            return -1;
+        }
+    }
     std::vector<tOnvifDev *> records;
     {
         std::lock_guard<std::mutex> lk(g_records.lock());
@@ -291,8 +300,10 @@ int onvif_dev_sdk_uninit(void)
         quiesce(dev);
     {
         std::unique_lock<std::shared_mutex> sl(g_scheduler_lock);
-        vs_delete_scheduler(g_scheduler);
-        g_scheduler = nullptr;
+        if (vs_delete_scheduler(g_scheduler) == -1)
+            VS_LOG_ERR("onvif_dev_sdk_uninit: the layer's thread did not end\n");
+        else
+            g_scheduler = nullptr;
     }
     for (tOnvifDev *dev : records)
         release(dev);

@@ -150,7 +150,10 @@ int onvif_dev_search_delete(tOnvifDevSearchMng *search)
         return -1;
     }
     vs_run_function(search->scheduler, stop, search, 1);
-    vs_delete_scheduler(search->scheduler);
+    if (vs_delete_scheduler(search->scheduler) == -1) {
+        VS_LOG_ERR("onvif_dev_search_delete: the search thread did not end\n");
+        return -1;
+    }
     delete search;
     return 0;
 }

@@ -213,6 +213,12 @@ int p2p_dev_sdk_uninit(void) {
     {
         std::lock_guard<std::mutex> g(l.lifeLock);
         if (!l.started) return 1;
+        // The thread cannot end itself, and the layer keeps it then. Never asked there: the
+        // refresh's alarm reaches the caller's handler, where the cloud's exit is refused.
+        if (vs_scheduler_is_self(l.sched)) {
+            VS_LOG_ERR("p2p_dev_sdk_uninit on the layer's own thread refused\n");
+            return -1;
+        }
         l.stopping = true;
         timer = l.timer;
         l.timer = nullptr;
@@ -225,8 +231,10 @@ int p2p_dev_sdk_uninit(void) {
         // Device frees and stream starts still queued run before the scheduler goes, and
         // nothing is queued behind them: a free from now on runs on its caller's thread.
         vs_run_function(l.sched, [](void *) {}, nullptr, 1);
-        vs_delete_scheduler(l.sched);
-        l.sched = nullptr;
+        if (vs_delete_scheduler(l.sched) == -1)
+            VS_LOG_ERR("p2p_dev_sdk_uninit: the layer's thread did not end\n");
+        else
+            l.sched = nullptr;
         l.started = false;
         l.stopping = false;
     }

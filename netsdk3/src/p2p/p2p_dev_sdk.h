@@ -23,7 +23,8 @@ extern "C" {
 
 // 1 (also when already started), -1 when the scheduler cannot be made.
 int p2p_dev_sdk_init(void);
-// Stops the refresh, frees every registry record and ends the library. 1.
+// Stops the refresh, frees every registry record and ends the library. 1; -1 (nothing
+// done) on the layer's own thread.
 int p2p_dev_sdk_uninit(void);
 
 // Refreshes the list once on the caller's thread (and from then on every 25 s), then reports

@@ -49,7 +49,7 @@ int p2p_dev_session_open(const tP2pSessionRequest *request) {
 
 int p2p_dev_session_close(void) {
     VS_LOG_DBG("LinkV_Stream_Exit.\n");
-    p2p_dev_sdk_uninit();
+    if (p2p_dev_sdk_uninit() < 0) return -1;
     p2p_stream_uninit();
     return 0;
 }

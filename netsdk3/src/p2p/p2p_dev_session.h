@@ -21,7 +21,8 @@ typedef struct tP2pSessionRequest {
 // The platform's result code (200 signed in), or -1 when the layer cannot start or the
 // request is null; 0 or 1 when the library refused the call without a code.
 int p2p_dev_session_open(const tP2pSessionRequest *request);
-// Ends the layer, the library and the handle nodes. 0.
+// Ends the layer, the library and the handle nodes. 0; -1 (nothing done) on the layer's
+// own thread.
 int p2p_dev_session_close(void);
 
 #ifdef __cplusplus

@@ -486,21 +486,27 @@ int vs_rec_get_picture_counts(tRecordMng *h, int *written, int *lost) {
     return 0;
 }
 
-// Closes the file on the recording's thread and ends that thread.
-static void vs_rec_finish(tRecordMng *h) {
+// Closes the file on the recording's thread and ends that thread; false (the recording
+// kept) when the thread did not end. Never asked on that thread: stops run on the module's
+// thread and the shutdown is refused in the recording's callback.
+static bool vs_rec_finish(tRecordMng *h) {
     if (h->scheduler) {
         vs_run_function(h->scheduler, vs_rec_close_mp4, h, 0);
-        vs_delete_scheduler(h->scheduler);  // carries out the queued close first
+        // Carries out the queued close first.
+        if (vs_delete_scheduler(h->scheduler) == -1) {
+            VS_LOG_ERR("[%p]recording kept: its thread did not end\n", (void *)h);
+            return false;
+        }
         h->scheduler = nullptr;
     } else {
         vs_rec_close_mp4(h);
     }
+    return true;
 }
 
 static void vs_rec_stop(void *user) {
     tRecordMng *h = static_cast<tRecordMng *>(user);
-    vs_rec_finish(h);
-    delete h;
+    if (vs_rec_finish(h)) delete h;
 }
 
 int vs_stop_record_mp4(tRecordMng *h) {
@@ -546,6 +552,15 @@ int vs_rec_uninit(void) {
     vs_scheduler_t *s = nullptr;
     {
         std::lock_guard<std::mutex> hold(g_lock);
+        // No thread of the recorder can end itself. Never asked there: the module's thread
+        // only runs stops, which call nobody back, and the shutdown is refused in a
+        // recording's callback.
+        bool own = g_module && vs_scheduler_is_self(g_module);
+        for (tRecordMng *h : g_handles) own = own || (h->scheduler && vs_scheduler_is_self(h->scheduler));
+        if (own) {
+            VS_LOG_ERR("vs_rec_uninit on a thread of the recorder refused\n");
+            return -1;
+        }
         s = g_module;
         g_module = nullptr;
         for (tRecordMng *h : g_handles) {
@@ -555,8 +570,9 @@ int vs_rec_uninit(void) {
         }
     }
     int result = s ? vs_delete_scheduler(s) : 0;
+    if (result == -1) VS_LOG_ERR("vs_rec_uninit: the recorder thread did not end\n");
     for (tRecordMng *h : running) {
-        vs_rec_finish(h);
+        if (!vs_rec_finish(h)) continue;  // stays Ending: its stop frees nothing
         std::unique_lock<std::mutex> hold(g_lock);
         h->run = tRecordMng::Run::Ended;
         if (!h->stop_asked) continue;

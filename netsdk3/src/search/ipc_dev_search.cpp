@@ -185,14 +185,19 @@ void ipc_dev_search_stop(void *user) {
     }
 }
 
-void destroy(tIPCDevSearchMng *search) {
+// false (the search kept) when its thread did not end.
+bool destroy(tIPCDevSearchMng *search) {
     if (search->scheduler) {
         vs_run_function(search->scheduler, ipc_dev_search_stop, search, 1);
-        vs_delete_scheduler(search->scheduler);
+        if (vs_delete_scheduler(search->scheduler) == -1) {
+            VS_LOG_ERR("ipc search %p kept: its thread did not end\n", static_cast<void *>(search));
+            return false;
+        }
     } else if (search->sockRecv >= 0) {
         socket_close(search->sockRecv);
     }
     delete search;
+    return true;
 }
 
 }  // namespace
@@ -296,8 +301,7 @@ int ipc_dev_search_delete(tIPCDevSearchMng *search) {
         VS_LOG_ERR("ipc_dev_search_delete from its own thread refused!\n");
         return -1;
     }
-    destroy(search);
-    return 0;
+    return destroy(search) ? 0 : -1;
 }
 
 int ipc_dev_search_local_port(const tIPCDevSearchMng *search) { return search ? search->localPort : -1; }

@@ -320,7 +320,10 @@ int nvr_dev_search_delete(tNVRDevSearchMng *search) {
         std::lock_guard<std::mutex> start(search->startLock);
         stop_loop(search);
     }
-    vs_delete_scheduler(search->scheduler);
+    if (vs_delete_scheduler(search->scheduler) == -1) {
+        VS_LOG_ERR("nvr_dev_search_delete: the search thread did not end\n");
+        return -1;
+    }
     close(search->wakeFd);
     delete search;
     return 0;

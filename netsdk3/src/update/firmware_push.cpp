@@ -438,21 +438,30 @@ tFirmwarePush* firmware_push_start(const tFirmwarePushKind* kind, const char* ad
     }
     if (vs_run_function(p->sched, run_push, p, 0) != 0) {
         VS_LOG_ERR("firmware push not queued. ip:%s\n", p->address);
-        vs_delete_scheduler(p->sched);
+        // The thread never saw the push: it may go, ended or not.
+        if (vs_delete_scheduler(p->sched) == -1) {
+            VS_LOG_ERR("firmware push thread [%s] left running\n", kind->scheduler);
+        }
         free_push(p);
         return nullptr;
     }
     return p;
 }
 
-void firmware_push_delete(tFirmwarePush* p)
+int firmware_push_delete(tFirmwarePush* p)
 {
     if (!p) {
-        return;
+        return 0;
     }
     p->stop.store(true);
     char c = 1;
     (void)!write(p->wake[1], &c, 1);
-    vs_delete_scheduler(p->sched);
+    // Never refused for its own thread: a push's callback cannot free its own push (the SDK
+    // refuses that), and the push's record is never let go there.
+    if (vs_delete_scheduler(p->sched) == -1) {
+        VS_LOG_ERR("%s %p kept: its thread did not end\n", p->kind->name, (void*)p);
+        return -1;
+    }
     free_push(p);
+    return 0;
 }

@@ -48,5 +48,6 @@ typedef struct tFirmwarePush tFirmwarePush;
 tFirmwarePush* firmware_push_start(const tFirmwarePushKind* kind, const char* address, const char* path,
                                    void* self, const tUpdateCallback* callback);
 // Stops a running push at its next wait (no callback comes once this returns), waits for
-// its thread and frees it. Null is ignored. Never call it from the push's callbacks.
-void firmware_push_delete(tFirmwarePush* push);
+// its thread and frees it. Null is ignored. Never call it from the push's callbacks: there
+// it frees nothing (-1, logged). 0 once freed.
+int firmware_push_delete(tFirmwarePush* push);

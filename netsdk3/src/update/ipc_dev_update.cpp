@@ -35,9 +35,9 @@ tIpcUpdateMng* ipc_dev_update_create(const tIpcUpdateRequest* request, const tUp
     return firmware_push_start(&kCameraPush, request->address, request->path, request->self, callback);
 }
 
-void ipc_dev_update_delete(tIpcUpdateMng* push)
+int ipc_dev_update_delete(tIpcUpdateMng* push)
 {
-    firmware_push_delete(push);
+    return firmware_push_delete(push);
 }
 
 int ipc_dev_ota_download_file(tIPCDev* dev, char* url, char* file_name)

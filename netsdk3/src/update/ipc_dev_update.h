@@ -13,8 +13,8 @@ typedef tFirmwarePush tIpcUpdateMng;
 // callbacks). Null when a text of the request has no end inside its field or the push
 // cannot be started.
 tIpcUpdateMng* ipc_dev_update_create(const tIpcUpdateRequest* request, const tUpdateCallback* callback);
-// Stops a running push and frees it; null is ignored.
-void ipc_dev_update_delete(tIpcUpdateMng* push);
+// Stops a running push and frees it (0); null is ignored. -1 from the push's own thread.
+int ipc_dev_update_delete(tIpcUpdateMng* push);
 
 // Reads the camera's firmware information and asks the update server for newer
 // firmware: url and file_name (OTA_TEXT_LEN bytes each) get the download address with

@@ -54,9 +54,9 @@ tNvrUpdateMng* nvr_dev_update_create(const tNvrUpdateRequest* request, const tUp
     return firmware_push_start(&kNvrPush, address, request->path, request->self, callback);
 }
 
-void nvr_dev_update_delete(tNvrUpdateMng* push)
+int nvr_dev_update_delete(tNvrUpdateMng* push)
 {
-    firmware_push_delete(push);
+    return firmware_push_delete(push);
 }
 
 int nvr_dev_ota_download_file(tNVRDev* dev, char* url, char* file_name)

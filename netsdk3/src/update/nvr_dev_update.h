@@ -14,8 +14,8 @@ typedef tFirmwarePush tNvrUpdateMng;
 // firmware_push.h for the callbacks). Null for a request without record, a path with no
 // end inside its field, or a push that cannot be started.
 tNvrUpdateMng* nvr_dev_update_create(const tNvrUpdateRequest* request, const tUpdateCallback* callback);
-// Stops a running push and frees it; null is ignored.
-void nvr_dev_update_delete(tNvrUpdateMng* push);
+// Stops a running push and frees it (0); null is ignored. -1 from the push's own thread.
+int nvr_dev_update_delete(tNvrUpdateMng* push);
 
 // Reads the NVR's firmware information (command 281) and asks the update server for
 // newer firmware, as ipc_dev_ota_download_file does for a camera. An eOtaResult.
