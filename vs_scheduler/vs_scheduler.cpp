@@ -15,7 +15,6 @@
 #include <new>
 
 #include "debug_log.h"
-#include "vs_finisher.h"
 #include "vs_runtime_internal.h"
 
 // Traces of every command and wait, logged only while the scheduler's debug flag is on.
@@ -160,7 +159,6 @@ struct vs_scheduler_s {
     // Scheduler thread only.
     List<vs_cmd_t> *batch;  // the batch being carried out
     bool stopping;          // the stop ran: what is left of the batch is dropped
-    bool ended;             // ended from its own thread: no callback or function runs any more
     bool exiting;           // leftover handles are being closed: nothing new is created
 };
 
@@ -335,8 +333,6 @@ void vs_scheduler_on_timer(uv_timer_t *handle) {
     if (t->deleting.load())
         return;
     vs_scheduler_s *s = t->scheduler.load();
-    if (s->ended)
-        return;
     run_noted(s->cur_timer_cb, (void *)t->callback, [t] { t->callback(t->user); });
 }
 
@@ -374,8 +370,6 @@ void vs_scheduler_on_poll(uv_poll_t *handle, int status, int events) {
     if (r->deleting.load())
         return;
     vs_scheduler_s *s = r->scheduler.load();
-    if (s->ended)
-        return;
     if (status < 0) {
         // The watch failed on a socket error: polling stops and the user hears events 0.
         uv_poll_stop(handle);
@@ -444,10 +438,6 @@ void run_command(vs_scheduler_s *s, vs_cmd_t *cmd, List<vs_cmd_t> &batch) {
     // After the stop only closes are still carried out (their completion callbacks free
     // their users' data); everything else is answered with a failure.
     if (s->stopping && cmd->type != CMD_TIMER_CLOSE && cmd->type != CMD_READER_CLOSE) {
-        finish(cmd, false);
-        return;
-    }
-    if (s->ended && cmd->type == CMD_RUN) {
         finish(cmd, false);
         return;
     }
@@ -725,59 +715,6 @@ int vs_delete_scheduler(vs_scheduler_t *s) {
     uv_mutex_destroy(&s->lock);
     delete s;
     return rc;
-}
-
-namespace {
-
-struct DeferredEnd {
-    vs_scheduler_s *scheduler;
-    vs_function_cb done;
-    void *done_user;
-};
-
-void end_on_finisher(void *user) {
-    DeferredEnd *e = static_cast<DeferredEnd *>(user);
-    uv_thread_join(&e->scheduler->thread);
-    uv_loop_close(&e->scheduler->loop);
-    uv_mutex_destroy(&e->scheduler->lock);
-    delete e->scheduler;
-    if (e->done)
-        e->done(e->done_user);
-    delete e;
-}
-
-}  // namespace
-
-int vs_end_scheduler(vs_scheduler_t *s, vs_function_cb done, void *done_user) {
-    if (s == nullptr || !on_own_thread(s)) {
-        // A scheduler whose stop could not be queued still runs: its owner stays.
-        if (s != nullptr && vs_delete_scheduler(s) == -1)
-            return -1;
-        if (done)
-            done(done_user);
-        return s ? 0 : -1;
-    }
-    DeferredEnd *e = new (std::nothrow) DeferredEnd{s, done, done_user};
-    // The stop goes first: from the callback's return on, nothing more runs on the thread,
-    // whatever the finisher's pace. A stop queued already is another thread's end.
-    if (e == nullptr || post(s, new_cmd(CMD_STOP, nullptr)) != 0) {
-        VS_LOG_ERR("[scheduler:%s] cannot be ended from its own thread", s->name);
-        delete e;
-        return -1;
-    }
-    // The stop comes at the loop's next turn; timers, readers and functions due before it
-    // are the owner's no more.
-    s->ended = true;
-    if (vs_finish_later(end_on_finisher, e) != 0) {
-        // No thread to finish on: the stopped thread goes by itself, and the scheduler and its
-        // owner stay allocated rather than freed under it.
-        VS_LOG_ERR("[scheduler:%s] stopped, but nothing can free it", s->name);
-        pthread_detach(s->thread);
-        delete e;
-        return -1;
-    }
-    SDBG(s, "end of scheduler:%p handed to the finisher", (void *)s);
-    return 1;
 }
 
 int vs_create_timer_r(vs_scheduler_t *s, int first_ms, int repeat_ms, vs_timer_cb callback, void *user,

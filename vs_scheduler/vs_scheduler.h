@@ -43,18 +43,9 @@ vs_scheduler_t *vs_create_scheduler(const char *name);
 // thread and frees the record. -1 when nothing was done: from the scheduler's own thread
 // (refused), for a null scheduler, or when the stop cannot be queued; the owner must then free
 // nothing the thread uses and keep the handle. Else the loop-close result (0, or
-// UV_EBUSY), the scheduler gone. An owner that may be ended from its own scheduler's
-// callbacks uses vs_end_scheduler instead.
+// UV_EBUSY), the scheduler gone. An owner that may be ended from inside its own
+// scheduler's callbacks hands its end to the finisher (vs_finisher.h).
 VS_MUST_USE int vs_delete_scheduler(vs_scheduler_t *scheduler);
-
-// Ends the scheduler as vs_delete_scheduler does, then runs done(done_user) when done is
-// given (the owner's own end: it frees what the scheduler's callbacks used). On the
-// scheduler's own thread, which cannot join itself, the stop is queued at once (nothing
-// more runs there once the callback under way has returned) and the join, the free and
-// done are carried out by the finisher (vs_finisher.h) after that callback: 1. Else 0;
-// -1 for a null scheduler (done still runs), and -1 when the stop cannot be queued or
-// nothing can finish the end (done does not run: the owner stays allocated).
-int vs_end_scheduler(vs_scheduler_t *scheduler, vs_function_cb done, void *done_user);
 
 vs_timer_t *vs_create_timer(vs_scheduler_t *scheduler, int first_ms, int repeat_ms,
                             vs_timer_cb callback, void *user);
