@@ -105,11 +105,10 @@ bool has_callback(Kind kind) { return kind != Kind::Talk; }
 bool applies(Kind kind, Order order)
 {
     switch (order) {
-    case Order::CloseFromCallback:
-        return is_stream(kind);  // playbacks, recordings and the rest have no refused close of their own
-    case Order::OpenBeside:
-    case Order::ShutdownFromAudio:
-        return is_stream(kind);  // the others have no audio (their clips are silent) or no stream to open
+    case Order::CloseFromCallback:  // playbacks, recordings and the rest have no refused close of their own,
+    case Order::OpenBeside:         // no stream to open beside,
+    case Order::ShutdownFromAudio:  // and no audio (the recorded clips are silent)
+        return is_stream(kind);
     case Order::ShutdownFromCallback:
     case Order::LoginInCallback:
         return has_callback(kind);
