@@ -393,8 +393,9 @@ protected:
             opened = Vex_DevStream_Open(subject.device(), STREAM_TYPE_MAIN, &cb);
         });
         go = true;
-        if (held)
+        if (held) {
             EXPECT_TRUE(eventually([&] { return hold->held(); })) << "the open did not begin its work";
+        }
         EXPECT_EQ(VEX_INIT_DONE, Vex_Device_UnInit());
         if (held)
             hold->shutdown_returned();
@@ -481,9 +482,10 @@ protected:
                 EXPECT_TRUE(subject.still_calls_back(sink)) << "the refused shutdown stopped the callbacks";
             else
                 ADD_FAILURE() << "the shutdown from a callback gave " << result_.load();
-            if (order == Order::ShutdownFromAudio)
+            if (order == Order::ShutdownFromAudio) {
                 EXPECT_TRUE(eventually([&] { return sink.audioBlocks() >= audio + 10; }))
                     << "the refused shutdown stopped the audio";
+            }
             shut_down(sink);
             break;
         }
@@ -656,9 +658,10 @@ TEST_P(FlatShutdown, NothingCallsBackAndNothingIsLeft)
         EXPECT_EQ(0, subject->late(sink)) << "callbacks after the shutdown had returned";
         EXPECT_EQ(0, vex::ListedHandles());
         EXPECT_EQ(0, shmbuf_mng_in_use()) << "rings of the pool still handed out";
-        if (subject->cloud())
+        if (subject->cloud()) {
             for (const char* thread : kCloudThreads)
                 EXPECT_EQ(0, threads_named(thread)) << thread << " once the cloud session ended";
+        }
         if (HasFatalFailure())
             break;
     }
