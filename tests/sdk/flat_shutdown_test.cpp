@@ -380,7 +380,8 @@ protected:
         subject.close();  // the device alone is held: the shutdown waits for nothing but the open
         StreamSink second;
         tStreamCallback cb = second.callbacks();
-        const char refused[] = "Vex_DevStream_Open refused: the SDK is shut down";
+        // Shut down, or (its device's check coming just after the closing) made before.
+        const char refused[] = "Vex_DevStream_Open refused: ";
         const size_t refusedBefore = log().count_containing(refused);
         std::optional<StreamOpenHeld> hold;
         if (held)
