@@ -2,6 +2,7 @@
 // that hands its frames and events to the registered callbacks (never holding the lock
 // while a callback runs, so a callback may call back into the library).
 #include <cjson/cJSON.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <chrono>
@@ -128,6 +129,8 @@ void deliverEvent(State& s, Stream& st, const Job& job, std::unique_lock<std::mu
 }
 
 void runStream(std::shared_ptr<Stream> sp) {
+    // Named so that tests can tell whether any thread of the library is left.
+    pthread_setname_np(pthread_self(), "linkvStream");
     State& s = state();
     Stream& st = *sp;
     std::unique_lock<std::mutex> lk(s.mu);

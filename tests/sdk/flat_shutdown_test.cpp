@@ -6,23 +6,33 @@
 // before, once shut down and once started again; held over one and over two new starts;
 // (cloud) after the cloud session ended first, and beside an audio period change while a
 // callback switches listening; (camera) with the device's last link given back while the
-// camera layer stops. Once Vex_Device_UnInit has returned nothing calls back and no thread
-// of the SDK is left; what is still held is given back cleanly afterwards, whatever
-// generation it is given back in, and no ring of the pool is left (run under ASan and TSan).
+// camera layer stops; (streams) with another stream of the device opened beside it, and
+// asked for from an audio callback; after a start that failed part-way; (cloud) with the
+// cloud session's end beside its start, beside a second end and beside a cloud search.
+// Once Vex_Device_UnInit has returned nothing calls back and no thread of the SDK is left;
+// what is still held is given back cleanly afterwards, whatever generation it is given back
+// in, no ring of the pool is left, and once the cloud session ended no thread of the cloud
+// layer is left (run under ASan and TSan).
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Vex_HandleTable.h"
+#include "Vex_TestHooks.h"
+#include "delivery_gate.h"
 #include "ipc_dev_sdk.h"
+#include "linkv_stream_control.h"
+#include "p2p_dev_sdk.h"
 #include "shmbuf_mng.h"
 #include "shutdown_callback_subjects.h"
 #include "shutdown_playback_subjects.h"
@@ -57,6 +67,12 @@ enum class Order {
     CloudExitFirst,         // cloud: the cloud session ends before the give-back
     AudioPeriodChange,      // cloud live: the audio period changes while a callback switches listening
     LastLinkAtCameraStop,   // camera: the device's last link goes while the camera layer stops
+    OpenBeside,             // streams: another stream of its device opened beside the shutdown
+    ShutdownFromAudio,      // streams: asked for (and a start) from its audio callback: refused
+    FailedStart,            // shut down, then a start that fails part-way, then a good one
+    CloudStartBesideExit,   // cloud: the session's end beside a new session's start
+    TwoCloudExits,          // cloud: two ends of the session at once
+    CloudSearchDuringExit,  // cloud: a cloud search while the session ends
 };
 
 struct Row {
@@ -70,7 +86,9 @@ constexpr const char* kKindNames[] = {"CameraLive",    "OnvifLive",  "CloudLive"
 constexpr const char* kOrderNames[] = {"StreamOpen",        "CloseBeside",         "CloseFromCallback",
                                        "ShutdownFromCallback", "LoginInCallback",   "CallsAfter",
                                        "CallsAfterNewInit", "HeldOverGenerations", "LogoutBeside",
-                                       "CloudExitFirst",    "AudioPeriodChange",   "LastLinkAtCameraStop"};
+                                       "CloudExitFirst",    "AudioPeriodChange",   "LastLinkAtCameraStop",
+                                       "OpenBeside",        "ShutdownFromAudio",   "FailedStart",
+                                       "CloudStartBesideExit", "TwoCloudExits",    "CloudSearchDuringExit"};
 
 std::string row_name(const Row& row)
 {
@@ -87,12 +105,17 @@ bool has_callback(Kind kind) { return kind != Kind::Talk; }
 bool applies(Kind kind, Order order)
 {
     switch (order) {
-    case Order::CloseFromCallback:
-        return is_stream(kind);  // playbacks, recordings and the rest have no refused close of their own
+    case Order::CloseFromCallback:  // playbacks, recordings and the rest have no refused close of their own,
+    case Order::OpenBeside:         // no stream to open beside,
+    case Order::ShutdownFromAudio:  // and no audio (the recorded clips are silent)
+        return is_stream(kind);
     case Order::ShutdownFromCallback:
     case Order::LoginInCallback:
         return has_callback(kind);
     case Order::CloudExitFirst:
+    case Order::CloudStartBesideExit:
+    case Order::TwoCloudExits:
+    case Order::CloudSearchDuringExit:
         return is_cloud(kind);
     case Order::AudioPeriodChange:
         return kind == Kind::CloudLive;
@@ -176,6 +199,126 @@ private:
     static inline std::atomic<int> logoutResult_{-2};
 };
 
+// Holds a stream's open where its work begins (the stream listed, its layer not yet asked)
+// until the shutdown waits for it, or has returned without waiting: the open would then
+// work on layers the shutdown has ended.
+class StreamOpenHeld {
+public:
+    StreamOpenHeld()
+    {
+        held_ = returned_ = returnedWhileHeld_ = false;
+        vex::SetTestHooks(&kHooks);
+    }
+    ~StreamOpenHeld() { vex::SetTestHooks(nullptr); }
+    bool held() const { return held_.load(); }
+    // Right after Vex_Device_UnInit returned.
+    void shutdown_returned() { returned_ = true; }
+    bool returned_while_held() const { return returnedWhileHeld_.load(); }
+
+private:
+    static void opening()
+    {
+        held_ = true;
+        EXPECT_TRUE(eventually([] { return returned_.load() || vex::ClosingWaitsForPasses(); }));
+        returnedWhileHeld_ = returned_.load();
+    }
+
+    static constexpr vex::TestHooks kHooks{nullptr, opening};
+    static inline std::atomic<bool> held_{false}, returned_{false}, returnedWhileHeld_{false};
+};
+
+// Fails one step of the next Vex_Device_Init once the steps before it have started, after
+// running during() there on the starting thread.
+class FailingStart {
+public:
+    FailingStart(const char* step, std::function<void()> during)
+    {
+        step_ = step;
+        during_ = std::move(during);
+        vex::SetTestHooks(&kHooks);
+    }
+    ~FailingStart()
+    {
+        vex::SetTestHooks(nullptr);
+        during_ = nullptr;
+    }
+
+private:
+    static int starting(const char* step)
+    {
+        if (strcmp(step, step_) != 0)
+            return 0;
+        if (during_)
+            during_();
+        return -1;
+    }
+
+    static constexpr vex::TestHooks kHooks{starting, nullptr};
+    static inline const char* step_ = nullptr;
+    static inline std::function<void()> during_;
+};
+
+// Holds the cloud layer's stop once it has begun (no new refresh timer, its scheduler still
+// running) for as long as during() runs on the stopping thread; counts the starts and stops
+// that waited for it, and the stops that came into the layer beside it.
+class CloudStopHeld {
+public:
+    explicit CloudStopHeld(std::function<void()> during)
+    {
+        during_ = std::move(during);
+        held_ = false;
+        waits_ = beside_ = 0;
+        p2p_dev_set_test_hooks(&kHooks);
+    }
+    ~CloudStopHeld()
+    {
+        p2p_dev_set_test_hooks(nullptr);
+        during_ = nullptr;
+    }
+    bool held() const { return held_.load(); }
+    static int waits() { return waits_.load(); }
+    int beside() const { return beside_.load(); }
+
+private:
+    static void stopping()
+    {
+        if (held_.exchange(true)) {
+            beside_++;
+            return;
+        }
+        if (during_)
+            during_();
+    }
+    static void waiting() { waits_++; }
+
+    static constexpr p2p_dev_test_hooks kHooks{stopping, waiting};
+    static inline std::function<void()> during_;
+    static inline std::atomic<bool> held_{false};
+    static inline std::atomic<int> waits_{0}, beside_{0};
+};
+
+// Results naming iotId of a cloud search (it reports before its start returns).
+int cloud_search_finds(const char* iotId)
+{
+    struct Found {
+        std::string iotId;
+        std::atomic<int> n{0};
+    } found{iotId};
+    tSearchCallback cb{[](const tSearchResult* r, void* user) {
+                           Found* f = static_cast<Found*>(user);
+                           if (r->searchType == SEARCH_TYPE_CLOUD && f->iotId == r->cloud.iotId)
+                               f->n++;
+                       },
+                       nullptr, &found};
+    VexSearchHandle search = Vex_SearchDev_Create();
+    EXPECT_EQ(1, Vex_SearchDev_Start(search, SEARCH_TYPE_CLOUD, &cb));
+    EXPECT_EQ(1, Vex_SearchDev_Release(search));
+    return found.n.load();
+}
+
+// Threads of the cloud layer and of the cloud library.
+inline const char* const kCloudThreads[] = {"p2pDevScher", "linkvStream"};
+
 class FlatShutdown : public FlatSdk, public ::testing::WithParamInterface<Row> {
 protected:
     std::unique_ptr<Subject> make_subject(Kind kind)
@@ -220,8 +363,62 @@ protected:
         EXPECT_EQ(VEX_INIT_DONE, Vex_Device_UnInit());
         sink.closed();
         started_ = false;
+        expect_no_sdk_thread();
+    }
+    static void expect_no_sdk_thread()
+    {
         for (const char* thread : kSdkThreads)
             EXPECT_EQ(0, threads_named(thread)) << thread;
+    }
+
+    // Another stream of the subject's device opened on another thread as the shutdown comes:
+    // refused with its line, or opened (its work done before the layers end) and given back
+    // afterwards; nothing of it calls back. held: the open is held where its work begins
+    // until the shutdown waits for it.
+    void open_beside_the_shutdown(Subject& subject, StreamSink& sink, bool held)
+    {
+        subject.close();  // the device alone is held: the shutdown waits for nothing but the open
+        StreamSink second;
+        tStreamCallback cb = second.callbacks();
+        // Shut down, or (its device's check coming just after the closing) made before.
+        const char refused[] = "Vex_DevStream_Open refused: ";
+        const size_t refusedBefore = log().count_containing(refused);
+        std::optional<StreamOpenHeld> hold;
+        if (held)
+            hold.emplace();
+        std::atomic<bool> go{false};
+        std::atomic<VexStreamHandle> opened{nullptr};
+        std::thread opener([&] {
+            while (!go)
+                std::this_thread::yield();
+            opened = Vex_DevStream_Open(subject.device(), STREAM_TYPE_MAIN, &cb);
+        });
+        go = true;
+        if (held) {
+            EXPECT_TRUE(eventually([&] { return hold->held(); })) << "the open did not begin its work";
+        }
+        EXPECT_EQ(VEX_INIT_DONE, Vex_Device_UnInit());
+        if (held)
+            hold->shutdown_returned();
+        sink.closed();
+        second.closed();
+        started_ = false;
+        opener.join();
+        if (held) {
+            EXPECT_FALSE(hold->returned_while_held()) << "the shutdown returned while a stream's open was under way";
+            EXPECT_NE(nullptr, opened.load()) << "the open that got in before the shutdown was not carried out";
+            hold.reset();
+        }
+        expect_no_sdk_thread();
+        if (VexStreamHandle stream = opened.load()) {
+            EXPECT_EQ(1, Vex_DevStream_Close(stream));
+        } else {
+            const std::string mark = "shutdown table: open beside the shutdown refused " + row_name(GetParam());
+            VS_LOG_UI_TRACE("%s\n", mark.c_str());
+            ASSERT_TRUE(log().wait_contains(mark));
+            EXPECT_LT(refusedBefore, log().count_containing(refused)) << "the open gave nothing and logged no refusal";
+        }
+        EXPECT_EQ(0, second.late()) << "callbacks of the stream opened beside the shutdown came after it";
     }
 
     // fn on another thread, released at the same moment as the shutdown on this one, which
@@ -267,10 +464,16 @@ protected:
             shut_down(sink);
             break;
         case Order::ShutdownFromCallback:
-            subject.in_next_callback(sink, [this] {
+        case Order::ShutdownFromAudio: {
+            auto ask = [this] {
                 result_ = Vex_Device_UnInit();
                 second_ = Vex_Device_Init();
-            });
+            };
+            const int audio = sink.audioBlocks();
+            if (order == Order::ShutdownFromAudio)
+                sink.in_next_audio(ask);
+            else
+                subject.in_next_callback(sink, ask);
             if (!eventually([&] { return second_ != kNone; }))
                 watchdog.hung("the shutdown asked for from a callback did not return");
             EXPECT_EQ(VEX_INIT_FAILED, second_.load());
@@ -280,8 +483,13 @@ protected:
                 EXPECT_TRUE(subject.still_calls_back(sink)) << "the refused shutdown stopped the callbacks";
             else
                 ADD_FAILURE() << "the shutdown from a callback gave " << result_.load();
+            if (order == Order::ShutdownFromAudio) {
+                EXPECT_TRUE(eventually([&] { return sink.audioBlocks() >= audio + 10; }))
+                    << "the refused shutdown stopped the audio";
+            }
             shut_down(sink);
             break;
+        }
         case Order::LoginInCallback:
             // What a pop-up preview of an alarming camera does: once the shutdown has begun
             // (it waits for this callback) the callback logs the device in and out again.
@@ -340,10 +548,92 @@ protected:
             EXPECT_TRUE(hold.join()) << "the logout did not give the last link back while the camera layer stopped";
             break;
         }
+        case Order::OpenBeside:
+            // Held where the open's work begins in the first and last rounds; a free race between.
+            open_beside_the_shutdown(subject, sink, round_ != 1);
+            break;
+        case Order::FailedStart: {
+            shut_down(sink);
+            {
+                // The last step before the deliveries fails: every layer beneath has started
+                // and has to stop again, and all the while the SDK is still shut down.
+                FailingStart fail("playbacks", [&] {
+                    wait_schedulers_named(log());
+                    subject.calls_after_shutdown(log(), kShutDown);
+                });
+                EXPECT_EQ(VEX_INIT_FAILED, Vex_Device_Init());
+            }
+            EXPECT_TRUE(log().wait_contains("Vex_Device_Init: the playbacks failed to start"));
+            expect_no_sdk_thread();
+            expect_refused(log(), "Vex_DevStream_Open",
+                           [] { EXPECT_EQ(nullptr, Vex_DevStream_Open(nullptr, STREAM_TYPE_MAIN, nullptr)); });
+            EXPECT_EQ(VEX_INIT_ALREADY, Vex_Device_UnInit()) << "a failed start left the SDK started";
+            start_sdk();  // a good start after it; the next round's start shows it works
+            break;
+        }
+        case Order::CloudStartBesideExit: {
+            std::atomic<int> created{kNone};
+            std::thread start;
+            {
+                CloudStopHeld hold([&] {
+                    start = std::thread(
+                        [&] { created = Vex_Cloud_CreateSession(1, 1, "installer", "password"); });
+                    EXPECT_TRUE(eventually([&] { return CloudStopHeld::waits() > 0 || created != kNone; }));
+                });
+                EXPECT_EQ(0, Vex_Cloud_Exit());
+                start.join();
+                EXPECT_TRUE(hold.held());
+                EXPECT_EQ(1, CloudStopHeld::waits()) << "the session's start did not wait for its end under way";
+            }
+            EXPECT_EQ(VEX_CLOUD_OK, created.load());
+            EXPECT_GT(cloud_search_finds(subject.device_info().devId), 0)
+                << "the session started last does not list the device";
+            shut_down(sink);
+            break;
+        }
+        case Order::TwoCloudExits: {
+            std::atomic<bool> secondDone{false};
+            std::thread second;
+            {
+                CloudStopHeld hold([&] {
+                    second = std::thread([&] {
+                        EXPECT_EQ(0, Vex_Cloud_Exit());
+                        secondDone = true;
+                    });
+                    EXPECT_TRUE(eventually([&] { return CloudStopHeld::waits() > 0 || secondDone; }));
+                });
+                EXPECT_EQ(0, Vex_Cloud_Exit());
+                second.join();
+                EXPECT_TRUE(hold.held());
+                EXPECT_EQ(0, hold.beside()) << "a second end of the session stopped the layer beside the first";
+                EXPECT_EQ(1, CloudStopHeld::waits()) << "the second end did not wait for the first";
+            }
+            shut_down(sink);
+            break;
+        }
+        case Order::CloudSearchDuringExit: {
+            const char* iotId = subject.device_info().devId;
+            int found = -1;
+            {
+                CloudStopHeld hold([&] { found = cloud_search_finds(iotId); });
+                EXPECT_EQ(0, Vex_Cloud_Exit());
+                EXPECT_TRUE(hold.held());
+            }
+            EXPECT_GT(found, 0) << "the search during the session's end listed nothing";
+            // A new session's search keeps the list fresh again.
+            EXPECT_EQ(VEX_CLOUD_OK, Vex_Cloud_CreateSession(1, 1, "installer", "password"));
+            EXPECT_GT(cloud_search_finds(iotId), 0);
+            const int lists = linkv_control::call_count("GetDeviceList");
+            EXPECT_TRUE(eventually([&] { return linkv_control::call_count("GetDeviceList") > lists; }))
+                << "the cloud list is not refreshed any more";
+            shut_down(sink);
+            break;
+        }
         }
     }
 
     static constexpr int kNone = -2;
+    int round_ = 0;
     std::atomic<bool> inside_{false};
     std::atomic<int> result_{kNone}, second_{kNone};
 };
@@ -356,6 +646,7 @@ TEST_P(FlatShutdown, NothingCallsBackAndNothingIsLeft)
     std::unique_ptr<Subject> subject = make_subject(row.kind);
     for (int round = 0; round < kRounds; round++) {
         SCOPED_TRACE("round " + std::to_string(round));
+        round_ = round;
         if (!started_)
             start_sdk();
         inside_ = false;
@@ -368,6 +659,10 @@ TEST_P(FlatShutdown, NothingCallsBackAndNothingIsLeft)
         EXPECT_EQ(0, subject->late(sink)) << "callbacks after the shutdown had returned";
         EXPECT_EQ(0, vex::ListedHandles());
         EXPECT_EQ(0, shmbuf_mng_in_use()) << "rings of the pool still handed out";
+        if (subject->cloud()) {
+            for (const char* thread : kCloudThreads)
+                EXPECT_EQ(0, threads_named(thread)) << thread << " once the cloud session ended";
+        }
         if (HasFatalFailure())
             break;
     }

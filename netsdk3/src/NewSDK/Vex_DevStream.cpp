@@ -7,6 +7,7 @@
 #include "QOnvifStreamDev.h"
 #include "QP2pStreamDev.h"
 #include "Vex_HandleTable.h"
+#include "Vex_TestHooks.h"
 #include "debug_log.h"
 #include "delivery_gate.h"
 
@@ -94,6 +95,8 @@ VexStreamHandle Vex_DevStream_Open(VexDevHandle device, int streamType, const tS
     Held<QStreamDev> stream(handle, HandleKind::Stream);
     if (!stream)
         return nullptr;
+    if (const vex::TestHooks *hooks = vex::CurrentTestHooks(); hooks && hooks->streamOpening)
+        hooks->streamOpening();
     stream->Open(streamType, callbacks);
     return handle;
 }

@@ -1,5 +1,6 @@
 #include "Vex_StartSteps.h"
 
+#include "Vex_TestHooks.h"
 #include "debug_log.h"
 
 namespace vex {
@@ -7,7 +8,8 @@ namespace vex {
 int StartInOrder(const StartStep *steps, int count)
 {
     for (int i = 0; i < count; i++) {
-        if (steps[i].start() >= 0)
+        const TestHooks *hooks = CurrentTestHooks();
+        if ((!hooks || !hooks->starting || hooks->starting(steps[i].name) >= 0) && steps[i].start() >= 0)
             continue;
         VS_LOG_ERR("Vex_Device_Init: the %s failed to start\n", steps[i].name);
         while (i-- > 0)

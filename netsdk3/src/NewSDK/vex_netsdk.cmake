@@ -7,7 +7,7 @@ add_library(vex_netsdk SHARED
   ${CMAKE_CURRENT_LIST_DIR}/Vex_HandleTable.cpp ${CMAKE_CURRENT_LIST_DIR}/Vex_DevStream.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Vex_DevTalk.cpp ${CMAKE_CURRENT_LIST_DIR}/Vex_DevRecord.cpp
   ${CMAKE_CURRENT_LIST_DIR}/Vex_DevUpdate.cpp ${CMAKE_CURRENT_LIST_DIR}/Vex_Cloud.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/Vex_StartSteps.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/Vex_StartSteps.cpp ${CMAKE_CURRENT_LIST_DIR}/Vex_TestHooks.cpp)
 target_compile_options(vex_netsdk PRIVATE ${VS_WARNINGS})
 target_include_directories(vex_netsdk PUBLIC ${CMAKE_CURRENT_LIST_DIR}
   $<TARGET_PROPERTY:vs_tools,INTERFACE_INCLUDE_DIRECTORIES>

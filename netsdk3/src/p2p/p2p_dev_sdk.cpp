@@ -2,6 +2,7 @@
 // life of a device record and its live stream.
 #include "p2p_dev_sdk.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -41,6 +42,18 @@ struct Layer {
 Layer &layer() {
     static Layer l;
     return l;
+}
+
+std::atomic<const p2p_dev_test_hooks *> g_hooks{nullptr};
+
+// The layer's start or stop lock, taken for the caller's whole start or stop.
+std::unique_lock<std::mutex> oneStartOrStop(Layer &l) {
+    std::unique_lock<std::mutex> one(l.startStopLock, std::try_to_lock);
+    if (!one.owns_lock()) {
+        if (const p2p_dev_test_hooks *hooks = g_hooks.load(); hooks && hooks->waiting) hooks->waiting();
+        one.lock();
+    }
+    return one;
 }
 
 // A text field of a list entry: the platform need not terminate it.
@@ -193,7 +206,7 @@ extern "C" {
 
 int p2p_dev_sdk_init(void) {
     Layer &l = layer();
-    std::lock_guard<std::mutex> one(l.startStopLock);
+    std::unique_lock<std::mutex> one = oneStartOrStop(l);
     std::lock_guard<std::mutex> g(l.lifeLock);
     if (l.started) return 1;
     l.sched = vs_create_scheduler("p2pDevScher");
@@ -208,7 +221,7 @@ int p2p_dev_sdk_init(void) {
 
 int p2p_dev_sdk_uninit(void) {
     Layer &l = layer();
-    std::lock_guard<std::mutex> one(l.startStopLock);
+    std::unique_lock<std::mutex> one = oneStartOrStop(l);
     vs_timer_t *timer;
     {
         std::lock_guard<std::mutex> g(l.lifeLock);
@@ -223,6 +236,7 @@ int p2p_dev_sdk_uninit(void) {
         timer = l.timer;
         l.timer = nullptr;
     }
+    if (const p2p_dev_test_hooks *hooks = g_hooks.load(); hooks && hooks->stopping) hooks->stopping();
     // Outside the layer's lock: a refresh under way may raise an alarm whose handler logs a
     // cloud device out, which takes it.
     if (timer) vs_delete_timer(timer);
@@ -247,6 +261,8 @@ int p2p_dev_sdk_uninit(void) {
     LinkV_Stream_Exit();
     return 1;
 }
+
+void p2p_dev_set_test_hooks(const p2p_dev_test_hooks *hooks) { g_hooks.store(hooks); }
 
 int p2p_dev_refresh(void) {
     Layer &l = layer();

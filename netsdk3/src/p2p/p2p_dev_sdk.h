@@ -55,6 +55,15 @@ int p2p_dev_stream_start(tP2pDev *dev, int vQuality);
 // are still running for it. 0, or -1 for null.
 int p2p_dev_stream_stop(tP2pDev *dev);
 
+// Points in the layer's start and stop where a test holds a thread; none is set in the
+// program.
+typedef struct p2p_dev_test_hooks {
+    void (*stopping)(void);  // a stop has begun (no new refresh timer), the scheduler still runs
+    void (*waiting)(void);   // a start or stop waits for another one under way
+} p2p_dev_test_hooks;
+// hooks (null for none) must stay valid until replaced.
+void p2p_dev_set_test_hooks(const p2p_dev_test_hooks *hooks);
+
 #ifdef __cplusplus
 }
 #endif

@@ -19,6 +19,7 @@ std::atomic<int> g_passes{0};     // passes under way, on every thread
 std::atomic<int> g_giveBacks{0};  // of them, give-backs
 std::atomic<int> g_waiters{0};
 std::atomic<int> g_giveBackWaiters{0};
+std::atomic<int> g_closers{0};  // closings waiting for passes
 std::atomic<unsigned> g_era{0};
 std::mutex g_lock;
 std::condition_variable g_idle;
@@ -102,8 +103,12 @@ void CloseGate()
 {
     g_closed.store(true);
     g_era.fetch_add(1);
+    g_closers.fetch_add(1);
     WaitGateIdle();
+    g_closers.fetch_sub(1);
 }
+
+bool ClosingWaitsForPasses() { return g_closers.load() > 0 && g_passes.load() > 0; }
 
 void WaitGateIdle() { WaitForNone(g_passes); }
 

@@ -67,6 +67,8 @@ bool RefusedInDelivery(const char *call);
 // pass that got in has ended. Must not be called from inside a delivery (it would wait for
 // itself).
 void CloseGate();
+// True while a closing of the gate waits for passes under way (tests).
+bool ClosingWaitsForPasses();
 // Waits until every pass under way has ended (give-backs still come in once closed).
 void WaitGateIdle();
 // Waits until every give-back under way has ended: a layer's end waits so for the records
