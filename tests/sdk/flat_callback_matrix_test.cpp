@@ -423,8 +423,9 @@ protected:
             } else {
                 EXPECT_EQ(refusals, log().count_containing(" callback refused")) << "a give-back refused";
             }
-            if (cell.call == Call::OwnGiveBack && want.refusal && cell.row.callback != Callback::Error)
+            if (cell.call == Call::OwnGiveBack && want.refusal && cell.row.callback != Callback::Error) {
                 EXPECT_TRUE(subject.still_calls_back(sink)) << "the refused give-back stopped the callbacks";
+            }
         }
         give_back(t);
         subject.give_back();
