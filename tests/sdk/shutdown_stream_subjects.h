@@ -114,9 +114,8 @@ protected:
     VexDevHandle login() override
     {
         EXPECT_NE(0, server_.port()) << "GStreamer's RTSP server did not start";
-        VexDevHandle dev = login_with(login_info(0, DEV_TYPE_ONVIF, "ONVIF-DOWN", "127.0.0.1", onvif_.port()));
-        EXPECT_TRUE(eventually([&] { return Vex_Dev_GetState(dev) == VEX_STATE_CONNECTED; }));
-        return dev;
+        info_ = login_info(0, DEV_TYPE_ONVIF, "ONVIF-DOWN", "127.0.0.1", onvif_.port());
+        return connected(info_);
     }
     vs_test::GstRtspServer server_;
     FakeOnvifDevice onvif_;
