@@ -58,7 +58,7 @@ void DecoderThread::StopTicks() {
 
 bool DecoderThread::End() {
     std::unique_lock<std::shared_mutex> g(threadLock_);
-    // Never on the thread itself: a delete there goes through EndFromOwnThread, and the
+    // Never on the thread itself: a delete there goes through EndOnFinisher, and the
     // shutdown is refused in callbacks. The thread is kept when it did not end.
     if (sched_ && vs_delete_scheduler(sched_) == -1) {
         VS_LOG_ERR("decoder thread kept: it did not end\n");
@@ -68,11 +68,9 @@ bool DecoderThread::End() {
     return true;
 }
 
-bool DecoderThread::EndFromOwnThread(vs_function_cb finish, void *decoder) {
-    if (IsSelf() != 1) return false;
+void DecoderThread::EndOnFinisher(vs_function_cb finish, void *decoder) {
     StopTicks();
     // Without a finisher the decoder stays allocated: better a leak than a free under its
     // own running code.
     if (vs_finish_later(finish, decoder) != 0) VS_LOG_ERR("[decoder:%p] left undeleted\n", decoder);
-    return true;
 }

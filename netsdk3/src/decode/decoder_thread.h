@@ -33,11 +33,11 @@ public:
     // decoder must then stay allocated).
     bool End();
 
-    // For a delete asked on the decoder's own thread, from inside its owner's callback: the
-    // thread cannot join itself and the code that called back still uses the decoder. Stops
-    // the ticks and hands finish(decoder) (the rest of the delete) to the finisher, which
-    // runs it once that callback has returned. false on any other thread (nothing done).
-    bool EndFromOwnThread(vs_function_cb finish, void *decoder);
+    // For a delete asked on the decoder's own thread (IsSelf() == 1), from inside its owner's
+    // callback: the thread cannot join itself and the code that called back still uses the
+    // decoder. Stops the ticks and hands finish(decoder) (the rest of the delete) to the
+    // finisher, which runs it once that callback has returned.
+    void EndOnFinisher(vs_function_cb finish, void *decoder);
 
 private:
     static void OnTick(void *self);

@@ -246,8 +246,10 @@ int vs_delete_decoder_audio(tAudioDecMng *d) {
     if (d->thread.IsSelf() == 1) {
         d->cb = nullptr;
         detach(d);
+        d->thread.EndOnFinisher(finish_delete, d);
+    } else {
+        finish_delete(d);
     }
-    if (!d->thread.EndFromOwnThread(finish_delete, d)) finish_delete(d);
     return 0;
 }
 

@@ -514,8 +514,10 @@ int vs_delete_decoder(tVideoDecMng *d) {
     if (d->thread.IsSelf() == 1) {
         d->cb = tVideoDecCallback{};
         if (shm_buf_t *ring = d->ring.exchange(nullptr)) shm_buf_remove_reader(ring);
+        d->thread.EndOnFinisher(finish_delete, d);
+    } else {
+        delete_decoder(d);
     }
-    if (!d->thread.EndFromOwnThread(finish_delete, d)) delete_decoder(d);
     return 0;
 }
 
