@@ -214,11 +214,12 @@ void runStart(void *user) {
                    __atomic_load_n(&dev->streamHandle, __ATOMIC_ACQUIRE) <= 0;
     int handle = current ? p2p_stream_node_add(P2P_NODE_LIVE, dev, openLive) : 0;
     if (current && handle <= 0) __atomic_store_n(&dev->streamState, P2P_STREAM_ERROR, __ATOMIC_RELEASE);
+    int quality = dev->vQuality;
     pthread_mutex_unlock(&dev->lock);
     if (!current) return;
     if (handle > 0)
         VS_LOG_DBG("LinkV_Stream_RealPlay. streamHdl:%ld p2pDev->iotId%s p2pDev->vQuality%d\n", (long)handle,
-                   dev->iotId, dev->vQuality);
+                   dev->iotId, quality);
     else
         VS_LOG_ERR("LinkV_Stream_RealPlay error! p2pDev->iotId%s\n", dev->iotId);
 }
@@ -399,9 +400,13 @@ int p2p_dev_set_stream_type(tP2pDev *dev, int vQuality) {
         return -1;
     }
     if (vQuality != 0 && vQuality != 1) return -1;
-    if (vQuality != dev->vQuality) {
+    // Under the device's lock, as every start stores it; the platform is asked outside it.
+    pthread_mutex_lock(&dev->lock);
+    bool changed = vQuality != dev->vQuality;
+    dev->vQuality = vQuality;
+    pthread_mutex_unlock(&dev->lock);
+    if (changed) {
         VS_LOG_DBG("p2p_dev_set_stream_type. p2pDev:%p, vQuality:%d\n", (void *)dev, vQuality);
-        dev->vQuality = vQuality;
         p2p_dev_set_quality_property(dev, vQuality);
     }
     return 0;
