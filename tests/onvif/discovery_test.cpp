@@ -251,24 +251,29 @@ TEST(OnvifDiscovery, EveryCameraOnceThroughTwoAdaptersAndNoComputer)
     }
 }
 
+// One adapter on 192.168.1.0/24 and three cameras answering probes in the lan.
+std::vector<std::unique_ptr<FakeDiscoveryResponder>> three_cameras(TestLan &lan)
+{
+    lan.add_adapter("eth0", "192.168.1.5/24", "02:00:00:00:01:05", "lan0", {"192.168.1.1/24"});
+    std::vector<std::unique_ptr<FakeDiscoveryResponder>> responders;
+    NetNamespace::Scope inLan(lan.lan);
+    for (int i = 0; i < 3; ++i) {
+        FakeDiscoveryMatch m;
+        m.uuid = "b0000000-0000-4000-8000-00000000000" + std::to_string(i);
+        m.xaddrs = "http://192.168.1." + std::to_string(40 + i) + "/onvif/device_service";
+        m.joinOn = {"192.168.1.1"};
+        responders.push_back(std::make_unique<FakeDiscoveryResponder>(m));
+    }
+    return responders;
+}
+
 // Once a search's window is over its probe sockets are gone and its thread sleeps; a new
 // start finds the cameras again.
 TEST(OnvifDiscovery, IdleBetweenWindowsAndFoundAgainOnEachStart)
 {
     VS_REQUIRE_NETNS();
     TestLan lan;
-    lan.add_adapter("eth0", "192.168.1.5/24", "02:00:00:00:01:05", "lan0", {"192.168.1.1/24"});
-    std::vector<std::unique_ptr<FakeDiscoveryResponder>> responders;
-    {
-        NetNamespace::Scope inLan(lan.lan);
-        for (int i = 0; i < 3; ++i) {
-            FakeDiscoveryMatch m;
-            m.uuid = "b0000000-0000-4000-8000-00000000000" + std::to_string(i);
-            m.xaddrs = "http://192.168.1." + std::to_string(40 + i) + "/onvif/device_service";
-            m.joinOn = {"192.168.1.1"};
-            responders.push_back(std::make_unique<FakeDiscoveryResponder>(m));
-        }
-    }
+    auto responders = three_cameras(lan);
     NetNamespace::Scope inPc(lan.pc);
     Found found;
     tSearchCallback cb = found.callback();
@@ -298,18 +303,7 @@ TEST(OnvifDiscovery, ARestartFromTheResultCallbackProbesAgainAndADeleteThereIsRe
 {
     VS_REQUIRE_NETNS();
     TestLan lan;
-    lan.add_adapter("eth0", "192.168.1.5/24", "02:00:00:00:01:05", "lan0", {"192.168.1.1/24"});
-    std::vector<std::unique_ptr<FakeDiscoveryResponder>> responders;
-    {
-        NetNamespace::Scope inLan(lan.lan);
-        for (int i = 0; i < 3; ++i) {
-            FakeDiscoveryMatch m;
-            m.uuid = "c0000000-0000-4000-8000-00000000000" + std::to_string(i);
-            m.xaddrs = "http://192.168.1." + std::to_string(50 + i) + "/onvif/device_service";
-            m.joinOn = {"192.168.1.1"};
-            responders.push_back(std::make_unique<FakeDiscoveryResponder>(m));
-        }
-    }
+    auto responders = three_cameras(lan);
     NetNamespace::Scope inPc(lan.pc);
     struct Probe {
         Found found;
