@@ -251,24 +251,29 @@ TEST(OnvifDiscovery, EveryCameraOnceThroughTwoAdaptersAndNoComputer)
     }
 }
 
+// One adapter on 192.168.1.0/24 and three cameras answering probes in the lan.
+std::vector<std::unique_ptr<FakeDiscoveryResponder>> three_cameras(TestLan &lan)
+{
+    lan.add_adapter("eth0", "192.168.1.5/24", "02:00:00:00:01:05", "lan0", {"192.168.1.1/24"});
+    std::vector<std::unique_ptr<FakeDiscoveryResponder>> responders;
+    NetNamespace::Scope inLan(lan.lan);
+    for (int i = 0; i < 3; ++i) {
+        FakeDiscoveryMatch m;
+        m.uuid = "b0000000-0000-4000-8000-00000000000" + std::to_string(i);
+        m.xaddrs = "http://192.168.1." + std::to_string(40 + i) + "/onvif/device_service";
+        m.joinOn = {"192.168.1.1"};
+        responders.push_back(std::make_unique<FakeDiscoveryResponder>(m));
+    }
+    return responders;
+}
+
 // Once a search's window is over its probe sockets are gone and its thread sleeps; a new
 // start finds the cameras again.
 TEST(OnvifDiscovery, IdleBetweenWindowsAndFoundAgainOnEachStart)
 {
     VS_REQUIRE_NETNS();
     TestLan lan;
-    lan.add_adapter("eth0", "192.168.1.5/24", "02:00:00:00:01:05", "lan0", {"192.168.1.1/24"});
-    std::vector<std::unique_ptr<FakeDiscoveryResponder>> responders;
-    {
-        NetNamespace::Scope inLan(lan.lan);
-        for (int i = 0; i < 3; ++i) {
-            FakeDiscoveryMatch m;
-            m.uuid = "b0000000-0000-4000-8000-00000000000" + std::to_string(i);
-            m.xaddrs = "http://192.168.1." + std::to_string(40 + i) + "/onvif/device_service";
-            m.joinOn = {"192.168.1.1"};
-            responders.push_back(std::make_unique<FakeDiscoveryResponder>(m));
-        }
-    }
+    auto responders = three_cameras(lan);
     NetNamespace::Scope inPc(lan.pc);
     Found found;
     tSearchCallback cb = found.callback();
@@ -289,6 +294,47 @@ TEST(OnvifDiscovery, IdleBetweenWindowsAndFoundAgainOnEachStart)
     EXPECT_TRUE(vs_test::wait_until([&] { return found.size() >= 6; }));
     EXPECT_EQ(onvif_dev_search_delete(search), 0);
     EXPECT_EQ(found.size(), 6u);
+}
+
+// The callback of the window's last result starts the search again and tries to delete it:
+// the probe of the new window goes out once the reading that called back is over and finds
+// every camera again; the delete is refused (the search thread would wait for itself).
+TEST(OnvifDiscovery, ARestartFromTheResultCallbackProbesAgainAndADeleteThereIsRefused)
+{
+    VS_REQUIRE_NETNS();
+    TestLan lan;
+    auto responders = three_cameras(lan);
+    NetNamespace::Scope inPc(lan.pc);
+    struct Probe {
+        Found found;
+        tOnvifDevSearchMng *search = nullptr;
+        std::atomic<int> restarted{1}, deleted{0};
+    } probe;
+    tSearchCallback cb{[](const tSearchResult *r, void *user) {
+                           auto *p = static_cast<Probe *>(user);
+                           tSearchCallback record = p->found.callback();
+                           record.fnResult(r, record.user);
+                           if (p->found.size() != 3)
+                               return;
+                           p->restarted = onvif_dev_search(p->search);
+                           p->deleted = onvif_dev_search_delete(p->search);
+                       },
+                       nullptr, &probe};
+    probe.search = onvif_dev_search_create(&cb);
+    ASSERT_NE(probe.search, nullptr);
+    ASSERT_EQ(onvif_dev_search(probe.search), 0);
+    EXPECT_TRUE(vs_test::wait_until([&] { return probe.found.size() >= 6; })) << "no camera found in the new window";
+    EXPECT_EQ(probe.restarted.load(), 0);
+    EXPECT_EQ(probe.deleted.load(), -1);
+    for (const auto &r : responders)
+        EXPECT_EQ(r->probes_seen(), 2) << "one probe per start";
+    EXPECT_EQ(onvif_dev_search_delete(probe.search), 0);
+    std::map<std::string, int> times;
+    for (const auto &r : probe.found.all())
+        times[r.onvif.sDevId]++;
+    EXPECT_EQ(times.size(), 3u);
+    for (const auto &t : times)
+        EXPECT_EQ(t.second, 2) << t.first << ": once in each window";
 }
 
 TEST(OnvifDiscovery, NoAdapterNoProbeAndBadCallsAreRefused)

@@ -32,6 +32,8 @@ std::map<std::string, tP2pDevRecord> searched() {
     return out;
 }
 
+const tSearchCallback kNoResults{[](const tSearchResult*, void*) {}, nullptr, nullptr};
+
 bool listed(const std::string& key) { return p2p_dev_find_record(key.c_str(), nullptr) == 0; }
 
 using CloudList = CloudTest;
@@ -263,6 +265,69 @@ TEST_F(CloudList, LayerEndOnItsOwnThreadIsRefusedAndLeavesNoThread) {
     EXPECT_EQ(0, p2p_dev_session_close());
     EXPECT_EQ(0, threads_named("p2pDevScher"));
 }
+
+// A cloud search asked from the handler of the code 25 that a failed list raised, on each
+// thread that raises it: the layer's refresh timer, and the thread of a search whose own
+// refresh failed. The search returns with the devices the layer still knows, and the
+// refresh that raised the alarm ends.
+struct SearchFromAlarm {
+    std::atomic<bool> armed{false};
+    std::thread::id skipped;  // a thread whose alarms are not the case's
+    std::atomic<int> result{0};
+    std::atomic<int> reported{0};
+    std::atomic<bool> done{false};
+};
+SearchFromAlarm* g_searchFromAlarm = nullptr;
+
+void searching_on_alarm(const char*, const char*, int, void*) {
+    SearchFromAlarm& s = *g_searchFromAlarm;
+    if (std::this_thread::get_id() == s.skipped || !s.armed.exchange(false)) return;
+    tSearchCallback cb{};
+    cb.user = &s.reported;
+    cb.fnResult = [](const tSearchResult*, void* user) { ++*static_cast<std::atomic<int>*>(user); };
+    s.result = p2p_dev_search(&cb);
+    s.done = true;
+}
+
+enum class AlarmFrom { RefreshTimer, OwnSearch };
+
+class CloudListAlarm : public CloudTest, public ::testing::WithParamInterface<AlarmFrom> {};
+
+TEST_P(CloudListAlarm, ACloudSearchFromItReturnsWithTheKnownDevices) {
+    SearchFromAlarm s;
+    g_searchFromAlarm = &s;
+    linkv_control::add_device(linkv_control::make_entry("cam-1", "One"));
+    linkv_control::add_device(linkv_control::make_entry("cam-2", "Two"));
+    ASSERT_EQ(0, p2p_dev_refresh());
+    ipc_dev_alarm_register(searching_on_alarm, nullptr);
+    linkv_control::set_list_failure(true);
+    s.armed = true;
+    std::future<int> outer;
+    if (GetParam() == AlarmFrom::RefreshTimer) {
+        s.skipped = std::this_thread::get_id();
+        EXPECT_EQ(1, p2p_dev_search(&kNoResults));  // arms the timer; its own alarm is skipped
+    } else {
+        outer = std::async(std::launch::async, [] { return p2p_dev_search(&kNoResults); });
+    }
+    if (!eventually([&] { return s.done.load(); }) ||
+        (outer.valid() && outer.wait_for(vs::test::kEventLimit) != std::future_status::ready)) {
+        ADD_FAILURE() << "the search from the alarm and the refresh that raised it wait for each other";
+        _exit(1);  // the threads are stuck for good
+    }
+    if (outer.valid()) {
+        EXPECT_EQ(1, outer.get());
+    }
+    EXPECT_EQ(1, s.result.load());
+    EXPECT_EQ(2, s.reported.load());
+    ipc_dev_alarm_clear();
+    linkv_control::set_list_failure(false);
+    EXPECT_EQ(0, p2p_dev_refresh()) << "the layer refreshes again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, CloudListAlarm, ::testing::Values(AlarmFrom::RefreshTimer, AlarmFrom::OwnSearch),
+                         [](const auto& test) {
+                             return std::string(test.param == AlarmFrom::RefreshTimer ? "RefreshTimer" : "OwnSearch");
+                         });
 
 TEST(CloudSession, PlatformResultCodeIsReported) {
     for (int code : {LINKV_CODE_OK, 4012, 4027, 4037}) {

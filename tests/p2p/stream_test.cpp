@@ -354,6 +354,32 @@ TEST_F(CloudTest, StopBeforeTheQueuedStartCancelsIt) {
     EXPECT_EQ(0, p2p_dev_delete(dev));
 }
 
+// Two streams of one cloud device opened at once, each asking its own quality, as two live
+// views of the device do: the quality the device keeps is read and written under its lock
+// (the thread-sanitizer build sees every access).
+TEST_F(CloudTest, TwoStreamsOfOneDeviceOpenAtOnce) {
+    linkv_control::add_device(linkv_control::make_entry("cam-two", "Two views"));
+    ASSERT_EQ(0, p2p_dev_refresh());
+    tP2pDev* dev = p2p_dev_create("cam-two");
+    ASSERT_NE(nullptr, dev);
+    for (int round = 0; round < 10; ++round) {
+        std::promise<void> go;
+        std::shared_future<void> started = go.get_future().share();
+        auto open = [&](int quality) {
+            started.wait();
+            return p2p_dev_set_stream_type(dev, quality) == 0 && p2p_dev_stream_start(dev, quality) == 0;
+        };
+        auto main = std::async(std::launch::async, open, 1);
+        auto sub = std::async(std::launch::async, open, 0);
+        go.set_value();
+        EXPECT_TRUE(main.get());
+        EXPECT_TRUE(sub.get());
+        ASSERT_GT(liveHandle("cam-two"), 0);
+        EXPECT_EQ(0, p2p_dev_stream_stop(dev));
+    }
+    EXPECT_EQ(0, p2p_dev_delete(dev));
+}
+
 // Stops, restarts and deletes while the library delivers as fast as it can; the sanitizer
 // builds watch that no frame is written through a stopped or freed device.
 TEST_F(CloudStream, StopAndDeleteWhileFramesArrive) {

@@ -6,8 +6,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <functional>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -173,6 +177,94 @@ TEST_F(FlatCloud, ListedDevicesLogInAndAnswerVxpTextAndWakeState)
     EXPECT_EQ(nullptr, Vex_Dev_UpdateCreate(dev, "/tmp/fw.bin", &ucb));
     for (VexDevHandle d : {dev, offline, unknown})
         EXPECT_EQ(0, Vex_Dev_Logout(d));
+    EXPECT_EQ(0, vex::ListedHandles());
+}
+
+// A callback (a search's result or the alarm) that runs an action once, on the thread that
+// started the outer search, and counts the results of the searches the action starts.
+struct OnceInCallback {
+    std::mutex lock;
+    std::function<int()> action;
+    std::thread::id starter;
+    std::atomic<int> result{-100};
+    std::atomic<bool> done{false};
+    std::atomic<int> inner{0};
+    tSearchCallback counting{[](const tSearchResult*, void* user) { ++static_cast<OnceInCallback*>(user)->inner; },
+                             nullptr, this};
+
+    void run()
+    {
+        std::function<int()> once;
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            if (std::this_thread::get_id() != starter)
+                return;
+            once.swap(action);
+        }
+        if (!once)
+            return;
+        result = once();
+        done = true;
+    }
+    static void on_result(const tSearchResult*, void* user) { static_cast<OnceInCallback*>(user)->run(); }
+    static void on_alarm(const char*, const char*, int, void* user) { static_cast<OnceInCallback*>(user)->run(); }
+};
+
+// A cloud search started again from inside its own result callback, and from the code 25 its
+// own failing list refresh raised on its thread; another search started and given back from
+// a result callback. Each start returns with what it gets from any thread, and the outer
+// search ends.
+TEST_F(FlatCloud, SearchesStartFromTheirOwnResultsAndFromTheCloudAlarm)
+{
+    CameraCloudFace one("cam-a", std::make_shared<Reply>());
+    CameraCloudFace two("cam-b", std::make_shared<Reply>());
+    ASSERT_EQ(VEX_CLOUD_OK, Vex_Cloud_CreateSession(1, 1, kUser, kPassword));
+    VexSearchHandle search = Vex_SearchDev_Create();
+    ASSERT_NE(nullptr, search);
+    enum class From { OwnResult, OwnAlarm, OtherSearch };
+    struct Case {
+        const char* name;
+        From from;
+        bool listFails;
+    };
+    for (const Case& c : {Case{"own result", From::OwnResult, false}, Case{"own alarm", From::OwnAlarm, true},
+                          Case{"another search", From::OtherSearch, false}}) {
+        OnceInCallback once;
+        once.action = [&] {
+            if (c.from != From::OtherSearch)
+                return Vex_SearchDev_Start(search, SEARCH_TYPE_CLOUD, &once.counting);
+            VexSearchHandle other = Vex_SearchDev_Create();
+            const int r = Vex_SearchDev_Start(other, SEARCH_TYPE_CLOUD, &once.counting);
+            return Vex_SearchDev_Release(other) == 1 ? r : -1;
+        };
+        tSearchCallback outer{&OnceInCallback::on_result, nullptr, &once};
+        if (c.from == From::OwnAlarm) {
+            outer.fnResult = [](const tSearchResult*, void*) {};
+            ASSERT_EQ(1, Vex_SetAlarmCallback(&OnceInCallback::on_alarm, &once));
+        }
+        linkv_control::set_list_failure(c.listFails);
+        auto started = std::async(std::launch::async, [&] {
+            {
+                std::lock_guard<std::mutex> hold(once.lock);
+                once.starter = std::this_thread::get_id();
+            }
+            return Vex_SearchDev_Start(search, SEARCH_TYPE_CLOUD, &outer);
+        });
+        if (started.wait_for(kEventLimit) != std::future_status::ready) {
+            ADD_FAILURE() << c.name << ": the search started from inside the callback waits for the outer one";
+            _exit(1);  // the search's thread is stuck for good
+        }
+        EXPECT_EQ(1, started.get()) << c.name;
+        EXPECT_TRUE(once.done.load()) << c.name;
+        EXPECT_EQ(1, once.result.load()) << c.name;
+        // The devices the layer knows, also while its list fails.
+        EXPECT_EQ(2, once.inner.load()) << c.name;
+        if (c.from == From::OwnAlarm) {
+            EXPECT_EQ(1, Vex_ClearAlarmCallback());
+        }
+    }
+    linkv_control::set_list_failure(false);
+    EXPECT_EQ(1, Vex_SearchDev_Release(search));
     EXPECT_EQ(0, vex::ListedHandles());
 }
 

@@ -175,6 +175,36 @@ TEST_F(FlatSite, ASearchIsNotReleasedFromItsOwnCallback)
     EXPECT_TRUE(log_->wait_contains("Vex_SearchDev_Release from the search's own callback refused"));
 }
 
+// Each kind's first result starts the search again from its callback: the start returns
+// as from any thread, and the new pass's answers come (a whole pass after the restart).
+TEST_F(FlatSite, ASearchOfEveryKindStartsAgainFromItsOwnResult)
+{
+    struct Case {
+        int kind;
+        int pass;  // results of one pass: two cameras; one NVR through three requests; one ONVIF device
+    };
+    for (const Case& c : {Case{SEARCH_TYPE_IPC, 2}, Case{SEARCH_TYPE_NVR, 3}, Case{SEARCH_TYPE_ONVIF, 1}}) {
+        struct Probe {
+            VexSearchHandle search = nullptr;
+            int kind = 0;
+            std::atomic<int> calls{0}, restarted{-100};
+        } probe;
+        probe.search = Vex_SearchDev_Create();
+        probe.kind = c.kind;
+        tSearchCallback cb{[](const tSearchResult*, void* user) {
+                               auto* p = static_cast<Probe*>(user);
+                               if (p->calls++ == 0)
+                                   p->restarted = Vex_SearchDev_Start(p->search, p->kind, nullptr);
+                           },
+                           nullptr, &probe};
+        EXPECT_EQ(1, Vex_SearchDev_Start(probe.search, c.kind, &cb)) << c.kind;
+        EXPECT_TRUE(eventually([&] { return probe.calls > c.pass; })) << c.kind << ": no answer after the restart";
+        EXPECT_EQ(1, probe.restarted.load()) << c.kind;
+        EXPECT_EQ(1, Vex_SearchDev_Release(probe.search)) << c.kind;
+    }
+    EXPECT_EQ(0u, log_->count_containing("from its own thread refused"));
+}
+
 TEST_F(FlatSite, OneShotVxpAndNvrTextCommandsReachTheSite)
 {
     char reply[1024] = {};

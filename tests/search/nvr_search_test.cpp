@@ -198,23 +198,33 @@ TEST_F(NvrSearchSite, ASecondStartEndsTheFirstLoopAndListensOnNewSockets) {
     EXPECT_FALSE(sink_.wait_for(7, milliseconds(200)));
 }
 
-TEST_F(NvrSearchSite, RestartOrDeleteFromTheResultCallbackIsRefused) {
+// The first answer's callback starts the search again and tries to delete it: the new pass
+// goes out at once and the running loop reads its answers; the delete is refused (the
+// search thread would wait for itself).
+TEST_F(NvrSearchSite, ARestartFromTheResultCallbackSendsANewPassAndADeleteThereIsRefused) {
     site_.add(FakeNvr::standard("NVR0001", "192.168.1.30"));
     site_.start(&lan_->lan);
-    ReentryProbe<tNVRDevSearchMng> ctx;
+    struct Probe : ReentryProbe<tNVRDevSearchMng> {
+        std::atomic<int> restarted{1}, deleted{0}, after{0};
+    } ctx;
     create({[](const tSearchResult*, void* user) {
-                auto* c = static_cast<ReentryProbe<tNVRDevSearchMng>*>(user);
-                if (nvr_dev_search(c->search) == -1 && nvr_dev_search_delete(c->search) == -1)
-                    ++c->refused;
-                ++c->calls;
+                auto* c = static_cast<Probe*>(user);
+                if (++c->calls > 1) {
+                    ++c->after;
+                    return;
+                }
+                c->restarted = nvr_dev_search(c->search);
+                c->deleted = nvr_dev_search_delete(c->search);
             },
             nullptr, &ctx});
     ctx.search = search_;
     start();
-    ASSERT_TRUE(site_.wait_received(3));
-    ctx.wait_calls(3);
-    EXPECT_EQ(ctx.calls.load(), 3);
-    EXPECT_EQ(ctx.refused.load(), 3);
+    ASSERT_TRUE(site_.wait_received(6)) << "the second pass did not go out";
+    EXPECT_EQ(ctx.restarted.load(), 0);
+    EXPECT_EQ(ctx.deleted.load(), -1);
+    // One answer per request of the second pass, read by the loop that called back.
+    ctx.wait_calls(4);
+    EXPECT_GE(ctx.after.load(), 3);
 }
 
 TEST_F(NvrSearchSite, StrangersDatagramsAreDropped) {

@@ -109,7 +109,10 @@ private:
 };
 
 // A cloud device's recording. Record types 1, 2 and 3 are the platform's 0, 2 and 1; any
-// other asks for every type (99). Without a playback the position reads 0.
+// other asks for every type (99). Without a playback the position reads 0. The platform's
+// calls wait for none of its threads: opening, the controls and the position answer at once
+// from inside any callback as from any thread. A snapshot waits for the next picture (at
+// most 3 s); from the playback's own picture callback it is queued and returns at once.
 class QP2p_PlayBackDev : public VPlayBackDev {
 public:
     using VPlayBackDev::VPlayBackDev;

@@ -46,40 +46,60 @@ VSearchDev::~VSearchDev()
 
 int VSearchDev::Start(int kind, const tSearchCallback *cb)
 {
-    std::lock_guard<std::mutex> hold(lock_);
-    // A search keeps the record of its first start; a later start needs none.
-    bool made = (kind == kCameras && cameras_) || (kind == kNvrs && nvrs_) || (kind == kOnvif && onvif_);
-    if (!made && kind >= kCameras && kind <= kCloud && !cb) {
-        VS_LOG_ERR("search kind %d without callback record\n", kind);
-        return kNotStarted;
-    }
-    switch (kind) {
-    case kCameras:
-        if (!cameras_) {
-            tSearchCallback forward = Forwarder(kind, cb);
-            cameras_ = ipc_dev_search_create(&forward);
-        }
-        return cameras_ && ipc_dev_search_start(cameras_) == 0 ? 1 : kNotStarted;
-    case kNvrs:
-        if (!nvrs_) {
-            tSearchCallback forward = Forwarder(kind, cb);
-            nvrs_ = nvr_dev_search_create(&forward);
-        }
-        return nvrs_ && nvr_dev_search(nvrs_) == 0 ? 1 : kNotStarted;
-    case kOnvif:
-        if (!onvif_) {
-            tSearchCallback forward = Forwarder(kind, cb);
-            onvif_ = onvif_dev_search_create(&forward);
-        }
-        return onvif_ && onvif_dev_search(onvif_) == 0 ? 1 : kNotStarted;
-    case kCloud: {
-        tSearchCallback forward = Forwarder(kind, cb);
-        return p2p_dev_search(&forward) == 1 ? 1 : kNotStarted;
-    }
-    default:
+    if (kind == kCloud)
+        return StartCloud(cb);
+    if (kind < kCameras || kind > kOnvif) {
         VS_LOG_ERR("search kind %d unknown\n", kind);
         return 0;
     }
+    if (!Make(kind, cb))
+        return kNotStarted;
+    // Started with no lock held: a start waits for the search's thread, whose result
+    // callback may start a search of this object again.
+    switch (kind) {
+    case kCameras:
+        return ipc_dev_search_start(cameras_) == 0 ? 1 : kNotStarted;
+    case kNvrs:
+        return nvr_dev_search(nvrs_) == 0 ? 1 : kNotStarted;
+    default:
+        return onvif_dev_search(onvif_) == 0 ? 1 : kNotStarted;
+    }
+}
+
+bool VSearchDev::Make(int kind, const tSearchCallback *cb)
+{
+    std::lock_guard<std::mutex> hold(lock_);
+    if ((kind == kCameras && cameras_) || (kind == kNvrs && nvrs_) || (kind == kOnvif && onvif_))
+        return true;
+    if (!cb) {
+        VS_LOG_ERR("search kind %d without callback record\n", kind);
+        return false;
+    }
+    tSearchCallback forward = Forwarder(kind, cb);
+    switch (kind) {
+    case kCameras:
+        cameras_ = ipc_dev_search_create(&forward);
+        return cameras_ != nullptr;
+    case kNvrs:
+        nvrs_ = nvr_dev_search_create(&forward);
+        return nvrs_ != nullptr;
+    default:
+        onvif_ = onvif_dev_search_create(&forward);
+        return onvif_ != nullptr;
+    }
+}
+
+int VSearchDev::StartCloud(const tSearchCallback *cb)
+{
+    if (!cb) {
+        VS_LOG_ERR("search kind %d without callback record\n", kCloud);
+        return kNotStarted;
+    }
+    // The list is reported on this thread before the start returns, through a route of this
+    // start's own: a result callback may start the cloud search again, with another record.
+    Route route{this, *cb};
+    tSearchCallback forward{&OnResult, cb->fnOther, &route};
+    return p2p_dev_search(&forward) == 1 ? 1 : kNotStarted;
 }
 
 }  // namespace vex

@@ -27,7 +27,9 @@ public:
     // Sends one request of the kind. Kinds 0 to 2 answer on their search's own thread;
     // kind 3 (the cloud device list) reports the listed devices on the caller's thread
     // before it returns. 1 started, 0 unknown kind, kNotStarted when the search cannot be
-    // made (a null callback record at the first start included) or refuses to start.
+    // made (a null callback record at the first start included) or refuses to start. No
+    // lock is held while a search starts or reports: a result callback may start any
+    // search of this object, its own included.
     int Start(int kind, const tSearchCallback *cb);
 
     // The search object whose result callback the calling thread is in (null when none).
@@ -41,11 +43,16 @@ private:
         tSearchCallback caller;
     };
     static void OnResult(const tSearchResult *result, void *user);
-    // The record handed to a search of kind: the forwarder with the route of that kind.
+    // The record handed to a search of kind 0 to 2: the forwarder with the route of that kind.
     tSearchCallback Forwarder(int kind, const tSearchCallback *cb);
+    // Makes the search of kind 0 to 2 at its first start; false when it cannot be made.
+    bool Make(int kind, const tSearchCallback *cb);
+    int StartCloud(const tSearchCallback *cb);
 
-    std::mutex lock_;  // the searches and routes, set by whichever thread starts a kind first
-    Route routes_[4] = {};
+    // The searches and routes, set by whichever thread starts a kind first (and never
+    // changed again while the object lives).
+    std::mutex lock_;
+    Route routes_[3] = {};
     tIPCDevSearchMng *cameras_ = nullptr;
     tNVRDevSearchMng *nvrs_ = nullptr;
     tOnvifDevSearchMng *onvif_ = nullptr;

@@ -34,7 +34,9 @@ VexStreamHandle Vex_DevStream_New(VexDevHandle device);
 // comes back also when the stream then fails: failures arrive as fnEvent code 1 (also a
 // start the device refused at once). Null for NVRs ("nvr can't play stream"), kinds without
 // streams, a null callback record, a null or stale device ("devHandle null ptr"), or after
-// Vex_Device_UnInit ("Vex_DevStream_Open refused: the SDK is shut down").
+// Vex_Device_UnInit ("Vex_DevStream_Open refused: the SDK is shut down"). A cloud device's
+// stream is asked of the platform on the cloud layer's thread: the call returns at once,
+// from inside any callback as from any thread.
 VexStreamHandle Vex_DevStream_Open(VexDevHandle device, int streamType, const tStreamCallback *callbacks);
 // Gives the caller's reference back; the last one stops the decoders (waiting for their
 // current call and a snapshot in progress, at most about 3 s) and gives the stream back to

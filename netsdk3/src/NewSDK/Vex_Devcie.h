@@ -104,6 +104,8 @@ int Vex_Device_UnInit(void);
 // LAN kinds 0 and 4 the channel field of *info is set to -1 (the caller's record too).
 // Blocks while the layer logs in: an NVR login waits for its login and device information
 // (up to a few seconds); a camera or ONVIF login starts its sessions and returns.
+// A cloud login only makes its record from the platform's list: it waits for nothing, from
+// inside any callback as from any thread.
 VexDevHandle Vex_Dev_Login(tDevLoginInfo *info);
 // The same, with option as the camera sessions' stream data time-out in ms (LAN cameras
 // only; other kinds get an object that is not logged in, state 5).
@@ -127,6 +129,8 @@ int Vex_Dev_GetLoginInfo(VexDevHandle device, tDevLoginInfo *out);
 // caller waits for the exchange. 0 when the device answered (a get fills the record);
 // -1 for no answer, a record that cannot be sent, or a null or stale handle; 1 for kinds
 // without configuration (NVRs and NVR channels).
+// Cloud devices from inside any callback: the thing service is asked on the calling thread
+// and answers as it does on any thread.
 int Vex_Dev_ConfigGet(VexDevHandle device, int configId, void *record);
 int Vex_Dev_ConfigSet(VexDevHandle device, int configId, const void *record);
 // NVR binary commands (nvr_dev_config.h) for NVRs and NVR channels: in and out are sized
@@ -151,7 +155,8 @@ VexDevHandle Vex_Dev_OpenNvrChannel(VexDevHandle device, int channel);
 
 // Raw VXP command text over the device's own channel: a LAN camera or NVR channel inside
 // its main RTSP session (waiting at most timeoutMs, 1600 ms when it is not positive), a
-// cloud device through the cloud's VXP thing service (timeoutMs not used). The reply goes
+// cloud device through the cloud's VXP thing service (timeoutMs not used; from inside any
+// callback it answers as on any thread, asked on the calling thread). The reply goes
 // to reply as text of at most replyCapacity - 1 bytes, always terminated (empty when
 // nothing came).
 #define VEX_VXP_TEXT_SUCCESS 1     // the reply contains "[Success]" (and no "[Error]")
@@ -173,6 +178,11 @@ VexSearchHandle Vex_SearchDev_Create(void);
 // session). 1 the request went out; 0 an unknown kind, or a null or stale handle (logged
 // "ipc_dev_search_start pHandle error!"); -1 the search could not be made (a null callback
 // record at the first start included) or refused to start.
+// From inside any callback, a result callback of the same search included, every kind starts
+// as from any thread: kinds 0 and 1 send before the call returns (a search started from its
+// own result callback reads the new requests' answers in the loop that called back), kind 2
+// probes once the answer being read when it was asked has been handled, kind 3 reports the
+// listed devices before it returns, on that thread (nested in the callback that asked).
 int Vex_SearchDev_Start(VexSearchHandle search, int kind, const tSearchCallback *callback);
 // Gives the caller's reference back; the last one ends every search of the object (no
 // result comes after it). 1; 0 for a null or stale handle, and from inside one of the
@@ -182,11 +192,12 @@ int Vex_SearchDev_Release(VexSearchHandle search);
 // ---- Talk-back ---------------------------------------------------------------------------
 // A talk record (_tDevHandleInfo) holding a reference on the device: LAN cameras (kinds 0
 // and 4) get a TCP connection to port 8004 of their address (the call waits up to 3 s for
-// it), cloud devices the cloud talk channel. The record comes back also when the channel
-// could not be opened; its subHandle is then null. Null for other kinds (NVRs, NVR channels
-// and ONVIF devices have no talk channel), a null or stale device ("devHandle null ptr"),
-// no memory ("malloc(sizeof(_tDevHandleInfo)"), or after Vex_Device_UnInit
-// ("Vex_Dev_TalkOpen refused: the SDK is shut down").
+// it), cloud devices the cloud talk channel (asked of the platform without waiting, also
+// from inside any callback; it is ready once the platform says so). The record comes back
+// also when the channel could not be opened; its subHandle is then null. Null for other
+// kinds (NVRs, NVR channels and ONVIF devices have no talk channel), a null or stale
+// device ("devHandle null ptr"), no memory ("malloc(sizeof(_tDevHandleInfo)"), or after
+// Vex_Device_UnInit ("Vex_Dev_TalkOpen refused: the SDK is shut down").
 _tDevHandleInfo *Vex_Dev_TalkOpen(VexDevHandle device);
 // Sends a block of 16-bit PCM (8000 Hz, mono). 0 the block went out; VEX_TALK_NOT_SENT
 // nothing was sent because the channel is not open (never connected, or a cloud channel not
@@ -237,7 +248,8 @@ int Vex_SendNvrCmd(const char *deviceId, const char *reserved1, const char *comm
 
 // ---- Battery cameras on the cloud ----------------------------------------------------------
 // 1 awake, 0 asleep or not known (-1 from the platform reads as 0), also for LAN devices and
-// null or stale handles.
+// null or stale handles. Both calls ask the platform on the calling thread, from inside any
+// callback as from any thread.
 int Vex_Dev_GetWakeState(VexDevHandle device);
 // Wakes (1) or sends to sleep (0) a cloud device; nothing for LAN devices and null or stale
 // handles.

@@ -24,6 +24,9 @@ struct tOnvifDevSearchMng {
     std::vector<Probe> probes;
     vs_timer_t *window = nullptr;
     std::set<std::string> found;  // devices delivered in this window
+    // A start asked from a result callback: it frees the probes being read, so it runs once
+    // that reading is over.
+    bool startAsked = false;
 };
 
 namespace {
@@ -46,12 +49,29 @@ void on_match(const tOnvifProbeMatch *m, void *user)
         search->callback.fnResult(&r, search->callback.user);
 }
 
+void read_probes(tOnvifDevSearchMng *search)
+{
+    for (auto &p : search->probes)
+        if (p.reader && onvif_soap_get_socket(p.context) >= 0)
+            onvif_discovery_read_matches(p.context, on_match, search);
+}
+
+void start(void *user);
+
+void start_if_asked(tOnvifDevSearchMng *search)
+{
+    if (!search->startAsked)
+        return;
+    search->startAsked = false;
+    start(search);
+}
+
 void on_readable(int, int events, void *user)
 {
     auto *search = static_cast<tOnvifDevSearchMng *>(user);
-    for (auto &p : search->probes)
-        if (events && p.reader && onvif_soap_get_socket(p.context) >= 0)
-            onvif_discovery_read_matches(p.context, on_match, search);
+    if (events)
+        read_probes(search);
+    start_if_asked(search);
 }
 
 // Ends the window: readers, sockets and timer go, so nothing runs until the next start.
@@ -74,11 +94,12 @@ void window_over(void *user)
 {
     auto *search = static_cast<tOnvifDevSearchMng *>(user);
     // Answers that came in with the window's end are still read.
-    on_readable(-1, VS_EV_READ, search);
+    read_probes(search);
     vs_timer_t *t = search->window;
     search->window = nullptr;
     stop(search);
     vs_delete_timer_async(t, nullptr, nullptr);
+    start_if_asked(search);
 }
 
 void probe_adapter(const tNetInfo *info, void *user)
@@ -134,6 +155,11 @@ int onvif_dev_search(tOnvifDevSearchMng *search)
     if (!search) {
         VS_LOG_ERR("onvif_dev_search param error!\n");
         return -1;
+    }
+    if (vs_scheduler_is_self(search->scheduler)) {
+        // From a result callback: the new window opens once the reading that called back is over.
+        search->startAsked = true;
+        return 0;
     }
     vs_run_function(search->scheduler, start, search, 1);
     return 0;

@@ -15,7 +15,8 @@ typedef struct tOnvifDevSearchMng tOnvifDevSearchMng;
 
 // Null for a null record, or when memory or the scheduler cannot be had.
 tOnvifDevSearchMng *onvif_dev_search_create(const tSearchCallback *callback);
-// Ends a collection still running and probes afresh. 0; -1 for null.
+// Ends a collection still running and probes afresh. 0; -1 for null. From a result callback
+// the new probe goes out once that callback's reading is over.
 int onvif_dev_search(tOnvifDevSearchMng *search);
 // Stops and frees the search. 0; -1 for null and from the result callback (the search
 // keeps running then).

@@ -148,6 +148,39 @@ bool skipped(const LinkV_DevEntry &e) {
     return node == "VIRTUAL" || node == "VIRTUAL_SHADOW" || field(e.netType, sizeof e.netType) == "NET_ETHERNET";
 }
 
+enum class Refresh { Done, ListFailed, NoMemory };
+
+// One refresh of the registry from the platform's lists; the caller holds refreshLock.
+Refresh refreshRegistry(Layer &l) {
+    VS_LOG_INFO("_search_dev\n");
+    std::unique_ptr<LinkV_DevList> list(new (std::nothrow) LinkV_DevList());
+    if (!list) return Refresh::NoMemory;
+    if (!LinkV_Stream_GetDeviceList(list.get()) || list->resultCode != LINKV_CODE_OK) {
+        list->errorText[sizeof list->errorText - 1] = '\0';
+        VS_LOG_ERR("error_message %s dev_list.out_code[%d]\n", list->errorText, list->resultCode);
+        return Refresh::ListFailed;
+    }
+    std::map<std::string, tP2pDevRecord> fresh;
+    int count = entryCount(*list);
+    for (int i = 0; i < count; ++i) {
+        const LinkV_DevEntry &e = list->entry[i];
+        std::string iotId = field(e.iotId, sizeof e.iotId);
+        if (skipped(e) || iotId.empty() || iotId.size() >= P2P_DEV_ID_LEN) continue;
+        if (field(e.kind, sizeof e.kind) == "GATEWAY")
+            addGateway(e, &fresh);
+        else
+            fresh[iotId] = makeRecord(e, -1, 0);
+    }
+    if (fresh.size() > P2P_MAX_RECORDS) {
+        VS_LOG_ERR("cloud list of %zu records cut to %d\n", fresh.size(), P2P_MAX_RECORDS);
+        fresh.erase(std::next(fresh.begin(), P2P_MAX_RECORDS), fresh.end());
+    }
+    // The account's list as it is now: a device removed from the account leaves it.
+    std::lock_guard<std::mutex> g(l.recordsLock);
+    l.registry.swap(fresh);
+    return Refresh::Done;
+}
+
 void onListTimer(void *) { p2p_dev_refresh(); }
 
 // The registry record under key, copied; false when absent.
@@ -181,11 +214,12 @@ void runStart(void *user) {
                    __atomic_load_n(&dev->streamHandle, __ATOMIC_ACQUIRE) <= 0;
     int handle = current ? p2p_stream_node_add(P2P_NODE_LIVE, dev, openLive) : 0;
     if (current && handle <= 0) __atomic_store_n(&dev->streamState, P2P_STREAM_ERROR, __ATOMIC_RELEASE);
+    int quality = dev->vQuality;
     pthread_mutex_unlock(&dev->lock);
     if (!current) return;
     if (handle > 0)
         VS_LOG_DBG("LinkV_Stream_RealPlay. streamHdl:%ld p2pDev->iotId%s p2pDev->vQuality%d\n", (long)handle,
-                   dev->iotId, dev->vQuality);
+                   dev->iotId, quality);
     else
         VS_LOG_ERR("LinkV_Stream_RealPlay error! p2pDev->iotId%s\n", dev->iotId);
 }
@@ -266,35 +300,15 @@ void p2p_dev_set_test_hooks(const p2p_dev_test_hooks *hooks) { g_hooks.store(hoo
 
 int p2p_dev_refresh(void) {
     Layer &l = layer();
-    std::lock_guard<std::mutex> one(l.refreshLock);
-    VS_LOG_INFO("_search_dev\n");
-    std::unique_ptr<LinkV_DevList> list(new (std::nothrow) LinkV_DevList());
-    if (!list) return -1;
-    if (!LinkV_Stream_GetDeviceList(list.get()) || list->resultCode != LINKV_CODE_OK) {
-        list->errorText[sizeof list->errorText - 1] = '\0';
-        VS_LOG_ERR("error_message %s dev_list.out_code[%d]\n", list->errorText, list->resultCode);
-        ipc_dev_alarm_raise(ALARM_TYPE_CLOUD_AUTH);
-        return -1;
+    Refresh done;
+    {
+        std::lock_guard<std::mutex> one(l.refreshLock);
+        done = refreshRegistry(l);
     }
-    std::map<std::string, tP2pDevRecord> fresh;
-    int count = entryCount(*list);
-    for (int i = 0; i < count; ++i) {
-        const LinkV_DevEntry &e = list->entry[i];
-        std::string iotId = field(e.iotId, sizeof e.iotId);
-        if (skipped(e) || iotId.empty() || iotId.size() >= P2P_DEV_ID_LEN) continue;
-        if (field(e.kind, sizeof e.kind) == "GATEWAY")
-            addGateway(e, &fresh);
-        else
-            fresh[iotId] = makeRecord(e, -1, 0);
-    }
-    if (fresh.size() > P2P_MAX_RECORDS) {
-        VS_LOG_ERR("cloud list of %zu records cut to %d\n", fresh.size(), P2P_MAX_RECORDS);
-        fresh.erase(std::next(fresh.begin(), P2P_MAX_RECORDS), fresh.end());
-    }
-    // The account's list as it is now: a device removed from the account leaves it.
-    std::lock_guard<std::mutex> g(l.recordsLock);
-    l.registry.swap(fresh);
-    return 0;
+    // Raised with no lock of the layer held: the alarm's handler may search the list again
+    // on this very thread.
+    if (done == Refresh::ListFailed) ipc_dev_alarm_raise(ALARM_TYPE_CLOUD_AUTH);
+    return done == Refresh::Done ? 0 : -1;
 }
 
 int p2p_dev_search(const tSearchCallback *callback) {
@@ -386,9 +400,13 @@ int p2p_dev_set_stream_type(tP2pDev *dev, int vQuality) {
         return -1;
     }
     if (vQuality != 0 && vQuality != 1) return -1;
-    if (vQuality != dev->vQuality) {
+    // Under the device's lock, as every start stores it; the platform is asked outside it.
+    pthread_mutex_lock(&dev->lock);
+    bool changed = vQuality != dev->vQuality;
+    dev->vQuality = vQuality;
+    pthread_mutex_unlock(&dev->lock);
+    if (changed) {
         VS_LOG_DBG("p2p_dev_set_stream_type. p2pDev:%p, vQuality:%d\n", (void *)dev, vQuality);
-        dev->vQuality = vQuality;
         p2p_dev_set_quality_property(dev, vQuality);
     }
     return 0;

@@ -32,7 +32,8 @@ int p2p_dev_sdk_uninit(void);
 // searchType 3 starting with the registry record. 1, or -1 for a null callback.
 int p2p_dev_search(const tSearchCallback *callback);
 // One refresh of the registry from the platform's lists; 0, or -1 when the list failed (the
-// alarm callback then gets code 25). Devices missing from a successful list leave it.
+// alarm callback then gets code 25, raised with no lock of the layer held: its handler may
+// search again). Devices missing from a successful list leave it.
 int p2p_dev_refresh(void);
 // Copies the registry record under key; 0, or -1 when absent.
 int p2p_dev_find_record(const char *key, tP2pDevRecord *out);

@@ -29,7 +29,7 @@ typedef struct tP2pDevDecodeMng tP2pDevDecodeMng;
 typedef struct tP2pDev {
     int32_t devType;              // P2P_DEV_TYPE_*
     tP2pDevDecodeMng *decodeMng;  // the stream's decode manager, null when none
-    int32_t vQuality;             // requested stream quality, -1 until set
+    int32_t vQuality;             // requested stream quality, -1 until set; under lock
     int32_t lastWidth, lastHeight;
     int32_t lastVideoCodec;       // P2P_CODEC_*
     int32_t lastAudioRate, lastAudioBits;
@@ -38,8 +38,8 @@ typedef struct tP2pDev {
     int32_t streamHandle;         // live stream of the library, 0 when none; atomic
     shm_buf_t *videoRing, *audioRing;
     int32_t streamState;          // P2P_STREAM_*; atomic
-    // Guards the rings, the last formats, the decode manager and the stream's start and
-    // stop against the library's threads and the decoders' ring requests.
+    // Guards the rings, the last formats, the quality, the decode manager and the stream's
+    // start and stop against the library's threads and the decoders' ring requests.
     pthread_mutex_t lock;
     int32_t streamWanted;         // 1 from a start until its stop
     uint32_t startSeq;            // which start a queued opening belongs to

@@ -22,6 +22,8 @@ constexpr int kAudioRingSize = 65536;
 std::mutex g_playbacksLock;
 std::unordered_set<PlaybackStream *> g_playbacks;
 
+std::atomic<const playback_test_hooks *> g_hooks{nullptr};
+
 // One parameter request, on the caller's stack until it is answered or withdrawn.
 struct ParamRequest {
     char answer[PLAYBACK_PARAM_MAX] = {0};
@@ -44,6 +46,8 @@ PlaybackStream::~PlaybackStream() {
     std::lock_guard<std::mutex> g(g_playbacksLock);
     g_playbacks.erase(this);
 }
+
+void playback_set_test_hooks(const playback_test_hooks *hooks) { g_hooks.store(hooks); }
 
 int playback_end_sessions(void) {
     // Under the list's lock: a playback being destroyed meanwhile waits here before it goes.
@@ -342,6 +346,9 @@ void PlaybackStream::OnParamReply(void *user, const char *body, int timedOut) {
         req->timedOut = timedOut != 0;
         if (!timedOut && body) snprintf(req->answer, sizeof req->answer, "%s", body);
         req->done = true;
+        // Woken under the lock: once it is released the waiting request may return, and it
+        // lives on that caller's stack.
+        req->cv->notify_all();
     }
-    req->cv->notify_all();
+    if (const playback_test_hooks *hooks = g_hooks.load(); hooks && hooks->answered) hooks->answered();
 }

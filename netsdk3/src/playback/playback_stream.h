@@ -93,6 +93,13 @@ private:
     std::atomic<bool> m_closing{false};
 };
 
+// Points where a test holds a thread; none is set in the program.
+struct playback_test_hooks {
+    void (*answered)(void);  // on the session's thread: a parameter request's answer was handed over
+};
+// hooks (null for none) must stay valid until replaced.
+void playback_set_test_hooks(const playback_test_hooks *hooks);
+
 // Ends the RTSP session of every playback that exists: a playback belongs to no device
 // layer, and its session must end before the RTSP client does. Its holder still closes it
 // afterwards, which frees the rest. 0.

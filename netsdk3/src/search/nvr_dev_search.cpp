@@ -33,8 +33,14 @@ struct tNVRDevSearchMng {
     // Wakes the receive loop at once when the list changes or a stop is asked for, and
     // lets it sleep (instead of spinning) while there is no socket.
     int wakeFd = -1;
-    // Serialises starts and the delete, so two sending steps never interleave.
+    // Serialises starts and the delete.
     std::mutex startLock;
+    // Serialises what opens, sends on and closes the sockets of a pass: a start's sending
+    // step, one asked from the result callback (which cannot take startLock: a start on
+    // another thread holds it while it waits for the loop that calls back), and the closing.
+    std::mutex sendLock;
+    // Search thread only: a start asked from the result callback ended the loop's pass.
+    bool restarted = false;
     std::vector<char> buffer;
 };
 
@@ -64,11 +70,16 @@ void close_all(tNVRDevSearchMng *search) {
     search->socks.clear();
 }
 
+void close_pass(tNVRDevSearchMng *search) {
+    std::lock_guard<std::mutex> send(search->sendLock);
+    close_all(search);
+}
+
 // Stop task: runs on the search thread after a running loop has ended.
 void nvr_dev_search_stop_task(void *user) {
     tNVRDevSearchMng *search = static_cast<tNVRDevSearchMng *>(user);
     search->stop = true;
-    close_all(search);
+    close_pass(search);
 }
 
 // Ends a running receive loop and closes its sockets before returning; the caller holds
@@ -115,10 +126,13 @@ void nvr_dev_search_recv_loop(void *user) {
             uint64_t count;
             (void)!read(search->wakeFd, &count, sizeof count);
         }
-        for (size_t i = 1; i < fds.size() && !search->stop; ++i) {
+        // A start from the result callback closed the sockets polled: the pass ends, and the
+        // next one polls the new pass's sockets.
+        search->restarted = false;
+        for (size_t i = 1; i < fds.size() && !search->stop && !search->restarted; ++i) {
             if (!(fds[i].revents & POLLIN))
                 continue;
-            for (int k = 0; k < kDrainMax; ++k) {
+            for (int k = 0; k < kDrainMax && !search->restarted; ++k) {
                 ssize_t n = recv(fds[i].fd, buf, kBufferSize - 1, MSG_DONTWAIT);
                 if (n <= 0)
                     break;
@@ -128,7 +142,7 @@ void nvr_dev_search_recv_loop(void *user) {
         }
     }
     search->stop = true;
-    close_all(search);
+    close_pass(search);
 }
 
 struct AdapterAddress {
@@ -167,6 +181,7 @@ std::string directed_broadcast(const AdapterAddress &a) {
     return text;
 }
 
+// The sending step of a start; the caller holds sendLock.
 void send_requests(tNVRDevSearchMng *search) {
     std::vector<AdapterAddress> adapters;
     if (socket_enum_adapters(collect_adapter, &adapters) != 0 || adapters.empty())
@@ -293,16 +308,20 @@ int nvr_dev_search(tNVRDevSearchMng *search) {
         return -1;
     }
     VS_LOG_DBG("nvr_dev_search [%p]\n", static_cast<void *>(search));
-    // The receive loop is a task of the search thread: started from its own callback it
-    // would run nested inside the loop it replaces.
     if (vs_scheduler_is_self(search->scheduler)) {
-        VS_LOG_ERR("nvr_dev_search from its own thread refused!\n");
-        return -1;
+        // From the result callback, inside the receive loop: that loop goes on with the new
+        // pass's sockets, the last pass's close now (the loop reads none of them again).
+        std::lock_guard<std::mutex> send(search->sendLock);
+        search->restarted = true;
+        close_all(search);
+        send_requests(search);
+        return 0;
     }
     std::lock_guard<std::mutex> start(search->startLock);
     stop_loop(search);
     search->stop = false;
     vs_run_function(search->scheduler, nvr_dev_search_recv_loop, search, 0);
+    std::lock_guard<std::mutex> send(search->sendLock);
     send_requests(search);
     return 0;
 }

@@ -18,8 +18,8 @@ typedef struct tNVRDevSearchMng tNVRDevSearchMng;
 #define NVR_TEXT_CMD_MAX 65507
 
 tNVRDevSearchMng *nvr_dev_search_create(const tSearchCallback *callback);
-// Ends a running receive loop, starts a new one and sends the requests; 0, or -1 for null
-// and from the result callback.
+// Ends a running receive loop, starts a new one and sends the requests; 0, or -1 for null.
+// From the result callback the running loop stays and reads only the new requests' answers.
 int nvr_dev_search(tNVRDevSearchMng *search);
 // Stops the loop, closes the sockets and frees the object; 0, or -1 for null and from the
 // result callback.
