@@ -7,7 +7,6 @@
 // the event loop never runs while a window is half-destroyed, nothing queued reaches one,
 // and a window that was closed shows nothing the camera says afterwards. Under ASan and
 // UBSan the sanitizers check the same; the watch below checks it in every build.
-#include <QAbstractEventDispatcher>
 #include <QAudioInput>
 #include <QAudioOutput>
 #include <QComboBox>
@@ -19,6 +18,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -54,22 +54,55 @@ const QString kIp = "192.168.1.64";
 const char kFourGReply[] = "[Success]sim4gen=1;iccid=89860012345678901234;";
 const char kFourGText[] = "It is a 4G device,please pay attention to the data consumption.";
 
+// Goes last of its object's children: the object is gone for the watch once it goes (a
+// widget says it is destroyed before it deletes its children, too early for the watch).
+class LastChild : public QObject {
+public:
+    LastChild(QObject *object, std::function<void()> gone) : QObject(object), gone_(std::move(gone)) {}
+    ~LastChild() override { gone_(); }
+    // Moves it behind the children made since.
+    void MoveLast() {
+        QObject *object = parent();
+        setParent(nullptr);
+        setParent(object);
+    }
+
+private:
+    std::function<void()> gone_;
+};
+
 // Watches windows through their end. A window is half-destroyed once its own class's
 // destructor has finished while the object still exists (its base classes are being torn
-// down); the event loop must not run then, and no queued call or timer may reach it. The
-// findings are kept in the order they were seen.
+// down); the event loop must not run then, and no queued call or timer may reach it. While
+// armed, the watch keeps an event of its own queued, so that whenever the event loop runs
+// it looks at the windows. The findings are kept in the order they were seen.
 class EndWatch : public QObject {
 public:
-    EndWatch() {
-        qApp->installEventFilter(this);
-        connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, this, &EndWatch::LoopRan);
-    }
+    EndWatch() { qApp->installEventFilter(this); }
     ~EndWatch() override { qApp->removeEventFilter(this); }
 
     void Watch(QObject *object) {
         classes_.insert(object, object->metaObject());
-        connect(object, &QObject::destroyed, this, [this, object] { classes_.remove(object); });
+        QPointer<EndWatch> watch(this);
+        lastChildren_ << new LastChild(object, [watch, object] {
+            if (watch)
+                watch->classes_.remove(object);
+        });
     }
+    // The sound backend runs the event loop while it deletes a device: a device deleted
+    // while a window is half-destroyed ran the loop there, whatever the loop found queued.
+    void WatchSoundDevice(QObject *device) {
+        connect(device, &QObject::destroyed, this, [this] { LookAtWindows("a sound device was deleted"); });
+    }
+    void Arm() {
+        for (const QPointer<LastChild> &last : lastChildren_)
+            if (last)
+                last->MoveLast();
+        armed_ = true;
+        Queue();
+    }
+    // Once the windows are gone.
+    void Disarm() { armed_ = false; }
     QStringList findings() const { return findings_; }
 
 protected:
@@ -81,24 +114,44 @@ protected:
         }
         return false;
     }
+    bool event(QEvent *event) override {
+        if (event->type() != kLoopProbe)
+            return QObject::event(event);
+        queued_ = false;
+        LookAtWindows("the event loop ran");
+        if (armed_)
+            Queue();
+        return true;
+    }
 
 private:
+    static constexpr QEvent::Type kLoopProbe = QEvent::User;
+
     QString HalfDestroyed(QObject *object) const {
         const auto it = classes_.constFind(object);
         if (it == classes_.cend() || object->metaObject() == *it)
             return QString();
         return QString("%1 torn down to %2").arg((*it)->className()).arg(object->metaObject()->className());
     }
-    void LoopRan() {
+    void LookAtWindows(const QString &what) {
         for (auto it = classes_.cbegin(); it != classes_.cend(); ++it) {
             const QString half = HalfDestroyed(it.key());
             if (!half.isEmpty())
-                findings_ << "the event loop ran with " + half;
+                findings_ << what + " with " + half;
         }
+    }
+    void Queue() {
+        if (queued_)
+            return;
+        queued_ = true;
+        QCoreApplication::postEvent(this, new QEvent(kLoopProbe));
     }
 
     QHash<QObject *, const QMetaObject *> classes_;
+    QList<QPointer<LastChild>> lastChildren_;
     QStringList findings_;
+    bool armed_ = false;
+    bool queued_ = false;
 };
 
 // The parent of the windows under test, a class of its own so that the watch sees it
@@ -332,6 +385,10 @@ QList<tVBatchInformation> FirmwareCameras() {
     return devices;
 }
 
+// The deletions asked for so far, each run on its own as the event loop runs it, outside
+// any other event: an event loop started inside one of them delivers what is queued.
+void RunDeferredDeletions() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
 // The program's event loop, run as main runs it. A main window deleted while it runs asks
 // the application to quit once more, as the last window closed: that request is dropped
 // with the loop, or it would end every modal loop the test program runs later.
@@ -476,7 +533,7 @@ void EndOrderTest::previewEnds() {
         return;
     CheckAfterEnd(row, tips.texts);
     delete row.host;
-    QCOMPARE(watch.findings(), QStringList());
+    QVERIFY2(watch.findings().isEmpty(), qPrintable(watch.findings().join("; ")));
 }
 
 void EndOrderTest::MakeWindow(PreviewRow &row) {
@@ -538,11 +595,14 @@ void EndOrderTest::SwitchSound(PreviewRow &row) {
     }
     row.sound = SoundObjects(row.pane);
     QCOMPARE(row.sound.size(), int(row.listening) + int(row.talk));
+    for (const QPointer<QObject> &device : row.sound)
+        row.watch->WatchSoundDevice(device);
 }
 
 // The end the row names, with the camera's last event still queued when it begins; then
 // the camera goes on delivering right after it.
 void EndOrderTest::EndWindow(PreviewRow &row) {
+    row.watch->Arm();
     FakeDeviceSdk &sdk = row.program->sdk;
     auto *preview = qobject_cast<QPreviewWnd *>(row.pane.data());
     if (row.end != END_DEVICE_GONE && row.end != END_FOUR_G_CLOSE) {
@@ -614,8 +674,10 @@ void EndOrderTest::CheckAfterEnd(PreviewRow &row, const QStringList &tips) {
         }
         delete row.pane;
     }
+    RunDeferredDeletions();
     VS_TRY_VERIFY(row.window.isNull());
     VS_TRY_VERIFY(AllGone(row.sound));
+    row.watch->Disarm();
     QCoreApplication::sendPostedEvents();
     // The live preview that lost its camera said so once; nothing else was said.
     const QStringList expected =
@@ -645,6 +707,7 @@ void EndOrderTest::LivePreviewOfTheProgram(PreviewRow &row) {
         SwitchSound(row);
         sdk.SetDeviceState(kId, DEVICE_STATE_FAILED);
         ran = row.camera.Deliver(sdk, STREAM_EVENT_ERROR) == 1;  // queued as the program closes
+        row.watch->Arm();
         window->Quit(0);
     });
     QTimer::singleShot(0, window, [window] { window->PreviewDevice(CameraRecord()); });
@@ -698,6 +761,7 @@ void EndOrderTest::mainWindowEnds() {
     VS_TRY_VERIFY(reboot.InFlight());
 
     QTimer::singleShot(0, window, [&] {
+        watch.Arm();
         reboot.Release();
         switch (end) {
         case END_CLOSE:
@@ -722,13 +786,14 @@ void EndOrderTest::mainWindowEnds() {
         window->StopWorkers();
     QCOMPARE(UninitGlobal(), 0);
     delete window;
+    watch.Disarm();
     feeder.Stop();
     QCoreApplication::sendPostedEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(CallsAfterUnInit(sdk), QStringList());
     QCOMPARE(sdk.LiveSearches(), 0);
     QCOMPARE(sdk.LiveDevices(), 0);
-    QCOMPARE(watch.findings(), QStringList());
+    QVERIFY2(watch.findings().isEmpty(), qPrintable(watch.findings().join("; ")));
 }
 
 void EndOrderTest::firmwareDialogEnds_data() {
@@ -774,6 +839,7 @@ void EndOrderTest::firmwareDialogEnds() {
         VS_TRY_COMPARE(sdk.LivePushes(), 3);
         QVERIFY(sdk.EndPush("FW1", {{false, 100}}));  // its count is queued as the end begins
         armed = true;
+        watch.Arm();
         switch (end) {
         case END_CLOSE:
             WhenModalOf("QAffirmDialog", [](QWidget *question) {
@@ -810,13 +876,15 @@ void EndOrderTest::firmwareDialogEnds() {
         ProgramDialogFactory().OpenBatchUpdateDialog(devices, "admin", "pw", "/tmp/firmware.tgz", parent);
     }
     QVERIFY(ran);
+    RunDeferredDeletions();
     VS_TRY_VERIFY(dialog.isNull());
     delete parent;
+    watch.Disarm();
     QCoreApplication::sendPostedEvents();
     QCOMPARE(sdk.LivePushes(), 0);
     QCOMPARE(sdk.StaleFrees(), 0);
     QCOMPARE(sdk.LiveDevices(), 0);
-    QCOMPARE(watch.findings(), QStringList());
+    QVERIFY2(watch.findings().isEmpty(), qPrintable(watch.findings().join("; ")));
 }
 
 QTEST_MAIN(EndOrderTest)
