@@ -271,6 +271,13 @@ const char *EndName(int end) {
     }
 }
 
+// The rows of a window without sound: one per way it ends.
+void AddEndRows(const char *window, std::initializer_list<int> ends) {
+    QTest::addColumn<int>("end");
+    for (int end : ends)
+        QTest::addRow("%s, %s", window, EndName(end)) << end;
+}
+
 // Every sound object a pane holds, to see each of them go.
 QList<QPointer<QObject>> SoundObjects(QStreamWnd *pane) {
     QList<QPointer<QObject>> found;
@@ -287,7 +294,6 @@ bool AllGone(const QList<QPointer<QObject>> &objects) {
             return false;
     return true;
 }
-
 
 // The stored devices, once every store task posted before the call has run.
 int StoredDevices() {
@@ -726,9 +732,7 @@ void EndOrderTest::LivePreviewOfTheProgram(PreviewRow &row) {
 }
 
 void EndOrderTest::mainWindowEnds_data() {
-    QTest::addColumn<int>("end");
-    for (int end : {END_CLOSE, END_LANGUAGE_RESTART, END_PROGRAM_CLOSED, END_DELETED_WHILE_SHOWN})
-        QTest::addRow("main window, %s", EndName(end)) << end;
+    AddEndRows("main window", {END_CLOSE, END_LANGUAGE_RESTART, END_PROGRAM_CLOSED, END_DELETED_WHILE_SHOWN});
 }
 
 // The main window with its workers busy: the device list searching and beating, a reboot
@@ -797,9 +801,8 @@ void EndOrderTest::mainWindowEnds() {
 }
 
 void EndOrderTest::firmwareDialogEnds_data() {
-    QTest::addColumn<int>("end");
-    for (int end : {END_CLOSE, END_PARENT_DELETED, END_DELETED_WHILE_SHOWN, END_DEVICE_GONE, END_PROGRAM_CLOSED})
-        QTest::addRow("firmware update dialog, %s", EndName(end)) << end;
+    AddEndRows("firmware update dialog",
+               {END_CLOSE, END_PARENT_DELETED, END_DELETED_WHILE_SHOWN, END_DEVICE_GONE, END_PROGRAM_CLOSED});
 }
 
 // The batch firmware update with every push reporting progress from its own thread; one
