@@ -449,8 +449,6 @@ void EndOrderTest::initTestCase() {
     RegisterRecordMetaTypes();
     // Before anything asks for a sound device.
     pulse_ = std::make_unique<PrivatePulse>();
-    if (!pulse_->ok())
-        QSKIP("needs a PulseAudio daemon (pulseaudio) for listening and talk-back");
 }
 
 void EndOrderTest::cleanupTestCase() { pulse_.reset(); }
@@ -485,6 +483,8 @@ void EndOrderTest::previewEnds() {
     QFETCH(int, end);
     QFETCH(bool, listening);
     QFETCH(bool, talk);
+    if ((listening || talk) && !pulse_->ok())
+        QSKIP("needs a PulseAudio daemon (pulseaudio) for listening and talk-back");
     Program program({{"TIMER_PERCENT", 25}});
     QVERIFY(program.loaded && program.up);
     if (end == END_FOUR_G_CLOSE)
