@@ -96,5 +96,8 @@ int main(int argc, char *argv[]) {
                 VEX_LOG_ERR("the restarted program could not be started\n");
         }
     }
+    // What the window let go of on its way out for the event loop to delete (a preview's
+    // sound devices) goes now, the loop having ended.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return 0;
 }

@@ -84,6 +84,7 @@ private slots:
     void sameDeviceTwiceIsFreedOnce();
     void deletedWithItsParentFreesEveryPush();
     void noSchedulerFailsEveryDevice();
+    void outcomeWithoutAStoreIsDroppedOnce();
     void screenshotShowsTheCountInBlue();
     void chineseForm();
 
@@ -546,6 +547,22 @@ void BatchUpdateDialogTest::noSchedulerFailsEveryDevice() {
     QCOMPARE(StoredStatus("C1"), kFailure);
     QCOMPARE(StoredStatus("C2"), kFailure);
     QVERIFY(sdk.Calls("Login").isEmpty());
+}
+
+// Without the device store (gone at the program's end) an outcome has nowhere to go: the
+// store's refusal frees the record, which nobody frees again.
+void BatchUpdateDialogTest::outcomeWithoutAStoreIsDroppedOnce() {
+    FakeDeviceSdk sdk;
+    sdk.AcceptPushes(true);
+    AppSdkScope scope(&sdk);
+    const UpdateRun run = RunThroughFactory({DeviceRecord("C1", "10.9.0.2", 0), DeviceRecord("X1", "10.9.0.9", 3)},
+                                            [&](QWidget *) {
+                                                VS_TRY_COMPARE(sdk.LivePushes(), 1);
+                                                QVERIFY(sdk.EndPush("C1", {{false, 100}}));
+                                            });
+    QCOMPARE(run.lastText, CountText(0));
+    QCOMPARE(run.destroyed, 1);
+    QCOMPARE(sdk.LiveDevices(), 0);
 }
 
 // The form: the white rounded panel with its grey border and nothing around it, the dark

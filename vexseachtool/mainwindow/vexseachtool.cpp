@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDesktopWidget>
+#include <QDialog>
 #include <QListView>
 #include <QMenu>
 #include <QMutexLocker>
@@ -79,6 +80,9 @@ VexSeachTool::~VexSeachTool() {
 }
 
 void VexSeachTool::StopWorkers() {
+    // The dialogs it opened may hold devices of the SDK (a live preview its stream and its
+    // login): they end first, while the store and the SDK are still there.
+    qDeleteAll(findChildren<QDialog *>(QString(), Qt::FindDirectChildrenOnly));
     delete m_pDeviceList;
     m_pDeviceList = nullptr;
     m_pBatch->Stop();

@@ -55,8 +55,9 @@ public:
     // kRestartExitCode; other modes do nothing. Returns 0.
     int Quit(int mode);
 
-    // Deletes the device list and leaves the bus, so no worker of the window reaches the
-    // bus, the store or the SDK afterwards; main calls it before they go. Safe to repeat.
+    // Deletes the dialogs it opened and the device list and leaves the bus, so no worker of
+    // the window reaches the bus, the store or the SDK afterwards; main calls it before they
+    // go. Safe to repeat.
     void StopWorkers();
 
     // The search type: the index of the device-type combo (0 cameras, 1 NVRs, 2 ONVIF).

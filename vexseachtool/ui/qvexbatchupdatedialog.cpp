@@ -328,6 +328,5 @@ void QVexBatchUpdateDialog::ReportOutcome(const QString &deviceId, bool succeede
     } else {
         update->sStatus = tr("File transfer failure");
     }
-    if (DeviceStore_Update(update) != 0)
-        delete update;
+    DeviceStore_Update(update);  // the store's from here on, also when it refuses it
 }

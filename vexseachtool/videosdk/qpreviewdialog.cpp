@@ -44,9 +44,11 @@ void QPreviewDialog::InitUI() {
 
 void QPreviewDialog::OnButtonClose() { reject(); }
 
+// The preview ends at the close, not at the deletion that follows: a closed window takes
+// nothing more from the camera.
 void QPreviewDialog::reject() {
-    hide();
-    deleteLater();
+    m_pPreviewWnd->CloseDevice();
+    QMoveDialog::reject();
 }
 
 void QPreviewDialog::paintEvent(QPaintEvent *) {

@@ -1,6 +1,6 @@
 // A fixed-size dialog around one preview window for a device record and a pair of
 // credentials, with a painted title band and a close button. The preview starts when the
-// dialog is made and ends when it is deleted.
+// dialog is made and ends when it is closed, or else when it is deleted.
 #pragma once
 
 #include <QString>

@@ -124,10 +124,7 @@ void QPreviewWnd::RecvCheck4gIccid(QString iccid) {
         return;
     // A camera on mobile data: its stream is closed, the device stays logged in.
     m_pRenderWidget->setUpdatesEnabled(true);
-    if (DeviceSdk *sdk = AppDeviceSdk())
-        if (m_hStream)
-            sdk->StreamClose(m_hStream);
-    m_hStream = nullptr;
+    EndStream();
     if (m_bRecording)
         OnButtonActionRecord();
     if (m_bAudioOpen)

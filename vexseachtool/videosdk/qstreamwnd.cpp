@@ -4,6 +4,7 @@
 #include <QAudioFormat>
 #include <QAudioInput>
 #include <QAudioOutput>
+#include <QCoreApplication>
 #include <QFile>
 #include <QTimer>
 
@@ -185,6 +186,14 @@ void QStreamWnd::CloseStream() {
     m_hStream = nullptr;
 }
 
+// The stream's last events may still wait in the queue: they go with it, so nothing the
+// camera said reaches a pane that has stopped streaming, nor one on its way out (a queued
+// slot call reaches the object before any check of the slot could refuse it).
+void QStreamWnd::EndStream() {
+    CloseStream();
+    QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
+}
+
 void QStreamWnd::CloseDevice() {
     std::unique_lock<std::shared_mutex> lock(m_deviceLock);
     m_pRenderWidget->setUpdatesEnabled(true);
@@ -195,11 +204,12 @@ void QStreamWnd::CloseDevice() {
         StopRecord();
         EnableTalk(false);
         EnableAudio(false);
-        CloseStream();
+        EndStream();
         if (DeviceSdk *sdk = AppDeviceSdk())
             sdk->Logout(m_hDevice);
         m_hDevice = nullptr;
     }
+    ReleaseSoundDevices();
     if (m_pDisplay) {
         std::unique_lock<std::shared_mutex> frameLock(m_frameLock);
         m_pDisplay->Close();
@@ -356,10 +366,29 @@ void QStreamWnd::DropAudioOutput() {
     if (!m_pAudioOutput)
         return;
     m_pAudioOutput->stop();
-    delete m_pAudioOutput;
+    DeleteFromEventLoop(m_pAudioOutput);
     m_pAudioOutput = nullptr;
     m_pAudioOutputDevice = nullptr;
     m_nOutputRate = 0;
+}
+
+void QStreamWnd::ReleaseSoundDevices() {
+    if (m_pAudioInput) {
+        m_pAudioInput->stop();
+        DeleteFromEventLoop(m_pAudioInput);
+        m_pAudioInput = nullptr;
+        m_pTalkDevice = nullptr;
+    }
+    DropAudioOutput();
+}
+
+// The sound backend runs the event loop while it deletes a device. Inside a destructor (the
+// pane's, as a child of it, or a parent's) that loop would hand queued events to windows
+// half torn down; so a device leaves the pane at once, stopped, and is deleted by the event
+// loop itself.
+void QStreamWnd::DeleteFromEventLoop(QObject *device) {
+    device->setParent(nullptr);
+    device->deleteLater();
 }
 
 // GUI thread: hands the decoded sound to the output, making the output for the stream's

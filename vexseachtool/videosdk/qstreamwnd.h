@@ -60,8 +60,8 @@ public:
     virtual void StopRecord();
     // Logs in when no device is open; the request is kept only then.
     virtual void OpenDevice(tPreviewInfo info);
-    // Stops the recording, talk-back and listening, closes the stream and logs out; safe
-    // when nothing is open.
+    // Stops the recording, talk-back and listening, closes the stream (its queued events
+    // dropped), logs out and lets go of the sound devices; safe when nothing is open.
     virtual void CloseDevice();
 
     bool IsDeviceOpen();
@@ -83,6 +83,9 @@ signals:
     void SendRecordEvent(int code);
 
 protected:
+    // Closes the stream and drops its events still queued for the pane.
+    void EndStream();
+
     tPreviewInfo m_previewInfo;
     std::shared_mutex m_deviceLock;
     SdkStream *m_hStream = nullptr;
@@ -97,6 +100,10 @@ private:
     void OnAudioDrain();
     bool MakeAudioOutput(int sampleRate);
     void DropAudioOutput();
+    // Stops the microphone and the speaker and lets go of both (they are made again when
+    // asked for).
+    void ReleaseSoundDevices();
+    static void DeleteFromEventLoop(QObject *device);
     void OnWakePoll();
     void StopWaking();
 

@@ -34,10 +34,19 @@ QVexPreviewDialog::QVexPreviewDialog(const tVBatchInformation &device, const QSt
 }
 
 QVexPreviewDialog::~QVexPreviewDialog() {
-    // Ends the stream (joining its decoder) and logs out before the pane and its
-    // connections go; events still posted to this dialog are dropped with it.
-    ui->widget_preciew->CloseDevice();
+    EndPreview();
     delete ui;
+}
+
+// The preview ends in one order, at its close or else at its deletion, before the widgets
+// go: the pane closes the stream (joining its decoder), talk-back and listening with their
+// sound devices, and drops what was queued for it. Events already queued for this dialog
+// find it closing and change nothing, so a closed preview shows nothing the camera says
+// afterwards; they can only run while it is whole (no event loop runs in its teardown, and
+// Qt drops its queue with it).
+void QVexPreviewDialog::EndPreview() {
+    m_bClosing = true;
+    ui->widget_preciew->CloseDevice();
 }
 
 void QVexPreviewDialog::ConnectSignals() {
@@ -72,8 +81,8 @@ void QVexPreviewDialog::OpenPreview() {
 void QVexPreviewDialog::OnButtonClose() { reject(); }
 
 void QVexPreviewDialog::reject() {
-    hide();
-    deleteLater();
+    EndPreview();
+    QMoveDialog::reject();
 }
 
 void QVexPreviewDialog::RecvStreamEvent(int nevent) {

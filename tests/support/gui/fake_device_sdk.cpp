@@ -518,8 +518,20 @@ SdkStream *FakeDeviceSdk::StreamOpen(SdkDevice *device, int streamType, const tS
     return ToHandle<SdkStream>(raw);
 }
 
+void FakeDeviceSdk::SetStreamCloseHook(std::function<void()> hook) {
+    std::lock_guard<std::mutex> hold(lock_);
+    streamCloseHook_ = std::move(hook);
+}
+
 int FakeDeviceSdk::StreamClose(SdkStream *handle) {
     Log("StreamClose", "");
+    std::function<void()> hook;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        hook = streamCloseHook_;
+    }
+    if (hook)
+        hook();
     std::shared_ptr<Stream> stream;
     {
         std::lock_guard<std::mutex> hold(lock_);

@@ -99,6 +99,9 @@ public:
     int DeliverPicture(const tStreamVideoFrame &frame);
     int DeliverAudio(const tStreamAudioFrame &frame);
     int DeliverEvent(int code);
+    // Runs at the start of every StreamClose, on the caller's thread, while the stream is
+    // still open: lets a test have the decoder deliver while a close is on its way.
+    void SetStreamCloseHook(std::function<void()> hook);
     // Whether the newest open stream decodes its sound (StreamEnableAudio).
     bool NewestStreamAudio() const;
     // Recordings: the open ones, and an outcome code to each of their callbacks.
@@ -217,6 +220,7 @@ private:
     bool talkOpens_ = true;
     QByteArray talkBytes_;
     Stream *newestStream_ = nullptr;
+    std::function<void()> streamCloseHook_;
     bool acceptPushes_ = false;
     QVector<QString> refusedPushes_;
     std::shared_ptr<std::atomic<bool>> pushTicking_;
