@@ -16,15 +16,19 @@
 #include "media_tools.h"
 #include "QBaseDev.h"
 #include "Vex_HandleTable.h"
+#include "config_manage.h"
+#include "config_records.h"
 #include "flat_fixture.h"
 #include "gst_rtsp_server.h"
 #include "ipc_dev_types.h"
 #include "rtsp_face.h"
 #include "run_command.h"
+#include "settings_store.h"
 #include "stream_sink.h"
 #include "talk_face.h"
 #include "thread_names.h"
 #include "vs_rtsp_client.h"
+#include "vs_rtsp_clisession.h"
 #include "vxp_responder.h"
 
 namespace vs::test {
@@ -432,6 +436,157 @@ TEST_F(FlatCamera, VxpTextTravelsInsideTheCamerasSessionAndIsClassified)
     EXPECT_EQ(VEX_VXP_TEXT_EMPTY, Vex_Dev_SendVxpText(cam, "sim4g -act list", reply, sizeof reply, 300));
     EXPECT_STREQ("", reply);
     EXPECT_EQ(0, Vex_Dev_Logout(cam));
+}
+
+// What a camera's alarm handler does to read and change its cameras' settings when it
+// alarms: VXP text, a configuration read and a configuration write, to the alarming camera
+// itself, to a camera whose commands the same RTSP thread serves, and to one on another
+// thread. The RTSP client runs two threads here and places sessions on them in turn (each
+// camera its main session, which carries the commands, then its sub session); a GStreamer
+// camera's live stream shares the alarming camera's thread.
+class AlarmHandlerCalls : public FlatSdk {
+protected:
+    struct Camera {
+        std::shared_ptr<SettingsStore> store = std::make_shared<SettingsStore>();
+        std::unique_ptr<CameraRtspFace> face;  // made inside the test's namespace
+        VexDevHandle dev = nullptr;
+        int ntpPort = 0;  // this camera's own, so an answer tells whose it is
+    };
+    // What the handler got from one camera.
+    struct Answers {
+        int text = -100, get = -100, set = -100, ntpPort = -1;
+        std::string reply;
+    };
+
+    void SetUp() override
+    {
+        FlatSdk::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        rtsp_client_lib_uninit();
+        ASSERT_EQ(0, rtsp_client_lib_init(2));
+    }
+    void TearDown() override
+    {
+        Vex_ClearAlarmCallback();
+        for (Camera* c : {&alarming_, &sameThread_, &otherThread_})
+            if (c->dev)
+                Vex_Dev_Logout(c->dev);
+        if (streaming_)
+            Vex_Dev_Logout(streaming_);
+        FlatSdk::TearDown();
+    }
+
+    // The face sends no pictures: without a long data limit its session would fail.
+    void log_in(Camera& c, const std::string& id, int ntpPort)
+    {
+        c.face = std::make_unique<CameraRtspFace>(c.store);
+        c.ntpPort = ntpPort;
+        c.store->setValue("ntpcfg", "ntpport", std::to_string(ntpPort));
+        tDevLoginInfo info = login_info(0, DEV_TYPE_IPC, id, "127.0.0.1", c.face->port());
+        c.dev = Vex_Dev_LoginEx(&info, 10 * 60 * 1000);
+        ASSERT_NE(nullptr, c.dev);
+        ASSERT_TRUE(eventually([&] { return Vex_Dev_GetState(c.dev) == VEX_STATE_CONNECTED; })) << id;
+    }
+
+    // The RTSP thread that serves the device's main session.
+    static vs_scheduler_t* command_thread(VexDevHandle device)
+    {
+        vex::Held<vex::QBaseDev> dev(device, vex::HandleKind::Device);
+        tIPCDev* record = vex::LayerAs<tIPCDev>(dev->Layer());
+        return record->session[0]->rtsp_sess->scheduler;
+    }
+
+    // Runs in the handler: the three calls to c, then a look at the live stream.
+    static Answers ask(const Camera& c)
+    {
+        Answers a;
+        char reply[256] = "";
+        a.text = Vex_Dev_SendVxpText(c.dev, "sysctrl -act list", reply, sizeof reply, 2000);
+        a.reply = reply;
+        tNtpCfg ntp{};
+        ntp.cfgSize = sizeof ntp;
+        a.get = Vex_Dev_ConfigGet(c.dev, IPC_CONF_GET_NTP, &ntp);
+        a.ntpPort = ntp.ntpport;
+        ntp.ntpport = c.ntpPort + 100;
+        a.set = Vex_Dev_ConfigSet(c.dev, IPC_CONF_SET_NTP, &ntp);
+        return a;
+    }
+
+    Camera alarming_, sameThread_, otherThread_;
+    VexDevHandle streaming_ = nullptr;
+};
+
+TEST_F(AlarmHandlerCalls, EachCameraAnswersTheHandlerAndTheSharedThreadGoesOnServing)
+{
+    log_in(alarming_, "CAM-ALARMING", 1001);
+    log_in(sameThread_, "CAM-SAME-THREAD", 1002);
+    vs_test::GstRtspServer server(small_camera());
+    REQUIRE_GST_SERVER(server);
+    tDevLoginInfo info = login_info(0, DEV_TYPE_IPC, "CAM-STREAMING", "127.0.0.1", server.port());
+    streaming_ = Vex_Dev_Login(&info);
+    // One session more moves the turn on: the next camera's main session goes to the other thread.
+    rtsp_client_close_session(rtsp_client_create_session(nullptr, nullptr, nullptr));
+    log_in(otherThread_, "CAM-OTHER-THREAD", 1003);
+    ASSERT_TRUE(eventually([&] { return Vex_Dev_GetState(streaming_) == VEX_STATE_CONNECTED; }));
+    ASSERT_EQ(command_thread(alarming_.dev), command_thread(sameThread_.dev));
+    ASSERT_EQ(command_thread(alarming_.dev), command_thread(streaming_));
+    ASSERT_NE(command_thread(alarming_.dev), command_thread(otherThread_.dev));
+
+    StreamSink sink;
+    tStreamCallback cb = sink.callbacks();
+    VexStreamHandle stream = Vex_DevStream_Open(streaming_, STREAM_TYPE_MAIN, &cb);
+    ASSERT_TRUE(eventually([&] { return sink.pictures() >= 3; }));
+
+    struct Run {
+        AlarmHandlerCalls::Camera* cameras[3];
+        StreamSink* sink;
+        Answers answers[3];
+        bool streamed = false;
+        std::atomic<bool> once{false}, done{false};
+    } run{{&alarming_, &sameThread_, &otherThread_}, &sink, {}};
+    for (Camera* c : run.cameras)
+        c->store->clearCommands();
+    ASSERT_EQ(1, Vex_SetAlarmCallback(
+                     [](const char*, const char*, int, void* user) {
+                         Run* r = static_cast<Run*>(user);
+                         if (r->once.exchange(true))
+                             return;
+                         for (int i = 0; i < 3; i++)
+                             r->answers[i] = ask(*r->cameras[i]);
+                         // Its other sessions are served meanwhile: the live stream goes on.
+                         const int pictures = r->sink->pictures();
+                         r->streamed = eventually([&] { return r->sink->pictures() >= pictures + 10; });
+                         r->done = true;
+                     },
+                     &run));
+    alarming_.face->send_alarm("TYPE=MOTIONDETECT");
+    // Generous: without their answers the calls would wait out their time-outs first.
+    ASSERT_TRUE(eventually([&] { return run.done.load(); }, 2 * kEventLimitMs)) << "the handler did not return";
+
+    const char* names[] = {"the alarming camera", "a camera of the same RTSP thread", "a camera of another thread"};
+    for (int i = 0; i < 3; i++) {
+        SCOPED_TRACE(names[i]);
+        const Camera& c = *run.cameras[i];
+        const Answers& a = run.answers[i];
+        EXPECT_EQ(VEX_VXP_TEXT_SUCCESS, a.text);
+        EXPECT_EQ(0, a.reply.rfind("[Success]arben=0;", 0)) << a.reply;
+        EXPECT_EQ(0, a.get);
+        EXPECT_EQ(c.ntpPort, a.ntpPort);
+        EXPECT_EQ(0, a.set);
+        EXPECT_EQ(std::to_string(c.ntpPort + 100), c.store->value("ntpcfg", "ntpport"));
+        const std::vector<std::string> commands = c.store->commands();
+        EXPECT_EQ(3u, commands.size()) << "each call sends its command once";
+        if (commands.size() == 3) {
+            EXPECT_EQ("sysctrl -act list", commands[0]);
+            EXPECT_EQ("ntpcfg -act list", commands[1]);
+            EXPECT_EQ(0u, commands[2].rfind("ntpcfg -act set", 0)) << commands[2];
+        }
+    }
+    EXPECT_TRUE(run.streamed) << "the stream on the alarming camera's thread stopped while the handler ran";
+    EXPECT_EQ(1, Vex_ClearAlarmCallback());
+    EXPECT_EQ(1, Vex_DevStream_Close(stream));
+    sink.closed();
 }
 
 // Without the RTSP library no session can be made: the camera's sessions fail at login, and

@@ -65,6 +65,8 @@ int OpenDeliveries()
 int CloseDeliveries()
 {
     vex::CloseGate();
+    // No alarm is queued from now on: the alarms still waiting go with their thread.
+    ipc_dev_alarm_end_deliveries();
     // What callbacks ended on their own threads (a decoder deleted from its own picture
     // callback, say) is finished before the layers it used end.
     vs_finisher_drain();
