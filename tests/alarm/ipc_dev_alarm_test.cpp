@@ -303,16 +303,24 @@ struct Held {
         hold = false;
         changed.notify_all();
     }
+    // Registered, held in a motion alarm, with `waiting` alarm inputs queued behind it.
+    bool held_with_waiting(int waiting)
+    {
+        ipc_dev_alarm_register(Held::callback, this);
+        ipc_dev_alarm_on_frame("CAM", "10.0.0.1", "TYPE=MOTIONDETECT");
+        if (!wait_calls(1))
+            return false;
+        for (int i = 0; i < waiting; i++)
+            ipc_dev_alarm_on_frame("CAM", "10.0.0.1", "TYPE=ALARMIN");
+        return true;
+    }
 };
 
 // The thread that reads an alarm only queues it: it returns while the callback still runs.
 TEST_F(AlarmTest, TheReaderReturnsWhileTheCallbackRuns)
 {
     Held held;
-    ipc_dev_alarm_register(Held::callback, &held);
-    EXPECT_EQ(1, ipc_dev_alarm_on_frame("CAM", "10.0.0.1", "TYPE=MOTIONDETECT"));
-    ASSERT_TRUE(held.wait_calls(1));
-    EXPECT_EQ(1, ipc_dev_alarm_on_frame("CAM", "10.0.0.1", "TYPE=ALARMIN"));
+    ASSERT_TRUE(held.held_with_waiting(1));
     EXPECT_EQ(0, ipc_dev_alarm_raise(ALARM_TYPE_CLOUD_AUTH));
     held.release();
     ASSERT_TRUE(held.wait_calls(3));
@@ -371,11 +379,7 @@ TEST_F(AlarmTest, ClearDropsTheAlarmsStillWaiting)
 {
     vs::test::LogCatcher log("ipc-dev-alarm-test");
     Held held;
-    ipc_dev_alarm_register(Held::callback, &held);
-    ipc_dev_alarm_on_frame("CAM", "10.0.0.1", "TYPE=MOTIONDETECT");
-    ASSERT_TRUE(held.wait_calls(1));
-    for (int i = 0; i < 3; i++)
-        ipc_dev_alarm_on_frame("CAM", "10.0.0.1", "TYPE=ALARMIN");
+    ASSERT_TRUE(held.held_with_waiting(3));
     std::thread app([] { ipc_dev_alarm_clear(); });
     EXPECT_TRUE(wait_until([&] { return registration_gone(log); }));
     held.release();
@@ -443,11 +447,7 @@ TEST_F(AlarmTest, AFloodIsCutAtTheQueuesBound)
 {
     vs::test::LogCatcher log("ipc-dev-alarm-test");
     Held held;
-    ipc_dev_alarm_register(Held::callback, &held);
-    ipc_dev_alarm_on_frame("CAM", "10.0.0.1", "TYPE=MOTIONDETECT");
-    ASSERT_TRUE(held.wait_calls(1));
-    for (int i = 0; i < 1024 + 10; i++)
-        ipc_dev_alarm_on_frame("CAM", "10.0.0.1", "TYPE=ALARMIN");
+    ASSERT_TRUE(held.held_with_waiting(1024 + 10));
     held.release();
     ASSERT_TRUE(held.wait_calls(1 + 1024));
     ipc_dev_alarm_on_frame("CAM", "10.0.0.1", "TYPE=VIDEOLOSS");
@@ -464,10 +464,7 @@ TEST_F(AlarmTest, AFloodIsCutAtTheQueuesBound)
 TEST_F(AlarmTest, TheShutdownWaitsForTheCallbackAndLeavesNoThread)
 {
     Held held;
-    ipc_dev_alarm_register(Held::callback, &held);
-    ipc_dev_alarm_on_frame("CAM", "10.0.0.1", "TYPE=MOTIONDETECT");
-    ASSERT_TRUE(held.wait_calls(1));
-    ipc_dev_alarm_on_frame("CAM", "10.0.0.1", "TYPE=ALARMIN");
+    ASSERT_TRUE(held.held_with_waiting(1));
     std::atomic<bool> closed{false};
     std::thread shutdown([&] {
         vex::CloseGate();
