@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -382,9 +383,11 @@ TEST_F(AlarmTest, ClearDropsTheAlarmsStillWaiting)
     ASSERT_TRUE(held.held_with_waiting(3));
     std::thread app([] { ipc_dev_alarm_clear(); });
     EXPECT_TRUE(wait_until([&] { return registration_gone(log); }));
+    // Registered again while the clear still waits for the callback: what waited before the
+    // clear must not reach the new registration.
+    ipc_dev_alarm_register(record_alarm, nullptr);
     held.release();
     app.join();
-    ipc_dev_alarm_register(record_alarm, nullptr);
     ASSERT_TRUE(marker_delivered());
     EXPECT_EQ(1, held.calls) << "alarms queued before the clear were delivered after it";
     EXPECT_EQ(std::vector<int>{kMarker}, g_recorder.codes());
@@ -403,7 +406,10 @@ TEST_F(AlarmTest, CallbackMayClearItself)
     ipc_dev_alarm_register(clearing_callback, nullptr);
     ipc_dev_alarm_raise(ALARM_TYPE_CLOUD_AUTH);
     ipc_dev_alarm_raise(ALARM_TYPE_CLOUD_AUTH);
-    ASSERT_TRUE(g_recorder.wait_for(1));
+    if (!g_recorder.wait_for(1)) {
+        ADD_FAILURE() << "the clear from inside the callback waits for that callback";
+        _exit(1);  // the delivery thread is stuck for good
+    }
     ipc_dev_alarm_register(record_alarm, nullptr);
     ASSERT_TRUE(marker_delivered());
     EXPECT_EQ((std::vector<int>{ALARM_TYPE_CLOUD_AUTH, kMarker}), g_recorder.codes());
@@ -452,7 +458,8 @@ TEST_F(AlarmTest, AFloodIsCutAtTheQueuesBound)
     ASSERT_TRUE(held.wait_calls(1 + 1024));
     ipc_dev_alarm_on_frame("CAM", "10.0.0.1", "TYPE=VIDEOLOSS");
     ASSERT_TRUE(held.wait_calls(1 + 1024 + 1));
-    EXPECT_TRUE(log.wait_contains("10 alarms dropped while the alarm queue was full"));
+    // Both lines come from the calls of this thread, before they returned.
+    EXPECT_EQ(1u, log.count_containing("10 alarms dropped while the alarm queue was full"));
     ipc_dev_alarm_clear();
     EXPECT_EQ(1 + 1024 + 1, held.calls);
     EXPECT_EQ(2, held.codes.back());
