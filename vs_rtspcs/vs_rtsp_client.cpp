@@ -323,6 +323,8 @@ int rtsp_client_set_avdata_timeout(VRTSPCliSession *s, int ms)
     return 0;
 }
 
+int rtsp_client_is_session_thread(VRTSPCliSession *s) { return s && vs_scheduler_is_self(s->scheduler) ? 1 : 0; }
+
 rtsp_trans *rtsp_client_do_vxpcmd(VRTSPCliSession *s, const char *text, rtsp_client_trans_cb callback, void *user,
                                   int timeout_ms)
 {

@@ -1,35 +1,97 @@
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "delivery_gate.h"
+#include "event_limit.h"
 #include "ipc_dev_alarm.h"
 #include "log_catcher.h"
+#include "thread_names.h"
 
 namespace {
+
+using vs::test::kEventLimit;
+using vs::test::wait_until;
 
 struct Delivered {
     std::string id, ip;
     bool null_texts = false;
     int code = -100;
     void *user = nullptr;
+    std::string thread;
 };
 
-std::vector<Delivered> g_delivered;
+// What the callback received, in order, from the delivery thread.
+class Recorder {
+public:
+    void add(const char *id, const char *ip, int code, void *user)
+    {
+        Delivered d;
+        d.null_texts = !id && !ip;
+        d.id = id ? id : "";
+        d.ip = ip ? ip : "";
+        d.code = code;
+        d.user = user;
+        char name[32] = "";
+        pthread_getname_np(pthread_self(), name, sizeof name);
+        d.thread = name;
+        std::lock_guard<std::mutex> hold(lock_);
+        seen_.push_back(d);
+        added_.notify_all();
+    }
+    // Waits until n alarms came; false after the event limit.
+    bool wait_for(size_t n)
+    {
+        std::unique_lock<std::mutex> hold(lock_);
+        return added_.wait_for(hold, kEventLimit, [&] { return seen_.size() >= n; });
+    }
+    std::vector<Delivered> seen()
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        return seen_;
+    }
+    std::vector<int> codes()
+    {
+        std::vector<int> out;
+        for (const Delivered &d : seen())
+            out.push_back(d.code);
+        return out;
+    }
+    void clear()
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        seen_.clear();
+    }
 
-void record_alarm(const char *id, const char *ip, int code, void *user)
+private:
+    std::mutex lock_;
+    std::condition_variable added_;
+    std::vector<Delivered> seen_;
+};
+
+Recorder g_recorder;
+
+void record_alarm(const char *id, const char *ip, int code, void *user) { g_recorder.add(id, ip, code, user); }
+
+// A marker raised last: once it came, every alarm queued before it has been delivered.
+constexpr int kMarker = 99;
+bool marker_delivered()
 {
-    Delivered d;
-    d.null_texts = !id && !ip;
-    d.id = id ? id : "";
-    d.ip = ip ? ip : "";
-    d.code = code;
-    d.user = user;
-    g_delivered.push_back(d);
+    ipc_dev_alarm_raise(kMarker);
+    return wait_until([] {
+        std::vector<int> codes = g_recorder.codes();
+        return !codes.empty() && codes.back() == kMarker;
+    });
 }
 
 class AlarmTest : public ::testing::Test {
@@ -37,7 +99,7 @@ protected:
     void SetUp() override
     {
         ipc_dev_alarm_clear();
-        g_delivered.clear();
+        g_recorder.clear();
     }
     void TearDown() override { ipc_dev_alarm_clear(); }
 };
@@ -98,24 +160,35 @@ TEST_F(AlarmTest, UnknownTypeIsRefusedAndLogged)
     EXPECT_TRUE(log.wait_contains("_alarm_parse_type error! frame:TYPE=SMOKEDETECT"));
 }
 
-TEST_F(AlarmTest, AlarmFramesReachTheCallbackStreamStatesDoNot)
+// Alarms reach the callback on the delivery thread, in the order they came, with copies of
+// the camera's texts; stream states and unknown texts never do.
+TEST_F(AlarmTest, AlarmsComeInOrderOnTheDeliveryThreadStreamStatesDoNot)
 {
     int user = 0;
     EXPECT_EQ(1, ipc_dev_alarm_register(record_alarm, &user));
     char streamErr[256];
     snprintf(streamErr, sizeof(streamErr), "TYPE=KVT_STREAMERR;DEV_ERR=%d;STREAM_STATE=%d;", 3, 0);
+    std::string id = "CAM-1_NVRIPC_3", ip = "192.168.1.20";
     const char *frames[] = {"TYPE=KVT_PLAYING", streamErr, "TYPE=SMOKEDETECT", "TYPE=MOTIONDETECT;X=1",
                             "TYPE=FACERECOGDETECT"};
     for (const char *f : frames) {
-        EXPECT_EQ(1, ipc_dev_alarm_on_frame("CAM-1_NVRIPC_3", "192.168.1.20", f));
+        EXPECT_EQ(1, ipc_dev_alarm_on_frame(id.c_str(), ip.c_str(), f));
     }
-    ASSERT_EQ(2u, g_delivered.size());
-    EXPECT_EQ(4, g_delivered[0].code);
-    EXPECT_EQ(23, g_delivered[1].code);
-    for (const Delivered &d : g_delivered) {
-        EXPECT_EQ("CAM-1_NVRIPC_3", d.id);
-        EXPECT_EQ("192.168.1.20", d.ip);
+    EXPECT_EQ(0, ipc_dev_alarm_raise(ALARM_TYPE_CLOUD_AUTH));
+    EXPECT_EQ(1, ipc_dev_alarm_on_frame(id.c_str(), ip.c_str(), "TYPE=VIDEOLOSS"));
+    id.assign(id.size(), 'x');  // the reader's texts go once it returned
+    ip.assign(ip.size(), 'x');
+    ASSERT_TRUE(marker_delivered());
+    const std::vector<Delivered> seen = g_recorder.seen();
+    ASSERT_EQ(5u, seen.size());
+    EXPECT_EQ((std::vector<int>{4, 23, ALARM_TYPE_CLOUD_AUTH, 2, kMarker}), g_recorder.codes());
+    for (const Delivered &d : seen) {
+        const bool camera = d.code != ALARM_TYPE_CLOUD_AUTH && d.code != kMarker;
+        EXPECT_EQ(camera ? "CAM-1_NVRIPC_3" : "", d.id) << d.code;
+        EXPECT_EQ(camera ? "192.168.1.20" : "", d.ip) << d.code;
+        EXPECT_EQ(!camera, d.null_texts) << d.code;
         EXPECT_EQ(&user, d.user);
+        EXPECT_EQ("alarmDeliver", d.thread);
     }
 }
 
@@ -129,23 +202,25 @@ TEST_F(AlarmTest, WithoutCallbackFramesAreNotDecoded)
     _alarm_parse_type("marker-after-frame", nullptr);
     ASSERT_TRUE(log.wait_contains("marker-after-frame"));
     EXPECT_FALSE(log.any_contains("TYPE=NOSUCHTHING"));
-    EXPECT_TRUE(g_delivered.empty());
+    ipc_dev_alarm_register(record_alarm, nullptr);
+    ASSERT_TRUE(marker_delivered());
+    EXPECT_EQ(std::vector<int>{kMarker}, g_recorder.codes());
 }
 
 TEST_F(AlarmTest, SecondRegistrationKeepsTheFirst)
 {
     int first = 0, second = 0;
     ipc_dev_alarm_register(record_alarm, &first);
-    EXPECT_EQ(1, ipc_dev_alarm_register([](const char *, const char *, int, void *) { FAIL(); }, &second));
+    EXPECT_EQ(1, ipc_dev_alarm_register([](const char *, const char *, int, void *) { ADD_FAILURE(); }, &second));
     ipc_dev_alarm_on_frame("CAM", "10.0.0.1", "TYPE=DISKFULL");
-    ASSERT_EQ(1u, g_delivered.size());
-    EXPECT_EQ(&first, g_delivered[0].user);
+    ASSERT_TRUE(g_recorder.wait_for(1));
+    EXPECT_EQ(&first, g_recorder.seen()[0].user);
     // After a clear a new registration takes effect.
     ipc_dev_alarm_clear();
     ipc_dev_alarm_register(record_alarm, &second);
     ipc_dev_alarm_on_frame("CAM", "10.0.0.1", "TYPE=DISKFULL");
-    ASSERT_EQ(2u, g_delivered.size());
-    EXPECT_EQ(&second, g_delivered[1].user);
+    ASSERT_TRUE(g_recorder.wait_for(2));
+    EXPECT_EQ(&second, g_recorder.seen()[1].user);
 }
 
 TEST_F(AlarmTest, RaisedCodeComesWithoutDeviceTexts)
@@ -153,10 +228,11 @@ TEST_F(AlarmTest, RaisedCodeComesWithoutDeviceTexts)
     int user = 0;
     ipc_dev_alarm_register(record_alarm, &user);
     EXPECT_EQ(0, ipc_dev_alarm_raise(ALARM_TYPE_CLOUD_AUTH));
-    ASSERT_EQ(1u, g_delivered.size());
-    EXPECT_TRUE(g_delivered[0].null_texts);
-    EXPECT_EQ(25, g_delivered[0].code);
-    EXPECT_EQ(&user, g_delivered[0].user);
+    ASSERT_TRUE(g_recorder.wait_for(1));
+    const Delivered d = g_recorder.seen()[0];
+    EXPECT_TRUE(d.null_texts);
+    EXPECT_EQ(25, d.code);
+    EXPECT_EQ(&user, d.user);
 }
 
 // Session threads deliver while the application registers and clears: every call must see
@@ -197,6 +273,63 @@ TEST_F(AlarmTest, ClearWhileDeliveringNeverSplitsThePair)
     EXPECT_EQ(0, g_mismatch.load());
 }
 
+// A callback held until the test lets it go; counts how many run at once.
+struct Held {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool hold = true;
+    int inside = 0, most = 0, calls = 0;
+    std::vector<int> codes;
+
+    static void callback(const char *, const char *, int code, void *user)
+    {
+        Held *h = static_cast<Held *>(user);
+        std::unique_lock<std::mutex> g(h->lock);
+        h->calls++;
+        h->codes.push_back(code);
+        h->most = std::max(h->most, ++h->inside);
+        h->changed.notify_all();
+        h->changed.wait(g, [h] { return !h->hold; });
+        h->inside--;
+        h->changed.notify_all();
+    }
+    bool wait_calls(int n)
+    {
+        std::unique_lock<std::mutex> g(lock);
+        return changed.wait_for(g, kEventLimit, [&] { return calls >= n; });
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> g(lock);
+        hold = false;
+        changed.notify_all();
+    }
+    // Registered, held in a motion alarm, with `waiting` alarm inputs queued behind it.
+    bool held_with_waiting(int waiting)
+    {
+        ipc_dev_alarm_register(Held::callback, this);
+        ipc_dev_alarm_on_frame("CAM", "10.0.0.1", "TYPE=MOTIONDETECT");
+        if (!wait_calls(1))
+            return false;
+        for (int i = 0; i < waiting; i++)
+            ipc_dev_alarm_on_frame("CAM", "10.0.0.1", "TYPE=ALARMIN");
+        return true;
+    }
+};
+
+// The thread that reads an alarm only queues it: it returns while the callback still runs.
+TEST_F(AlarmTest, TheReaderReturnsWhileTheCallbackRuns)
+{
+    Held held;
+    ASSERT_TRUE(held.held_with_waiting(1));
+    EXPECT_EQ(0, ipc_dev_alarm_raise(ALARM_TYPE_CLOUD_AUTH));
+    held.release();
+    ASSERT_TRUE(held.wait_calls(3));
+    ipc_dev_alarm_clear();
+    EXPECT_EQ((std::vector<int>{4, 5, ALARM_TYPE_CLOUD_AUTH}), held.codes);
+    EXPECT_EQ(1, held.most) << "callbacks ran at once";
+}
+
 // The application frees its user value once the clear has returned: a delivery that took the
 // registration before the clear must be over by then.
 std::atomic<bool> g_in_callback{false};
@@ -229,11 +362,43 @@ TEST_F(AlarmTest, ClearReturnsOnlyAfterRunningDeliveries)
     EXPECT_TRUE(cleared.load());
 }
 
-// A callback may clear the registration itself without waiting for its own delivery.
+// True once no callback is registered: a frame is then not even decoded, so an unknown text
+// logs nothing before the marker line that follows it.
+bool registration_gone(vs::test::LogCatcher &log)
+{
+    static int probes = 0;
+    const std::string probe = "TYPE=PROBE-" + std::to_string(++probes);
+    ipc_dev_alarm_on_frame("CAM", "10.0.0.1", probe.c_str());
+    const std::string marker = "probe marker " + std::to_string(probes);
+    _alarm_parse_type(marker.c_str(), nullptr);
+    return log.wait_contains(marker) && !log.any_contains(probe);
+}
+
+// The alarms still waiting when the clear comes are never delivered, to the next
+// registration neither.
+TEST_F(AlarmTest, ClearDropsTheAlarmsStillWaiting)
+{
+    vs::test::LogCatcher log("ipc-dev-alarm-test");
+    Held held;
+    ASSERT_TRUE(held.held_with_waiting(3));
+    std::thread app([] { ipc_dev_alarm_clear(); });
+    EXPECT_TRUE(wait_until([&] { return registration_gone(log); }));
+    // Registered again while the clear still waits for the callback: what waited before the
+    // clear must not reach the new registration.
+    ipc_dev_alarm_register(record_alarm, nullptr);
+    held.release();
+    app.join();
+    ASSERT_TRUE(marker_delivered());
+    EXPECT_EQ(1, held.calls) << "alarms queued before the clear were delivered after it";
+    EXPECT_EQ(std::vector<int>{kMarker}, g_recorder.codes());
+}
+
+// A callback may clear the registration itself without waiting for its own delivery; what
+// was queued behind it is dropped.
 void clearing_callback(const char *, const char *, int code, void *)
 {
     ipc_dev_alarm_clear();
-    record_alarm(nullptr, nullptr, code, nullptr);
+    g_recorder.add(nullptr, nullptr, code, nullptr);
 }
 
 TEST_F(AlarmTest, CallbackMayClearItself)
@@ -241,7 +406,91 @@ TEST_F(AlarmTest, CallbackMayClearItself)
     ipc_dev_alarm_register(clearing_callback, nullptr);
     ipc_dev_alarm_raise(ALARM_TYPE_CLOUD_AUTH);
     ipc_dev_alarm_raise(ALARM_TYPE_CLOUD_AUTH);
-    EXPECT_EQ(1u, g_delivered.size());
+    if (!g_recorder.wait_for(1)) {
+        ADD_FAILURE() << "the clear from inside the callback waits for that callback";
+        _exit(1);  // the delivery thread is stuck for good
+    }
+    ipc_dev_alarm_register(record_alarm, nullptr);
+    ASSERT_TRUE(marker_delivered());
+    EXPECT_EQ((std::vector<int>{ALARM_TYPE_CLOUD_AUTH, kMarker}), g_recorder.codes());
+}
+
+// An alarm raised from inside the callback (a handler whose call makes the cloud layer raise
+// code 25) waits for its turn: it is never delivered inside the running one.
+void raising_callback(const char *, const char *, int code, void *)
+{
+    static std::atomic<int> depth{0};
+    const int inside = ++depth;
+    if (code == 4)
+        ipc_dev_alarm_raise(ALARM_TYPE_CLOUD_AUTH);
+    g_recorder.add(nullptr, nullptr, inside == 1 ? code : -inside, nullptr);
+    --depth;
+}
+
+TEST_F(AlarmTest, AnAlarmRaisedInsideTheCallbackComesAfterIt)
+{
+    ipc_dev_alarm_register(raising_callback, nullptr);
+    ipc_dev_alarm_on_frame("CAM", "10.0.0.1", "TYPE=MOTIONDETECT");
+    ASSERT_TRUE(g_recorder.wait_for(2));
+    EXPECT_EQ((std::vector<int>{4, ALARM_TYPE_CLOUD_AUTH}), g_recorder.codes());
+}
+
+// Inside the callback the thread counts as inside a delivery, so the calls refused inside
+// callbacks are refused there.
+TEST_F(AlarmTest, TheCallbackRunsInsideADelivery)
+{
+    static std::atomic<int> inside{-1};
+    ipc_dev_alarm_register([](const char *, const char *, int, void *) { inside = vex::InDelivery() ? 1 : 0; },
+                           nullptr);
+    ipc_dev_alarm_raise(ALARM_TYPE_CLOUD_AUTH);
+    EXPECT_TRUE(wait_until([] { return inside.load() >= 0; }));
+    EXPECT_EQ(1, inside.load());
+}
+
+// A flood of alarms while the callback is held: the queue keeps 1024, drops the rest with
+// one line, and counts them once there is room again.
+TEST_F(AlarmTest, AFloodIsCutAtTheQueuesBound)
+{
+    vs::test::LogCatcher log("ipc-dev-alarm-test");
+    Held held;
+    ASSERT_TRUE(held.held_with_waiting(1024 + 10));
+    held.release();
+    ASSERT_TRUE(held.wait_calls(1 + 1024));
+    ipc_dev_alarm_on_frame("CAM", "10.0.0.1", "TYPE=VIDEOLOSS");
+    ASSERT_TRUE(held.wait_calls(1 + 1024 + 1));
+    // Both lines come from the calls of this thread, before they returned.
+    EXPECT_EQ(1u, log.count_containing("10 alarms dropped while the alarm queue was full"));
+    ipc_dev_alarm_clear();
+    EXPECT_EQ(1 + 1024 + 1, held.calls);
+    EXPECT_EQ(2, held.codes.back());
+    EXPECT_EQ(1u, log.count_containing("alarm queue full (1024 waiting): alarm 5 dropped"));
+}
+
+// The SDK's shutdown: it waits for the callback under way (the gate's close), then the
+// delivery thread ends with the alarms still waiting, and none is queued until the next start.
+TEST_F(AlarmTest, TheShutdownWaitsForTheCallbackAndLeavesNoThread)
+{
+    Held held;
+    ASSERT_TRUE(held.held_with_waiting(1));
+    std::atomic<bool> closed{false};
+    std::thread shutdown([&] {
+        vex::CloseGate();
+        closed = true;
+        ipc_dev_alarm_end_deliveries();
+    });
+    EXPECT_TRUE(wait_until([] { return vex::ClosingWaitsForPasses(); }));
+    EXPECT_FALSE(closed.load());
+    held.release();
+    shutdown.join();
+    EXPECT_EQ(0, threads_named("alarmDeliver"));
+    ipc_dev_alarm_on_frame("CAM", "10.0.0.1", "TYPE=VIDEOLOSS");
+    EXPECT_EQ(0, threads_named("alarmDeliver")) << "an alarm of the shut-down SDK made the thread again";
+    vex::OpenGate();
+    ipc_dev_alarm_on_frame("CAM", "10.0.0.1", "TYPE=DISKFULL");
+    ASSERT_TRUE(held.wait_calls(2));
+    ipc_dev_alarm_clear();
+    EXPECT_EQ((std::vector<int>{4, 9}), held.codes);
+    EXPECT_EQ(1, threads_named("alarmDeliver"));
 }
 
 }  // namespace

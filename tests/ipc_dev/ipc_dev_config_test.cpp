@@ -259,16 +259,22 @@ TEST_F(IpcDevConfig, AlarmTextReachesCallbackAndRing)
     face_->send_alarm("TYPE=MOTIONDETECT;CHN=0;");
     face_->send_alarm("TYPE=KVT_PLAYING");
     EXPECT_TRUE(eventually([&] { return ring_texts(ipc_dev_get_shmbuf(dev_, 0, 0)).size() == 2; }));
+    // The alarm comes on the alarm thread; an alarm raised after the texts comes after it.
+    ipc_dev_alarm_raise(ALARM_TYPE_CLOUD_AUTH);
+    EXPECT_TRUE(eventually([&] {
+        std::lock_guard<std::mutex> lk(seen.mu);
+        return !seen.calls.empty() && seen.calls.back().second == ALARM_TYPE_CLOUD_AUTH;
+    }));
     ipc_dev_alarm_clear();
     std::lock_guard<std::mutex> lk(seen.mu);
-    ASSERT_EQ(1u, seen.calls.size()) << "stream states do not reach the alarm callback";
+    ASSERT_EQ(2u, seen.calls.size()) << "stream states do not reach the alarm callback";
     EXPECT_EQ("CAM-VXP", seen.calls[0].first);
     EXPECT_EQ(4, seen.calls[0].second);
 }
 
 // An alarm handler that logs its camera in and out again (a pop-up preview) while the layer
-// stops: the stop closes the camera's sessions, and so waits for the handler's RTSP thread,
-// without holding the lock the handler's login takes.
+// stops: the stop closes the camera's sessions, which waits for their RTSP threads, without
+// holding the lock the handler's login takes.
 std::atomic<bool> g_stopping{false}, g_handlerIn{false}, g_handlerDone{false};
 tDevLoginParam g_alarming{};
 
@@ -304,10 +310,9 @@ TEST_F(IpcDevConfig, StopLetsAnAlarmHandlerLogItsCameraInAndOut)
     ASSERT_EQ(0, ipc_dev_sdk_init());
 }
 
-// An alarm handler that drops a camera once it alarms: it logs the camera's last link out on
-// the RTSP thread that delivers the alarm, then reads the text it was handed. The session that
-// called back is still running above the handler; it is freed once the handler has returned,
-// and the handler's text is its own copy (ASan reads either use of a freed record).
+// An alarm handler that drops a camera once it alarms: it logs the camera's last link out,
+// then reads the text it was handed, which is its own copy (ASan reads a use of the freed
+// record).
 struct Dropping {
     tIPCDev* dev = nullptr;
     std::atomic<bool> done{false};

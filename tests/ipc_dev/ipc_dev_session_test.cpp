@@ -128,9 +128,12 @@ TEST(IpcDevSession, SubStreamTextGoesToItsRingOnly)
     // Without a terminating zero: the session must not read past the frame.
     server.send(vs_test::fake_interleaved(99, "TYPE=MOTIONDETECT"));
     EXPECT_TRUE(eventually([&] { return ring_texts(ring).size() == 1; }));
+    // Alarms come in order on the alarm thread: one raised now comes after any of the text's.
+    ipc_dev_alarm_raise(ALARM_TYPE_CLOUD_AUTH);
+    EXPECT_TRUE(eventually([&] { return g_alarms.load() > 0; }));
     ipc_dev_alarm_clear();
     EXPECT_EQ("TYPE=MOTIONDETECT", ring_texts(ring)[0]);
-    EXPECT_EQ(0, g_alarms.load());
+    EXPECT_EQ(1, g_alarms.load()) << "the sub stream's text reached the alarm callback";
 }
 
 // The AV-data time-out of a login reaches its RTSP sessions: a camera that answers PLAY and
@@ -166,8 +169,9 @@ TEST(IpcDevLayerNoLibrary, FailedOpenShowsAFailureStateAndFailedStartGivesItsLin
     ASSERT_EQ(0, rtsp_client_lib_init(IPC_DEV_RTSP_THREADS));
 }
 
-// Alarm handlers run on an RTSP thread and may call the layer. With a single RTSP thread, a
-// layer call that waits for the RTSP threads while holding a lock the handler needs never ends.
+// Alarm handlers may call the layer while another call of the layer waits for the one RTSP
+// thread: a layer call that held a lock the handler needs across that wait, while the handler
+// held up the thread, would never end.
 std::atomic<bool> g_handler_in{false};
 
 class IpcDevLayerOneThread : public ::testing::Test {

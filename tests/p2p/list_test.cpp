@@ -135,7 +135,8 @@ TEST_F(CloudList, FailedListRaisesCode25AndKeepsWhatWasKnown) {
         raised = -1;
         linkv_control::set_list_failure(c.callFails, c.code, "token expired");
         EXPECT_EQ(-1, p2p_dev_refresh()) << c.name;
-        EXPECT_EQ(ALARM_TYPE_CLOUD_AUTH, raised.load()) << c.name;
+        // Delivered on the alarm thread, after the refresh returned.
+        EXPECT_TRUE(eventually([&] { return raised.load() == ALARM_TYPE_CLOUD_AUTH; })) << c.name;
         EXPECT_TRUE(listed("cam-1")) << c.name;
     }
     ipc_dev_alarm_clear();
@@ -215,10 +216,8 @@ TEST_F(CloudList, DeviceAndChannelStateFollowTheirRecords) {
 // holding the lock that a device's free takes. The handler keeps freeing for half a second,
 // long enough for the end to start waiting for it.
 std::atomic<bool> g_refreshAlarmIn{false};
-std::thread::id g_testThread;
 
 void freeing_devices_on_refresh_alarm(const char*, const char*, int, void*) {
-    if (std::this_thread::get_id() == g_testThread) return;  // the search's own refresh
     g_refreshAlarmIn = true;
     for (int i = 0; i < 50; i++) {
         if (tP2pDev* d = p2p_dev_create("cam-popup")) p2p_dev_delete(d);
@@ -227,7 +226,6 @@ void freeing_devices_on_refresh_alarm(const char*, const char*, int, void*) {
 }
 
 TEST_F(CloudList, SessionEndLetsARefreshAlarmHandlerFreeDevices) {
-    g_testThread = std::this_thread::get_id();
     linkv_control::add_device(linkv_control::make_entry("cam-1", "One"));
     searched();  // arms the refresh timer
     linkv_control::set_list_failure(true);
@@ -241,29 +239,28 @@ TEST_F(CloudList, SessionEndLetsARefreshAlarmHandlerFreeDevices) {
     ipc_dev_alarm_clear();
 }
 
-// The layer's end asked on the layer's own thread (from the refresh's alarm handler): the
-// thread cannot end itself, so the end is refused there and the layer keeps its thread;
-// the session's end from outside then leaves none of the layer's threads.
-std::atomic<int> g_endOnLayer{1};
+// The layer's end asked from the refresh's alarm handler: the handler runs on the alarm
+// thread, not on the layer's, so the end is carried out there and leaves none of the
+// layer's threads.
+std::atomic<int> g_endOnAlarm{1};
 std::atomic<bool> g_endAsked{false};
 
 void ending_the_layer_on_refresh_alarm(const char*, const char*, int, void*) {
-    if (std::this_thread::get_id() == g_testThread || g_endAsked.load()) return;
-    g_endOnLayer = p2p_dev_session_close();
+    if (g_endAsked.load()) return;
+    g_endOnAlarm = p2p_dev_session_close();
     g_endAsked = true;
 }
 
-TEST_F(CloudList, LayerEndOnItsOwnThreadIsRefusedAndLeavesNoThread) {
-    g_testThread = std::this_thread::get_id();
+TEST_F(CloudList, LayerEndFromARefreshAlarmIsCarriedOutAndLeavesNoThread) {
     linkv_control::add_device(linkv_control::make_entry("cam-1", "One"));
     searched();  // arms the refresh timer
     linkv_control::set_list_failure(true);
     ipc_dev_alarm_register(ending_the_layer_on_refresh_alarm, nullptr);
     ASSERT_TRUE(eventually([] { return g_endAsked.load(); }));
     ipc_dev_alarm_clear();
-    EXPECT_EQ(-1, g_endOnLayer.load());
-    EXPECT_EQ(0, p2p_dev_session_close());
+    EXPECT_EQ(0, g_endOnAlarm.load());
     EXPECT_EQ(0, threads_named("p2pDevScher"));
+    EXPECT_EQ(0, p2p_dev_session_close());
 }
 
 // A cloud search asked from the handler of the code 25 that a failed list raised, on each

@@ -36,8 +36,8 @@ enum class Source {
     NvrPlayback,
     CloudPlayback,
     CameraAlarm,
-    CloudAlarmLibrary,  // code 25 on the cloud library's thread
-    CloudAlarmRefresh,  // code 25 on the cloud layer's list-refresh timer
+    CloudAlarmLibrary,  // code 25 raised on the cloud library's thread
+    CloudAlarmRefresh,  // code 25 raised on the cloud layer's list-refresh timer
     Search,
     Recording,
     Push,

@@ -15,16 +15,21 @@
 
 #include "media_tools.h"
 #include "QBaseDev.h"
+#include "VPlayBackDev.h"
 #include "Vex_HandleTable.h"
+#include "config_manage.h"
+#include "config_records.h"
 #include "flat_fixture.h"
 #include "gst_rtsp_server.h"
 #include "ipc_dev_types.h"
 #include "rtsp_face.h"
 #include "run_command.h"
+#include "settings_store.h"
 #include "stream_sink.h"
 #include "talk_face.h"
 #include "thread_names.h"
 #include "vs_rtsp_client.h"
+#include "vs_rtsp_clisession.h"
 #include "vxp_responder.h"
 
 namespace vs::test {
@@ -432,6 +437,234 @@ TEST_F(FlatCamera, VxpTextTravelsInsideTheCamerasSessionAndIsClassified)
     EXPECT_EQ(VEX_VXP_TEXT_EMPTY, Vex_Dev_SendVxpText(cam, "sim4g -act list", reply, sizeof reply, 300));
     EXPECT_STREQ("", reply);
     EXPECT_EQ(0, Vex_Dev_Logout(cam));
+}
+
+// Calls that wait for a camera's answer, made from inside callbacks: VXP text, a
+// configuration read and a configuration write. The RTSP client runs two threads here and
+// places sessions on them in turn (each camera its main session, which carries the
+// commands, then its sub session), so a test sets which cameras share a thread.
+class CallsFromCallbacks : public FlatSdk {
+protected:
+    struct Camera {
+        std::shared_ptr<SettingsStore> store = std::make_shared<SettingsStore>();
+        std::unique_ptr<CameraRtspFace> face;  // made inside the test's namespace
+        VexDevHandle dev = nullptr;
+        int ntpPort = 0;  // this camera's own, so an answer tells whose it is
+    };
+    // What a callback got from one camera.
+    struct Answers {
+        int text = -100, get = -100, set = -100, ntpPort = -1;
+        std::string reply;
+    };
+
+    void SetUp() override
+    {
+        FlatSdk::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        rtsp_client_lib_uninit();
+        ASSERT_EQ(0, rtsp_client_lib_init(2));
+    }
+    void TearDown() override
+    {
+        Vex_ClearAlarmCallback();
+        for (Camera* c : {&first_, &second_, &third_})
+            if (c->dev)
+                Vex_Dev_Logout(c->dev);
+        if (streaming_)
+            Vex_Dev_Logout(streaming_);
+        FlatSdk::TearDown();
+    }
+
+    // The face sends no pictures: without a long data limit its session would fail.
+    void log_in(Camera& c, const std::string& id, int ntpPort)
+    {
+        c.face = std::make_unique<CameraRtspFace>(c.store);
+        c.ntpPort = ntpPort;
+        c.store->setValue("ntpcfg", "ntpport", std::to_string(ntpPort));
+        tDevLoginInfo info = login_info(0, DEV_TYPE_IPC, id, "127.0.0.1", c.face->port());
+        c.dev = Vex_Dev_LoginEx(&info, 10 * 60 * 1000);
+        ASSERT_NE(nullptr, c.dev);
+        ASSERT_TRUE(eventually([&] { return Vex_Dev_GetState(c.dev) == VEX_STATE_CONNECTED; })) << id;
+    }
+
+    // The device's main RTSP session, which carries its commands.
+    static VRTSPCliSession* command_session(VexDevHandle device)
+    {
+        vex::Held<vex::QBaseDev> dev(device, vex::HandleKind::Device);
+        return vex::LayerAs<tIPCDev>(dev->Layer())->session[0]->rtsp_sess;
+    }
+
+    // The three calls to c, as a callback makes them.
+    static Answers ask(const Camera& c)
+    {
+        Answers a;
+        char reply[256] = "";
+        a.text = Vex_Dev_SendVxpText(c.dev, "sysctrl -act list", reply, sizeof reply, 2000);
+        a.reply = reply;
+        tNtpCfg ntp{};
+        ntp.cfgSize = sizeof ntp;
+        a.get = Vex_Dev_ConfigGet(c.dev, IPC_CONF_GET_NTP, &ntp);
+        a.ntpPort = ntp.ntpport;
+        ntp.ntpport = c.ntpPort + 100;
+        a.set = Vex_Dev_ConfigSet(c.dev, IPC_CONF_SET_NTP, &ntp);
+        return a;
+    }
+
+    // c gave its own answers, each call's command sent once.
+    static void expect_answered(const Camera& c, const Answers& a)
+    {
+        EXPECT_EQ(VEX_VXP_TEXT_SUCCESS, a.text);
+        EXPECT_EQ(0u, a.reply.rfind("[Success]arben=0;", 0)) << a.reply;
+        EXPECT_EQ(0, a.get);
+        EXPECT_EQ(c.ntpPort, a.ntpPort);
+        EXPECT_EQ(0, a.set);
+        EXPECT_EQ(std::to_string(c.ntpPort + 100), c.store->value("ntpcfg", "ntpport"));
+        const std::vector<std::string> commands = c.store->commands();
+        EXPECT_EQ(3u, commands.size()) << "each call sends its command once";
+        if (commands.size() == 3) {
+            EXPECT_EQ("sysctrl -act list", commands[0]);
+            EXPECT_EQ("ntpcfg -act list", commands[1]);
+            EXPECT_EQ(0u, commands[2].rfind("ntpcfg -act set", 0)) << commands[2];
+        }
+    }
+
+    Camera first_, second_, third_;
+    VexDevHandle streaming_ = nullptr;
+};
+
+// What an alarm handler does to read and change its cameras' settings when one alarms: to the
+// alarming camera itself, to a camera whose session the same RTSP thread serves, and to one
+// on the other thread, while a GStreamer camera's live stream shares the first thread.
+TEST_F(CallsFromCallbacks, AnAlarmHandlerGetsEachCamerasAnswerWhileTheThreadGoesOnServing)
+{
+    Camera& alarming = first_;
+    Camera& sameThread = second_;
+    Camera& otherThread = third_;
+    log_in(alarming, "CAM-ALARMING", 1001);
+    log_in(sameThread, "CAM-SAME-THREAD", 1002);
+    vs_test::GstRtspServer server(small_camera());
+    REQUIRE_GST_SERVER(server);
+    tDevLoginInfo info = login_info(0, DEV_TYPE_IPC, "CAM-STREAMING", "127.0.0.1", server.port());
+    streaming_ = Vex_Dev_Login(&info);
+    // One session more moves the turn on: the next camera's main session goes to the other thread.
+    rtsp_client_close_session(rtsp_client_create_session(nullptr, nullptr, nullptr));
+    log_in(otherThread, "CAM-OTHER-THREAD", 1003);
+    ASSERT_TRUE(eventually([&] { return Vex_Dev_GetState(streaming_) == VEX_STATE_CONNECTED; }));
+    VRTSPCliSession* alarmingSession = command_session(alarming.dev);
+    ASSERT_EQ(alarmingSession->scheduler, command_session(sameThread.dev)->scheduler);
+    ASSERT_EQ(alarmingSession->scheduler, command_session(streaming_)->scheduler);
+    ASSERT_NE(alarmingSession->scheduler, command_session(otherThread.dev)->scheduler);
+
+    StreamSink sink;
+    tStreamCallback cb = sink.callbacks();
+    VexStreamHandle stream = Vex_DevStream_Open(streaming_, STREAM_TYPE_MAIN, &cb);
+    ASSERT_TRUE(eventually([&] { return sink.pictures() >= 3; }));
+
+    struct Run {
+        Camera* cameras[3];
+        StreamSink* sink;
+        Answers answers[3];
+        bool streamed = false;
+        std::atomic<bool> once{false}, done{false};
+    } run{{&alarming, &sameThread, &otherThread}, &sink, {}};
+    for (Camera* c : run.cameras)
+        c->store->clearCommands();
+    ASSERT_EQ(1, Vex_SetAlarmCallback(
+                     [](const char*, const char*, int, void* user) {
+                         Run* r = static_cast<Run*>(user);
+                         if (r->once.exchange(true))
+                             return;
+                         for (int i = 0; i < 3; i++)
+                             r->answers[i] = ask(*r->cameras[i]);
+                         // Its other sessions are served meanwhile: the live stream goes on.
+                         const int pictures = r->sink->pictures();
+                         r->streamed = eventually([&] { return r->sink->pictures() >= pictures + 10; });
+                         r->done = true;
+                     },
+                     &run));
+    alarming.face->send_alarm("TYPE=MOTIONDETECT");
+    // Generous: without their answers the calls would wait out their time-outs first.
+    ASSERT_TRUE(eventually([&] { return run.done.load(); }, 2 * kEventLimitMs)) << "the handler did not return";
+
+    const char* names[] = {"the alarming camera", "a camera of the same RTSP thread", "a camera of another thread"};
+    for (int i = 0; i < 3; i++) {
+        SCOPED_TRACE(names[i]);
+        expect_answered(*run.cameras[i], run.answers[i]);
+    }
+    EXPECT_TRUE(run.streamed) << "the stream on the alarming camera's thread stopped while the handler ran";
+    EXPECT_EQ(1, Vex_ClearAlarmCallback());
+    EXPECT_EQ(1, Vex_DevStream_Close(stream));
+    sink.closed();
+}
+
+// A playback's events come on the RTSP thread of its session. From there a camera whose
+// session the same thread serves cannot be answered before the callback returns: each call
+// is refused at once with its line and sends nothing. A camera on the other thread answers.
+TEST_F(CallsFromCallbacks, ACommandOnTheThreadServingItsCameraIsRefusedAtOnceAndSendsNothing)
+{
+    Camera& sameThread = first_;
+    Camera& otherThread = second_;
+    vs_test::FakeRtspServer recording(
+        [](vs_test::FakeRtspServer& srv, const vs_test::RtspRequest& r) { vs_test::fake_camera_reply(srv, r); },
+        "127.0.0.1", 554);
+    ASSERT_NE(0, recording.port());
+    log_in(sameThread, "CAM-SAME-THREAD", 1001);
+    StreamSink sink;
+    tStreamCallback cb = sink.callbacks();
+    auto playback = std::make_unique<vex::QIpc_PlayBackDev>([&] {
+        vex::Held<vex::QBaseDev> dev(sameThread.dev, vex::HandleKind::Device);
+        return dev->Layer();
+    }());
+    vex::PlayBackRequest rq;
+    snprintf(rq.path, sizeof rq.path, "card/rec-0001.mp4");
+    ASSERT_EQ(0, playback->Open(rq, &cb));
+    log_in(otherThread, "CAM-OTHER-THREAD", 1002);
+    ASSERT_TRUE(eventually([&] { return recording.count("PLAY") > 0; }));
+
+    struct Run {
+        Camera *same, *other;
+        Answers answers[2];
+        int onSameThread = -1, onOtherThread = -1;
+        std::atomic<bool> done{false};
+    } run{&sameThread, &otherThread, {}};
+    for (Camera* c : {&sameThread, &otherThread})
+        c->store->clearCommands();
+    const char* lines[] = {"Vex_Dev_SendVxpText from a callback refused", "Vex_Dev_ConfigGet from a callback refused",
+                           "Vex_Dev_ConfigSet from a callback refused"};
+    size_t before[3];
+    for (int i = 0; i < 3; i++)
+        before[i] = log().count_containing(lines[i]);
+    sink.in_next_event([&run] {
+        run.onSameThread = rtsp_client_is_session_thread(command_session(run.same->dev));
+        run.onOtherThread = rtsp_client_is_session_thread(command_session(run.other->dev));
+        run.answers[0] = ask(*run.same);
+        run.answers[1] = ask(*run.other);
+        run.done = true;
+    });
+    recording.drop_client();  // the playback's session fails: its error event
+    ASSERT_TRUE(eventually([&] { return run.done.load(); }, 2 * kEventLimitMs)) << "the callback did not return";
+    EXPECT_EQ(std::vector<int>{STREAM_EVENT_ERROR}, sink.events());
+    ASSERT_EQ(1, run.onSameThread) << "the event came on another thread than the camera's session";
+    ASSERT_EQ(0, run.onOtherThread) << "both cameras' sessions on the event's thread";
+
+    const Answers& refused = run.answers[0];
+    EXPECT_EQ(VEX_VXP_TEXT_REFUSED, refused.text);
+    EXPECT_EQ("", refused.reply);
+    EXPECT_EQ(-1, refused.get);
+    EXPECT_EQ(-1, refused.set);
+    EXPECT_EQ(std::to_string(sameThread.ntpPort), sameThread.store->value("ntpcfg", "ntpport"));
+    EXPECT_EQ(0u, sameThread.store->commandCount()) << "a refused call sent its command";
+    for (int i = 0; i < 3; i++) {
+        EXPECT_TRUE(log().wait_contains(lines[i]));
+        EXPECT_EQ(before[i] + 1, log().count_containing(lines[i])) << lines[i];
+    }
+    {
+        SCOPED_TRACE("a camera of the other thread");
+        expect_answered(otherThread, run.answers[1]);
+    }
+    playback.reset();
+    sink.closed();
 }
 
 // Without the RTSP library no session can be made: the camera's sessions fail at login, and

@@ -7,7 +7,6 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
-#include <thread>
 
 #include "linkv_stream_control.h"
 #include "shutdown_callback_subjects.h"
@@ -53,17 +52,13 @@ public:
     }
     bool cloud() const override { return true; }
     void calls_after_shutdown(LogCatcher&, const char*) override {}
-    // fn runs in the first alarm on another thread than this one: a cloud search started
-    // here refreshes the list at once on this thread (and raises its alarm here) and starts
-    // the refresh timer, whose first refresh comes a second later.
-    void in_next_callback(StreamSink&, std::function<void()> fn) override
+    // fn runs in the next alarm the row's source raises. A cloud search started here refreshes
+    // the list at once (its alarm queued before the start returns) and starts the refresh
+    // timer, whose first refresh comes a second later: fn waits for the timer's alarm.
+    void in_next_callback(StreamSink& sink, std::function<void()> fn) override
     {
-        {
-            std::lock_guard<std::mutex> hold(nextLock_);
-            next_ = std::move(fn);
-            armedBy_ = std::this_thread::get_id();
-        }
         if (from_ == From::Library) {
+            arm(std::move(fn));
             linkv_control::raise_event(0, LINKV_EVENT_AUTH_ERROR, "token expired");
             return;
         }
@@ -73,23 +68,29 @@ public:
         ASSERT_NE(nullptr, search);
         search_ = search;
         static const tSearchCallback none{[](const tSearchResult*, void*) {}, nullptr, nullptr};
+        const int before = sink.record_events();
         EXPECT_EQ(1, Vex_SearchDev_Start(search, SEARCH_TYPE_CLOUD, &none));
+        ASSERT_TRUE(eventually([&] { return sink.record_events() > before; })) << "the search's own alarm";
+        arm(std::move(fn));
     }
     int late(const StreamSink& sink) const override { return sink.late() + relay_.strays(); }
 
 private:
     static constexpr const char* kIotId = "cam-alarm";
 
+    void arm(std::function<void()> fn)
+    {
+        std::lock_guard<std::mutex> hold(nextLock_);
+        next_ = std::move(fn);
+    }
     static void on_alarm(const char*, const char*, int code, void* user)
     {
         CloudAlarm* self = static_cast<CloudAlarm*>(user);
         std::function<void()> once;
         {
             std::lock_guard<std::mutex> hold(self->nextLock_);
-            if (std::this_thread::get_id() != self->armedBy_) {
-                once = std::move(self->next_);
-                self->next_ = nullptr;
-            }
+            once = std::move(self->next_);
+            self->next_ = nullptr;
         }
         self->relay_.report(code, once);
     }
@@ -101,7 +102,6 @@ private:
     std::atomic<VexSearchHandle> search_{nullptr};
     std::mutex nextLock_;
     std::function<void()> next_;
-    std::thread::id armedBy_;
 };
 
 }  // namespace vs::test

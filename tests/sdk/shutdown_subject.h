@@ -34,9 +34,10 @@ namespace vs::test {
 
 inline const char kShutDown[] = "the SDK is shut down";
 inline const char kMadeBefore[] = "made before the SDK was last shut down";
-// Threads of the SDK that could call back: decoders, stream workers, RTSP sessions.
+// Threads of the SDK that could call back: decoders, stream workers, RTSP sessions, the
+// alarms' delivery.
 inline const char* const kSdkThreads[] = {"VideoDecScher", "vs_vdecoder", "AudioDecScher", "vexStreamWork",
-                                          "rtspclient", "vs_finisher"};
+                                          "rtspclient", "vs_finisher", "alarmDeliver"};
 
 // Far beyond a row's few seconds, even starved beside another full run under a sanitizer.
 constexpr std::chrono::seconds kRowLimit{150};

@@ -42,7 +42,11 @@
 // search or push) refuses its give-back there: that give-back promises no callback after
 // it. Starts, stops and restarts are refused inside any callback with their failure and
 // "<call> from a callback refused": Vex_Device_Init, Vex_Device_UnInit, Vex_Dev_Reconnect,
-// Vex_Cloud_CreateSession, Vex_Cloud_CreateSessionByAuth and Vex_Cloud_Exit.
+// Vex_Cloud_CreateSession, Vex_Cloud_CreateSessionByAuth and Vex_Cloud_Exit. A call that
+// waits for a device's answer gets there the answer it gets on any thread (the alarms come
+// on a thread of their own, never on one that reads answers); where a callback runs on the
+// very thread that would read the answer, the call is refused at once with nothing sent, as
+// said beside each call concerned.
 #pragma once
 
 #include "Vex_DevStream.h"
@@ -73,16 +77,17 @@ int Vex_Device_Init(void);
 // recording, a snapshot, a talk channel or a playback: each returns its failure and logs
 // "<call> refused: the SDK is shut down" until the next Vex_Device_Init), and waits for the
 // callbacks, starts and closes under way on other threads, the cloud library's deliveries
-// included (a cloud stream writes nothing more). Then stops the recorder, the decoders, the
-// ONVIF layer, the NVR layer and the camera layer (each tears down what is still registered
-// with it). Recordings still running are closed
-// first (each file complete, as at Vex_Dev_StopRecord) and their threads ended, before the
-// layers free the streams they read. Streams still open call nothing back once it has
-// returned: their decoders and workers have ended (pictures a decoder still held are
-// dropped; a callback under way is waited for), and their close hands out nothing more.
-// Handles still held stay safe to give back afterwards, and what each layer owns for them
-// is freed when the last is given back; devices logged in before report VEX_STATE_OTHER
-// (NVRs 2) from then on. VEX_INIT_DONE, or VEX_INIT_ALREADY when nothing runs.
+// included (a cloud stream writes nothing more); the alarm thread ends with the alarms still
+// waiting (the next alarm after a new start makes it again). Then stops the recorder, the
+// decoders, the ONVIF layer, the NVR layer and the camera layer (each tears down what is
+// still registered with it). Recordings still running are closed first (each file
+// complete, as at Vex_Dev_StopRecord) and their threads ended, before the layers free the
+// streams they read. Streams still open call nothing back once it has returned: their
+// decoders and workers have ended (pictures a decoder still held are dropped; a callback
+// under way is waited for), and their close hands out nothing more. Handles still held stay
+// safe to give back afterwards, and what each layer owns for them is freed when the last is
+// given back; devices logged in before report VEX_STATE_OTHER (NVRs 2) from then on.
+// VEX_INIT_DONE, or VEX_INIT_ALREADY when nothing runs.
 int Vex_Device_UnInit(void);
 
 // ---- Device handles ----------------------------------------------------------------------
@@ -103,9 +108,9 @@ int Vex_Device_UnInit(void);
 // still logs out. Null (logged "pDevSdk is null") when no kind fits or info is null. For
 // LAN kinds 0 and 4 the channel field of *info is set to -1 (the caller's record too).
 // Blocks while the layer logs in: an NVR login waits for its login and device information
-// (up to a few seconds); a camera or ONVIF login starts its sessions and returns.
-// A cloud login only makes its record from the platform's list: it waits for nothing, from
-// inside any callback as from any thread.
+// (up to a few seconds); a camera or ONVIF login starts its sessions and returns; a cloud
+// login only makes its record from the platform's list and waits for nothing. Inside a
+// callback as on any thread.
 VexDevHandle Vex_Dev_Login(tDevLoginInfo *info);
 // The same, with option as the camera sessions' stream data time-out in ms (LAN cameras
 // only; other kinds get an object that is not logged in, state 5).
@@ -128,15 +133,19 @@ int Vex_Dev_GetLoginInfo(VexDevHandle device, tDevLoginInfo *out);
 // (LAN cameras), the cloud's thing service (cloud devices) or SOAP (ONVIF devices); the
 // caller waits for the exchange. 0 when the device answered (a get fills the record);
 // -1 for no answer, a record that cannot be sent, or a null or stale handle; 1 for kinds
-// without configuration (NVRs and NVR channels).
-// Cloud devices from inside any callback: the thing service is asked on the calling thread
-// and answers as it does on any thread.
+// without configuration (NVRs and NVR channels). Inside a callback as on any thread (an
+// alarm handler may read and change the alarming camera's settings; a cloud device's thing
+// service is asked on the calling thread), but a LAN camera's or NVR channel's inside a
+// playback's event callback that runs on the RTSP thread serving the device's main session:
+// -1 at once, "Vex_Dev_ConfigGet from a callback refused" (or ...ConfigSet), nothing sent,
+// as its answer could be read only after the callback.
 int Vex_Dev_ConfigGet(VexDevHandle device, int configId, void *record);
 int Vex_Dev_ConfigSet(VexDevHandle device, int configId, const void *record);
 // NVR binary commands (nvr_dev_config.h) for NVRs and NVR channels: in and out are sized
 // by the command (command 97 fills 136 bytes; 201 takes the int 64 and resets, 203 the
 // int 1 and reboots). 0 success; -1 failure (also other kinds, null or stale handles).
-// Blocks for the exchange (at most about 3 s).
+// Blocks for the exchange (at most about 3 s); inside a callback as on any thread (the NVR's
+// session thread runs none).
 int Vex_Dev_NvrConfigGet(VexDevHandle device, int command, const void *in, void *out);
 int Vex_Dev_NvrConfigSet(VexDevHandle device, int command, const void *in, void *out);
 // Renews the device's connections: flag not 0 with the stored login record, 0 with the
@@ -158,12 +167,16 @@ VexDevHandle Vex_Dev_OpenNvrChannel(VexDevHandle device, int channel);
 // cloud device through the cloud's VXP thing service (timeoutMs not used; from inside any
 // callback it answers as on any thread, asked on the calling thread). The reply goes
 // to reply as text of at most replyCapacity - 1 bytes, always terminated (empty when
-// nothing came).
+// nothing came). Inside a callback as on any thread, the alarm callback included, for the
+// alarming camera as for any other; but inside a playback's event callback that runs on the
+// RTSP thread serving the device's main session: VEX_VXP_TEXT_REFUSED at once,
+// "Vex_Dev_SendVxpText from a callback refused", nothing sent.
 #define VEX_VXP_TEXT_SUCCESS 1     // the reply contains "[Success]" (and no "[Error]")
 #define VEX_VXP_TEXT_OTHER 0       // a reply with neither mark
 #define VEX_VXP_TEXT_ERROR (-1)    // the reply contains "[Error]"; also a null or stale handle
 #define VEX_VXP_TEXT_REFUSED (-2)  // nothing sent: NVRs and ONVIF devices have no VXP text
-                                   // channel; also a null command or reply, or no room
+                                   // channel; also a null command or reply, no room, or
+                                   // refused inside a callback (above)
 #define VEX_VXP_TEXT_EMPTY (-3)    // no reply, or an empty one
 int Vex_Dev_SendVxpText(VexDevHandle device, const char *command, char *reply, int replyCapacity,
                         int timeoutMs);
@@ -256,11 +269,16 @@ int Vex_Dev_GetWakeState(VexDevHandle device);
 void Vex_Dev_SetWakeState(VexDevHandle device, int state);
 
 // ---- Alarm callback ------------------------------------------------------------------------
-// Registers the process-wide alarm callback (alarm codes of eAlarmType; camera alarms on the
-// RTSP threads, the cloud's code 25 on its threads). A second registration keeps the first
-// and logs "gAlarmMng.userdata != NULL". 1.
+// Registers the process-wide alarm callback (alarm codes of eAlarmType: camera, NVR channel
+// and ONVIF alarms, the cloud's code 25). Every alarm reaches it on the SDK's alarm thread
+// ("alarmDeliver"), one at a time in the order they came, never on the thread that read it:
+// the callback may wait for any device's answer, the alarming camera's too, while every
+// session goes on. Up to 1024 alarms wait for it; a flood beyond that is dropped and logged.
+// A second registration keeps the first and logs "gAlarmMng.userdata != NULL". 1.
 int Vex_SetAlarmCallback(tAlarmCallback callback, void *user);
-// Clears callback and user value together; after it returns no call with them runs. 1.
+// Clears callback and user value together and drops the alarms still waiting; after it
+// returns no call with them runs or starts (from inside the alarm callback it does not wait
+// for that callback). 1.
 int Vex_ClearAlarmCallback(void);
 
 // ---- Cloud platform session ----------------------------------------------------------------

@@ -2,10 +2,13 @@
 
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <mutex>
+#include <string>
 
 #include "debug_log.h"
 #include "delivery_gate.h"
+#include "vs_scheduler.h"
 
 namespace {
 
@@ -42,49 +45,137 @@ const AlarmText kAlarmTexts[] = {
     {"TYPE=FACERECOGDETECT", ALARM_TYPE_FACERECOGDETECT},
 };
 
+// One alarm on its way to the callback. Copies: the camera's record may be gone by the time
+// it is delivered.
+struct Pending {
+    bool fromCamera;  // false: a code of the cloud layer, delivered with null texts
+    std::string deviceId, ip;
+    int code;
+};
+
+// Alarms waiting for the delivery thread. A camera sends its alarm texts at will, and a
+// handler may wait seconds in a device call (an NVR command up to 3 s): 1024 holds a burst
+// from every camera of a large site meanwhile and stays near a quarter of a megabyte (keys
+// and addresses are at most 63 characters). A flood beyond it is dropped, not kept.
+constexpr size_t kQueueMax = 1024;
+
 // The process-wide registration. The pair is read and written only together under the lock,
 // and callbacks run on a copy outside it, so a clear never leaves a half-cleared pair and a
-// callback may itself register or clear. A clear waits for the deliveries that took the pair
+// callback may itself register or clear. A clear waits for the delivery that took the pair
 // before it, so the application may free its user value once the clear returned.
 struct AlarmMng {
     void *userdata;
     tAlarmCallback callback;
 };
 
+// Everything below is read and written under gAlarmLock.
 std::mutex gAlarmLock;
 std::condition_variable gAlarmIdle;
 AlarmMng gAlarmMng = {nullptr, nullptr};
-// Bumped by every clear. Deliveries are counted by the parity of the generation they took the
-// pair in, so a clear waits only for those before it, never for later ones.
+// Bumped by every clear: an alarm decoded before a clear is not queued after it, and a clear
+// waits only for a delivery of the pair it cleared.
 unsigned gGeneration = 0;
-int gRunning[2] = {0, 0};
-// Deliveries on this thread: a clear from inside a callback cannot wait for its own caller.
-thread_local int tDelivering = 0;
+std::deque<Pending> gQueue;
+// The delivery thread: made by the first alarm queued, ended by the SDK's shutdown.
+vs_scheduler_t *gDeliverer = nullptr;
+// A drain is queued on the delivery thread or runs there: the next alarm needs no other.
+bool gDraining = false;
+// A callback runs, with the pair of generation gDeliveringGen.
+bool gDelivering = false;
+unsigned gDeliveringGen = 0;
+// Alarms dropped since the queue was last found full.
+int gDropped = 0;
+// True on the delivery thread inside a callback: a clear from there cannot wait for itself.
+thread_local bool tDelivering = false;
 
-// Calls call(registration) when a callback is registered, counted as running meanwhile.
-// Through the SDK's gate: no alarm reaches the caller once the SDK is shut down.
-template <typename Call>
-void deliver(Call &&call)
+// The registration's generation, or false when no callback is registered.
+bool registered(unsigned *generation)
 {
-    vex::GatePass pass(vex::PassKind::Delivery);
+    std::lock_guard<std::mutex> lk(gAlarmLock);
+    *generation = gGeneration;
+    return gAlarmMng.callback != nullptr;
+}
+
+// Runs on the delivery thread: hands the queued alarms to the callback one by one, in the
+// order they came, each through the SDK's gate, with no lock of ours held.
+void drain(void *)
+{
+    for (;;) {
+        vex::GatePass pass(vex::PassKind::Delivery);
+        Pending alarm;
+        AlarmMng reg;
+        {
+            std::lock_guard<std::mutex> lk(gAlarmLock);
+            if (gQueue.empty()) {
+                gDraining = false;
+                return;
+            }
+            alarm = std::move(gQueue.front());
+            gQueue.pop_front();
+            reg = gAlarmMng;
+            if (!pass || !reg.callback)
+                continue;  // shut down or cleared: dropped
+            gDelivering = true;
+            gDeliveringGen = gGeneration;
+        }
+        tDelivering = true;
+        reg.callback(alarm.fromCamera ? alarm.deviceId.c_str() : nullptr, alarm.fromCamera ? alarm.ip.c_str() : nullptr,
+                     alarm.code, reg.userdata);
+        tDelivering = false;
+        std::lock_guard<std::mutex> lk(gAlarmLock);
+        gDelivering = false;
+        gAlarmIdle.notify_all();
+    }
+}
+
+// Queues alarm for the delivery thread (made when none runs), unless the registration it was
+// decoded for was cleared meanwhile. Never runs the callback: the thread that read the alarm
+// goes back to its sessions at once.
+void enqueue(Pending &&alarm, unsigned generation)
+{
+    // Refused once the SDK's shutdown closed the gate: no alarm is queued and no delivery
+    // thread made until the next start, so the shutdown's end of the thread holds.
+    vex::GatePass pass(vex::PassKind::Start);
     if (!pass)
         return;
-    AlarmMng reg;
-    unsigned gen;
+    vs_scheduler_t *kick = nullptr;
+    int droppedBefore = 0;
+    bool full = false, noThread = false;
     {
         std::lock_guard<std::mutex> lk(gAlarmLock);
-        reg = gAlarmMng;
-        if (!reg.callback)
+        if (!gAlarmMng.callback || gGeneration != generation)
             return;
-        gen = gGeneration;
-        gRunning[gen & 1]++;
+        if (gQueue.size() >= kQueueMax) {
+            full = gDropped++ == 0;
+        } else {
+            droppedBefore = gDropped;
+            gDropped = 0;
+            if (!gDeliverer)
+                gDeliverer = vs_create_scheduler("alarmDeliver");
+            noThread = !gDeliverer;
+            if (gDeliverer) {
+                gQueue.push_back(std::move(alarm));
+                if (!gDraining) {
+                    gDraining = true;
+                    kick = gDeliverer;
+                }
+            }
+        }
     }
-    tDelivering++;
-    call(reg);
-    tDelivering--;
-    std::lock_guard<std::mutex> lk(gAlarmLock);
-    if (--gRunning[gen & 1] == 0)
-        gAlarmIdle.notify_all();
+    if (full)
+        VS_LOG_ERR("alarm queue full (%zu waiting): alarm %d dropped\n", kQueueMax, alarm.code);
+    if (droppedBefore > 0)
+        VS_LOG_ERR("%d alarms dropped while the alarm queue was full\n", droppedBefore);
+    if (noThread)
+        VS_LOG_ERR("alarm delivery thread cannot be started: alarm %d dropped\n", alarm.code);
+    // Outside the lock: the drain takes it. The thread outlives this call, as the shutdown
+    // ends it only once the gate has no pass left.
+    if (kick && vs_run_function(kick, drain, nullptr, 0) != 0) {
+        std::lock_guard<std::mutex> lk(gAlarmLock);
+        gDraining = false;
+        gQueue.clear();
+        VS_LOG_ERR("alarm delivery cannot be queued: alarms dropped\n");
+    }
 }
 
 }  // namespace
@@ -118,24 +209,50 @@ int ipc_dev_alarm_clear(void)
 {
     std::unique_lock<std::mutex> lk(gAlarmLock);
     gAlarmMng = {nullptr, nullptr};
-    unsigned gen = gGeneration++;
-    if (tDelivering == 0)
-        gAlarmIdle.wait(lk, [gen] { return gRunning[gen & 1] == 0; });
+    gQueue.clear();
+    const unsigned cleared = gGeneration++;
+    if (!tDelivering)
+        gAlarmIdle.wait(lk, [cleared] { return !gDelivering || gDeliveringGen != cleared; });
     return 1;
 }
 
 int ipc_dev_alarm_on_frame(const char *deviceId, const char *ip, const char *frame)
 {
-    deliver([&](const AlarmMng &reg) {
-        int code = 0;
-        if (_alarm_parse_type(frame, &code) == 0 && code > ALARM_TYPE_KVT_STREAMERR)
-            reg.callback(deviceId, ip, code, reg.userdata);
-    });
+    unsigned generation;
+    if (!registered(&generation))
+        return 1;
+    int code = 0;
+    if (_alarm_parse_type(frame, &code) == 0 && code > ALARM_TYPE_KVT_STREAMERR)
+        enqueue({true, deviceId ? deviceId : "", ip ? ip : "", code}, generation);
     return 1;
 }
 
 int ipc_dev_alarm_raise(int code)
 {
-    deliver([code](const AlarmMng &reg) { reg.callback(nullptr, nullptr, code, reg.userdata); });
+    unsigned generation;
+    if (registered(&generation))
+        enqueue({false, "", "", code}, generation);
     return 0;
+}
+
+void ipc_dev_alarm_end_deliveries(void)
+{
+    vs_scheduler_t *deliverer;
+    {
+        std::lock_guard<std::mutex> lk(gAlarmLock);
+        gQueue.clear();
+        deliverer = gDeliverer;
+        gDeliverer = nullptr;
+    }
+    if (!deliverer)
+        return;
+    // Joins the thread: a drain under way finds nothing more to deliver.
+    if (vs_delete_scheduler(deliverer) == -1) {
+        VS_LOG_ERR("alarm delivery thread left running\n");
+        std::lock_guard<std::mutex> lk(gAlarmLock);
+        gDeliverer = deliverer;
+        return;
+    }
+    std::lock_guard<std::mutex> lk(gAlarmLock);
+    gDraining = false;  // a drain queued but never run went with the thread
 }

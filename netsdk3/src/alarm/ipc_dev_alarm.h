@@ -1,7 +1,8 @@
 // Cameras report alarms and stream states as short text frames inside their streams
 // ("TYPE=MOTIONDETECT", "TYPE=KVT_STREAMERR;DEV_ERR=3;STREAM_STATE=0;"). This module turns
 // such a text into an alarm code and keeps the one process-wide alarm registration through
-// which camera alarms (and the cloud layer's own codes) reach the application.
+// which camera alarms (and the cloud layer's own codes) reach the application, on a thread
+// of their own: the thread that read an alarm never runs the application's callback.
 #pragma once
 
 #ifdef __cplusplus
@@ -36,7 +37,8 @@ typedef enum eAlarmType {
 } eAlarmType;
 
 // deviceId: the camera's device key; ip: its address; both null for a code the cloud layer
-// raises. Runs on the thread that delivers the alarm (an RTSP session thread, a cloud thread).
+// raises. Runs on the alarm delivery thread ("alarmDeliver"), one alarm at a time in the order
+// they came, so it may wait for any device's answer: no session waits for it meanwhile.
 typedef void (*tAlarmCallback)(const char *deviceId, const char *ip, int alarmCode, void *user);
 
 // The text frame's code: 0 with *code set, or -1 (logged, *code untouched) when the frame
@@ -47,15 +49,23 @@ int _alarm_parse_type(const char *frame, int *code);
 // Stores the callback and its user value; returns 1. While one is registered a second
 // registration is logged and ignored (the first stays).
 int ipc_dev_alarm_register(tAlarmCallback cb, void *user);
-// Clears callback and user value together; returns 1. After the return no alarm call with the
-// cleared pair runs or starts, so its user value may be freed (a clear made from inside a
-// callback does not wait).
+// Clears callback and user value together and drops the alarms not delivered yet; returns 1.
+// After the return no alarm call with the cleared pair runs or starts, so its user value may
+// be freed (a clear made from inside the alarm callback does not wait for itself).
 int ipc_dev_alarm_clear(void);
-// A camera stream's text frame (zero-terminated): alarm codes above 1 reach the callback with
-// the camera's key and address. Without a callback the frame is not even decoded. Returns 1.
+// A camera stream's text frame (zero-terminated): alarm codes above 1 are queued for the
+// callback with copies of the camera's key and address, and the call returns. Without a
+// callback the frame is not even decoded. Up to 1024 alarms wait; beyond that they are
+// dropped, logged once per overflow ("alarm queue full ...") and counted when there is room
+// again. Returns 1.
 int ipc_dev_alarm_on_frame(const char *deviceId, const char *ip, const char *frame);
-// A code without a camera (the cloud layer's): calls the callback with null texts. Returns 0.
+// A code without a camera (the cloud layer's): queued as above, delivered with null texts.
+// Returns 0.
 int ipc_dev_alarm_raise(int code);
+// The SDK's shutdown, once its gate is closed (no alarm is queued and no callback runs any
+// more): drops what waits and ends the delivery thread. The next alarm queued after a new
+// start makes it again. Not from the alarm callback (the shutdown is refused there).
+void ipc_dev_alarm_end_deliveries(void);
 
 #ifdef __cplusplus
 }

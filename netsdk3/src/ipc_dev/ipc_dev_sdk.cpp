@@ -141,7 +141,8 @@ int login(const tDevLoginParam *param, tIPCDev **out, int avTimeoutMs)
     VS_LOG_DBG("ipc_dev_login over[%p], ip:%s\n", (void *)dev, dev->address);
     // Opened under the record's own lock, so a second login of this key that uses the record
     // at once waits until both sessions are in place; not under the layer lock, since opening
-    // waits for the RTSP threads, whose alarm callbacks may log in and out meanwhile.
+    // waits for the RTSP threads, whose callbacks (a playback's events) may log in and out
+    // meanwhile.
     pthread_rwlock_wrlock(&dev->sessLock);
     lk.unlock();
     int result = 0;
@@ -186,8 +187,8 @@ int ipc_dev_sdk_uninit(void)
             __atomic_store_n(&dev->ended, 1, __ATOMIC_RELEASE);
         g_records.stop();
     }
-    // Outside every lock: closing a session waits for its RTSP thread, whose alarm callback
-    // may log a camera in or out meanwhile.
+    // Outside every lock: closing a session waits for its RTSP thread, whose callbacks (a
+    // playback's events) may log a camera in or out meanwhile.
     for (tIPCDev *dev : records) {
         drop_sessions(dev);
         ipc_dev_release(dev);
@@ -331,8 +332,8 @@ int ipc_dev_stream_reconnect(tIPCDev *dev, const tDevLoginParam *param)
         pthread_rwlock_wrlock(&dev->sessLock);
         copy_login(dev, param);
         pthread_rwlock_unlock(&dev->sessLock);
-        // Opened without the record's lock: opening waits for the RTSP threads, whose alarm
-        // callbacks may read this record meanwhile.
+        // Opened without the record's lock: opening waits for the RTSP threads, whose
+        // callbacks (a playback's events) may read this record meanwhile.
         tIPCDevSession *fresh[IPC_DEV_STREAMS] = {nullptr, nullptr};
         for (int i = 0; i < IPC_DEV_STREAMS; i++)
             open_stream(dev, i, 0, &fresh[i]);

@@ -167,13 +167,10 @@ void write_text(tIPCDevSession *s, const uint8_t *data, int len, double ts)
         size_t n = (size_t)len < sizeof(text) - 1 ? (size_t)len : sizeof(text) - 1;
         memcpy(text, data, n);
         text[n] = '\0';
-        // The handler gets copies: it may log the camera out, which frees its record.
         const OwnerHead *o = owner_of(s);
-        char key[sizeof o->key], address[sizeof o->address];
-        memcpy(key, o->key, sizeof key);
-        memcpy(address, o->address, sizeof address);
-        VS_LOG_INFO(s->kind == IPC_DEV_KIND_ONVIF ? "tOnvifDev frame %s %s" : "frame %s %s", text, address);
-        ipc_dev_alarm_on_frame(key, address, text);
+        VS_LOG_INFO(s->kind == IPC_DEV_KIND_ONVIF ? "tOnvifDev frame %s %s" : "frame %s %s", text, o->address);
+        // Queued with copies of the texts: the handler runs on the alarm thread, never here.
+        ipc_dev_alarm_on_frame(o->key, o->address, text);
     }
     if (s->video)
         shmbuf_mng_put_frame(s->video, data, len, RTSP_FRAME_ALARM_TEXT, ts);
@@ -381,9 +378,9 @@ int ipc_dev_session_close(tIPCDevSession *s)
     if (rs) {
         VS_LOG_DBG("rtsp_client_close_session[%p]\n", (void *)rs);
         // Waits for the session thread, which takes s->lock while setting up rings: so the
-        // lock is not held here. From inside the session's own callback (an alarm handler
-        // that logs its camera out) the close waits for that callback to return, and so
-        // does the free of this record, which the code that called back still reads.
+        // lock is not held here. From inside the session's own callback the close waits for
+        // that callback to return, and so does the free of this record, which the code that
+        // called back still reads.
         pthread_mutex_lock(&s->lock);
         s->closeDeferred = 1;
         pthread_mutex_unlock(&s->lock);
@@ -449,6 +446,10 @@ int ipc_dev_session_do_vxpcmd(tIPCDevSession *s, const char *cmd, char *reply, i
         return -1;
     }
     reply[0] = '\0';
+    // Before the command lock: on the session's own thread a command under way on another
+    // thread could not be answered either, and the lock would wait out its time-out.
+    if (rtsp_client_is_session_thread(rtsp_of(s)))
+        return IPC_DEV_CMD_ON_SESSION_THREAD;
     pthread_mutex_lock(&s->cmd_lock);
     VRTSPCliSession *rs = rtsp_of(s);
     if (!rs) {
