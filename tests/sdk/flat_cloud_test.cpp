@@ -185,19 +185,19 @@ TEST_F(FlatCloud, ListedDevicesLogInAndAnswerVxpTextAndWakeState)
 struct OnceInCallback {
     std::mutex lock;
     std::function<int()> action;
-    std::thread::id starter;
+    std::thread::id starter;  // the search's results come on it; alarms on the alarm thread
     std::atomic<int> result{-100};
     std::atomic<bool> done{false};
     std::atomic<int> inner{0};
     tSearchCallback counting{[](const tSearchResult*, void* user) { ++static_cast<OnceInCallback*>(user)->inner; },
                              nullptr, this};
 
-    void run()
+    void run(bool anyThread)
     {
         std::function<int()> once;
         {
             std::lock_guard<std::mutex> hold(lock);
-            if (std::this_thread::get_id() != starter)
+            if (!anyThread && std::this_thread::get_id() != starter)
                 return;
             once.swap(action);
         }
@@ -206,12 +206,12 @@ struct OnceInCallback {
         result = once();
         done = true;
     }
-    static void on_result(const tSearchResult*, void* user) { static_cast<OnceInCallback*>(user)->run(); }
-    static void on_alarm(const char*, const char*, int, void* user) { static_cast<OnceInCallback*>(user)->run(); }
+    static void on_result(const tSearchResult*, void* user) { static_cast<OnceInCallback*>(user)->run(false); }
+    static void on_alarm(const char*, const char*, int, void* user) { static_cast<OnceInCallback*>(user)->run(true); }
 };
 
 // A cloud search started again from inside its own result callback, and from the code 25 its
-// own failing list refresh raised on its thread; another search started and given back from
+// own failing list refresh raised; another search started and given back from
 // a result callback. Each start returns with what it gets from any thread, and the outer
 // search ends.
 TEST_F(FlatCloud, SearchesStartFromTheirOwnResultsAndFromTheCloudAlarm)
@@ -255,7 +255,8 @@ TEST_F(FlatCloud, SearchesStartFromTheirOwnResultsAndFromTheCloudAlarm)
             _exit(1);  // the search's thread is stuck for good
         }
         EXPECT_EQ(1, started.get()) << c.name;
-        EXPECT_TRUE(once.done.load()) << c.name;
+        // The alarm comes from its own thread, after the failing refresh that raised it.
+        EXPECT_TRUE(eventually([&] { return once.done.load(); })) << c.name;
         EXPECT_EQ(1, once.result.load()) << c.name;
         // The devices the layer knows, also while its list fails.
         EXPECT_EQ(2, once.inner.load()) << c.name;
