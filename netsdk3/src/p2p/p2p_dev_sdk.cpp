@@ -261,7 +261,7 @@ int p2p_dev_sdk_uninit(void) {
         std::lock_guard<std::mutex> g(l.lifeLock);
         if (!l.started) return 1;
         // The thread cannot end itself, and the layer keeps it then. Never asked there: the
-        // refresh's alarm reaches the caller's handler, where the cloud's exit is refused.
+        // layer's thread runs no caller's function (its alarms go to the alarm thread).
         if (vs_scheduler_is_self(l.sched)) {
             VS_LOG_ERR("p2p_dev_sdk_uninit on the layer's own thread refused\n");
             return -1;
