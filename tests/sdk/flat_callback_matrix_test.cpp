@@ -1,6 +1,6 @@
 // Every call that ends or restarts something, made from inside every kind of callback of
-// the flat interface: pictures, audio and events of the live streams and pictures of the
-// playbacks, alarms from each thread that raises them, search results, a recording's
+// the flat interface: pictures, audio and events of the live streams and of the playbacks,
+// alarms from each thread that raises them, search results, a recording's
 // reports and a push's progress and errors. A callback's own stream, search or push
 // refuses its give-back, and starts, stops and restarts are refused, each with one log
 // line; every other give-back is carried out. In every cell the call returns, nothing
@@ -18,62 +18,12 @@
 #include <vector>
 
 #include "Vex_HandleTable.h"
+#include "callback_matrix_rows.h"
 #include "shmbuf_mng.h"
-#include "shutdown_callback_subjects.h"
-#include "shutdown_cloud_alarm_subjects.h"
-#include "shutdown_playback_subjects.h"
-#include "shutdown_stream_subjects.h"
 #include "temp_dir.h"
 
 namespace vs::test {
 namespace {
-
-enum class Source {
-    CameraLive,
-    OnvifLive,
-    CloudLive,
-    CameraPlayback,
-    NvrPlayback,
-    CloudPlayback,
-    CameraAlarm,
-    CloudAlarmLibrary,  // code 25 on the cloud library's thread
-    CloudAlarmRefresh,  // code 25 on the cloud layer's list-refresh timer
-    Search,
-    Recording,
-    Push,
-};
-enum class Callback { Picture, Audio, Event, Alarm, Result, Report, Progress, Error };
-
-struct Row {
-    const char* name;
-    Source source;
-    Callback callback;
-};
-
-// The callbacks. Left out, as the fakes cannot make them: a playback's audio (the
-// recordings served carry none) and a playback's events (only a failed session raises
-// one). ONVIF devices raise alarms through the camera sessions' code, the camera row's.
-constexpr Row kRows[] = {
-    {"CameraLivePicture", Source::CameraLive, Callback::Picture},
-    {"CameraLiveAudio", Source::CameraLive, Callback::Audio},
-    {"CameraLiveEvent", Source::CameraLive, Callback::Event},
-    {"OnvifLivePicture", Source::OnvifLive, Callback::Picture},
-    {"OnvifLiveAudio", Source::OnvifLive, Callback::Audio},
-    {"OnvifLiveEvent", Source::OnvifLive, Callback::Event},
-    {"CloudLivePicture", Source::CloudLive, Callback::Picture},
-    {"CloudLiveAudio", Source::CloudLive, Callback::Audio},
-    {"CloudLiveEvent", Source::CloudLive, Callback::Event},
-    {"CameraPlaybackPicture", Source::CameraPlayback, Callback::Picture},
-    {"NvrPlaybackPicture", Source::NvrPlayback, Callback::Picture},
-    {"CloudPlaybackPicture", Source::CloudPlayback, Callback::Picture},
-    {"CameraAlarm", Source::CameraAlarm, Callback::Alarm},
-    {"CloudAlarmLibrary", Source::CloudAlarmLibrary, Callback::Alarm},
-    {"CloudAlarmRefresh", Source::CloudAlarmRefresh, Callback::Alarm},
-    {"SearchResult", Source::Search, Callback::Result},
-    {"RecordingReport", Source::Recording, Callback::Report},
-    {"PushProgress", Source::Push, Callback::Progress},
-    {"PushError", Source::Push, Callback::Error},
-};
 
 enum class Call {
     OwnGiveBack,        // the callback's own stream, playback (deleted), alarm registration,
@@ -95,17 +45,6 @@ constexpr const char* kCallNames[] = {"OwnGiveBack", "PlaybackClose", "OtherStre
                                       "DeviceTalkClose", "Logout", "Release", "Reconnect", "CloudExit",
                                       "CloudCreateSession", "CloudCreateSessionByAuth", "DeviceUnInit",
                                       "DeviceInit"};
-
-bool is_stream(Source s) { return s == Source::CameraLive || s == Source::OnvifLive || s == Source::CloudLive; }
-bool is_playback(Source s)
-{
-    return s == Source::CameraPlayback || s == Source::NvrPlayback || s == Source::CloudPlayback;
-}
-// A LAN camera or a cloud device: the kinds with a talk channel.
-bool device_talks(Source s)
-{
-    return s != Source::OnvifLive && s != Source::NvrPlayback && s != Source::Search;
-}
 
 // The cells left out, where the pair cannot exist:
 // - PlaybackClose: only playbacks have a close that keeps the object.
@@ -153,12 +92,19 @@ std::string part_name(const Part& part) { return std::string(part.row.name) + (p
 
 void PrintTo(const Part& part, std::ostream* os) { *os << part_name(part); }
 
+// Besides every callback: the last pictures of a playback, which its decoder hands out
+// together in one tick as the recording's stream fails. A give-back from the first of them
+// must silence the rest.
+constexpr Row kLastPictures = {"CloudPlaybackLastPictures", Source::CloudPlaybackEnd, Callback::Picture};
+
 std::vector<Part> parts()
 {
     std::vector<Part> out;
     for (const Row& row : kRows)
         for (bool refusals : {false, true})
             out.push_back({row, refusals});
+    for (bool refusals : {false, true})
+        out.push_back({kLastPictures, refusals});
     return out;
 }
 
@@ -219,37 +165,6 @@ const int kRounds = 3;
 
 class FlatCallbackMatrix : public FlatSdk, public ::testing::WithParamInterface<Part> {
 protected:
-    std::unique_ptr<Subject> make_subject(Source source)
-    {
-        switch (source) {
-        case Source::CameraLive:
-            return std::make_unique<CameraLive>();
-        case Source::OnvifLive:
-            return std::make_unique<OnvifLive>();
-        case Source::CloudLive:
-            return std::make_unique<CloudLive>(false);
-        case Source::CameraPlayback:
-            return std::make_unique<CameraPlayback>(*ns_);
-        case Source::NvrPlayback:
-            return std::make_unique<NvrPlayback>(*ns_);
-        case Source::CloudPlayback:
-            return std::make_unique<CloudPlayback>();
-        case Source::CameraAlarm:
-            return std::make_unique<Alarm>(*ns_);
-        case Source::CloudAlarmLibrary:
-            return std::make_unique<CloudAlarm>(CloudAlarm::From::Library);
-        case Source::CloudAlarmRefresh:
-            return std::make_unique<CloudAlarm>(CloudAlarm::From::RefreshTimer);
-        case Source::Search:
-            return std::make_unique<Search>(*ns_);
-        case Source::Recording:
-            return std::make_unique<Recording>();
-        case Source::Push:
-            return std::make_unique<Push>(*ns_);
-        }
-        return nullptr;
-    }
-
     // What the call ends besides the subject's own, made before the callback; given back in
     // the round's end unless the call did.
     struct Target {
@@ -373,27 +288,6 @@ protected:
         return Vex_Dev_UpdateFree(static_cast<vs::test::Push&>(subject).handle());
     }
 
-    // Has fn run inside the row's next callback.
-    void in_next(Subject& subject, StreamSink& sink, std::function<void()> fn)
-    {
-        switch (GetParam().row.callback) {
-        case Callback::Audio:
-            sink.in_next_audio(std::move(fn));
-            break;
-        case Callback::Event:
-            sink.in_next_event(std::move(fn));
-            EXPECT_EQ(1, Vex_DevStream_CaptureJpg(static_cast<FlatStream&>(subject).stream(),
-                                                  (dir_.path() + "/snapshot.jpg").c_str()));
-            break;
-        case Callback::Error:
-            static_cast<vs::test::Push&>(subject).in_next_error(std::move(fn));
-            break;
-        default:
-            subject.in_next_callback(sink, std::move(fn));
-            break;
-        }
-    }
-
     void round(const Cell& cell, Subject& subject, const Watchdog& watchdog)
     {
         const Outcome want = expected(cell);
@@ -408,7 +302,7 @@ protected:
             const size_t refusals = log().count_containing(" callback refused");
             const size_t line = want.refusal ? log().count_containing(want.refusal) : 0;
             std::atomic<int> result{kNone};
-            in_next(subject, sink, [&] {
+            in_next(cell.row, subject, sink, dir_.path() + "/snapshot.jpg", [&] {
                 const int r = call_inside(cell.call, subject, sink, t);
                 VS_LOG_UI_TRACE("%s\n", mark.c_str());
                 result = r;
@@ -443,7 +337,7 @@ protected:
 
 TEST_P(FlatCallbackMatrix, CallReturnsAndNothingIsLeft)
 {
-    std::unique_ptr<Subject> subject = make_subject(GetParam().row.source);
+    std::unique_ptr<Subject> subject = make_subject(GetParam().row.source, *ns_);
     for (const Cell& cell : cells(GetParam())) {
         const std::string name = cell_name(cell);
         SCOPED_TRACE(name);

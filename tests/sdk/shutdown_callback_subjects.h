@@ -146,7 +146,6 @@ public:
 
 private:
     static constexpr const char* kMotion = "TYPE=MOTIONDETECT";
-    static constexpr int kNoPicturesLimitMs = 10 * 60 * 1000;
 
     static void on_alarm(const char*, const char*, int code, void* user) { static_cast<Alarm*>(user)->relay_.report(code); }
 

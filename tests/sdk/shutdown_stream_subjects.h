@@ -243,41 +243,75 @@ protected:
     CloudSession session_;
 };
 
-// The playback of a cloud device's own recording (ten seconds, in real time).
+// The playback of a cloud device's own recording with its audio (two minutes, in real time).
+// With lastPictures, its next callback is instead one of the last pictures of a recording
+// whose frames came only as asked: the decoder's frame threads still hold some of them,
+// and hands them out together, in one tick, when the recording's stream fails.
 class CloudPlayback : public LayerPlayback<vex::QP2p_PlayBackDev> {
 public:
+    explicit CloudPlayback(bool lastPictures = false) : lastPictures_(lastPictures) {}
     void start(StreamSink& sink) override
     {
-        static constexpr const char* iotId = "cam-vod";
-        session_.open(iotId);
+        session_.open(kIotId);
         linkv_control::Recording r;
         r.type = 1;
-        r.start = 5000;
-        r.end = 5010;
-        for (int repeat = 0; repeat < 5; repeat++)
-            for (linkv_control::MediaFrame f : cloud_video()) {
+        r.start = kStart;
+        r.end = kStart + kSeconds;
+        const std::vector<linkv_control::MediaFrame> media = cloud_interleave(cloud_video(), cloud_audio(false));
+        for (int repeat = 0; repeat < (lastPictures_ ? 1 : kSeconds / 2); repeat++)
+            for (linkv_control::MediaFrame f : media) {
                 f.header.timestamp += 2000 * repeat;
                 r.frames.push_back(std::move(f));
             }
-        ASSERT_FALSE(r.frames.empty()) << "ffmpeg made no clip";
-        linkv_control::add_recording(iotId, false, r);
+        ASSERT_FALSE(cloud_video().empty()) << "ffmpeg made no clip";
+        const int frames = static_cast<int>(r.frames.size());
+        linkv_control::add_recording(kIotId, false, r);
+        if (lastPictures_)
+            linkv_control::set_vod_pace(kIotId, linkv_control::Pace::Manual, linkv_control::Pace::Manual);
         session_.sign_in();
-        dev_ = login_with(CloudSession::device(iotId));
-        open_playback(sink);
+        dev_ = login_with(CloudSession::device(kIotId));
+        open_playback(sink, [&] {
+            const std::vector<int> handles = linkv_control::open_handles(kIotId);
+            ASSERT_EQ(1u, handles.size()) << "the playback's handle";
+            handle_ = handles[0];
+            if (lastPictures_) {
+                linkv_control::deliver(handle_, frames);
+                ASSERT_TRUE(linkv_control::wait_idle(handle_, kEventLimitMs));
+            }
+        });
+        if (lastPictures_) {
+            // Every frame read but those the frame threads hold.
+            const int held = kDecoderHeldPictures, pictures = static_cast<int>(cloud_video().size()) - held;
+            ASSERT_TRUE(eventually([&] { return sink.pictures() >= pictures; })) << sink.pictures() << " pictures";
+        }
     }
     void finish() override { session_.close(); }
     bool cloud() const override { return true; }
+    // The platform tells that the recording's stream ended.
+    void fail_session() override { linkv_control::raise_event(handle_, LINKV_EVENT_STREAM_FINISHED, ""); }
+    void in_next_callback(StreamSink& sink, std::function<void()> fn) override
+    {
+        sink.in_next_picture(std::move(fn));
+        if (lastPictures_)
+            linkv_control::raise_event(handle_, LINKV_EVENT_STREAM_ERROR, "");
+    }
 
 private:
+    static constexpr const char* kIotId = "cam-vod";
+    static constexpr int kStart = 5000, kSeconds = 120;
+    // Pictures the video decoder's frame threads hold back (one fewer than its four threads).
+    static constexpr int kDecoderHeldPictures = 3;
     vex::PlayBackRequest request() const override
     {
         vex::PlayBackRequest rq;
         rq.recordType = 3;
-        rq.startTime = 5000;
-        rq.endTime = 5010;
+        rq.startTime = kStart;
+        rq.endTime = kStart + kSeconds;
         return rq;
     }
 
+    const bool lastPictures_;
+    int handle_ = 0;  // the playback's in the library
     CloudSession session_;
 };
 

@@ -38,6 +38,10 @@ inline const char kMadeBefore[] = "made before the SDK was last shut down";
 inline const char* const kSdkThreads[] = {"VideoDecScher", "vs_vdecoder", "AudioDecScher", "vexStreamWork",
                                           "rtspclient", "vs_finisher"};
 
+// The stream data time-out of the cameras whose faces send no pictures: with the default
+// the sessions would fail and come back again and again.
+constexpr int kNoPicturesLimitMs = 10 * 60 * 1000;
+
 // Far beyond a row's few seconds, even starved beside another full run under a sanitizer.
 constexpr std::chrono::seconds kRowLimit{150};
 
@@ -239,12 +243,17 @@ protected:
     tDevLoginInfo info_{};
 };
 
-// A playback, given back by deleting it.
+// A playback with its audio, given back by deleting it.
 class PlaybackSubject : public Subject {
 public:
     void close() override { delete pb_.exchange(nullptr); }
     // Ends the playback but keeps the object (deleted by close()).
     void stop_playing() { pb_.load()->Close(); }
+    // The playback's session fails, as when its device or the platform ends it: its event
+    // comes.
+    virtual void fail_session() = 0;
+    // The playback while held.
+    vex::VPlayBackDev* playback() const { return pb_.load(); }
     void calls_after_shutdown(LogCatcher& log, const char* reason) override
     {
         playback_calls_after_shutdown(log, reason, *pb_.load(), [this] { return new_playback(); }, request());
@@ -254,13 +263,21 @@ protected:
     virtual vex::PlayBackRequest request() const = 0;
     // A playback of the subject's device, not opened.
     virtual std::unique_ptr<vex::VPlayBackDev> new_playback() = 0;
-    // Opens request()'s playback and waits for its pictures.
-    void open_playback(StreamSink& sink)
+    // Opens request()'s playback with its audio and waits for both; or has feed() send what
+    // plays and waits for its pictures (frames fed at once leave the audio decoder, which
+    // starts at the newest, nothing to play).
+    void open_playback(StreamSink& sink, const std::function<void()>& feed = nullptr)
     {
         pb_ = new_playback().release();
         cb_ = sink.callbacks();
         ASSERT_EQ(0, pb_.load()->Open(request(), &cb_));
+        ASSERT_EQ(0, pb_.load()->PlayAudio(true));
+        if (feed)
+            feed();
         ASSERT_TRUE(eventually([&] { return sink.pictures() >= 5; }));
+        if (!feed) {
+            ASSERT_TRUE(eventually([&] { return sink.audioBlocks() >= 2; })) << "the recording's audio did not play";
+        }
     }
 
 private:

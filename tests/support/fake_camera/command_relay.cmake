@@ -1,0 +1,3 @@
+# The fake camera's RTSP port in front of a real RTSP server: commands and playback
+# parameters answered as a camera does, connections cut on demand.
+vs_library(vs_fake_camera_relay SOURCES command_relay.cpp PUBLIC_LIBS Threads::Threads)
