@@ -26,6 +26,7 @@ enum class Source {
     CloudAlarmLibrary,  // code 25 on the cloud library's thread
     CloudAlarmRefresh,  // code 25 on the cloud layer's list-refresh timer
     Search,
+    CloudSearch,  // results on the thread that starts it, inside the start
     Recording,
     Push,
 };
@@ -62,6 +63,7 @@ constexpr Row kRows[] = {
     {"CloudAlarmLibrary", Source::CloudAlarmLibrary, Callback::Alarm},
     {"CloudAlarmRefresh", Source::CloudAlarmRefresh, Callback::Alarm},
     {"SearchResult", Source::Search, Callback::Result},
+    {"CloudSearchResult", Source::CloudSearch, Callback::Result},
     {"RecordingReport", Source::Recording, Callback::Report},
     {"PushProgress", Source::Push, Callback::Progress},
     {"PushError", Source::Push, Callback::Error},
@@ -76,13 +78,11 @@ inline bool is_playback(Source s)
 inline bool is_cloud(Source s)
 {
     return s == Source::CloudLive || s == Source::CloudPlayback || s == Source::CloudPlaybackEnd ||
-           s == Source::CloudAlarmLibrary || s == Source::CloudAlarmRefresh;
+           s == Source::CloudAlarmLibrary || s == Source::CloudAlarmRefresh || s == Source::CloudSearch;
 }
+inline bool is_search(Source s) { return s == Source::Search || s == Source::CloudSearch; }
 // A LAN camera or a cloud device: the kinds with a talk channel.
-inline bool device_talks(Source s)
-{
-    return s != Source::OnvifLive && s != Source::NvrPlayback && s != Source::Search;
-}
+inline bool device_talks(Source s) { return s != Source::OnvifLive && s != Source::NvrPlayback && !is_search(s); }
 
 inline std::unique_ptr<Subject> make_subject(Source source, NetNamespace& ns)
 {
@@ -109,6 +109,8 @@ inline std::unique_ptr<Subject> make_subject(Source source, NetNamespace& ns)
         return std::make_unique<CloudAlarm>(CloudAlarm::From::RefreshTimer);
     case Source::Search:
         return std::make_unique<Search>(ns);
+    case Source::CloudSearch:
+        return std::make_unique<CloudSearch>();
     case Source::Recording:
         return std::make_unique<Recording>();
     case Source::Push:

@@ -65,7 +65,7 @@ bool applies(const Row& row, Call call)
     case Call::Logout:
     case Call::Release:
     case Call::Reconnect:
-        return row.source != Source::Search;
+        return !is_search(row.source);
     default:
         return true;
     }
@@ -130,7 +130,7 @@ Outcome expected(const Cell& cell)
     case Call::OwnGiveBack:
         if (is_stream(s))
             return {0, "Vex_DevStream_Close from the stream's own callback refused"};
-        if (s == Source::Search)
+        if (is_search(s))
             return {0, "Vex_SearchDev_Release from the search's own callback refused"};
         if (s == Source::Push)
             return {-1, "Vex_Dev_UpdateFree from the push's own callback refused"};
@@ -240,7 +240,7 @@ protected:
         case Call::OwnGiveBack:
             if (is_stream(source))
                 return subject.close_from_callback();
-            if (source == Source::Search || source == Source::Push)
+            if (is_search(source) || source == Source::Push)
                 return own_give_back_refused(source, subject);
             subject.close();
             sink.closed();
@@ -283,8 +283,8 @@ protected:
     // asked for here and stay with the subject when refused.
     int own_give_back_refused(Source source, Subject& subject)
     {
-        if (source == Source::Search)
-            return Vex_SearchDev_Release(static_cast<vs::test::Search&>(subject).handle());
+        if (is_search(source))
+            return Vex_SearchDev_Release(static_cast<SearchSubject&>(subject).handle());
         return Vex_Dev_UpdateFree(static_cast<vs::test::Push&>(subject).handle());
     }
 

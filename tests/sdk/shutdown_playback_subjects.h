@@ -25,6 +25,8 @@
 
 namespace vs::test {
 
+constexpr int kNvrHeartbeat = 1;
+
 // Two minutes of 320x240 H.264 at 25 frames a second, a key frame each second, with G.711
 // A-law audio at 8 kHz, as a QuickTime file (made once): a recording plays from its start
 // for each client, and has to outlast any round even under a sanitizer. Empty when ffmpeg
@@ -126,7 +128,7 @@ public:
         ASSERT_NE(nullptr, dev_.load());
         open_playback(sink);
     }
-    CameraRtspFace& face() { return face_; }
+    std::vector<std::string> received() const override { return face_.commands(); }
 
 private:
     vex::PlayBackRequest request() const override
@@ -139,6 +141,16 @@ private:
 
     CameraRtspFace face_;
 };
+
+// The commands an NVR received, by number, its heartbeats left out.
+inline std::vector<std::string> nvr_commands(const FakeNvrProtocol& nvr)
+{
+    std::vector<std::string> out;
+    for (const NvrRequest& r : nvr.requests())
+        if (r.cmd != kNvrHeartbeat)
+            out.push_back("command " + std::to_string(r.cmd));
+    return out;
+}
 
 // A recording of an NVR's channel: the NVR's command face, and its RTSP service on port
 // 554 of the same address. The NVR handle is the subject's device; the channel's handle
@@ -164,6 +176,7 @@ public:
             EXPECT_EQ(0, Vex_Dev_Logout(chn));
         }
     }
+    std::vector<std::string> received() const override { return nvr_commands(nvr_); }
     FakeNvrProtocol& nvr() { return nvr_; }
 
 private:

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "QBaseDev.h"
 #include "VPlayBackDev.h"
@@ -45,11 +46,14 @@ constexpr int kNoPicturesLimitMs = 10 * 60 * 1000;
 // Far beyond a row's few seconds, even starved beside another full run under a sanitizer.
 constexpr std::chrono::seconds kRowLimit{150};
 
-// Ends the program with the row's name when the row outlives kRowLimit: threads that wait
+// Ends the program with the row's name when the row outlives its limit: threads that wait
 // for each other cannot be joined, so the verdict cannot wait for them.
 class Watchdog {
 public:
-    explicit Watchdog(std::string row) : row_(std::move(row)), thread_([this] { watch(); }) {}
+    explicit Watchdog(std::string row, std::chrono::seconds limit = kRowLimit)
+        : row_(std::move(row)), limit_(limit), thread_([this] { watch(); })
+    {
+    }
     ~Watchdog()
     {
         {
@@ -71,11 +75,12 @@ private:
     void watch()
     {
         std::unique_lock<std::mutex> hold(lock_);
-        if (!done_changed_.wait_for(hold, kRowLimit, [this] { return done_; }))
-            hung("still running after " + std::to_string(kRowLimit.count()) + " s");
+        if (!done_changed_.wait_for(hold, limit_, [this] { return done_; }))
+            hung("still running after " + std::to_string(limit_.count()) + " s");
     }
 
     const std::string row_;
+    const std::chrono::seconds limit_;
     std::mutex lock_;
     std::condition_variable done_changed_;
     bool done_ = false;
@@ -210,6 +215,9 @@ public:
     virtual void let_peer_send() {}
     // Whether the device is a cloud device (the cloud session outlives the SDK's shutdown).
     virtual bool cloud() const { return false; }
+    // What the kind's device received so far of the exchanges its fakes note (command texts,
+    // SOAP operations, NVR commands, the cloud library's thing calls), oldest first.
+    virtual std::vector<std::string> received() const { return {}; }
 
     // The login record of the kind's device: a callback logs it in and out again with it.
     const tDevLoginInfo& device_info() const { return info_; }
