@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "Vex_HandleTable.h"
+#include "shmbuf_mng.h"
 #include "shutdown_callback_subjects.h"
 #include "shutdown_cloud_alarm_subjects.h"
 #include "shutdown_playback_subjects.h"
@@ -117,6 +119,17 @@ inline std::unique_ptr<Subject> make_subject(Source source, NetNamespace& ns)
         return std::make_unique<Push>(ns);
     }
     return nullptr;
+}
+
+// Shuts the SDK down and expects nothing of it left: no thread that could call back, no
+// listed handle, no ring handed out.
+inline void expect_shutdown_leaves_nothing()
+{
+    EXPECT_EQ(VEX_INIT_DONE, Vex_Device_UnInit());
+    for (const char* thread : kSdkThreads)
+        EXPECT_EQ(0, threads_named(thread)) << thread;
+    EXPECT_EQ(0, vex::ListedHandles());
+    EXPECT_EQ(0, shmbuf_mng_in_use()) << "rings kept past the pool's end";
 }
 
 // Has fn run inside the row's next callback of subject, whose callbacks go to sink. A

@@ -357,12 +357,8 @@ TEST_P(FlatCallbackMatrix, CallReturnsAndNothingIsLeft)
             if (::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() > failures)
                 break;
         }
-        EXPECT_EQ(VEX_INIT_DONE, Vex_Device_UnInit());
+        expect_shutdown_leaves_nothing();
         started_ = false;
-        for (const char* thread : kSdkThreads)
-            EXPECT_EQ(0, threads_named(thread)) << thread;
-        EXPECT_EQ(0, vex::ListedHandles());
-        EXPECT_EQ(0, shmbuf_mng_in_use()) << "rings kept past the pool's end";
         printf("%s: %.1f s\n", name.c_str(),
                std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
     }

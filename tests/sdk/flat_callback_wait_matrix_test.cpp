@@ -820,12 +820,8 @@ TEST_P(FlatCallbackWaitMatrix, CallAnswersAsAnywhereAndNothingIsLeft)
         sink_->closed();
         drop_peers();
         EXPECT_EQ(0, subject_->late(*sink_)) << "callbacks after the give-back had returned";
-        EXPECT_EQ(VEX_INIT_DONE, Vex_Device_UnInit());
+        expect_shutdown_leaves_nothing();
         started_ = false;
-        for (const char* thread : kSdkThreads)
-            EXPECT_EQ(0, threads_named(thread)) << thread;
-        EXPECT_EQ(0, vex::ListedHandles());
-        EXPECT_EQ(0, shmbuf_mng_in_use()) << "rings kept past the pool's end";
         subject_.reset();
     }
     EXPECT_EQ(0, shmbuf_mng_count()) << "rings left in the pool";
