@@ -86,9 +86,11 @@ inline bool is_search(Source s) { return s == Source::Search || s == Source::Clo
 // A LAN camera or a cloud device: the kinds with a talk channel.
 inline bool device_talks(Source s) { return s != Source::OnvifLive && s != Source::NvrPlayback && !is_search(s); }
 
-inline std::unique_ptr<Subject> make_subject(Source source, NetNamespace& ns)
+// The subject of a row. A cloud playback's event comes at its end: its recording is fed, and
+// has come to its end when its stream is told finished.
+inline std::unique_ptr<Subject> make_subject(const Row& row, NetNamespace& ns)
 {
-    switch (source) {
+    switch (row.source) {
     case Source::CameraLive:
         return std::make_unique<CameraLive>();
     case Source::OnvifLive:
@@ -100,7 +102,7 @@ inline std::unique_ptr<Subject> make_subject(Source source, NetNamespace& ns)
     case Source::NvrPlayback:
         return std::make_unique<NvrPlayback>(ns);
     case Source::CloudPlayback:
-        return std::make_unique<CloudPlayback>();
+        return std::make_unique<CloudPlayback>(row.callback == Callback::Event);
     case Source::CloudPlaybackEnd:
         return std::make_unique<CloudPlayback>(true);
     case Source::CameraAlarm:

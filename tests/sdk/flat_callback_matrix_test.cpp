@@ -337,7 +337,7 @@ protected:
 
 TEST_P(FlatCallbackMatrix, CallReturnsAndNothingIsLeft)
 {
-    std::unique_ptr<Subject> subject = make_subject(GetParam().row.source, *ns_);
+    std::unique_ptr<Subject> subject = make_subject(GetParam().row, *ns_);
     for (const Cell& cell : cells(GetParam())) {
         const std::string name = cell_name(cell);
         SCOPED_TRACE(name);

@@ -664,10 +664,16 @@ protected:
                 here.text = snapshot_outcome(here, jpgHere);
             follow_up(call, here.text);
             talk_.reset();
-            EXPECT_EQ(here.result, inside.result) << "another result than from the test's thread";
-            if (call == Call::NvrCommand) {
+            if (call == Call::OwnSnapshot && row().callback == Callback::Event && is_playback(row().source)) {
+                // A playback whose session has just ended may still hand out a picture it had:
+                // its snapshot is written, or fails within its bound, wherever it is asked.
+                EXPECT_TRUE((inside.result == 0 && inside.text == "written") || (inside.result == -1 && inside.text == ""))
+                    << inside.result << " " << inside.text;
+            } else if (call == Call::NvrCommand) {
+                EXPECT_EQ(here.result, inside.result) << "another result than from the test's thread";
                 expect_nvr_answers(inside, here);
             } else {
+                EXPECT_EQ(here.result, inside.result) << "another result than from the test's thread";
                 EXPECT_EQ(here.text, inside.text) << "another answer than from the test's thread";
             }
             EXPECT_EQ(here.sent, inside.sent) << "the device received other than from the test's thread";
@@ -785,7 +791,7 @@ TEST_P(FlatCallbackWaitMatrix, CallAnswersAsAnywhereAndNothingIsLeft)
     Watchdog program(part_name(GetParam()), kProgramLimit);
     wait_schedulers_named(log());
     make_cloud_peer();
-    subject_ = make_subject(row().source, *ns_);
+    subject_ = make_subject(row(), *ns_);
     {
         Watchdog watchdog(part_name(GetParam()) + " set-up");
         subject_->start(*sink_);

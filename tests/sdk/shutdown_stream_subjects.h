@@ -254,13 +254,14 @@ protected:
     CloudSession session_;
 };
 
-// The playback of a cloud device's own recording with its audio (two minutes, in real time).
-// With lastPictures, its next callback is instead one of the last pictures of a recording
-// whose frames came only as asked: the decoder's frame threads still hold some of them,
-// and hands them out together, in one tick, when the recording's stream fails.
+// The playback of a cloud device's own recording with its audio: two minutes in real time;
+// or, fed, two seconds handed over at once and nothing after, as a recording that has come to
+// its end. The failure of a fed recording's stream makes its next callback one of its last
+// pictures: the decoder's frame threads still hold some of them, and hands them out
+// together, in one tick, when the stream fails.
 class CloudPlayback : public LayerPlayback<vex::QP2p_PlayBackDev> {
 public:
-    explicit CloudPlayback(bool lastPictures = false) : lastPictures_(lastPictures) {}
+    explicit CloudPlayback(bool fed = false) : lastPictures_(fed) {}
     void start(StreamSink& sink) override
     {
         session_.open(kIotId);
@@ -299,8 +300,9 @@ public:
     void finish() override { session_.close(); }
     bool cloud() const override { return true; }
     std::vector<std::string> received() const override { return cloud_thing_calls(); }
-    // The platform tells that the recording's stream ended.
+    // The platform tells that the recording's stream ended (after the last frame of a fed one).
     void fail_session() override { linkv_control::raise_event(handle_, LINKV_EVENT_STREAM_FINISHED, ""); }
+    // A fed recording's stream fails: its last pictures come.
     void in_next_callback(StreamSink& sink, std::function<void()> fn) override
     {
         sink.in_next_picture(std::move(fn));
@@ -322,7 +324,7 @@ private:
         return rq;
     }
 
-    const bool lastPictures_;
+    const bool lastPictures_;  // fed
     int handle_ = 0;  // the playback's in the library
     CloudSession session_;
 };
