@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "Vex_HandleTable.h"
@@ -70,6 +71,8 @@ constexpr Row kRows[] = {
     {"PushProgress", Source::Push, Callback::Progress},
     {"PushError", Source::Push, Callback::Error},
 };
+
+inline void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
 inline bool is_stream(Source s) { return s == Source::CameraLive || s == Source::OnvifLive || s == Source::CloudLive; }
 inline bool is_playback(Source s)

@@ -44,11 +44,12 @@ inline const vs_scheduler_t* command_thread(VexDevHandle camera)
 
 // Cameras logged in to one streaming camera under names of their own, connected. With
 // everyThread, enough of them that one carries its commands on each RTSP thread of the SDK.
+// The camera's server also serves the recordings (RecordingService::with_recordings).
 class Cameras {
 public:
     static constexpr int kRtspThreads = 16;  // the SDK's RTSP client threads
 
-    explicit Cameras(bool everyThread) : camera_(small_camera())
+    explicit Cameras(bool everyThread) : camera_(RecordingService::with_recordings(small_camera()))
     {
         EXPECT_NE(0, camera_.port()) << "the streaming camera did not start";
         add();
@@ -131,10 +132,11 @@ private:
     VexDevHandle dev_ = nullptr;
 };
 
-// A camera's memory-card recording playing, with its audio.
+// A camera's memory-card recording playing, with its audio, served by the server on
+// serverPort.
 class PeerPlayback {
 public:
-    explicit PeerPlayback(VexDevHandle camera) : pb_(layer_of(camera))
+    PeerPlayback(VexDevHandle camera, int serverPort) : service_(serverPort), pb_(layer_of(camera))
     {
         EXPECT_EQ("", service_.missing());
         cb_ = sink_.callbacks();

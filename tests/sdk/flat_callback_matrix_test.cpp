@@ -1,6 +1,7 @@
 // Every call that ends or restarts something, made from inside every kind of callback of
-// the flat interface: pictures, audio and events of the live streams and of the playbacks,
-// alarms from each thread that raises them, search results, a recording's
+// the flat interface: pictures, audio and events of the live streams and of the playbacks
+// (and a playback's last pictures, handed out together as it ends), alarms from each
+// thread that raises them, the results of a LAN and of a cloud search, a recording's
 // reports and a push's progress and errors. A callback's own stream, search or push
 // refuses its give-back, and starts, stops and restarts are refused, each with one log
 // line; every other give-back is carried out. In every cell the call returns, nothing

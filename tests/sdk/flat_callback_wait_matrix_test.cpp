@@ -11,11 +11,10 @@
 // afterwards, everything is given back, and the SDK's shutdown leaves no thread, handle or
 // ring behind (run under ASan and TSan).
 //
-// One program per row and group of calls (the calls that wait for an answer, and those that
-// start something): the SDK, the subject and its peers are started once for all its cells,
-// and each cell is made once. The faults these cells find are not races that a repeat might
-// miss: a call that waits for the thread it runs on, or for a lock that thread holds, hangs
-// or times out every time, and the races go to the sanitizers.
+// One program per row: the SDK, the subject and its peers are started once for all its
+// cells, and each cell is made once. The faults these cells find are not races that a
+// repeat might miss: a call that waits for the thread it runs on, or for a lock that thread
+// holds, hangs or times out every time, and the races go to the sanitizers.
 //
 // A row's own device: the stream's, the playback's (an NVR playback's NVR), the alarm's
 // camera or cloud device, the recording's and the push's camera. Left out, where the pair
@@ -39,7 +38,6 @@
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -86,9 +84,6 @@ constexpr const char* kCallNames[] = {
     "SearchOnvif",   "SearchCloud",  "SearchOwnRestart",    "StreamOpen",         "TalkOpen",
     "PlaybackOpen",  "Login"};
 constexpr int kCalls = static_cast<int>(sizeof kCallNames / sizeof kCallNames[0]);
-
-// The calls that wait for an answer, and those that start something.
-bool starts(Call call) { return call >= Call::SearchLan; }
 
 enum class Target { None, Own, SameThread, Other };
 
@@ -138,29 +133,11 @@ bool applies(const Row& row, Call call)
     }
 }
 
-struct Part {
-    Row row;
-    bool starts;
-};
-
-std::string part_name(const Part& part) { return std::string(part.row.name) + (part.starts ? "_Starts" : "_Exchanges"); }
-
-void PrintTo(const Part& part, std::ostream* os) { *os << part_name(part); }
-
-std::vector<Part> parts()
-{
-    std::vector<Part> out;
-    for (const Row& row : kRows)
-        for (bool s : {false, true})
-            out.push_back({row, s});
-    return out;
-}
-
-std::vector<Call> calls(const Part& part)
+std::vector<Call> calls(const Row& row)
 {
     std::vector<Call> out;
     for (int c = 0; c < kCalls; c++)
-        if (starts(static_cast<Call>(c)) == part.starts && applies(part.row, static_cast<Call>(c)))
+        if (applies(row, static_cast<Call>(c)))
             out.push_back(static_cast<Call>(c));
     return out;
 }
@@ -276,35 +253,34 @@ std::string bytes_of(const void* record, size_t size)
     return std::string(static_cast<const char*>(record), size);
 }
 
-class FlatCallbackWaitMatrix : public FlatSdk, public ::testing::WithParamInterface<Part> {
+class FlatCallbackWaitMatrix : public FlatSdk, public ::testing::WithParamInterface<Row> {
 protected:
-    const Row& row() const { return GetParam().row; }
+    const Row& row() const { return GetParam(); }
 
     // ---- peers ----
 
     void make_peers()
     {
         const Source s = row().source;
-        if (!GetParam().starts) {
-            cameras_ = std::make_unique<Cameras>(delivers_on_rtsp_thread(row()));
-            if (s != Source::NvrPlayback)
-                nvr_ = std::make_unique<PeerNvr>();
-            if (!is_playback(s) && !::testing::Test::HasFatalFailure())
-                playback_ = std::make_unique<PeerPlayback>(cameras_->logins().front().dev);
+        cameras_ = std::make_unique<Cameras>(delivers_on_rtsp_thread(row()));
+        if (::testing::Test::HasFatalFailure())
             return;
-        }
-        cameras_ = std::make_unique<Cameras>(false);
+        const int server = cameras_->camera().server_port();
+        if (s != Source::NvrPlayback)
+            nvr_ = std::make_unique<PeerNvr>();
+        if (!is_playback(s))
+            playback_ = std::make_unique<PeerPlayback>(cameras_->logins().front().dev, server);
+        else if (s == Source::CloudPlayback)
+            recordings_ = std::make_unique<RecordingService>(server);
         if (s != Source::Search)
             lan_ = std::make_unique<SearchLan>(*ns_);
         onvif_ = std::make_unique<OnvifDiscovery>();
-        if (s != Source::CameraPlayback && s != Source::NvrPlayback)
-            recordings_ = std::make_unique<RecordingService>();
     }
     // The cloud session the cloud search needs: the subject's own, or one of the peers'
     // (made before the subject starts the SDK's cloud layer, whose library it resets).
     void make_cloud_peer()
     {
-        if (GetParam().starts && !is_cloud(row().source)) {
+        if (!is_cloud(row().source)) {
             cloud_ = std::make_unique<CloudSession>();
             cloud_->open("cam-peer");
             cloud_->sign_in();
@@ -322,8 +298,12 @@ protected:
         onvif_.reset();
         lan_.reset();
     }
+    // The recordings a playback opens: the peer playback's, the playback subject's, or (for
+    // a cloud playback) the peers' own.
     RecordingService& recordings()
     {
+        if (playback_)
+            return playback_->service();
         if (recordings_)
             return *recordings_;
         if (row().source == Source::CameraPlayback)
@@ -376,8 +356,7 @@ protected:
                     out.push_back(c);
             return out;
         }
-        RecordingService& service = playback_ ? playback_->service() : recordings();
-        for (const CommandRelay::Answered& a : service.parameters())
+        for (const CommandRelay::Answered& a : recordings().parameters())
             out.push_back(a.method + " " + a.body);
         return out;
     }
@@ -788,24 +767,22 @@ protected:
 TEST_P(FlatCallbackWaitMatrix, CallAnswersAsAnywhereAndNothingIsLeft)
 {
     // Named before CTest's time-out ends the program without a word.
-    Watchdog program(part_name(GetParam()), kProgramLimit);
+    Watchdog program(row().name, kProgramLimit);
     wait_schedulers_named(log());
     make_cloud_peer();
     subject_ = make_subject(row(), *ns_);
     {
-        Watchdog watchdog(part_name(GetParam()) + " set-up");
+        Watchdog watchdog(std::string(row().name) + " set-up");
         subject_->start(*sink_);
         ASSERT_FALSE(HasFatalFailure());
         make_peers();
         ASSERT_FALSE(HasFatalFailure());
     }
     image_.cfgSize = sizeof image_;
-    if (!GetParam().starts) {
-        ASSERT_EQ(0, Vex_Dev_ConfigGet(cameras_->logins().front().dev, IPC_CONF_GET_IMAGE, &image_));
-    }
+    ASSERT_EQ(0, Vex_Dev_ConfigGet(cameras_->logins().front().dev, IPC_CONF_GET_IMAGE, &image_));
     const int handles = vex::ListedHandles();
     const int rings = shmbuf_mng_in_use();
-    for (Call call : calls(GetParam())) {
+    for (Call call : calls(row())) {
         const std::string name = std::string(row().name) + "_" + kCallNames[static_cast<int>(call)];
         SCOPED_TRACE(name);
         printf("%s starts\n", name.c_str());
@@ -821,7 +798,7 @@ TEST_P(FlatCallbackWaitMatrix, CallAnswersAsAnywhereAndNothingIsLeft)
                std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
     }
     {
-        Watchdog watchdog(part_name(GetParam()) + " shutdown");
+        Watchdog watchdog(std::string(row().name) + " shutdown");
         subject_->give_back();
         sink_->closed();
         drop_peers();
@@ -833,8 +810,8 @@ TEST_P(FlatCallbackWaitMatrix, CallAnswersAsAnywhereAndNothingIsLeft)
     EXPECT_EQ(0, shmbuf_mng_count()) << "rings left in the pool";
 }
 
-INSTANTIATE_TEST_SUITE_P(Matrix, FlatCallbackWaitMatrix, ::testing::ValuesIn(parts()),
-                         [](const auto& test) { return part_name(test.param); });
+INSTANTIATE_TEST_SUITE_P(Matrix, FlatCallbackWaitMatrix, ::testing::ValuesIn(kRows),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace vs::test

@@ -47,8 +47,9 @@ inline const std::string& recorded_clip()
 
 // The recordings of the cameras' memory cards and of the NVRs' channels on 127.0.0.1: the
 // clip served by GStreamer's RTSP server at the camera's file path and at the NVR channel's
-// address, behind the devices' port 554 (free in the test's namespace), which answers the
-// playbacks' parameter texts as the devices do and fails every session on demand.
+// address (a server of its own, or one that serves with_recordings()), behind the devices'
+// port 554 (free in the test's namespace), which answers the playbacks' parameter texts as
+// the devices do and fails every session on demand.
 class RecordingService {
 public:
     static constexpr const char* kCardPath = "card/rec-0001.mp4";
@@ -57,13 +58,28 @@ public:
     // an NVR's channel.
     static constexpr const char* kPosition = "videoframeno:250\r\nframetime:1000\r\n";
 
-    RecordingService() : server_(options()), relay_(std::make_shared<FixedVxpResponder>(), relay_options(server_.port())) {}
+    RecordingService()
+        : server_(std::make_unique<vs_test::GstRtspServer>(with_recordings({}))),
+          relay_(std::make_shared<FixedVxpResponder>(), relay_options(server_->port()))
+    {
+    }
+    // In front of the server on serverPort, which serves with_recordings().
+    explicit RecordingService(int serverPort) : relay_(std::make_shared<FixedVxpResponder>(), relay_options(serverPort))
+    {
+    }
+    // o, with the recordings served as well.
+    static vs_test::GstRtspServer::Options with_recordings(vs_test::GstRtspServer::Options o)
+    {
+        o.audio_clips.push_back({std::string("/") + kCardPath, recorded_clip()});
+        o.audio_clips.push_back({nvr_mount(), recorded_clip()});
+        return o;
+    }
     // Empty when the service runs; else what is missing.
     std::string missing() const
     {
         if (recorded_clip().empty())
             return "ffmpeg made no clip";
-        if (server_.port() == 0)
+        if (server_ && server_->port() == 0)
             return "GStreamer's RTSP server did not start";
         return relay_.port() == 0 ? "port 554 is taken" : "";
     }
@@ -74,12 +90,6 @@ public:
     static std::string nvr_mount() { return "/media=" + std::to_string(kNvrMedia) + "/channel=" + std::to_string(kNvrChannel) + "&level=1"; }
 
 private:
-    static vs_test::GstRtspServer::Options options()
-    {
-        vs_test::GstRtspServer::Options o;
-        o.audio_clips = {{std::string("/") + kCardPath, recorded_clip()}, {nvr_mount(), recorded_clip()}};
-        return o;
-    }
     static CommandRelay::Options relay_options(int upstream)
     {
         CommandRelay::Options o;
@@ -89,7 +99,7 @@ private:
         return o;
     }
 
-    vs_test::GstRtspServer server_;
+    std::unique_ptr<vs_test::GstRtspServer> server_;  // null: another's
     CommandRelay relay_;
 };
 

@@ -23,6 +23,8 @@ public:
 
     // The camera's RTSP port; 0 when the camera could not start.
     int port() const { return server_.port() && relay_.port() ? relay_.port() : 0; }
+    // The port of the server behind it, which serves whatever else its options name.
+    int server_port() const { return server_.port(); }
     SettingsStore& settings() { return *settings_; }
     // The command texts received so far, oldest first.
     std::vector<std::string> commands() const
