@@ -132,7 +132,7 @@ inline void expect_shutdown_leaves_nothing()
 {
     EXPECT_EQ(VEX_INIT_DONE, Vex_Device_UnInit());
     for (const char* thread : kSdkThreads)
-        EXPECT_EQ(0, threads_named(thread)) << thread;
+        EXPECT_TRUE(no_thread_named(thread)) << thread;
     EXPECT_EQ(0, vex::ListedHandles());
     EXPECT_EQ(0, shmbuf_mng_in_use()) << "rings kept past the pool's end";
 }
