@@ -1,6 +1,7 @@
 // Every call that ends or restarts something, made from inside every kind of callback of
-// the flat interface: pictures, audio and events of the live streams and pictures of the
-// playbacks, alarms from each thread that raises them, search results, a recording's
+// the flat interface: pictures, audio and events of the live streams and of the playbacks
+// (and a playback's last pictures, handed out together as it ends), alarms from each
+// thread that raises them, the results of a LAN and of a cloud search, a recording's
 // reports and a push's progress and errors. A callback's own stream, search or push
 // refuses its give-back, and starts, stops and restarts are refused, each with one log
 // line; every other give-back is carried out. In every cell the call returns, nothing
@@ -18,62 +19,12 @@
 #include <vector>
 
 #include "Vex_HandleTable.h"
+#include "callback_matrix_rows.h"
 #include "shmbuf_mng.h"
-#include "shutdown_callback_subjects.h"
-#include "shutdown_cloud_alarm_subjects.h"
-#include "shutdown_playback_subjects.h"
-#include "shutdown_stream_subjects.h"
 #include "temp_dir.h"
 
 namespace vs::test {
 namespace {
-
-enum class Source {
-    CameraLive,
-    OnvifLive,
-    CloudLive,
-    CameraPlayback,
-    NvrPlayback,
-    CloudPlayback,
-    CameraAlarm,
-    CloudAlarmLibrary,  // code 25 raised on the cloud library's thread
-    CloudAlarmRefresh,  // code 25 raised on the cloud layer's list-refresh timer
-    Search,
-    Recording,
-    Push,
-};
-enum class Callback { Picture, Audio, Event, Alarm, Result, Report, Progress, Error };
-
-struct Row {
-    const char* name;
-    Source source;
-    Callback callback;
-};
-
-// The callbacks. Left out, as the fakes cannot make them: a playback's audio (the
-// recordings served carry none) and a playback's events (only a failed session raises
-// one). ONVIF devices raise alarms through the camera sessions' code, the camera row's.
-constexpr Row kRows[] = {
-    {"CameraLivePicture", Source::CameraLive, Callback::Picture},
-    {"CameraLiveAudio", Source::CameraLive, Callback::Audio},
-    {"CameraLiveEvent", Source::CameraLive, Callback::Event},
-    {"OnvifLivePicture", Source::OnvifLive, Callback::Picture},
-    {"OnvifLiveAudio", Source::OnvifLive, Callback::Audio},
-    {"OnvifLiveEvent", Source::OnvifLive, Callback::Event},
-    {"CloudLivePicture", Source::CloudLive, Callback::Picture},
-    {"CloudLiveAudio", Source::CloudLive, Callback::Audio},
-    {"CloudLiveEvent", Source::CloudLive, Callback::Event},
-    {"CameraPlaybackPicture", Source::CameraPlayback, Callback::Picture},
-    {"NvrPlaybackPicture", Source::NvrPlayback, Callback::Picture},
-    {"CloudPlaybackPicture", Source::CloudPlayback, Callback::Picture},
-    {"CameraAlarm", Source::CameraAlarm, Callback::Alarm},
-    {"CloudAlarmLibrary", Source::CloudAlarmLibrary, Callback::Alarm},
-    {"CloudAlarmRefresh", Source::CloudAlarmRefresh, Callback::Alarm},
-    {"SearchResult", Source::Search, Callback::Result},
-    {"RecordingReport", Source::Recording, Callback::Report},
-    {"PushProgress", Source::Push, Callback::Progress},
-    {"PushError", Source::Push, Callback::Error},
-};
 
 enum class Call {
     OwnGiveBack,        // the callback's own stream, playback (deleted), alarm registration,
@@ -96,17 +47,6 @@ constexpr const char* kCallNames[] = {"OwnGiveBack", "PlaybackClose", "OtherStre
                                       "CloudCreateSession", "CloudCreateSessionByAuth", "DeviceUnInit",
                                       "DeviceInit"};
 
-bool is_stream(Source s) { return s == Source::CameraLive || s == Source::OnvifLive || s == Source::CloudLive; }
-bool is_playback(Source s)
-{
-    return s == Source::CameraPlayback || s == Source::NvrPlayback || s == Source::CloudPlayback;
-}
-// A LAN camera or a cloud device: the kinds with a talk channel.
-bool device_talks(Source s)
-{
-    return s != Source::OnvifLive && s != Source::NvrPlayback && s != Source::Search;
-}
-
 // The cells left out, where the pair cannot exist:
 // - PlaybackClose: only playbacks have a close that keeps the object.
 // - DeviceRecordStop: only the live streams' devices deliver a live stream to record (the
@@ -126,7 +66,7 @@ bool applies(const Row& row, Call call)
     case Call::Logout:
     case Call::Release:
     case Call::Reconnect:
-        return row.source != Source::Search;
+        return !is_search(row.source);
     default:
         return true;
     }
@@ -153,12 +93,19 @@ std::string part_name(const Part& part) { return std::string(part.row.name) + (p
 
 void PrintTo(const Part& part, std::ostream* os) { *os << part_name(part); }
 
+// Besides every callback: the last pictures of a playback, which its decoder hands out
+// together in one tick as the recording's stream fails. A give-back from the first of them
+// must silence the rest.
+constexpr Row kLastPictures = {"CloudPlaybackLastPictures", Source::CloudPlaybackEnd, Callback::Picture};
+
 std::vector<Part> parts()
 {
     std::vector<Part> out;
     for (const Row& row : kRows)
         for (bool refusals : {false, true})
             out.push_back({row, refusals});
+    for (bool refusals : {false, true})
+        out.push_back({kLastPictures, refusals});
     return out;
 }
 
@@ -184,7 +131,7 @@ Outcome expected(const Cell& cell)
     case Call::OwnGiveBack:
         if (is_stream(s))
             return {0, "Vex_DevStream_Close from the stream's own callback refused"};
-        if (s == Source::Search)
+        if (is_search(s))
             return {0, "Vex_SearchDev_Release from the search's own callback refused"};
         if (s == Source::Push)
             return {-1, "Vex_Dev_UpdateFree from the push's own callback refused"};
@@ -219,37 +166,6 @@ const int kRounds = 3;
 
 class FlatCallbackMatrix : public FlatSdk, public ::testing::WithParamInterface<Part> {
 protected:
-    std::unique_ptr<Subject> make_subject(Source source)
-    {
-        switch (source) {
-        case Source::CameraLive:
-            return std::make_unique<CameraLive>();
-        case Source::OnvifLive:
-            return std::make_unique<OnvifLive>();
-        case Source::CloudLive:
-            return std::make_unique<CloudLive>(false);
-        case Source::CameraPlayback:
-            return std::make_unique<CameraPlayback>(*ns_);
-        case Source::NvrPlayback:
-            return std::make_unique<NvrPlayback>(*ns_);
-        case Source::CloudPlayback:
-            return std::make_unique<CloudPlayback>();
-        case Source::CameraAlarm:
-            return std::make_unique<Alarm>(*ns_);
-        case Source::CloudAlarmLibrary:
-            return std::make_unique<CloudAlarm>(CloudAlarm::From::Library);
-        case Source::CloudAlarmRefresh:
-            return std::make_unique<CloudAlarm>(CloudAlarm::From::RefreshTimer);
-        case Source::Search:
-            return std::make_unique<Search>(*ns_);
-        case Source::Recording:
-            return std::make_unique<Recording>();
-        case Source::Push:
-            return std::make_unique<Push>(*ns_);
-        }
-        return nullptr;
-    }
-
     // What the call ends besides the subject's own, made before the callback; given back in
     // the round's end unless the call did.
     struct Target {
@@ -325,7 +241,7 @@ protected:
         case Call::OwnGiveBack:
             if (is_stream(source))
                 return subject.close_from_callback();
-            if (source == Source::Search || source == Source::Push)
+            if (is_search(source) || source == Source::Push)
                 return own_give_back_refused(source, subject);
             subject.close();
             sink.closed();
@@ -368,30 +284,9 @@ protected:
     // asked for here and stay with the subject when refused.
     int own_give_back_refused(Source source, Subject& subject)
     {
-        if (source == Source::Search)
-            return Vex_SearchDev_Release(static_cast<vs::test::Search&>(subject).handle());
+        if (is_search(source))
+            return Vex_SearchDev_Release(static_cast<SearchSubject&>(subject).handle());
         return Vex_Dev_UpdateFree(static_cast<vs::test::Push&>(subject).handle());
-    }
-
-    // Has fn run inside the row's next callback.
-    void in_next(Subject& subject, StreamSink& sink, std::function<void()> fn)
-    {
-        switch (GetParam().row.callback) {
-        case Callback::Audio:
-            sink.in_next_audio(std::move(fn));
-            break;
-        case Callback::Event:
-            sink.in_next_event(std::move(fn));
-            EXPECT_EQ(1, Vex_DevStream_CaptureJpg(static_cast<FlatStream&>(subject).stream(),
-                                                  (dir_.path() + "/snapshot.jpg").c_str()));
-            break;
-        case Callback::Error:
-            static_cast<vs::test::Push&>(subject).in_next_error(std::move(fn));
-            break;
-        default:
-            subject.in_next_callback(sink, std::move(fn));
-            break;
-        }
     }
 
     void round(const Cell& cell, Subject& subject, const Watchdog& watchdog)
@@ -408,7 +303,7 @@ protected:
             const size_t refusals = log().count_containing(" callback refused");
             const size_t line = want.refusal ? log().count_containing(want.refusal) : 0;
             std::atomic<int> result{kNone};
-            in_next(subject, sink, [&] {
+            in_next(cell.row, subject, sink, dir_.path() + "/snapshot.jpg", [&] {
                 const int r = call_inside(cell.call, subject, sink, t);
                 VS_LOG_UI_TRACE("%s\n", mark.c_str());
                 result = r;
@@ -443,7 +338,7 @@ protected:
 
 TEST_P(FlatCallbackMatrix, CallReturnsAndNothingIsLeft)
 {
-    std::unique_ptr<Subject> subject = make_subject(GetParam().row.source);
+    std::unique_ptr<Subject> subject = make_subject(GetParam().row, *ns_);
     for (const Cell& cell : cells(GetParam())) {
         const std::string name = cell_name(cell);
         SCOPED_TRACE(name);
@@ -463,12 +358,8 @@ TEST_P(FlatCallbackMatrix, CallReturnsAndNothingIsLeft)
             if (::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() > failures)
                 break;
         }
-        EXPECT_EQ(VEX_INIT_DONE, Vex_Device_UnInit());
+        expect_shutdown_leaves_nothing();
         started_ = false;
-        for (const char* thread : kSdkThreads)
-            EXPECT_EQ(0, threads_named(thread)) << thread;
-        EXPECT_EQ(0, vex::ListedHandles());
-        EXPECT_EQ(0, shmbuf_mng_in_use()) << "rings kept past the pool's end";
         printf("%s: %.1f s\n", name.c_str(),
                std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
     }

@@ -368,7 +368,7 @@ protected:
     static void expect_no_sdk_thread()
     {
         for (const char* thread : kSdkThreads)
-            EXPECT_EQ(0, threads_named(thread)) << thread;
+            EXPECT_TRUE(no_thread_named(thread)) << thread;
     }
 
     // Another stream of the subject's device opened on another thread as the shutdown comes:
@@ -661,7 +661,7 @@ TEST_P(FlatShutdown, NothingCallsBackAndNothingIsLeft)
         EXPECT_EQ(0, shmbuf_mng_in_use()) << "rings of the pool still handed out";
         if (subject->cloud()) {
             for (const char* thread : kCloudThreads)
-                EXPECT_EQ(0, threads_named(thread)) << thread << " once the cloud session ended";
+                EXPECT_TRUE(no_thread_named(thread)) << thread << " once the cloud session ended";
         }
         if (HasFatalFailure())
             break;

@@ -1,7 +1,8 @@
 // The callbacks of the shutdown table that are not a stream's: a LAN camera's alarms through
 // the process-wide alarm callback (texts in the camera's RTSP session, from the fake camera's
-// RTSP face), a camera search answered by the fake camera site, and a firmware push to a
-// camera's port 8006, read by the fake firmware face only as far as the test lets it.
+// RTSP face, which answers its commands from its settings), a camera search answered by the
+// fake camera site, and a firmware push to a camera's port 8006, read by the fake firmware
+// face only as far as the test lets it.
 #pragma once
 
 #include <fcntl.h>
@@ -25,6 +26,7 @@
 #include "firmware_push.h"
 #include "netns.h"
 #include "rtsp_face.h"
+#include "settings_store.h"
 #include "shutdown_subject.h"
 #include "temp_dir.h"
 #include "udp_face.h"
@@ -86,7 +88,7 @@ private:
 // callback registered for the round, and a motion alarm sent whenever one is wanted.
 class Alarm : public Subject {
 public:
-    explicit Alarm(NetNamespace&) : face_(std::make_shared<FixedVxpResponder>()) {}
+    explicit Alarm(NetNamespace&) : face_(std::make_shared<SettingsStore>()) {}
     ~Alarm() override
     {
         if (registered_.exchange(false))
@@ -143,10 +145,10 @@ public:
         return eventually([&] { return sink.record_events() > before; });
     }
     int late(const StreamSink& sink) const override { return sink.late() + relay_.strays(); }
+    std::vector<std::string> received() const override { return face_.commands(); }
 
 private:
     static constexpr const char* kMotion = "TYPE=MOTIONDETECT";
-    static constexpr int kNoPicturesLimitMs = 10 * 60 * 1000;
 
     static void on_alarm(const char*, const char*, int code, void* user) { static_cast<Alarm*>(user)->relay_.report(code); }
 
@@ -155,13 +157,17 @@ private:
     std::atomic<bool> registered_{false};
 };
 
-// A camera search: the site's one camera shares the PC's adapter (one end of a veth pair
-// whose other end only gives it a carrier) in the test's namespace, so the search's group and
-// broadcast requests come back to the site on that adapter, and its answers go to the search
-// over the namespace's own routes.
-class Search : public Subject {
+// A site for searches: its one camera shares the PC's adapter (one end of a veth pair whose
+// other end only gives it a carrier) in the test's namespace, so a search's group and
+// broadcast requests come back to the site on that adapter, and its answers go to the
+// search over the namespace's own routes.
+class SearchLan {
 public:
-    explicit Search(NetNamespace& ns)
+    static constexpr const char* kPcIp = "192.168.1.5";
+    static constexpr const char* kCameraIp = "192.168.1.20";
+    static constexpr const char* kCameraId = "CAM-SITE";
+
+    explicit SearchLan(NetNamespace& ns)
     {
         ns.must("ip link add " + std::string(kAdapter) + " type veth peer name " + kWire);
         ns.must("ip link set " + std::string(kWire) + " up");
@@ -171,8 +177,38 @@ public:
         ns.add_address(kAdapter, std::string(kCameraIp) + "/24 brd +");
         site_.add(FakeCamera::wired(kCameraId, kCameraIp));
         site_.start(&ns);
+    }
+    CameraSite& site() { return site_; }
+    const CameraSite& site() const { return site_; }
+
+private:
+    static constexpr const char* kAdapter = "vs-pc0";
+    static constexpr const char* kWire = "vs-wire0";
+
+    CameraSite site_;
+};
+
+// A search: its handle, and its start asked again.
+class SearchSubject : public Subject {
+public:
+    // The search's handle while held.
+    VexSearchHandle handle() const { return search_.load(); }
+    // Starts the search again for a pass of its own: Vex_SearchDev_Start's result.
+    virtual int restart() = 0;
+    // Expects the answer to the last restart's pass.
+    virtual void expect_restart_answered() = 0;
+
+protected:
+    std::atomic<VexSearchHandle> search_{nullptr};
+};
+
+// A camera search of the site's camera.
+class Search : public SearchSubject {
+public:
+    explicit Search(NetNamespace& ns) : lan_(ns)
+    {
         // What a program logs in from the camera's answer.
-        info_ = login_info(0, DEV_TYPE_IPC, kCameraId, kCameraIp, 554);
+        info_ = login_info(0, DEV_TYPE_IPC, SearchLan::kCameraId, SearchLan::kCameraIp, 554);
     }
     void start(StreamSink& sink) override
     {
@@ -212,7 +248,7 @@ public:
         // The held search still listens: an answer that reaches it now is taken in and dropped.
         static std::atomic<int> answers{0};
         const std::string id = "CAM-LATE-" + std::to_string(++answers);
-        ASSERT_TRUE(site_.udp().send_from(kCameraIp, kPcIp, static_cast<uint16_t>(port_),
+        ASSERT_TRUE(lan_.site().udp().send_from(kCameraIp, kPcIp, static_cast<uint16_t>(port_),
                                           FakeCamera::wired(id, kCameraIp).search_answer()));
         EXPECT_TRUE(log.wait_contains("Device-ID:" + id + "\r")) << "the held search did not read the answer";
     }
@@ -220,15 +256,32 @@ public:
     // in an answer to an earlier pass meanwhile, so it runs in an answer to this one only.
     void in_next_callback(StreamSink&, std::function<void()> fn) override
     {
-        static std::atomic<int> passes{0};
-        const std::string name = "PASS-" + std::to_string(++passes);
-        site_.set_answer_line(kCameraId, "Device-Name:", name);
+        const std::string name = new_pass();
         {
             std::lock_guard<std::mutex> hold(nextLock_);
             next_ = std::move(fn);
             nextName_ = name;
         }
         EXPECT_EQ(1, Vex_SearchDev_Start(search_.load(), SEARCH_TYPE_IPC, &cb_));
+    }
+    int restart() override
+    {
+        const std::string name = new_pass();
+        {
+            std::lock_guard<std::mutex> hold(nextLock_);
+            restartName_ = name;
+        }
+        return Vex_SearchDev_Start(search_.load(), SEARCH_TYPE_IPC, &cb_);
+    }
+    void expect_restart_answered() override
+    {
+        EXPECT_TRUE(eventually([&] {
+            std::lock_guard<std::mutex> hold(nextLock_);
+            for (const std::string& name : answered_)
+                if (name == restartName_)
+                    return true;
+            return false;
+        })) << "the restarted search found nothing";
     }
     bool still_calls_back(StreamSink& sink) override
     {
@@ -237,15 +290,20 @@ public:
         return eventually([&] { return sink.record_events() > before; });
     }
     int late(const StreamSink& sink) const override { return sink.late() + relay_.strays(); }
-    // The search's handle while held.
-    VexSearchHandle handle() const { return search_.load(); }
 
 private:
-    static constexpr const char* kAdapter = "vs-pc0";
-    static constexpr const char* kWire = "vs-wire0";
-    static constexpr const char* kPcIp = "192.168.1.5";
-    static constexpr const char* kCameraIp = "192.168.1.20";
-    static constexpr const char* kCameraId = "CAM-SITE";
+    static constexpr const char* kPcIp = SearchLan::kPcIp;
+    static constexpr const char* kCameraIp = SearchLan::kCameraIp;
+    static constexpr const char* kCameraId = SearchLan::kCameraId;
+
+    // Names the site's camera for a new pass: the answers to a pass are told apart by it.
+    std::string new_pass()
+    {
+        static std::atomic<int> passes{0};
+        const std::string name = "PASS-" + std::to_string(++passes);
+        lan_.site().set_answer_line(kCameraId, "Device-Name:", name);
+        return name;
+    }
 
     static void on_result(const tSearchResult* result, void* user)
     {
@@ -253,6 +311,7 @@ private:
         std::function<void()> once;
         {
             std::lock_guard<std::mutex> hold(self->nextLock_);
+            self->answered_.push_back(result->ipc.sName);
             if (self->next_ && self->nextName_ == result->ipc.sName) {
                 once = std::move(self->next_);
                 self->next_ = nullptr;
@@ -264,7 +323,7 @@ private:
     std::vector<std::string> search_requests() const
     {
         std::vector<std::string> out;
-        for (const Datagram& d : site_.received())
+        for (const Datagram& d : lan_.site().received())
             if (d.bytes.rfind("SEARCH *HDS/1.0 ", 0) == 0)
                 out.push_back(d.bytes);
         return out;
@@ -275,14 +334,15 @@ private:
         return at == std::string::npos ? 0 : atoi(request.c_str() + at + strlen("LOCALPORT="));
     }
 
-    CameraSite site_;
+    SearchLan lan_;
     CallbackRelay relay_;
     tSearchCallback cb_{};
-    std::atomic<VexSearchHandle> search_{nullptr};
     int port_ = 0;
     std::mutex nextLock_;
     std::function<void()> next_;  // runs in the first answer named nextName_
     std::string nextName_;
+    std::string restartName_;           // the pass of the last restart
+    std::vector<std::string> answered_;  // the names of the answers, oldest first
 };
 
 // A firmware push to a LAN camera. The file is far larger than a row ever lets through: the
@@ -290,7 +350,7 @@ private:
 // each further allowance makes it send on and report a few more percent.
 class Push : public Subject {
 public:
-    explicit Push(NetNamespace&) : face_(face_options())
+    explicit Push(NetNamespace&) : face_(face_options()), camera_(std::make_shared<SettingsStore>())
     {
         // A push held back longer than the default stall limit must not end on its own.
         tFirmwarePushLimits limits = {0, 10 * 60 * 1000, 0};
@@ -309,7 +369,10 @@ public:
         conn_ = face_.transfers().size();
         allowed_ = kStep;
         face_.stop_reading_after(allowed_);
-        dev_ = login_with(login_info(0, DEV_TYPE_IPC, "CAM-PUSH", face_.ip(), closed_port()));
+        // The camera's commands go to its RTSP face, which sends no pictures.
+        info_ = login_info(0, DEV_TYPE_IPC, "CAM-PUSH", face_.ip(), camera_.port());
+        tDevLoginInfo copy = info_;
+        dev_ = Vex_Dev_LoginEx(&copy, kNoPicturesLimitMs);
         ASSERT_NE(nullptr, dev_.load());
         cb_ = {&Push::on_progress, &Push::on_error, this};
         _tDevHandleInfo* push = Vex_Dev_UpdateCreate(dev_, file_.c_str(), &cb_);
@@ -375,6 +438,7 @@ public:
         face_.reset_after(0);
     }
     int late(const StreamSink& sink) const override { return sink.late() + relay_.strays() + refusedCalls_.load(); }
+    std::vector<std::string> received() const override { return camera_.commands(); }
 
 private:
     // Far more than the socket buffers of both ends hold, so every allowance moves the push
@@ -421,6 +485,7 @@ private:
     ::TempDir dir_{"vs-shutdown-push"};
     std::string file_;
     FirmwareFace face_;
+    CameraRtspFace camera_;
     CallbackRelay relay_;
     tUpdateCallback cb_{};
     std::atomic<_tDevHandleInfo*> push_{nullptr};

@@ -20,9 +20,10 @@
 #include "linkv_stream_control.h"
 #include "media_util.h"
 #include "shmbuf_mng.h"
+#include "settings_store.h"
 #include "shutdown_subject.h"
+#include "streaming_camera.h"
 #include "talk_face.h"
-#include "vxp_responder.h"
 
 namespace vs::test {
 
@@ -88,16 +89,17 @@ protected:
 
 class CameraLive : public FlatStream {
 public:
-    CameraLive() : server_(small_camera()) {}
+    CameraLive() : camera_(small_camera()) {}
+    std::vector<std::string> received() const override { return camera_.commands(); }
 
 protected:
     VexDevHandle login() override
     {
-        EXPECT_NE(0, server_.port()) << "GStreamer's RTSP server did not start";
-        info_ = login_info(0, DEV_TYPE_IPC, "CAM-DOWN", "127.0.0.1", server_.port());
-        return connected_camera(server_.port(), "CAM-DOWN");
+        EXPECT_NE(0, camera_.port()) << "GStreamer's RTSP server did not start";
+        info_ = login_info(0, DEV_TYPE_IPC, "CAM-DOWN", "127.0.0.1", camera_.port());
+        return connected_camera(camera_.port(), "CAM-DOWN");
     }
-    vs_test::GstRtspServer server_;
+    StreamingCamera camera_;
 };
 
 class OnvifLive : public FlatStream {
@@ -117,13 +119,9 @@ protected:
         info_ = login_info(0, DEV_TYPE_ONVIF, "ONVIF-DOWN", "127.0.0.1", onvif_.port());
         return connected(info_);
     }
+    std::vector<std::string> received() const override { return onvif_.operations(); }
     vs_test::GstRtspServer server_;
     FakeOnvifDevice onvif_;
-};
-
-class Silent : public VxpResponder {
-public:
-    std::string answer(const std::string&) override { return ""; }
 };
 
 // Two seconds of 320x240 video at 25 frames a second, a key frame each second, as the cloud
@@ -153,13 +151,25 @@ inline std::vector<linkv_control::MediaFrame> cloud_audio(bool rateChange)
     return audio;
 }
 
-// The cloud session of a round: the stand-in scripted from scratch with one camera.
+// The thing calls the cloud library was asked for so far (a cloud device's commands and
+// configuration), oldest first.
+inline std::vector<std::string> cloud_thing_calls()
+{
+    std::vector<std::string> out;
+    for (const std::string& call : linkv_control::calls())
+        if (call.find("LinkV_Stream_Thing") == 0)
+            out.push_back(call);
+    return out;
+}
+
+// The cloud session of a round: the stand-in scripted from scratch with one camera, whose
+// commands its settings answer.
 class CloudSession {
 public:
     void open(const char* iotId)
     {
         linkv_control::reset();  // the library is not started between rounds
-        face_ = std::make_unique<CameraCloudFace>(iotId, std::make_shared<Silent>());
+        face_ = std::make_unique<CameraCloudFace>(iotId, std::make_shared<SettingsStore>());
     }
     void sign_in() { ASSERT_EQ(VEX_CLOUD_OK, Vex_Cloud_CreateSession(1, 1, "installer", "password")); }
     static tDevLoginInfo device(const char* iotId) { return login_info(LINK_MODE_CLOUD, DEV_TYPE_IPC, iotId); }
@@ -186,6 +196,7 @@ public:
     }
     void finish() override { session_.close(); }
     bool cloud() const override { return true; }
+    std::vector<std::string> received() const override { return cloud_thing_calls(); }
     // Frames the library delivers after the shutdown, unless it closed the stream: the cloud
     // layer takes none of them in (they would reach the rings the shutdown gave back).
     void let_peer_send() override
@@ -243,53 +254,90 @@ protected:
     CloudSession session_;
 };
 
-// The playback of a cloud device's own recording (ten seconds, in real time).
+// The playback of a cloud device's own recording with its audio: two minutes in real time;
+// or, fed, two seconds handed over at once and nothing after, as a recording that has come to
+// its end. The failure of a fed recording's stream makes its next callback one of its last
+// pictures: the decoder's frame threads still hold some of them, and hands them out
+// together, in one tick, when the stream fails.
 class CloudPlayback : public LayerPlayback<vex::QP2p_PlayBackDev> {
 public:
+    explicit CloudPlayback(bool fed = false) : lastPictures_(fed) {}
     void start(StreamSink& sink) override
     {
-        static constexpr const char* iotId = "cam-vod";
-        session_.open(iotId);
+        session_.open(kIotId);
         linkv_control::Recording r;
         r.type = 1;
-        r.start = 5000;
-        r.end = 5010;
-        for (int repeat = 0; repeat < 5; repeat++)
-            for (linkv_control::MediaFrame f : cloud_video()) {
+        r.start = kStart;
+        r.end = kStart + kSeconds;
+        const std::vector<linkv_control::MediaFrame> media = cloud_interleave(cloud_video(), cloud_audio(false));
+        for (int repeat = 0; repeat < (lastPictures_ ? 1 : kSeconds / 2); repeat++)
+            for (linkv_control::MediaFrame f : media) {
                 f.header.timestamp += 2000 * repeat;
                 r.frames.push_back(std::move(f));
             }
-        ASSERT_FALSE(r.frames.empty()) << "ffmpeg made no clip";
-        linkv_control::add_recording(iotId, false, r);
+        ASSERT_FALSE(cloud_video().empty()) << "ffmpeg made no clip";
+        const int frames = static_cast<int>(r.frames.size());
+        linkv_control::add_recording(kIotId, false, r);
+        if (lastPictures_)
+            linkv_control::set_vod_pace(kIotId, linkv_control::Pace::Manual, linkv_control::Pace::Manual);
         session_.sign_in();
-        dev_ = login_with(CloudSession::device(iotId));
-        open_playback(sink);
+        dev_ = login_with(CloudSession::device(kIotId));
+        open_playback(sink, [&] {
+            const std::vector<int> handles = linkv_control::open_handles(kIotId);
+            ASSERT_EQ(1u, handles.size()) << "the playback's handle";
+            handle_ = handles[0];
+            if (lastPictures_) {
+                linkv_control::deliver(handle_, frames);
+                ASSERT_TRUE(linkv_control::wait_idle(handle_, kEventLimitMs));
+            }
+        });
+        if (lastPictures_) {
+            // Every frame read but those the frame threads hold.
+            const int held = kDecoderHeldPictures, pictures = static_cast<int>(cloud_video().size()) - held;
+            ASSERT_TRUE(eventually([&] { return sink.pictures() >= pictures; })) << sink.pictures() << " pictures";
+        }
     }
     void finish() override { session_.close(); }
     bool cloud() const override { return true; }
+    std::vector<std::string> received() const override { return cloud_thing_calls(); }
+    // The platform tells that the recording's stream ended (after the last frame of a fed one).
+    void fail_session() override { linkv_control::raise_event(handle_, LINKV_EVENT_STREAM_FINISHED, ""); }
+    // A fed recording's stream fails: its last pictures come.
+    void in_next_callback(StreamSink& sink, std::function<void()> fn) override
+    {
+        sink.in_next_picture(std::move(fn));
+        if (lastPictures_)
+            linkv_control::raise_event(handle_, LINKV_EVENT_STREAM_ERROR, "");
+    }
 
 private:
+    static constexpr const char* kIotId = "cam-vod";
+    static constexpr int kStart = 5000, kSeconds = 120;
+    // Pictures the video decoder's frame threads hold back (one fewer than its four threads).
+    static constexpr int kDecoderHeldPictures = 3;
     vex::PlayBackRequest request() const override
     {
         vex::PlayBackRequest rq;
         rq.recordType = 3;
-        rq.startTime = 5000;
-        rq.endTime = 5010;
+        rq.startTime = kStart;
+        rq.endTime = kStart + kSeconds;
         return rq;
     }
 
+    const bool lastPictures_;  // fed
+    int handle_ = 0;  // the playback's in the library
     CloudSession session_;
 };
 
 // An MP4 recording of a camera's live stream.
 class Recording : public Subject {
 public:
-    Recording() : server_(small_camera()) {}
+    Recording() : camera_(small_camera()) {}
     void start(StreamSink& sink) override
     {
-        ASSERT_NE(0, server_.port()) << "GStreamer's RTSP server did not start";
-        info_ = login_info(0, DEV_TYPE_IPC, "CAM-REC", "127.0.0.1", server_.port());
-        dev_ = connected_camera(server_.port(), "CAM-REC");
+        ASSERT_NE(0, camera_.port()) << "GStreamer's RTSP server did not start";
+        info_ = login_info(0, DEV_TYPE_IPC, "CAM-REC", "127.0.0.1", camera_.port());
+        dev_ = connected_camera(camera_.port(), "CAM-REC");
         ASSERT_NE(nullptr, dev_.load());
         tRecordRequest rq{STREAM_TYPE_MAIN, {}};
         // A file of its own each round: the wait below is for this round's pictures.
@@ -335,8 +383,10 @@ public:
         return eventually([&] { return Vex_Dev_GetState(dev_) == VEX_STATE_CONNECTED; });
     }
 
+    std::vector<std::string> received() const override { return camera_.commands(); }
+
 private:
-    vs_test::GstRtspServer server_;
+    StreamingCamera camera_;
     media_test::TempDir mp4_;
     int rounds_ = 0;
     tRecordCallback cb_{};

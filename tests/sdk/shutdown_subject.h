@@ -19,6 +19,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "QBaseDev.h"
 #include "VPlayBackDev.h"
@@ -39,14 +40,21 @@ inline const char kMadeBefore[] = "made before the SDK was last shut down";
 inline const char* const kSdkThreads[] = {"VideoDecScher", "vs_vdecoder", "AudioDecScher", "vexStreamWork",
                                           "rtspclient", "vs_finisher", "alarmDeliver"};
 
+// The stream data time-out of the cameras whose faces send no pictures: with the default
+// the sessions would fail and come back again and again.
+constexpr int kNoPicturesLimitMs = 10 * 60 * 1000;
+
 // Far beyond a row's few seconds, even starved beside another full run under a sanitizer.
 constexpr std::chrono::seconds kRowLimit{150};
 
-// Ends the program with the row's name when the row outlives kRowLimit: threads that wait
+// Ends the program with the row's name when the row outlives its limit: threads that wait
 // for each other cannot be joined, so the verdict cannot wait for them.
 class Watchdog {
 public:
-    explicit Watchdog(std::string row) : row_(std::move(row)), thread_([this] { watch(); }) {}
+    explicit Watchdog(std::string row, std::chrono::seconds limit = kRowLimit)
+        : row_(std::move(row)), limit_(limit), thread_([this] { watch(); })
+    {
+    }
     ~Watchdog()
     {
         {
@@ -68,11 +76,12 @@ private:
     void watch()
     {
         std::unique_lock<std::mutex> hold(lock_);
-        if (!done_changed_.wait_for(hold, kRowLimit, [this] { return done_; }))
-            hung("still running after " + std::to_string(kRowLimit.count()) + " s");
+        if (!done_changed_.wait_for(hold, limit_, [this] { return done_; }))
+            hung("still running after " + std::to_string(limit_.count()) + " s");
     }
 
     const std::string row_;
+    const std::chrono::seconds limit_;
     std::mutex lock_;
     std::condition_variable done_changed_;
     bool done_ = false;
@@ -98,6 +107,13 @@ inline void expect_refused(LogCatcher& log, const std::string& what, const std::
     EXPECT_EQ(before + 1, log.count_containing(line)) << line;
     for (size_t i = 0; i < sizeof kSdkThreads / sizeof kSdkThreads[0]; i++)
         EXPECT_EQ(threads[i], threads_named(kSdkThreads[i])) << kSdkThreads[i] << " after " << what;
+}
+
+// True once no thread whose name begins with prefix is left. A thread's join returns a
+// moment before the kernel drops it from the process's list of threads.
+inline bool no_thread_named(const char* prefix)
+{
+    return eventually([&] { return threads_named(prefix) == 0; });
 }
 
 // Waits until every scheduler thread the SDK has made runs under its own name. A start of
@@ -207,6 +223,9 @@ public:
     virtual void let_peer_send() {}
     // Whether the device is a cloud device (the cloud session outlives the SDK's shutdown).
     virtual bool cloud() const { return false; }
+    // What the kind's device received so far of the exchanges its fakes note (command texts,
+    // SOAP operations, NVR commands, the cloud library's thing calls), oldest first.
+    virtual std::vector<std::string> received() const { return {}; }
 
     // The login record of the kind's device: a callback logs it in and out again with it.
     const tDevLoginInfo& device_info() const { return info_; }
@@ -240,12 +259,17 @@ protected:
     tDevLoginInfo info_{};
 };
 
-// A playback, given back by deleting it.
+// A playback with its audio, given back by deleting it.
 class PlaybackSubject : public Subject {
 public:
     void close() override { delete pb_.exchange(nullptr); }
     // Ends the playback but keeps the object (deleted by close()).
     void stop_playing() { pb_.load()->Close(); }
+    // The playback's session fails, as when its device or the platform ends it: its event
+    // comes.
+    virtual void fail_session() = 0;
+    // The playback while held.
+    vex::VPlayBackDev* playback() const { return pb_.load(); }
     void calls_after_shutdown(LogCatcher& log, const char* reason) override
     {
         playback_calls_after_shutdown(log, reason, *pb_.load(), [this] { return new_playback(); }, request());
@@ -255,13 +279,21 @@ protected:
     virtual vex::PlayBackRequest request() const = 0;
     // A playback of the subject's device, not opened.
     virtual std::unique_ptr<vex::VPlayBackDev> new_playback() = 0;
-    // Opens request()'s playback and waits for its pictures.
-    void open_playback(StreamSink& sink)
+    // Opens request()'s playback with its audio and waits for both; or has feed() send what
+    // plays and waits for its pictures (frames fed at once leave the audio decoder, which
+    // starts at the newest, nothing to play).
+    void open_playback(StreamSink& sink, const std::function<void()>& feed = nullptr)
     {
         pb_ = new_playback().release();
         cb_ = sink.callbacks();
         ASSERT_EQ(0, pb_.load()->Open(request(), &cb_));
+        ASSERT_EQ(0, pb_.load()->PlayAudio(true));
+        if (feed)
+            feed();
         ASSERT_TRUE(eventually([&] { return sink.pictures() >= 5; }));
+        if (!feed) {
+            ASSERT_TRUE(eventually([&] { return sink.audioBlocks() >= 2; })) << "the recording's audio did not play";
+        }
     }
 
 private:
