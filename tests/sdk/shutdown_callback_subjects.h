@@ -42,7 +42,7 @@ class CallbackRelay {
 public:
     void attach(StreamSink& sink)
     {
-        std::lock_guard<std::mutex> hold(lock_);
+        std::lock_guard<std::recursive_mutex> hold(lock_);
         cb_ = sink.record_callback();
     }
     // Right after the kind's give-back returned: no callback may run any more from then on,
@@ -54,31 +54,33 @@ public:
             return;
         }
         EXPECT_EQ(0, running_.load()) << "a callback still ran once its give-back had returned";
-        std::lock_guard<std::mutex> hold(lock_);
+        std::lock_guard<std::recursive_mutex> hold(lock_);
         cb_ = {};
     }
     // The whole of one callback: the sink's part, then then(). The lock is held throughout, so
-    // a detach on another thread never leaves it on a gone sink.
+    // a detach on another thread never leaves it on a gone sink. A call inside then() may
+    // have the SDK call back again on this thread, nested (a cloud search restarted from
+    // its own result reports inside the start): the lock is this thread's already.
     void report(int code, const std::function<void()>& then = nullptr)
     {
         running_++;
         {
-            std::lock_guard<std::mutex> hold(lock_);
-            reporting_ = std::this_thread::get_id();
+            std::lock_guard<std::recursive_mutex> hold(lock_);
+            const std::thread::id outer = reporting_.exchange(std::this_thread::get_id());
             if (cb_.fn)
                 cb_.fn(cb_.user, nullptr, code);
             else
                 strays_++;
             if (then)
                 then();
-            reporting_ = std::thread::id();
+            reporting_ = outer;
         }
         running_--;
     }
     int strays() const { return strays_.load(); }
 
 private:
-    std::mutex lock_;
+    std::recursive_mutex lock_;
     tRecordCallback cb_{};
     std::atomic<int> running_{0}, strays_{0};
     std::atomic<std::thread::id> reporting_{};  // the thread inside report(), holding the lock
