@@ -20,6 +20,7 @@
 #include "gst_rtsp_server.h"
 #include "log_catcher.h"
 #include "netns.h"
+#include "thread_names.h"
 
 namespace vs::test {
 
@@ -56,6 +57,13 @@ inline int closed_port()
 inline bool eventually(const std::function<bool()>& pred, int timeout_ms = kEventLimitMs)
 {
     return vs_test::wait_until(pred, timeout_ms);
+}
+
+// True once no thread whose name begins with prefix is left. A thread's join returns a
+// moment before the kernel drops it from the process's list of threads.
+inline bool no_thread_named(const char* prefix)
+{
+    return eventually([&] { return threads_named(prefix) == 0; });
 }
 
 // Logs the device in and waits for its main stream: the handle, or nullptr when it did not

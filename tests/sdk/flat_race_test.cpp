@@ -268,7 +268,7 @@ TEST_F(FlatSdk, NoStreamCallbackComesAfterTheShutdownHasReturned)
         sink.closed();
         started_ = false;
         for (const char* thread : {"vs_vdecoder", "AudioDecScher", "vexStreamWork", "rtspclient"})
-            EXPECT_EQ(0, threads_named(thread)) << thread << ", round " << round;
+            EXPECT_TRUE(no_thread_named(thread)) << thread << ", round " << round;
         EXPECT_EQ(1, Vex_DevStream_Close(stream));
         EXPECT_EQ(0, Vex_Dev_Logout(dev));
         EXPECT_EQ(0, vex::ListedHandles()) << "round " << round;
@@ -322,7 +322,7 @@ TEST_F(FlatSdk, ACallbackCallingItsStreamDuringTheShutdownDoesNotHoldItUp)
     started_ = false;
     EXPECT_TRUE(own.shutdownSeen.load()) << "the callback ran on without seeing the shutdown begin";
     EXPECT_EQ(1, own.switched.load());
-    EXPECT_EQ(0, threads_named("AudioDecScher"));
+    EXPECT_TRUE(no_thread_named("AudioDecScher"));
     EXPECT_EQ(1, Vex_DevStream_Close(stream));
     EXPECT_EQ(0, Vex_Dev_Logout(dev));
 }

@@ -346,7 +346,7 @@ TEST_P(FlatStaleHandle, WorkIsRefusedAndGiveBacksStayClean)
         return;
     shut_down(oldSink_);
     for (const char* thread : kSdkThreads)
-        EXPECT_EQ(0, threads_named(thread)) << thread << " after the shutdown";
+        EXPECT_TRUE(no_thread_named(thread)) << thread << " after the shutdown";
 
     const char* reason = kShutDown;
     if (phase == Phase::AfterNewInit) {
@@ -383,7 +383,7 @@ TEST_P(FlatStaleHandle, WorkIsRefusedAndGiveBacksStayClean)
 
     EXPECT_EQ(0, vex::ListedHandles());
     for (const char* thread : kSdkThreads)
-        EXPECT_EQ(0, threads_named(thread)) << thread << " after the give-backs";
+        EXPECT_TRUE(no_thread_named(thread)) << thread << " after the give-backs";
     EXPECT_EQ(0, oldSink_.late()) << "callbacks of the old stream or recording after the shutdown";
     EXPECT_EQ(0, freshSink_.late()) << "callbacks of the new stream after its shutdown";
     EXPECT_EQ(0, lateSink_.late()) << "callbacks of a stream opened on an old handle";

@@ -109,13 +109,6 @@ inline void expect_refused(LogCatcher& log, const std::string& what, const std::
         EXPECT_EQ(threads[i], threads_named(kSdkThreads[i])) << kSdkThreads[i] << " after " << what;
 }
 
-// True once no thread whose name begins with prefix is left. A thread's join returns a
-// moment before the kernel drops it from the process's list of threads.
-inline bool no_thread_named(const char* prefix)
-{
-    return eventually([&] { return threads_named(prefix) == 0; });
-}
-
 // Waits until every scheduler thread the SDK has made runs under its own name. A start of
 // the SDK returns before its threads have named themselves, and a refusal's check that the
 // call started no thread counts the threads by name.
