@@ -6,6 +6,7 @@
 
 #include "debug_log.h"
 #include "delivery_gate.h"
+#include "lock_check.h"
 
 namespace {
 
@@ -129,13 +130,13 @@ int ipc_dev_alarm_on_frame(const char *deviceId, const char *ip, const char *fra
     deliver([&](const AlarmMng &reg) {
         int code = 0;
         if (_alarm_parse_type(frame, &code) == 0 && code > ALARM_TYPE_KVT_STREAMERR)
-            reg.callback(deviceId, ip, code, reg.userdata);
+            vex::CallOut("the alarm callback", reg.callback, deviceId, ip, code, reg.userdata);
     });
     return 1;
 }
 
 int ipc_dev_alarm_raise(int code)
 {
-    deliver([code](const AlarmMng &reg) { reg.callback(nullptr, nullptr, code, reg.userdata); });
+    deliver([code](const AlarmMng &reg) { vex::CallOut("the alarm callback", reg.callback, nullptr, nullptr, code, reg.userdata); });
     return 0;
 }
