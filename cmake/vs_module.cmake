@@ -40,6 +40,13 @@ function(vs_count_sdk_locks target)
   foreach(symbol ${VS_LOCK_CHECK_WRAPS})
     list(APPEND options "LINKER:--wrap=${symbol}")
   endforeach()
+  # A library's calls bind to its own functions: an inline lock or unlock that a program
+  # compiles too (std::mutex::unlock, out of line at -O0) would otherwise run the program's
+  # copy, which is not counted.
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "SHARED_LIBRARY")
+    list(APPEND options "LINKER:-Bsymbolic-functions")
+  endif()
   target_link_options(${target} PRIVATE ${options})
 endfunction()
 

@@ -32,7 +32,9 @@ TEST(LockCheck, EveryKindOfLockIsCountedUntilItIsReleased)
     std::mutex m;
     std::recursive_mutex rm;
     std::shared_mutex sm;
+#if !defined(VS_THREAD_SANITIZER)
     std::timed_mutex tm;
+#endif
     pthread_mutex_t pm = PTHREAD_MUTEX_INITIALIZER;
     pthread_rwlock_t prw = PTHREAD_RWLOCK_INITIALIZER;
     uv_mutex_t um;
@@ -45,7 +47,9 @@ TEST(LockCheck, EveryKindOfLockIsCountedUntilItIsReleased)
         {"std::recursive_mutex", [&] { rm.lock(); }, [&] { rm.unlock(); }},
         {"std::shared_mutex shared", [&] { sm.lock_shared(); }, [&] { sm.unlock_shared(); }},
         {"std::shared_mutex", [&] { sm.lock(); }, [&] { sm.unlock(); }},
+#if !defined(VS_THREAD_SANITIZER)  // ThreadSanitizer does not see pthread_mutex_clocklock
         {"std::timed_mutex::try_lock_for", [&] { ASSERT_TRUE(tm.try_lock_for(1s)); }, [&] { tm.unlock(); }},
+#endif
         {"pthread_mutex", [&] { pthread_mutex_lock(&pm); }, [&] { pthread_mutex_unlock(&pm); }},
         {"pthread_rwlock read", [&] { pthread_rwlock_rdlock(&prw); }, [&] { pthread_rwlock_unlock(&prw); }},
         {"pthread_rwlock write", [&] { pthread_rwlock_wrlock(&prw); }, [&] { pthread_rwlock_unlock(&prw); }},

@@ -20,18 +20,10 @@ void DecoderThread::Release() {
     if (--users_ == 0) changed_.notify_all();
 }
 
-int DecoderThread::Run(vs_function_cb fn, void *arg) {
+int DecoderThread::Queue(vs_function_cb fn, void *arg, int wait) {
     vs_scheduler_t *s = Use();
     if (!s) return -1;
-    int r = vs_run_function(s, fn, arg, 1);
-    Release();
-    return r;
-}
-
-int DecoderThread::Post(vs_function_cb fn, void *arg) {
-    vs_scheduler_t *s = Use();
-    if (!s) return -1;
-    int r = vs_run_function(s, fn, arg, 0);
+    int r = vs_run_function(s, fn, arg, wait);
     Release();
     return r;
 }

@@ -17,10 +17,10 @@ public:
     bool Create(const char *name);
     // Runs fn on the thread and waits for it (at once on the thread itself); -1 once the
     // thread has ended.
-    int Run(vs_function_cb fn, void *arg);
+    int Run(vs_function_cb fn, void *arg) { return Queue(fn, arg, 1); }
     // Runs fn on the thread after what is queued there, without waiting (at once on the
     // thread itself); -1 once the thread has ended.
-    int Post(vs_function_cb fn, void *arg);
+    int Post(vs_function_cb fn, void *arg) { return Queue(fn, arg, 0); }
     // 1 on the decoder's own thread, 0 on another, -1 once the thread has ended.
     int IsSelf();
 
@@ -49,6 +49,7 @@ public:
 private:
     static void OnTick(void *self);
     static void MakeTimer(void *self);
+    int Queue(vs_function_cb fn, void *arg, int wait);
     // The thread for a call that queues work on it, counted until Release; null once it is
     // ending.
     vs_scheduler_t *Use();
