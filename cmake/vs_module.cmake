@@ -18,6 +18,38 @@ if(VS_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# The calls the lock check counts (netsdk3/src/tools/lock_check_wraps.cpp): the locks, and the
+# waits for another thread that the SDK's own code makes.
+set(VS_LOCK_CHECK_WRAPS
+  pthread_mutex_lock pthread_mutex_trylock pthread_mutex_timedlock pthread_mutex_clocklock pthread_mutex_unlock
+  pthread_rwlock_rdlock pthread_rwlock_tryrdlock pthread_rwlock_timedrdlock pthread_rwlock_clockrdlock
+  pthread_rwlock_wrlock pthread_rwlock_trywrlock pthread_rwlock_timedwrlock pthread_rwlock_clockwrlock
+  pthread_rwlock_unlock pthread_cond_wait pthread_cond_timedwait pthread_cond_clockwait pthread_join
+  uv_mutex_lock uv_mutex_trylock uv_mutex_unlock uv_rwlock_rdlock uv_rwlock_tryrdlock uv_rwlock_rdunlock
+  uv_rwlock_wrlock uv_rwlock_trywrlock uv_rwlock_wrunlock uv_cond_wait uv_cond_timedwait uv_thread_join
+  _ZNSt18condition_variable4waitERSt11unique_lockISt5mutexE _ZNSt6thread4joinEv)
+
+# vs_count_sdk_locks(target): with VS_LOCK_CHECK, the link of target routes every lock and
+# wait of the code it links in (not of the shared libraries it uses) through the lock
+# check's wraps; target must link vs_tools.
+function(vs_count_sdk_locks target)
+  if(NOT VS_LOCK_CHECK)
+    return()
+  endif()
+  set(options "")
+  foreach(symbol ${VS_LOCK_CHECK_WRAPS})
+    list(APPEND options "LINKER:--wrap=${symbol}")
+  endforeach()
+  # A library's calls bind to its own functions: an inline lock or unlock that a program
+  # compiles too (std::mutex::unlock, out of line at -O0) would otherwise run the program's
+  # copy, which is not counted.
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "SHARED_LIBRARY")
+    list(APPEND options "LINKER:-Bsymbolic-functions")
+  endif()
+  target_link_options(${target} PRIVATE ${options})
+endfunction()
+
 # Some 200 programs link per build; lld links each in a fraction of GNU ld's time.
 include(CheckLinkerFlag)
 check_linker_flag(CXX -fuse-ld=lld VS_HAVE_LLD)

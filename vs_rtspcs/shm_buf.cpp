@@ -28,6 +28,11 @@ struct shm_gop_t {
     int32_t last_serial;   // -1 while newest
 };
 
+struct ShmWatch {
+    shm_watch_cb fn;
+    void *user;
+};
+
 // The ring's layout, known only here: callers go through the functions of shm_buf.h.
 struct shm_buf {
     int32_t mediatype;
@@ -65,12 +70,13 @@ struct shm_buf {
     uint32_t readers;
     int32_t resets;   // times the ring was reset: a reader compares it to notice a new stream
     int32_t used_slots;  // slots holding an entry; they always run up to curframe without a gap
-    uv_mutex_t watch_lock;  // guards the watches; held while they are called
+    // The watches, called on a copy outside the lock: a removal waits for the notices
+    // under way instead, so a watch may take any lock of its own.
+    uv_mutex_t watch_lock;
+    uv_cond_t watch_idle;   // a notice ended
     int32_t watch_count;
-    struct {
-        void (*fn)(void *user);
-        void *user;
-    } watches[SHM_BUF_MAX_WATCHES];
+    int32_t watch_notices;  // under watch_lock: notices calling watches now
+    ShmWatch watches[SHM_BUF_MAX_WATCHES];
 };
 
 namespace {
@@ -348,11 +354,25 @@ int profile_from_sps(const uint8_t *sps, int len) {
     return (sps[5] << 16) | (sps[6] << 8) | sps[7];
 }
 
+// The ring whose watches the calling thread is calling (a watch removing itself does not
+// wait for its own notice).
+thread_local const shm_buf_t *t_notifying = nullptr;
+
 // Tells the watches that the ring changed; called after the ring's lock is released.
 void notify_watches(shm_buf_t *r) {
     if (__atomic_load_n(&r->watch_count, __ATOMIC_ACQUIRE) == 0) return;  // no mutex for unwatched rings
+    ShmWatch called[SHM_BUF_MAX_WATCHES];
     uv_mutex_lock(&r->watch_lock);
-    for (int i = 0; i < r->watch_count; i++) r->watches[i].fn(r->watches[i].user);
+    int n = r->watch_count;
+    memcpy(called, r->watches, sizeof(ShmWatch) * (size_t)n);
+    r->watch_notices++;
+    uv_mutex_unlock(&r->watch_lock);
+    const shm_buf_t *outer = t_notifying;
+    t_notifying = r;
+    for (int i = 0; i < n; i++) called[i].fn(called[i].user);
+    t_notifying = outer;
+    uv_mutex_lock(&r->watch_lock);
+    if (--r->watch_notices == 0) uv_cond_broadcast(&r->watch_idle);
     uv_mutex_unlock(&r->watch_lock);
 }
 
@@ -376,6 +396,13 @@ shm_buf_t *shm_buf_create(int32_t size) {
         free(r);
         return nullptr;
     }
+    if (uv_cond_init(&r->watch_idle) != 0) {
+        uv_mutex_destroy(&r->watch_lock);
+        uv_rwlock_destroy(&r->lock);
+        free(r->data);
+        free(r);
+        return nullptr;
+    }
     r->data_size = size;
     r->blk_size = SHM_BUF_BLK_SIZE;
     r->blk_nums = size / SHM_BUF_BLK_SIZE;
@@ -385,6 +412,7 @@ shm_buf_t *shm_buf_create(int32_t size) {
 
 void shm_buf_destroy(shm_buf_t *r) {
     if (!r) return;
+    uv_cond_destroy(&r->watch_idle);
     uv_mutex_destroy(&r->watch_lock);
     uv_rwlock_destroy(&r->lock);
     free(r->data);
@@ -598,6 +626,9 @@ int shm_buf_remove_watch(shm_buf_t *r, shm_watch_cb fn, void *user) {
         ret = 0;
         break;
     }
+    // A notice under way may still call it from its copy.
+    const int own = t_notifying == r ? 1 : 0;
+    while (ret == 0 && r->watch_notices > own) uv_cond_wait(&r->watch_idle, &r->watch_lock);
     uv_mutex_unlock(&r->watch_lock);
     return ret;
 }

@@ -129,9 +129,10 @@ int shm_buf_get_profile_level(shm_buf_t *ring);
 
 // Write watches: a reader that keeps up with the writer is told of every stored item and
 // every reset instead of finding out at its next tick. fn(user) runs on the writer's
-// thread after the ring is released; it must return quickly and must not call into the
-// same ring (queuing work for the reader's own thread is what it is for). Once
-// shm_buf_remove_watch has returned, fn is neither running nor called again for it.
+// thread after the ring is released, with no lock of the ring held; it must return quickly
+// (queuing work for the reader's own thread is what it is for). Once shm_buf_remove_watch
+// has returned, fn is neither running nor called again for it (a removal from inside a
+// watch of the same ring waits for the other writers' notices only).
 // 0, or -1 for a null ring or function, or when SHM_BUF_MAX_WATCHES are taken.
 typedef void (*shm_watch_cb)(void *user);
 int shm_buf_add_watch(shm_buf_t *ring, shm_watch_cb fn, void *user);

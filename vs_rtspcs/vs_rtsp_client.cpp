@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "debug_log.h"
+#include "turn.h"
 #include "vs_ptr_array.h"
 #include "vs_rtsp_clisession.h"
 
@@ -16,7 +17,9 @@ namespace {
 constexpr int kMaxThreads = 16;
 constexpr int kPacketsPerThread = 16;
 
-// Guards the slots, the thread count and the initialised flag.
+// The library's start and stop one at a time; the slots, the thread count and the
+// initialised flag under the lock, which is never held while a thread is waited for.
+vex::Turn g_lib_turn;
 std::mutex g_lib_lock;
 vs_scheduler_t *g_rtspcli_scherdulers[kMaxThreads];
 int thread_num = 1;
@@ -154,6 +157,7 @@ int rtsp_client_lib_init(int count)
 {
     if (count <= 0)
         return -1;
+    vex::TurnHeld turn(g_lib_turn);
     std::lock_guard<std::mutex> g(g_lib_lock);
     if (g_initialised)
         return -1;
@@ -187,20 +191,35 @@ int rtsp_client_lib_init(int count)
 
 int rtsp_client_lib_uninit(void)
 {
-    std::lock_guard<std::mutex> g(g_lib_lock);
-    // Never asked there: the threads run the sessions, whose callbacks cannot end the SDK.
-    for (vs_scheduler_t *s : g_rtspcli_scherdulers) {
-        if (s && vs_scheduler_is_self(s)) {
-            VS_LOG_ERR("rtsp_client_lib_uninit on a client thread refused");
-            return -1;
+    vex::TurnHeld turn(g_lib_turn);
+    vs_scheduler_t *threads[kMaxThreads];
+    {
+        std::lock_guard<std::mutex> g(g_lib_lock);
+        // Never asked there: the threads run the sessions, whose callbacks cannot end the SDK.
+        for (vs_scheduler_t *s : g_rtspcli_scherdulers) {
+            if (s && vs_scheduler_is_self(s)) {
+                VS_LOG_ERR("rtsp_client_lib_uninit on a client thread refused");
+                return -1;
+            }
+        }
+        // Taken out: no session is made on them from now on.
+        for (int i = 0; i < kMaxThreads; i++) {
+            threads[i] = g_rtspcli_scherdulers[i];
+            g_rtspcli_scherdulers[i] = nullptr;
         }
     }
-    for (auto &slot : g_rtspcli_scherdulers) {
-        if (slot && vs_delete_scheduler(slot) == -1) {
+    // Ended without the lock: each waits for its sessions' callbacks, which may make
+    // sessions meanwhile (refused now).
+    for (vs_scheduler_t *&thread : threads) {
+        if (thread && vs_delete_scheduler(thread) == -1)
             VS_LOG_ERR("rtsp client thread left running");
-            continue;
-        }
-        slot = nullptr;
+        else
+            thread = nullptr;
+    }
+    std::lock_guard<std::mutex> g(g_lib_lock);
+    for (int i = 0; i < kMaxThreads; i++) {
+        if (threads[i])
+            g_rtspcli_scherdulers[i] = threads[i];  // kept: it did not end
     }
     g_initialised = false;
     return rtp_packet_pool_uninit();

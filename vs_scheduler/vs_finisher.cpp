@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "debug_log.h"
+#include "lock_check.h"
 
 namespace {
 
@@ -77,6 +78,7 @@ int vs_finish_later(vs_function_cb end, void *user) {
 void vs_finisher_drain(void) {
     if (t_finisher)
         return;
+    vex::CheckNoLockWhileWaiting("vs_finisher_drain");
     std::unique_ptr<Worker> worker;
     {
         std::unique_lock<std::mutex> hold(g_lock);

@@ -15,6 +15,7 @@
 #include <new>
 
 #include "debug_log.h"
+#include "lock_check.h"
 #include "vs_runtime_internal.h"
 
 // Traces of every command and wait, logged only while the scheduler's debug flag is on.
@@ -589,6 +590,7 @@ int post(vs_scheduler_s *s, vs_cmd_t *cmd) {
 template <class Record>
 int create_remote(vs_scheduler_s *s, Record *rec, int init_type, int start_type, const char *kind,
                   Record **out) {
+    vex::CheckNoLockWhileWaiting("a timer or reader made from another thread");
     vs_cmd_t *start = new_cmd(start_type, rec);
     if (start == nullptr) {
         VS_LOG_ERR("no mem !!!!!!!");
@@ -623,6 +625,7 @@ int create_remote(vs_scheduler_s *s, Record *rec, int init_type, int start_type,
 
 // A change of a record asked from another thread, carried out by the scheduler.
 int modify_remote(vs_scheduler_s *s, void *rec, int type, int value, const char *kind) {
+    vex::CheckNoLockWhileWaiting("a timer or reader changed from another thread");
     WaitedCmd w(type, rec);
     w.cmd.value = value;
     if (enqueue(s, &w.cmd) != 0)
@@ -652,6 +655,7 @@ int delete_record(Record *rec, int close_type, vs_done_cb done, void *done_user,
         return 0;
     }
     if (wait) {
+        vex::CheckNoLockWhileWaiting("a waiting timer or reader delete");
         WaitedCmd w(close_type, rec);
         w.cmd.done = done;
         w.cmd.done_user = done_user;
@@ -706,6 +710,7 @@ int vs_delete_scheduler(vs_scheduler_t *s) {
         VS_LOG_ERR("[scheduler:%s] cann't delete scheduler in self thread callback", s->name);
         return -1;
     }
+    vex::CheckNoLockWhileWaiting("vs_delete_scheduler");
     if (post(s, new_cmd(CMD_STOP, nullptr)) != 0)
         return -1;
     uv_thread_join(&s->thread);
@@ -855,6 +860,7 @@ int vs_run_function(vs_scheduler_t *s, vs_function_cb function, void *user, int 
         return 0;
     }
     if (wait) {
+        vex::CheckNoLockWhileWaiting("vs_run_function with wait");
         WaitedCmd w(CMD_RUN, nullptr);
         w.cmd.function = function;
         w.cmd.user = user;

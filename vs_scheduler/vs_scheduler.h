@@ -71,8 +71,14 @@ int vs_delete_reader_async(vs_reader_t *reader, vs_done_cb done, void *done_user
 // -1 when (events & 3) is 0, when the set is unchanged, or while deleting.
 int vs_modify_reader_event(vs_reader_t *reader, int events);
 
-// Runs function(user) on the scheduler thread, in queue order. With wait, returns after
-// the function has returned; -1 when the scheduler stopped before running it.
+// Runs function(user) on the scheduler thread. From another thread it is queued behind
+// every command queued before it; with wait the call returns after the function has
+// returned, -1 when the scheduler stopped before running it. On the scheduler's own thread
+// it runs at once, nested in the callback under way, and returns 0 whatever wait says: the
+// caller must hold no lock the function takes, and the function must be safe in the
+// middle of that callback (else it belongs on a one-shot timer, which runs after it).
+// Waiting from another thread holding an SDK lock is a break the lock check reports
+// (lock_check.h): the scheduler's callbacks may call back.
 int vs_run_function(vs_scheduler_t *scheduler, vs_function_cb function, void *user, int wait);
 
 int vs_dump_scheduler(vs_scheduler_t *scheduler);

@@ -644,6 +644,64 @@ TEST_F(Decoder, DeletedFromItsOwnCallbackItEndsAfterTheCallbackWithNothingUsedAf
     }
 }
 
+struct OwnerEndingOnDrain : EndingOwner<tVideoDecMng> {
+    std::atomic<int> pictures{0};
+    std::atomic<bool> armed{false};  // the next picture ends it
+};
+
+void end_on_armed_picture(int kind, const char *, uint8_t **, int *, void *user, int, int) {
+    auto *o = static_cast<OwnerEndingOnDrain *>(user);
+    if (kind == 0) o->pictures++;
+    o->called_back(kind == 0 && o->armed, vs_delete_decoder);
+}
+
+void attach_drain_owners_ring(void *user) {
+    auto *o = static_cast<OwnerEndingOnDrain *>(user);
+    vs_decoder_set_shmbuf(o->dec, o->ring);
+}
+
+// The frame threads hold three pictures back; the stream's end (the session's error text)
+// drains them, all in one tick. Deleted from the first of them, the decoder hands out none
+// of the rest: the delete mutes the callback before the finisher takes over.
+TEST_F(Decoder, DeletedFromTheFirstOfSeveralPicturesOfOneTickItDeliversNoMore) {
+    const char *kAllReferences = "-c:v libx264 -bf 0 -g 300 -x264-params aud=1 -f h264";
+    Stream s = make(dir, "held.h264", kAllReferences, 12);
+    ASSERT_EQ(s.md5s.size(), s.aus.size());
+    const size_t held = 3;
+    const std::string error = "TYPE=KVT_STREAMERR;DEV_ERR=4;STREAM_STATE=5;";
+    auto end_stream = [&](shm_buf_t *r) {
+        shm_buf_write(r, (const uint8_t *)error.c_str(), (int)error.size() + 1, SHM_FRAME_AUDIO, 0);
+    };
+    // Left alone, the held pictures come out when the stream ends, before its error.
+    open_ring(MEDIA_TYPE_H264);
+    write_all(ring, s.aus);
+    start();
+    ASSERT_TRUE(sink.wait([&] { return sink.md5s.size() + held >= s.md5s.size(); }));
+    ASSERT_EQ(sink.pictures() + held, s.md5s.size());
+    end_stream(ring);
+    ASSERT_TRUE(sink.wait([&] { return sink.has_text(error); }));
+    ASSERT_EQ(sink.pictures(), s.md5s.size());
+    end_case();
+
+    OwnerEndingOnDrain o;
+    o.ring = shm_buf_create(2 * 1024 * 1024);
+    ASSERT_NE(o.ring, nullptr);
+    shm_buf_set_video_info(o.ring, MEDIA_TYPE_H264, 0, 30, 320, 240);
+    write_all(o.ring, s.aus);
+    tVideoDecCallback cb{end_on_armed_picture, attach_drain_owners_ring, &o};
+    o.dec = vs_create_decoder(&cb);
+    ASSERT_NE(o.dec, nullptr);
+    ASSERT_EQ(vs_start_decoder(o.dec, 1), 0);
+    ASSERT_TRUE(vs::test::wait_until([&] { return o.pictures + held >= s.md5s.size(); }));
+    o.armed = true;
+    end_stream(o.ring);
+    ASSERT_TRUE(o.wait_ended());
+    vs_finisher_drain();
+    std::lock_guard<std::mutex> g(o.m);
+    EXPECT_EQ(o.deleteResult, 0);
+    EXPECT_EQ(o.after, 0) << "pictures of the same tick after the delete had returned";
+}
+
 }  // namespace
 
 // FFmpeg's complaints about a stream reach the SDK's log, where the program chooses what

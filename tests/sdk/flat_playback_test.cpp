@@ -1,7 +1,9 @@
 // The playback objects of the class tree, made on devices logged in through the flat
 // interface: a camera's memory-card recording from GStreamer's RTSP server on the camera's
-// port 554, and a cloud device's own recording from the stand-in cloud library; pictures,
-// an MP4 of what plays, the platform's record types, and the layer record kept.
+// port 554 (and from the fake camera's playback face, which answers position and seek),
+// and a cloud device's own recording from the stand-in cloud library; pictures, an MP4 of
+// what plays, position and seek while it plays, the platform's record types, and the layer
+// record kept.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -22,6 +24,7 @@
 #include "gst_rtsp_server.h"
 #include "linkv_stream_control.h"
 #include "media_util.h"
+#include "playback_face.h"
 #include "run_command.h"
 #include "stream_sink.h"
 #include "vs_rec.h"
@@ -85,6 +88,36 @@ TEST_F(FlatSdk, ACameraRecordingPlaysFromItsStartAndRecordsWhatPlays)
     EXPECT_TRUE(eventually([&] { return probe_video(mp4) == "h264,320,240\n"; }));
     pb.Close();
     EXPECT_EQ(-1, pb.GetPos());
+}
+
+// Position and seek are asked of the camera while its recording plays, and answered; the
+// pictures go on.
+TEST_F(FlatSdk, ACameraRecordingsPositionAndSeekAreAnsweredWhileItPlays)
+{
+    media_test::TempDir dir;
+    const std::string es = dir.file("card.h264");
+    ASSERT_TRUE(media_test::make_stream(es, "-c:v libx264 -bf 0 -g 25 -x264-params aud=1 -f h264", 250, 320, 240, 25));
+    std::vector<CameraPlaybackFace::Frame> frames;
+    for (const auto& au : media_test::split_access_units(media_test::read_file(es), false))
+        frames.push_back({au.bytes, au.key});
+    CameraPlaybackFace face(frames, 25, "127.0.0.1", 554);
+    ASSERT_GT(face.port(), 0);
+    tDevLoginInfo info = login_info(0, DEV_TYPE_IPC, "CAM-CARD", "127.0.0.1", closed_port());
+    VexDevHandle dev = Vex_Dev_Login(&info);
+    vex::QIpc_PlayBackDev pb(layer_of(dev));
+    EXPECT_EQ(0, Vex_Dev_Logout(dev));
+    StreamSink sink;
+    tStreamCallback cb = sink.callbacks();
+    vex::PlayBackRequest rq;
+    snprintf(rq.path, sizeof rq.path, "rec/a.mp4");
+    ASSERT_EQ(0, pb.Open(rq, &cb));
+    ASSERT_TRUE(eventually([&] { return sink.pictures() >= 10; }));
+    EXPECT_GE(pb.GetPos(), 0);
+    EXPECT_EQ(0, pb.Seek(8));
+    EXPECT_EQ(1, face.seeks());
+    const int pictures = sink.pictures();
+    EXPECT_TRUE(eventually([&] { return sink.pictures() >= pictures + 10; }));
+    pb.Close();
 }
 
 TEST_F(FlatSdk, AnNvrChannelsRecordingPlaysFromTheNvrsRtspService)

@@ -22,4 +22,6 @@ int IpcStreamCalls::PlayAudio(Decoder *mng, int flag) { return ipc_dev_decode_pl
 
 int IpcStreamCalls::CaptureJpg(Decoder *mng, const char *path) { return ipc_dev_decode_capture_jpg(mng, path); }
 
+int IpcStreamCalls::PostEvent(Decoder *mng, int code) { return ipc_dev_decode_post_event(mng, code); }
+
 }  // namespace vex

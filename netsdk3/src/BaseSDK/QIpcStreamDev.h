@@ -20,6 +20,7 @@ struct IpcStreamCalls {
     static int PlayVideo(Decoder *mng, int flag);
     static int PlayAudio(Decoder *mng, int flag);
     static int CaptureJpg(Decoder *mng, const char *path);
+    static int PostEvent(Decoder *mng, int code);
 };
 
 class QIpcStreamDev : public QSessionStreamDev<IpcStreamCalls> {

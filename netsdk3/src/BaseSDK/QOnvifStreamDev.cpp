@@ -23,4 +23,6 @@ int OnvifStreamCalls::PlayAudio(Decoder *mng, int flag) { return onvif_dev_decod
 
 int OnvifStreamCalls::CaptureJpg(Decoder *mng, const char *path) { return onvif_dev_decode_capture_jpg(mng, path); }
 
+int OnvifStreamCalls::PostEvent(Decoder *mng, int code) { return onvif_dev_decode_post_event(mng, code); }
+
 }  // namespace vex

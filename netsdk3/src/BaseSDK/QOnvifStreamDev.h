@@ -20,6 +20,7 @@ struct OnvifStreamCalls {
     static int PlayVideo(Decoder *mng, int flag);
     static int PlayAudio(Decoder *mng, int flag);
     static int CaptureJpg(Decoder *mng, const char *path);
+    static int PostEvent(Decoder *mng, int code);
 };
 
 class QOnvifStreamDev : public QSessionStreamDev<OnvifStreamCalls> {

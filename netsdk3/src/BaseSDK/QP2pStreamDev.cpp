@@ -45,6 +45,8 @@ void QP2pStreamDev::Close()
 
 int QP2pStreamDev::CaptureNow(const char *path) { return mng_ ? p2p_dev_decode_capture_jpg(mng_, path) : -1; }
 
+bool QP2pStreamDev::PostEvent(int code) { return mng_ && p2p_dev_decode_post_event(mng_, code) == 0; }
+
 void QP2pStreamDev::SetAudio(bool on)
 {
     if (mng_)

@@ -21,6 +21,7 @@ public:
 protected:
     int CaptureNow(const char *path) override;
     void SetAudio(bool on) override;
+    bool PostEvent(int code) override;
 
 private:
     tP2pDevDecodeMng *mng_ = nullptr;

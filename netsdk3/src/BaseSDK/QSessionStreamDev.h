@@ -56,6 +56,8 @@ protected:
             Calls::PlayAudio(mng_, on ? 1 : 0);
     }
 
+    bool PostEvent(int code) override { return mng_ && Calls::PostEvent(mng_, code) == 0; }
+
 private:
     typename Calls::Decoder *mng_ = nullptr;
     // Whether the stream's link was taken: a start that failed has given it back already,

@@ -2,6 +2,7 @@
 
 #include "debug_log.h"
 #include "delivery_gate.h"
+#include "lock_check.h"
 #include "vs_scheduler.h"
 
 namespace vex {
@@ -56,9 +57,8 @@ void QStreamDev::OnVideo(const tStreamVideoFrame *frame, void *user)
     QStreamDev *self = static_cast<QStreamDev *>(user);
     if (!self->caller_.fnVideo)
         return;
-    std::lock_guard<std::mutex> one(self->callbackLock_);
     InCallback mark(self);
-    self->caller_.fnVideo(frame, self->caller_.user);
+    CallOut("a stream's fnVideo", self->caller_.fnVideo, frame, self->caller_.user);
 }
 
 void QStreamDev::OnAudio(const tStreamAudioFrame *frame, void *user)
@@ -67,7 +67,7 @@ void QStreamDev::OnAudio(const tStreamAudioFrame *frame, void *user)
     if (!self->caller_.fnAudio)
         return;
     InCallback mark(self);
-    self->caller_.fnAudio(frame, self->caller_.user);
+    CallOut("a stream's fnAudio", self->caller_.fnAudio, frame, self->caller_.user);
 }
 
 void QStreamDev::OnEvent(int code, void *user) { static_cast<QStreamDev *>(user)->Emit(code); }
@@ -77,9 +77,8 @@ void QStreamDev::Emit(int code)
     GatePass pass(PassKind::Delivery);
     if (!pass || !caller_.fnEvent)
         return;
-    std::lock_guard<std::mutex> one(callbackLock_);
     InCallback mark(this);
-    caller_.fnEvent(code, caller_.user);
+    CallOut("a stream's fnEvent", caller_.fnEvent, code, caller_.user);
 }
 
 bool QStreamDev::KickWorker()
@@ -93,6 +92,12 @@ bool QStreamDev::KickWorker()
             return false;
         }
     }
+    // On the worker itself (inside a callback of this stream that the worker delivers) the
+    // pass under way takes the request up once the callback has returned: a pass run
+    // nested here, as the scheduler runs a function asked on its own thread, would take
+    // this lock again.
+    if (vs_scheduler_is_self(worker_))
+        return true;
     return vs_run_function(worker_, &Drain, this, 0) == 0;
 }
 
@@ -137,7 +142,7 @@ void QStreamDev::Drain(void *user)
             hold.lock();
             self->snapshotPending_ = false;
             hold.unlock();
-            self->Emit(written == 0 ? STREAM_EVENT_SNAPSHOT_WRITTEN : STREAM_EVENT_SNAPSHOT_FAILED);
+            self->Report(written == 0 ? STREAM_EVENT_SNAPSHOT_WRITTEN : STREAM_EVENT_SNAPSHOT_FAILED);
             continue;
         }
         if (self->events_.empty())
@@ -145,30 +150,47 @@ void QStreamDev::Drain(void *user)
         int code = self->events_.front();
         self->events_.pop_front();
         hold.unlock();
-        self->Emit(code);
+        self->Report(code);
     }
+}
+
+void QStreamDev::Report(int code)
+{
+    if (!PostEvent(code))
+        Emit(code);
 }
 
 bool QStreamDev::StopWorker()
 {
-    std::lock_guard<std::mutex> one(stopLock_);
-    vs_scheduler_t *worker;
-    {
-        std::lock_guard<std::mutex> hold(workLock_);
-        workerStopped_ = true;
-        worker = worker_;
-    }
-    // Waits for a pass in progress; passes still queued are dropped with the worker. Never
-    // asked on the worker itself: it calls only this stream's callbacks, where the stream's
-    // own close is refused and no reference of it is taken, and the SDK's shutdown is
-    // refused in any callback.
-    if (worker && vs_delete_scheduler(worker) == -1) {
+    std::unique_lock<std::mutex> hold(workLock_);
+    workerStopped_ = true;
+    // Never asked on the worker itself: it calls only this stream's callbacks, where the
+    // stream's own close is refused and no reference of it is taken, and the SDK's shutdown
+    // is refused in any callback.
+    if (worker_ && vs_scheduler_is_self(worker_)) {
         VS_LOG_ERR("stream worker not ended: asked on its own thread\n");
         return false;
     }
-    std::lock_guard<std::mutex> hold(workLock_);
-    worker_ = nullptr;
-    return true;
+    if (workerEnding_) {
+        workerEnded_.wait(hold, [this] { return !workerEnding_; });
+        return worker_ == nullptr;
+    }
+    vs_scheduler_t *worker = worker_;
+    if (!worker)
+        return true;
+    workerEnding_ = true;
+    hold.unlock();
+    // Waits for a pass in progress without the lock, which the pass takes; passes still
+    // queued are dropped with the worker.
+    const bool ended = vs_delete_scheduler(worker) != -1;
+    hold.lock();
+    if (ended)
+        worker_ = nullptr;
+    else
+        VS_LOG_ERR("stream worker not ended\n");
+    workerEnding_ = false;
+    workerEnded_.notify_all();
+    return ended;
 }
 
 }  // namespace vex

@@ -1,14 +1,18 @@
 // The stream device behind a stream handle: the live view of one stream of a logged-in
 // device. A subclass per device layer starts the stream, attaches the layer's decode
 // manager and stops both again; this base carries what they share:
-//   - the caller's callbacks, reached through forwarders that keep fnVideo and fnEvent from
-//     ever running at the same time and mark the thread as inside this stream's callback;
+//   - the caller's callbacks, reached through forwarders that mark the thread as inside this
+//     stream's callback. fnVideo and fnEvent never run at the same time: both come from the
+//     video decoder's thread, which also delivers the events of this base; no lock is held
+//     across either;
 //   - a worker of its own ("vexStreamWork", made on first need) that takes snapshots off
 //     the caller's thread and reports each outcome, and reports a start the layer refused,
-//     both as stream events;
+//     both as stream events handed to the decoder's thread (delivered by the worker only
+//     when the stream has no decoder thread, which then delivers nothing else);
 //   - the device's layer record, held for the stream's whole life.
 #pragma once
 
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -34,8 +38,9 @@ public:
     // Starts or stops the audio decoder; nothing once the stream is closing.
     void EnableAudio(bool on);
 
-    // Queues a snapshot of the next picture into path; the outcome comes as
-    // STREAM_EVENT_SNAPSHOT_WRITTEN or _FAILED. false when it cannot be queued.
+    // Queues a snapshot of the next picture into path and returns at once, also from inside
+    // this stream's callbacks; the outcome comes as STREAM_EVENT_SNAPSHOT_WRITTEN or _FAILED.
+    // false when it cannot be queued.
     bool CaptureJpg(const char *path);
 
     // Ends the worker, waiting for a pass under way: no snapshot outcome or start failure is
@@ -53,6 +58,8 @@ protected:
     // The snapshot itself, on the worker: 0 written, -1 not.
     virtual int CaptureNow(const char *path) { return -1; }
     virtual void SetAudio(bool on) {}
+    // Hands code to fnEvent from the video decoder's thread; false without that thread.
+    virtual bool PostEvent(int code) { return false; }
 
     // What a subclass's Close does first: refuses further audio switches (waiting for one
     // in progress) and ends the worker (waiting for a snapshot in progress), after which
@@ -75,22 +82,24 @@ private:
     static void OnEvent(int code, void *user);
     static void Drain(void *user);
     void Emit(int code);
+    // A code of the worker's, to the decoder's thread or else delivered on the worker.
+    void Report(int code);
     // Queues a pass of Drain; false when the worker cannot be had. Under workLock_.
     bool KickWorker();
 
     LayerRef layer_;
     tStreamCallback caller_{};
     tStreamCallback forward_{};
-    std::mutex callbackLock_;  // fnVideo and fnEvent one at a time
-    std::mutex audioLock_;     // audio switches against the start of a close
+    std::mutex audioLock_;  // audio switches against the start of a close
     bool closing_ = false;
 
-    // One StopWorker at a time: the shutdown's and the close's, so that neither returns
-    // while the other still waits for the worker.
-    std::mutex stopLock_;
     std::mutex workLock_;  // the fields below
+    // One StopWorker ends the worker, a second one (the shutdown's and the close's) waits
+    // for it, so that neither returns while the worker still runs.
+    std::condition_variable workerEnded_;
     vs_scheduler_t *worker_ = nullptr;
     bool workerStopped_ = false;
+    bool workerEnding_ = false;
     bool snapshotPending_ = false;  // from a request until its outcome is reported
     bool snapshotQueued_ = false;   // the request waits for the worker
     std::string snapshotPath_;

@@ -3,6 +3,7 @@
 #include "debug_log.h"
 #include "delivery_gate.h"
 #include "ipc_dev_search.h"
+#include "lock_check.h"
 #include "nvr_dev_search.h"
 #include "onvif_dev_search.h"
 #include "p2p_dev_sdk.h"
@@ -22,7 +23,7 @@ void VSearchDev::OnResult(const tSearchResult *result, void *user)
         return;
     const VSearchDev *outer = tls_in_callback;
     tls_in_callback = route->owner;
-    route->caller.fnResult(result, route->caller.user);
+    CallOut("a search's fnResult", route->caller.fnResult, result, route->caller.user);
     tls_in_callback = outer;
 }
 

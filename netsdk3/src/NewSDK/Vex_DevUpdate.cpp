@@ -8,6 +8,7 @@
 #include "Vex_Devcie.h"
 #include "debug_log.h"
 #include "ipc_dev_update.h"
+#include "lock_check.h"
 #include "nvr_dev_update.h"
 
 using vex::HandleKind;
@@ -76,7 +77,7 @@ private:
             return;
         const void *outer = tls_in_push_callback;
         tls_in_push_callback = self->Key();
-        self->caller_.fnProgress(self->caller_.user, handle, percent);
+        vex::CallOut("a push's fnProgress", self->caller_.fnProgress, self->caller_.user, handle, percent);
         tls_in_push_callback = outer;
     }
     static void OnError(void *user, void *handle, int code)
@@ -87,7 +88,7 @@ private:
             return;
         const void *outer = tls_in_push_callback;
         tls_in_push_callback = self->Key();
-        self->caller_.fnError(self->caller_.user, handle, code);
+        vex::CallOut("a push's fnError", self->caller_.fnError, self->caller_.user, handle, code);
         tls_in_push_callback = outer;
     }
 

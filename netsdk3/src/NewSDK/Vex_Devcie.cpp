@@ -1,7 +1,6 @@
 #include "Vex_Devcie.h"
 
 #include <cstring>
-#include <mutex>
 #include <new>
 
 #include <sys/socket.h>
@@ -21,6 +20,7 @@
 #include "onvif_dev_sdk.h"
 #include "playback_stream.h"
 #include "socket_tool.h"
+#include "turn.h"
 #include "vs_adecoder.h"
 #include "vs_finisher.h"
 #include "vs_rec.h"
@@ -90,8 +90,10 @@ constexpr int kStepCount = sizeof(kSteps) / sizeof(kSteps[0]);
 // they read live; the playbacks' sessions before the camera layer ends the RTSP client.
 const int kStopOrder[] = {6, 3, 2, 5, 4, 1, 0};
 
-std::mutex g_init_lock;  // Init and UnInit against each other
-bool g_started = false;
+// Init and UnInit one at a time, as a turn rather than a lock held throughout: the shutdown
+// waits for the callbacks under way.
+vex::Turn g_init_turn;
+bool g_started = false;  // by the turn's holder
 
 // A camera's command asked on the RTSP thread that serves its session, inside a callback
 // there: refused, logged "<call> from a callback refused"; nothing was sent.
@@ -120,7 +122,7 @@ int Vex_Device_Init(void)
 {
     if (vex::RefusedInDelivery("Vex_Device_Init"))
         return VEX_INIT_FAILED;
-    std::lock_guard<std::mutex> hold(g_init_lock);
+    vex::TurnHeld turn(g_init_turn);
     if (g_started) {
         VS_LOG_ERR("Vex_Device_Init: already started\n");
         return VEX_INIT_ALREADY;
@@ -135,7 +137,7 @@ int Vex_Device_UnInit(void)
 {
     if (vex::RefusedInDelivery("Vex_Device_UnInit"))
         return VEX_INIT_FAILED;
-    std::lock_guard<std::mutex> hold(g_init_lock);
+    vex::TurnHeld turn(g_init_turn);
     if (!g_started)
         return VEX_INIT_ALREADY;
     for (int i : kStopOrder)

@@ -19,3 +19,5 @@ target_link_libraries(vex_netsdk
   PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,vex_base_sdk>" "$<LINK_LIBRARY:WHOLE_ARCHIVE,vex_vxp_sender>" ipc_dev_sdk ipc_dev_config ipc_dev_alarm
           lan_talk nvr_dev_sdk nvr_dev_config nvr_dev_session vs_onvif_dev vs_search vs_p2p ipc_dev_update
           nvr_dev_update vs_record vs_decode vs_playback vs_scheduler vs_tools)
+# Every lock and wait of the SDK's own code is counted (the lock check, lock_check.h).
+vs_count_sdk_locks(vex_netsdk)

@@ -8,6 +8,7 @@
 
 #include "debug_log.h"
 #include "delivery_gate.h"
+#include "lock_check.h"
 #include "vs_scheduler.h"
 
 namespace {
@@ -119,8 +120,8 @@ void drain(void *)
             gDeliveringGen = gGeneration;
         }
         tDelivering = true;
-        reg.callback(alarm.fromCamera ? alarm.deviceId.c_str() : nullptr, alarm.fromCamera ? alarm.ip.c_str() : nullptr,
-                     alarm.code, reg.userdata);
+        vex::CallOut("the alarm callback", reg.callback, alarm.fromCamera ? alarm.deviceId.c_str() : nullptr,
+                     alarm.fromCamera ? alarm.ip.c_str() : nullptr, alarm.code, reg.userdata);
         tDelivering = false;
         std::lock_guard<std::mutex> lk(gAlarmLock);
         gDelivering = false;

@@ -8,31 +8,62 @@ bool DecoderThread::Create(const char *name) {
     return sched_ != nullptr;
 }
 
-int DecoderThread::Run(vs_function_cb fn, void *arg) {
-    std::shared_lock<std::shared_mutex> g(threadLock_);
-    return sched_ ? vs_run_function(sched_, fn, arg, 1) : -1;
+vs_scheduler_t *DecoderThread::Use() {
+    std::lock_guard<std::mutex> g(lock_);
+    if (!sched_ || ending_) return nullptr;
+    users_++;
+    return sched_;
+}
+
+void DecoderThread::Release() {
+    std::lock_guard<std::mutex> g(lock_);
+    if (--users_ == 0) changed_.notify_all();
+}
+
+int DecoderThread::Queue(vs_function_cb fn, void *arg, int wait) {
+    vs_scheduler_t *s = Use();
+    if (!s) return -1;
+    int r = vs_run_function(s, fn, arg, wait);
+    Release();
+    return r;
 }
 
 int DecoderThread::IsSelf() {
-    std::shared_lock<std::shared_mutex> g(threadLock_);
+    std::lock_guard<std::mutex> g(lock_);
     return sched_ ? vs_scheduler_is_self(sched_) : -1;
 }
 
 int DecoderThread::StartTicks(int first_ms, int period_ms, vs_timer_cb tick, void *user) {
-    std::lock_guard<std::mutex> g(tickLock_);
-    if (stopping_.load()) return -1;
-    if (timer_.load()) return 0;
-    tick_ = tick;
-    tickUser_ = user;
-    tickPeriod_ = period_ms;
-    wantedPeriod_.store(period_ms);
-    vs_timer_t *timer = vs_create_timer(sched_, first_ms, period_ms, &DecoderThread::OnTick, this);
-    timer_.store(timer);
-    return timer ? 0 : -1;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        if (stopping_.load()) return -1;
+        if (ticksAsked_) return 0;
+        ticksAsked_ = true;
+        tick_ = tick;
+        tickUser_ = user;
+        firstMs_ = first_ms;
+        wantedPeriod_.store(period_ms);
+    }
+    if (Post(&DecoderThread::MakeTimer, this) == 0) return 0;
+    std::lock_guard<std::mutex> g(lock_);
+    ticksAsked_ = false;
+    return -1;
+}
+
+// On the thread, where the timer is made at once. A stop that came first leaves it unmade.
+void DecoderThread::MakeTimer(void *user) {
+    auto *self = static_cast<DecoderThread *>(user);
+    std::lock_guard<std::mutex> g(self->lock_);
+    if (self->stopping_.load() || !self->sched_) return;
+    self->tickPeriod_ = self->wantedPeriod_.load();
+    vs_timer_t *timer = vs_create_timer(self->sched_, self->firstMs_, self->tickPeriod_, &DecoderThread::OnTick, self);
+    if (!timer) VS_LOG_ERR("decoder ticks not started: no timer\n");
+    self->timer_.store(timer);
 }
 
 int DecoderThread::SetTickPeriod(int period_ms) {
-    if (period_ms < 0 || !timer_.load()) return -1;
+    std::lock_guard<std::mutex> g(lock_);
+    if (period_ms < 0 || !ticksAsked_ || stopping_.load()) return -1;
     wantedPeriod_.store(period_ms);
     return 0;
 }
@@ -40,7 +71,7 @@ int DecoderThread::SetTickPeriod(int period_ms) {
 void DecoderThread::OnTick(void *user) {
     auto *self = static_cast<DecoderThread *>(user);
     int wanted = self->wantedPeriod_.load();
-    // Null only before StartTicks has kept the timer, or once the ticks are stopping.
+    // Null once the ticks are stopping.
     vs_timer_t *timer = self->timer_.load();
     if (wanted != self->tickPeriod_ && timer && vs_modify_timer_time(timer, wanted) == 0) self->tickPeriod_ = wanted;
     self->tick_(self->tickUser_);
@@ -49,7 +80,7 @@ void DecoderThread::OnTick(void *user) {
 void DecoderThread::StopTicks() {
     vs_timer_t *timer;
     {
-        std::lock_guard<std::mutex> g(tickLock_);
+        std::lock_guard<std::mutex> g(lock_);
         stopping_.store(true);
         timer = timer_.exchange(nullptr);
     }
@@ -57,10 +88,29 @@ void DecoderThread::StopTicks() {
 }
 
 bool DecoderThread::End() {
-    std::unique_lock<std::shared_mutex> g(threadLock_);
-    // Never on the thread itself: a delete there goes through EndOnFinisher, and the
-    // shutdown is refused in callbacks. The thread is kept when it did not end.
-    if (sched_ && vs_delete_scheduler(sched_) == -1) {
+    vs_scheduler_t *s;
+    {
+        std::unique_lock<std::mutex> g(lock_);
+        if (!sched_) return true;
+        // Never on the thread itself: a delete there goes through EndOnFinisher, and the
+        // shutdown is refused in callbacks. The thread is kept.
+        if (vs_scheduler_is_self(sched_)) {
+            VS_LOG_ERR("decoder thread kept: it did not end\n");
+            return false;
+        }
+        if (ending_) {
+            changed_.wait(g, [this] { return !ending_; });
+            return sched_ == nullptr;
+        }
+        ending_ = true;
+        changed_.wait(g, [this] { return users_ == 0; });
+        s = sched_;
+    }
+    int rc = vs_delete_scheduler(s);
+    std::lock_guard<std::mutex> g(lock_);
+    ending_ = false;
+    changed_.notify_all();
+    if (rc == -1) {
         VS_LOG_ERR("decoder thread kept: it did not end\n");
         return false;
     }

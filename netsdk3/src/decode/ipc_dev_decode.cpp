@@ -72,4 +72,6 @@ int ipc_dev_decode_capture_jpg(tIPCDevDecodeMng *mng, const char *path) {
     return mng->live.CaptureJpg(path);
 }
 
+int ipc_dev_decode_post_event(tIPCDevDecodeMng *mng, int code) { return mng ? mng->live.PostEvent(code) : -1; }
+
 }  // extern "C"

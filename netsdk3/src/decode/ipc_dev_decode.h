@@ -33,6 +33,9 @@ int ipc_dev_decode_play_video(tIPCDevDecodeMng *mng, int flag);
 int ipc_dev_decode_play_audio(tIPCDevDecodeMng *mng, int flag);
 // JPEG of the next picture into path: 0, or -1 (null, before the first play_video, failure).
 int ipc_dev_decode_capture_jpg(tIPCDevDecodeMng *mng, const char *path);
+// Hands code to fnEvent from the video decoder's thread, between its pictures: 0, or -1
+// (null, before the first play_video, or once that thread has ended).
+int ipc_dev_decode_post_event(tIPCDevDecodeMng *mng, int code);
 
 #ifdef __cplusplus
 }

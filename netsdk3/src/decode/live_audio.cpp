@@ -38,10 +38,15 @@ void LiveAudio::SetPeriod(int ms) {
 }
 
 void LiveAudio::Stop() {
-    if (m_decoder) vs_delete_decoder_audio(m_decoder);
+    if (tAudioDecMng *decoder = Release()) vs_delete_decoder_audio(decoder);
+}
+
+tAudioDecMng *LiveAudio::Release() {
+    tAudioDecMng *decoder = m_decoder;
     m_decoder = nullptr;
     m_wanted = false;
     m_running = false;
+    return decoder;
 }
 
 int LiveAudio::Start(int flag) {

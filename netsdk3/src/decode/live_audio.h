@@ -34,6 +34,9 @@ public:
     void SetPeriod(int ms);
     // Deletes the decoder (waiting for its thread); listening is off, a later Play starts over.
     void Stop();
+    // As Stop, but hands the decoder over instead of deleting it: its owner deletes it
+    // outside the lock it calls this under, since the delete waits for the decoder's thread.
+    tAudioDecMng *Release();
 
 private:
     int Start(int flag);

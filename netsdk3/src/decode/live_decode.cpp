@@ -2,6 +2,7 @@
 
 #include "debug_log.h"
 #include "stream_delivery.h"
+#include "vs_adecoder.h"
 #include "vs_vdecoder.h"
 
 LiveDecode::LiveDecode(const Device &kind, void *dev, int stream, const tStreamCallback &callback)
@@ -22,8 +23,14 @@ void LiveDecode::Stop() {
     // The video decoder first: once it is gone no ring request touches the audio decoder.
     if (m_video) vs_delete_decoder(m_video);
     m_video = nullptr;
-    std::lock_guard<std::mutex> g(m_lock);
-    m_audio.Stop();
+    tAudioDecMng *audio;
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        audio = m_audio.Release();
+    }
+    // Outside the lock: the delete waits for the audio thread, whose callback may switch
+    // listening, which takes the lock.
+    if (audio) vs_delete_decoder_audio(audio);
 }
 
 int LiveDecode::PlayVideo(int flag) {
@@ -59,6 +66,8 @@ int LiveDecode::CaptureJpg(const char *path) {
     }
     return r;
 }
+
+int LiveDecode::PostEvent(int code) { return m_events.Post(m_video, code); }
 
 void LiveDecode::OnPicture(int kind, const char *text, uint8_t **planes, int *linesizes, void *user, int w, int h) {
     stream_deliver_picture(&static_cast<LiveDecode *>(user)->m_cb, kind, text, planes, linesizes, w, h);

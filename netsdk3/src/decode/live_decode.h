@@ -10,6 +10,7 @@
 
 #include "Vex_Types.h"
 #include "live_audio.h"
+#include "posted_events.h"
 #include "shm_buf.h"
 
 #include <mutex>
@@ -43,6 +44,9 @@ public:
     // finds the ring the description brought (a flag 0 before that withdraws it).
     int PlayAudio(int flag);
     int CaptureJpg(const char *path);
+    // Hands code to fnEvent from the video decoder's thread, between its pictures. -1
+    // without that thread.
+    int PostEvent(int code);
     // Deletes both decoders (waiting for their threads); the device stays held.
     void Stop();
     tVideoDecMng *VideoDecoder() const { return m_video; }
@@ -59,4 +63,5 @@ private:
     tVideoDecMng *m_video = nullptr;
     LiveAudio m_audio;  // under m_lock: the video thread's ring request uses it
     std::mutex m_lock;
+    PostedEvents m_events{m_cb};
 };

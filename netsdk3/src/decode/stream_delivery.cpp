@@ -2,6 +2,7 @@
 
 #include "delivery_gate.h"
 #include "ipc_dev_alarm.h"
+#include "lock_check.h"
 
 void stream_deliver_picture(const tStreamCallback *cb, int kind, const char *text, uint8_t **planes,
                             const int *linesizes, int width, int height) {
@@ -16,17 +17,17 @@ void stream_deliver_picture(const tStreamCallback *cb, int kind, const char *tex
             frame.data[i] = planes[i];
             frame.linesize[i] = linesizes[i];
         }
-        cb->fnVideo(&frame, cb->user);
+        vex::CallOut("fnVideo", cb->fnVideo, &frame, cb->user);
     } else if (cb->fnEvent) {
         int code = STREAM_EVENT_UNPARSED;
         if (text) _alarm_parse_type(text, &code);
-        cb->fnEvent(code, cb->user);
+        vex::CallOut("fnEvent", cb->fnEvent, code, cb->user);
     }
 }
 
 void stream_deliver_event(const tStreamCallback *cb, int code) {
     vex::GatePass pass(vex::PassKind::Delivery);
-    if (pass && cb->fnEvent) cb->fnEvent(code, cb->user);
+    if (pass && cb->fnEvent) vex::CallOut("fnEvent", cb->fnEvent, code, cb->user);
 }
 
 void stream_deliver_pcm(const tStreamCallback *cb, const int16_t *samples, int bytes, int sampleRate,
@@ -34,5 +35,5 @@ void stream_deliver_pcm(const tStreamCallback *cb, const int16_t *samples, int b
     vex::GatePass pass(vex::PassKind::Delivery);
     if (!pass || !cb->fnAudio) return;
     tStreamAudioFrame frame{const_cast<int16_t *>(samples), bytes, sampleRate, bits};
-    cb->fnAudio(&frame, cb->user);
+    vex::CallOut("fnAudio", cb->fnAudio, &frame, cb->user);
 }

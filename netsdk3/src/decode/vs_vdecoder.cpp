@@ -67,7 +67,7 @@ struct tVideoDecMng {
     AVPacket *pkt = nullptr;
     int width = 0, height = 0;
     std::atomic<int> paused{1};
-    bool start_at_oldest = false;
+    std::atomic<bool> start_at_oldest{false};
     bool need_key = false;  // drained, or fell behind: the next picture to decode is a key frame
     int open_attempts = 0;
     bool format_reported = false;
@@ -435,7 +435,6 @@ void run_attach(void *user) {
 }
 
 void run_seek_latest(void *user) { static_cast<tVideoDecMng *>(user)->position = SHM_POS_NEWEST_GOP; }
-void run_start_oldest(void *user) { static_cast<tVideoDecMng *>(user)->start_at_oldest = true; }
 
 // The SDK's shutdown: the thread ends (its tick waited for, as are calls it runs), and what
 // the frame threads still hold is dropped with the codec, not handed out: nothing reaches
@@ -585,7 +584,15 @@ int vs_decoder_set_start_at_first_iframe(tVideoDecMng *d) {
         VS_LOG_ERR("vs_decoder_set_start_at_first_iframe param error!\n");
         return -1;
     }
-    return d->thread.Run(run_start_oldest, d);
+    // Read where the codec opens, on the decoder's thread: nothing here waits for it.
+    if (d->thread.IsSelf() < 0) return -1;
+    d->start_at_oldest.store(true);
+    return 0;
+}
+
+int vs_decoder_post(tVideoDecMng *d, void (*fn)(void *user), void *user) {
+    if (!d || !fn) return -1;
+    return d->thread.Post(fn, user);
 }
 
 }  // extern "C"

@@ -59,6 +59,10 @@ double vs_decoder_get_current_timestamp(tVideoDecMng *decoder);
 int vs_decoder_modify_timeinter(tVideoDecMng *decoder, int ms);
 int vs_decoder_seek_latest_iframe(tVideoDecMng *decoder);
 int vs_decoder_set_start_at_first_iframe(tVideoDecMng *decoder);
+// Runs fn(user) on the decoder's thread after what is queued there, without waiting (at once
+// when called on that thread): what an owner hands its callbacks from there comes between
+// pictures, never beside one. 0; -1 once the thread has ended.
+int vs_decoder_post(tVideoDecMng *decoder, void (*fn)(void *user), void *user);
 
 #ifdef __cplusplus
 }

@@ -66,6 +66,8 @@ int onvif_dev_decode_capture_jpg(tOnvifDevDecodeMng *mng, const char *path) {
     return mng->live.CaptureJpg(path);
 }
 
+int onvif_dev_decode_post_event(tOnvifDevDecodeMng *mng, int code) { return mng ? mng->live.PostEvent(code) : -1; }
+
 int onvif_dev_decode_stop(tOnvifDevDecodeMng *mng) {
     if (!mng) return -1;
     mng->live.Stop();

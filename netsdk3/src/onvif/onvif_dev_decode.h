@@ -28,6 +28,9 @@ int onvif_dev_decode_play_video(tOnvifDevDecodeMng *mng, int flag);
 int onvif_dev_decode_play_audio(tOnvifDevDecodeMng *mng, int flag);
 // JPEG of the next picture into path: 0, or -1.
 int onvif_dev_decode_capture_jpg(tOnvifDevDecodeMng *mng, const char *path);
+// Hands code to fnEvent from the video decoder's thread, between its pictures: 0, or -1
+// (null, before the first play_video, or once that thread has ended).
+int onvif_dev_decode_post_event(tOnvifDevDecodeMng *mng, int code);
 // Deletes both decoders and keeps the manager (a later play makes new ones). 0, or -1.
 int onvif_dev_decode_stop(tOnvifDevDecodeMng *mng);
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "debug_log.h"
+#include "lock_check.h"
 #include "onvif_discovery.h"
 #include "socket_tool.h"
 #include "vs_scheduler.h"
@@ -46,7 +47,7 @@ void on_match(const tOnvifProbeMatch *m, void *user)
     r.onvif.nPort = m->port;
     r.searchType = SEARCH_TYPE_ONVIF;
     if (search->callback.fnResult)
-        search->callback.fnResult(&r, search->callback.user);
+        vex::CallOut("an ONVIF search's fnResult", search->callback.fnResult, &r, search->callback.user);
 }
 
 void read_probes(tOnvifDevSearchMng *search)

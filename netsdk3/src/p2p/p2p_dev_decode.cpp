@@ -5,6 +5,7 @@
 #include "debug_log.h"
 #include "live_audio.h"
 #include "p2p_dev_decode_internal.h"
+#include "posted_events.h"
 #include "stream_delivery.h"
 #include "vs_vdecoder.h"
 
@@ -15,6 +16,7 @@ struct tP2pDevDecodeMng {
     tStreamCallback cb;
     // Used under the device's lock, under which the live path also replaces the audio ring.
     LiveAudio audio;
+    PostedEvents events{cb};
 };
 
 namespace {
@@ -130,6 +132,8 @@ int p2p_dev_decode_capture_jpg(tP2pDevDecodeMng *mng, const char *path) {
     }
     return r;
 }
+
+int p2p_dev_decode_post_event(tP2pDevDecodeMng *mng, int code) { return mng ? mng->events.Post(mng->video, code) : -1; }
 
 int p2p_dev_decode_reset_audio(tP2pDevDecodeMng *mng, int ms) {
     if (!mng) {

@@ -30,6 +30,9 @@ int p2p_dev_decode_play_video(tP2pDevDecodeMng *mng, int flag);
 int p2p_dev_decode_play_audio(tP2pDevDecodeMng *mng, int flag);
 // JPEG of the next picture into path: 0, or -1 (also before the first play_video).
 int p2p_dev_decode_capture_jpg(tP2pDevDecodeMng *mng, const char *path);
+// Hands code to fnEvent from the video decoder's thread, between its pictures: 0, or -1
+// (null, before the first play_video, or once that thread has ended).
+int p2p_dev_decode_post_event(tP2pDevDecodeMng *mng, int code);
 // New audio period (ms) for the running audio decoder and any made later; attaches the
 // device's current audio ring. 1, or -1 for null.
 int p2p_dev_decode_reset_audio(tP2pDevDecodeMng *mng, int ms);

@@ -15,6 +15,7 @@
 #include "debug_log.h"
 #include "ipc_dev_alarm.h"
 #include "linkv_stream.h"
+#include "lock_check.h"
 #include "p2p_dev_config.h"
 #include "p2p_dev_stream.h"
 #include "vs_scheduler.h"
@@ -335,7 +336,7 @@ int p2p_dev_search(const tSearchCallback *callback) {
         tSearchResult result{};
         memcpy(&result.cloud, &r, sizeof r);
         result.searchType = SEARCH_TYPE_CLOUD;
-        callback->fnResult(&result, callback->user);
+        vex::CallOut("a cloud search's fnResult", callback->fnResult, &result, callback->user);
     }
     return 1;
 }

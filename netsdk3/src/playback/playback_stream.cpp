@@ -145,6 +145,20 @@ shm_buf_t *PlaybackStream::Ring(int kind) {
 
 int PlaybackStream::DoParam(int kind, const char *text, char *answer, size_t answerSize) {
     if (answer && answerSize) answer[0] = '\0';
+    {
+        std::unique_lock<std::mutex> lk(m_replyLock);
+        m_replyCv.wait(lk, [this] { return !m_paramBusy || m_closing; });
+        if (m_closing) return -1;
+        m_paramBusy = true;
+    }
+    int r = Ask(kind, text, answer, answerSize);
+    std::lock_guard<std::mutex> lk(m_replyLock);
+    m_paramBusy = false;
+    m_replyCv.notify_all();
+    return r;
+}
+
+int PlaybackStream::Ask(int kind, const char *text, char *answer, size_t answerSize) {
     if (!m_sess) {
         VS_LOG_ERR("rtspSess is NULL!\n");
         return -1;
@@ -154,8 +168,6 @@ int PlaybackStream::DoParam(int kind, const char *text, char *answer, size_t ans
         VS_LOG_ERR("state:%d cann't run param cmd!\n", state);
         return -1;
     }
-    std::lock_guard<std::mutex> g(m_paramLock);
-    if (m_closing) return -1;
     ParamRequest req;
     req.lock = &m_replyLock;
     req.cv = &m_replyCv;
@@ -187,16 +199,22 @@ int PlaybackStream::DoParam(int kind, const char *text, char *answer, size_t ans
 
 void PlaybackStream::EndSession() {
     {
-        // Wakes a request that waits and keeps new ones out; it ends before the session goes.
-        std::lock_guard<std::mutex> g(m_replyLock);
+        // Wakes a request that waits and keeps new ones out; it ends before the session goes,
+        // and so does a close begun by another thread.
+        std::unique_lock<std::mutex> lk(m_replyLock);
         m_closing = true;
+        m_replyCv.notify_all();
+        m_replyCv.wait(lk, [this] { return !m_paramBusy && !m_ending; });
+        if (!m_sess) return;
+        m_ending = true;
     }
+    // Without the lock: the close waits for the session's thread, whose callbacks reach
+    // the caller.
+    rtsp_client_close_session(m_sess);  // after this no frame or error callback runs
+    std::lock_guard<std::mutex> lk(m_replyLock);
+    m_sess = nullptr;
+    m_ending = false;
     m_replyCv.notify_all();
-    std::lock_guard<std::mutex> g(m_paramLock);
-    if (m_sess) {
-        rtsp_client_close_session(m_sess);  // after this no frame or error callback runs
-        m_sess = nullptr;
-    }
 }
 
 void PlaybackStream::Close() {

@@ -5,7 +5,8 @@
 //
 // Threads: frames, the description and session errors arrive on the session's thread;
 // pictures on the video decoder's, audio on the audio decoder's; every operation comes
-// from the caller's thread. One lock serialises the parameter requests and the close.
+// from the caller's thread. Parameter requests run one at a time, and the close waits for
+// the one under way; no lock is held while either waits for the session's thread.
 #pragma once
 
 #include <stddef.h>
@@ -70,6 +71,8 @@ private:
     static void OnPcm(void *user, const int16_t *samples, int bytes, int rate, uint8_t bits);
     static void OnRingRequest(void *user);
     static void OnParamReply(void *user, const char *body, int timedOut);
+    // One parameter request and its wait for the answer, with the request's turn held.
+    int Ask(int kind, const char *text, char *answer, size_t answerSize);
     void SetUpRings(double time);
     void Write(shm_buf_t *ring, const uint8_t *data, int length, int ringType, double time);
 
@@ -86,9 +89,10 @@ private:
     tAudioDecMng *m_adec = nullptr;
 
     // Parameter requests, one at a time; the close waits for a running one.
-    std::mutex m_paramLock;
-    std::mutex m_replyLock;
+    std::mutex m_replyLock;  // the turns below and the answers
     std::condition_variable m_replyCv;
+    bool m_paramBusy = false;  // a request holds the turn
+    bool m_ending = false;     // a close of the session is under way
     std::atomic<bool> m_failed{false};
     std::atomic<bool> m_closing{false};
 };

@@ -15,6 +15,7 @@
 #include "debug_log.h"
 #include "delivery_gate.h"
 #include "g711.h"
+#include "lock_check.h"
 #include "media_types.h"
 #include "mp4_write.h"
 #include "ring_follow.h"
@@ -166,7 +167,7 @@ static void vs_rec_close_mp4(void *user) {
 // caller once the SDK is shut down.
 static void vs_rec_report(tRecordMng *h, int code) {
     vex::GatePass pass(vex::PassKind::Delivery);
-    if (pass && h->fn) h->fn(h->user, h, code);
+    if (pass && h->fn) vex::CallOut("a recording's report", h->fn, h->user, h, code);
 }
 
 // Closes the recording and reports why.
@@ -469,7 +470,9 @@ tRecordMng *vs_start_record_mp4(const char *path, shm_buf_t *video, shm_buf_t *a
         h->fn = callback->fn;
         h->user = callback->user;
     }
-    if (h->scheduler) vs_run_function(h->scheduler, vs_rec_begin, h, 1);
+    // Queued, not waited for: the lock is held, and the recording's thread runs it before
+    // anything else asked of it (its close among them).
+    if (h->scheduler) vs_run_function(h->scheduler, vs_rec_begin, h, 0);
     g_handles.insert(h);
     return h;
 }

@@ -1,6 +1,7 @@
 #include "nvr_dev_search.h"
 
 #include "debug_log.h"
+#include "lock_check.h"
 #include "search_answer.h"
 #include "socket_tool.h"
 #include "vs_scheduler.h"
@@ -96,7 +97,7 @@ void handle_answer(tNVRDevSearchMng *search, int sock, const char *text, int len
     memset(&result, 0, sizeof result);
     result.searchType = SEARCH_TYPE_NVR;
     if (nvr_dev_search_parse_reply(text, &result) == 0 && search->callback.fnResult)
-        search->callback.fnResult(&result, search->callback.user);
+        vex::CallOut("an NVR search's fnResult", search->callback.fnResult, &result, search->callback.user);
 }
 
 // Receive loop, a long task of the search thread; ends when the stop flag is set.

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "debug_log.h"
+#include "lock_check.h"
 
 namespace vex {
 
@@ -17,6 +18,7 @@ namespace {
 std::atomic<bool> g_closed{false};
 std::atomic<int> g_passes{0};     // passes under way, on every thread
 std::atomic<int> g_giveBacks{0};  // of them, give-backs
+std::atomic<int> g_deliveries{0};  // of them, deliveries (counted before the gate is looked at)
 std::atomic<int> g_waiters{0};
 std::atomic<int> g_giveBackWaiters{0};
 std::atomic<int> g_closers{0};  // closings waiting for passes
@@ -30,6 +32,8 @@ void Left(PassKind kind)
 {
     if (kind == PassKind::GiveBack)
         g_giveBacks.fetch_sub(1);
+    else if (kind == PassKind::Delivery)
+        g_deliveries.fetch_sub(1);
     g_passes.fetch_sub(1);
     if (g_waiters.load() > 0) {
         std::lock_guard<std::mutex> hold(g_lock);
@@ -37,8 +41,9 @@ void Left(PassKind kind)
     }
 }
 
-void WaitForNone(const std::atomic<int> &count)
+void WaitForNone(const std::atomic<int> &count, const char *what)
 {
+    CheckNoLockWhileWaiting(what);
     g_waiters.fetch_add(1);
     {
         std::unique_lock<std::mutex> hold(g_lock);
@@ -60,6 +65,8 @@ void GatePass::Enter(const char *call, unsigned era)
     g_passes.fetch_add(1);
     if (kind_ == PassKind::GiveBack)
         g_giveBacks.fetch_add(1);
+    else if (kind_ == PassKind::Delivery)
+        g_deliveries.fetch_add(1);
     const bool closed = g_closed.load();
     const bool stale = era != kAnyEra && era != g_era.load();
     entered_ = kind_ == PassKind::GiveBack || (!closed && !stale);
@@ -91,6 +98,8 @@ GatePass::~GatePass()
 
 bool InDelivery() { return t_deliveries > 0; }
 
+bool DeliveriesMayRun() { return !g_closed.load() || g_deliveries.load() > 0; }
+
 bool RefusedInDelivery(const char *call)
 {
     if (!InDelivery())
@@ -110,12 +119,12 @@ void CloseGate()
 
 bool ClosingWaitsForPasses() { return g_closers.load() > 0 && g_passes.load() > 0; }
 
-void WaitGateIdle() { WaitForNone(g_passes); }
+void WaitGateIdle() { WaitForNone(g_passes, "the gate's wait for the passes under way"); }
 
 void WaitForGiveBacks()
 {
     g_giveBackWaiters.fetch_add(1);
-    WaitForNone(g_giveBacks);
+    WaitForNone(g_giveBacks, "the gate's wait for the give-backs under way");
     g_giveBackWaiters.fetch_sub(1);
 }
 

@@ -48,6 +48,10 @@ void LogMadeBeforeShutdown(const char *call);
 // True on a thread inside a delivery (a caller's callback may be running above it).
 bool InDelivery();
 
+// False once the gate is closed and no delivery is under way: until it opens again no
+// caller's callback runs on any thread.
+bool DeliveriesMayRun();
+
 // What a call made from inside a callback may do, for every call that ends or restarts
 // something:
 // - A give-back (it holds a GiveBack pass) is carried out, and nothing the delivering thread

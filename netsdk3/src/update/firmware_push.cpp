@@ -19,6 +19,7 @@
 #include <new>
 
 #include "debug_log.h"
+#include "lock_check.h"
 #include "scoped_fd.h"
 #include "socket_tool.h"
 #include "vs_scheduler.h"
@@ -80,14 +81,14 @@ enum class Wake {
 void report_progress(tFirmwarePush* p, int percent)
 {
     if (p->cb.fnProgress) {
-        p->cb.fnProgress(p->cb.user, p->self, percent);
+        vex::CallOut("a push's fnProgress", p->cb.fnProgress, p->cb.user, p->self, percent);
     }
 }
 
 void report_error(tFirmwarePush* p, int code)
 {
     if (p->cb.fnError) {
-        p->cb.fnError(p->cb.user, p->self, code);
+        vex::CallOut("a push's fnError", p->cb.fnError, p->cb.user, p->self, code);
     }
 }
 

@@ -1,0 +1,209 @@
+// The lock check: this program is linked with its wraps, so its own locks count as the
+// SDK's do. Every kind of lock the SDK takes is counted until released; a caller's
+// callback entered with one held, and a wait for another thread with one held, abort with
+// a message that names the delivery or the wait and the count.
+#include <pthread.h>
+#include <uv.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <shared_mutex>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "delivery_gate.h"
+#include "lock_check.h"
+#include "vs_scheduler.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct LockKind {
+    const char *name;
+    std::function<void()> take, give;
+};
+
+TEST(LockCheck, EveryKindOfLockIsCountedUntilItIsReleased)
+{
+    std::mutex m;
+    std::recursive_mutex rm;
+    std::shared_mutex sm;
+#if !defined(VS_THREAD_SANITIZER)
+    std::timed_mutex tm;
+#endif
+    pthread_mutex_t pm = PTHREAD_MUTEX_INITIALIZER;
+    pthread_rwlock_t prw = PTHREAD_RWLOCK_INITIALIZER;
+    uv_mutex_t um;
+    uv_rwlock_t urw;
+    ASSERT_EQ(uv_mutex_init(&um), 0);
+    ASSERT_EQ(uv_rwlock_init(&urw), 0);
+    const LockKind kinds[] = {
+        {"std::mutex", [&] { m.lock(); }, [&] { m.unlock(); }},
+        {"std::mutex::try_lock", [&] { ASSERT_TRUE(m.try_lock()); }, [&] { m.unlock(); }},
+        {"std::recursive_mutex", [&] { rm.lock(); }, [&] { rm.unlock(); }},
+        {"std::shared_mutex shared", [&] { sm.lock_shared(); }, [&] { sm.unlock_shared(); }},
+        {"std::shared_mutex", [&] { sm.lock(); }, [&] { sm.unlock(); }},
+#if !defined(VS_THREAD_SANITIZER)  // ThreadSanitizer does not see pthread_mutex_clocklock
+        {"std::timed_mutex::try_lock_for", [&] { ASSERT_TRUE(tm.try_lock_for(1s)); }, [&] { tm.unlock(); }},
+#endif
+        {"pthread_mutex", [&] { pthread_mutex_lock(&pm); }, [&] { pthread_mutex_unlock(&pm); }},
+        {"pthread_rwlock read", [&] { pthread_rwlock_rdlock(&prw); }, [&] { pthread_rwlock_unlock(&prw); }},
+        {"pthread_rwlock write", [&] { pthread_rwlock_wrlock(&prw); }, [&] { pthread_rwlock_unlock(&prw); }},
+        {"uv_mutex", [&] { uv_mutex_lock(&um); }, [&] { uv_mutex_unlock(&um); }},
+        {"uv_mutex_trylock", [&] { ASSERT_EQ(uv_mutex_trylock(&um), 0); }, [&] { uv_mutex_unlock(&um); }},
+        {"uv_rwlock read", [&] { uv_rwlock_rdlock(&urw); }, [&] { uv_rwlock_rdunlock(&urw); }},
+        {"uv_rwlock write", [&] { uv_rwlock_wrlock(&urw); }, [&] { uv_rwlock_wrunlock(&urw); }},
+    };
+    for (const LockKind &kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        ASSERT_EQ(vex::SdkLocksHeld(), 0);
+        kind.take();
+        EXPECT_EQ(vex::SdkLocksHeld(), 1);
+        kind.give();
+        EXPECT_EQ(vex::SdkLocksHeld(), 0);
+    }
+    uv_rwlock_destroy(&urw);
+    uv_mutex_destroy(&um);
+}
+
+TEST(LockCheck, ALockNotTakenIsNotCountedAndReleasesMayComeInAnyOrder)
+{
+    pthread_mutex_t a = PTHREAD_MUTEX_INITIALIZER, b = PTHREAD_MUTEX_INITIALIZER;
+    pthread_mutex_lock(&a);
+    EXPECT_NE(pthread_mutex_trylock(&a), 0);
+    EXPECT_EQ(vex::SdkLocksHeld(), 1);
+    pthread_mutex_lock(&b);
+    pthread_mutex_unlock(&a);
+    EXPECT_EQ(vex::SdkLocksHeld(), 1);
+    pthread_mutex_unlock(&b);
+    EXPECT_EQ(vex::SdkLocksHeld(), 0);
+}
+
+TEST(LockCheck, ACallOutWithoutALockCallsTheFunction)
+{
+    int got = 0;
+    vex::CallOut("a test's fnEvent", [](int code, int *out) { *out = code; }, 7, &got);
+    EXPECT_EQ(got, 7);
+}
+
+// A condition wait releases its mutex while it sleeps: the count keeps it, and the wait is
+// no break. Nor is a call asked on a scheduler's own thread, which runs at once.
+TEST(LockCheck, AConditionWaitOnItsOwnMutexAndANestedRunPass)
+{
+    std::mutex m;
+    std::condition_variable cv;
+    bool ready = false;
+    std::thread notifier([&] {
+        std::lock_guard<std::mutex> hold(m);
+        ready = true;
+        cv.notify_all();
+    });
+    {
+        std::unique_lock<std::mutex> hold(m);
+        cv.wait(hold, [&] { return ready; });
+        EXPECT_EQ(vex::SdkLocksHeld(), 1);
+    }
+    notifier.join();
+
+    vs_scheduler_t *s = vs_create_scheduler("lock-check");
+    ASSERT_NE(s, nullptr);
+    struct Nested {
+        vs_scheduler_t *s = nullptr;
+        std::mutex lock;
+        bool ran = false;
+    } nested;
+    nested.s = s;
+    ASSERT_EQ(vs_run_function(
+                  s,
+                  [](void *u) {
+                      auto *n = static_cast<Nested *>(u);
+                      std::lock_guard<std::mutex> hold(n->lock);
+                      vs_run_function(n->s, [](void *v) { *static_cast<bool *>(v) = true; }, &n->ran, 1);
+                  },
+                  &nested, 1),
+              0);
+    EXPECT_TRUE(nested.ran);
+    EXPECT_EQ(vs_delete_scheduler(s), 0);
+}
+
+// Once the gate is closed and no delivery is under way no thread calls back: a wait then
+// is no break (the SDK's shutdown holds its layers' locks while it ends their threads).
+TEST(LockCheck, AWaitWhileNothingCanCallBackPasses)
+{
+    vex::CloseGate();
+    std::mutex m;
+    std::thread t([] {});
+    {
+        std::lock_guard<std::mutex> hold(m);
+        t.join();
+    }
+    vex::OpenGate();
+}
+
+// What each death test does in its child.
+void CallOutWithTwoLocksHeld()
+{
+    std::mutex m;
+    std::shared_mutex sm;
+    std::lock_guard<std::mutex> hold(m);
+    std::shared_lock<std::shared_mutex> shared(sm);
+    vex::CallOut("a test's fnVideo", [] {});
+}
+
+void RunOnAnotherSchedulerWithALockHeld()
+{
+    vs_scheduler_t *s = vs_create_scheduler("lock-check");
+    std::mutex m;
+    std::lock_guard<std::mutex> hold(m);
+    vs_run_function(s, [](void *) {}, nullptr, 1);
+}
+
+void WaitOnAConditionWithAnotherLockHeld()
+{
+    std::mutex other, m;
+    std::condition_variable cv;
+    std::lock_guard<std::mutex> held(other);
+    std::unique_lock<std::mutex> hold(m);
+    cv.wait_for(hold, 1ms);
+}
+
+void JoinWithALockHeld()
+{
+    std::thread t([] {});
+    pthread_mutex_t m = PTHREAD_MUTEX_INITIALIZER;
+    pthread_mutex_lock(&m);
+    t.join();
+}
+
+class LockCheckDeathTest : public ::testing::Test {
+protected:
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_F(LockCheckDeathTest, ACallbackEnteredWithALockHeldAborts)
+{
+    EXPECT_DEATH(CallOutWithTwoLocksHeld(), "lock check: a test's fnVideo entered holding 2 SDK lock\\(s\\)");
+}
+
+TEST_F(LockCheckDeathTest, AWaitForAnotherSchedulerWithALockHeldAborts)
+{
+    EXPECT_DEATH(RunOnAnotherSchedulerWithALockHeld(),
+                 "lock check: vs_run_function with wait waits for another thread holding 1 SDK lock\\(s\\)");
+}
+
+TEST_F(LockCheckDeathTest, AConditionWaitWithAnotherLockHeldAborts)
+{
+    EXPECT_DEATH(WaitOnAConditionWithAnotherLockHeld(),
+                 "lock check: a condition wait waits for another thread holding 1 SDK lock\\(s\\)");
+}
+
+TEST_F(LockCheckDeathTest, AJoinWithALockHeldAborts)
+{
+    EXPECT_DEATH(JoinWithALockHeld(), "lock check: a thread join waits for another thread holding 1 SDK lock\\(s\\)");
+}
+
+}  // namespace
