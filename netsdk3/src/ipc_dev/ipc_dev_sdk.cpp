@@ -11,7 +11,9 @@
 #include "delivery_gate.h"
 #include "device_registry.h"
 #include "ipc_dev_session.h"
+#include "ipc_dev_setup.h"
 #include "shmbuf_mng.h"
+#include "turn.h"
 #include "vs_rtsp_client.h"
 
 namespace {
@@ -19,8 +21,9 @@ namespace {
 DeviceRegistry<tIPCDev> g_records(
     [](const tIPCDev *dev) -> const char * { return dev->key; },
     [](tIPCDev *dev, int delta) { return __atomic_add_fetch(&dev->linkCount, delta, __ATOMIC_ACQ_REL); });
-// One reconnect at a time, so two of them never swap the same record's sessions at once.
-std::mutex g_reconnect_lock;
+// The layer's start and stop one at a time, with no lock held while they wait for the RTSP
+// threads.
+vex::Turn g_start_turn;
 std::atomic<const ipc_dev_test_hooks *> g_hooks{nullptr};
 
 bool channel_valid(int channel) { return channel >= IPC_DEV_CHANNEL_MIN && channel <= IPC_DEV_CHANNEL_MAX; }
@@ -57,6 +60,15 @@ void copy_login(tIPCDev *dev, const tDevLoginParam *login)
     }
 }
 
+// Puts the sessions opened outside every lock in place of the record's (which are none).
+void put_sessions(tIPCDev *dev, tIPCDevSession *const fresh[IPC_DEV_STREAMS])
+{
+    pthread_rwlock_wrlock(&dev->sessLock);
+    for (int i = 0; i < IPC_DEV_STREAMS; i++)
+        dev->session[i] = fresh[i];
+    pthread_rwlock_unlock(&dev->sessLock);
+}
+
 // Creates and opens the session of stream i into *slot. The session is stored even when its
 // open failed, so its state tells why. 0 or -1.
 int open_stream(tIPCDev *dev, int i, int avTimeoutMs, tIPCDevSession **slot)
@@ -86,6 +98,7 @@ void ipc_logout(tIPCDev *dev)
     }
     drop_sessions(dev);
     pthread_rwlock_destroy(&dev->sessLock);
+    ipc_dev_setup_free(dev->setup);
     free(dev);
 }
 
@@ -132,6 +145,13 @@ int login(const tDevLoginParam *param, tIPCDev **out, int avTimeoutMs)
         VS_LOG_ERR("malloc [tIPCDev] error!\n");
         return -1;
     }
+    // Its users wait until the login's sessions are in place.
+    dev->setup = ipc_dev_setup_new(IPC_DEV_SETUP_LOGIN);
+    if (!dev->setup) {
+        VS_LOG_ERR("malloc [tIPCDev] error!\n");
+        free(dev);
+        return -1;
+    }
     ipc_dev_sessions_lock_init(&dev->sessLock);
     dev->linkCount = 1;
     memcpy(dev->key, key, sizeof(key));
@@ -139,16 +159,16 @@ int login(const tDevLoginParam *param, tIPCDev **out, int avTimeoutMs)
     copy_login(dev, param);
     g_records.add(dev);
     VS_LOG_DBG("ipc_dev_login over[%p], ip:%s\n", (void *)dev, dev->address);
-    // Opened under the record's own lock, so a second login of this key that uses the record
-    // at once waits until both sessions are in place; not under the layer lock, since opening
-    // waits for the RTSP threads, whose callbacks (a playback's events) may log in and out
-    // meanwhile.
-    pthread_rwlock_wrlock(&dev->sessLock);
+    // Opened outside every lock, since opening waits for the RTSP threads, whose callbacks
+    // (a playback's events) may log in and out meanwhile: a second login of this key that
+    // uses the record at once waits for the set-up instead.
     lk.unlock();
+    tIPCDevSession *fresh[IPC_DEV_STREAMS] = {nullptr, nullptr};
     int result = 0;
     for (int i = 0; i < IPC_DEV_STREAMS && result == 0; i++)
-        result = open_stream(dev, i, avTimeoutMs, &dev->session[i]);
-    pthread_rwlock_unlock(&dev->sessLock);
+        result = open_stream(dev, i, avTimeoutMs, &fresh[i]);
+    put_sessions(dev, fresh);
+    ipc_dev_setup_end(dev->setup);
     *out = dev;
     return result;
 }
@@ -157,7 +177,7 @@ int login(const tDevLoginParam *param, tIPCDev **out, int avTimeoutMs)
 
 int ipc_dev_sdk_init(void)
 {
-    std::lock_guard<std::mutex> lk(g_records.lock());
+    vex::TurnHeld turn(g_start_turn);
     if (g_records.running())
         return 1;
     VS_LOG_DBG("ipc_dev_sdk_init.\n");
@@ -166,6 +186,7 @@ int ipc_dev_sdk_init(void)
         return -1;
     }
     shmbuf_mng_init();
+    std::lock_guard<std::mutex> lk(g_records.lock());
     g_records.start();
     return 0;
 }
@@ -175,10 +196,9 @@ int ipc_dev_sdk_uninit(void)
     VS_LOG_DBG("ipc_dev_sdk_uninit.\n");
     if (const ipc_dev_test_hooks *hooks = g_hooks.load(); hooks && hooks->stopping)
         hooks->stopping();
+    vex::TurnHeld turn(g_start_turn);
     std::vector<tIPCDev *> records;
     {
-        // A reconnect under way ends first; later ones find their record ended.
-        std::lock_guard<std::mutex> rk(g_reconnect_lock);
         std::lock_guard<std::mutex> lk(g_records.lock());
         // Each record gets a link of ours, so none is freed while its sessions end; the
         // records stay with their holders, whose last link frees each one.
@@ -188,15 +208,17 @@ int ipc_dev_sdk_uninit(void)
         g_records.stop();
     }
     // Outside every lock: closing a session waits for its RTSP thread, whose callbacks (a
-    // playback's events) may log a camera in or out meanwhile.
+    // playback's events) may log a camera in or out meanwhile. A login's or reconnect's
+    // set-up under way ends first; later reconnects find their record ended.
     for (tIPCDev *dev : records) {
+        ipc_dev_setup_wait(dev->setup, IPC_DEV_SETUP_NONE);
         drop_sessions(dev);
         ipc_dev_release(dev);
     }
     // A record given back on another thread before the stop closes its sessions there (an
     // ONVIF record's too, on the same RTSP threads).
     vex::WaitForGiveBacks();
-    std::lock_guard<std::mutex> lk(g_records.lock());
+    // Without the registry's lock: ending the RTSP threads waits for them.
     rtsp_client_lib_uninit();
     shmbuf_mng_uninit();
     return 0;
@@ -229,6 +251,7 @@ int ipc_dev_start_stream(tIPCDev *dev, int streamType)
         return -1;
     }
     int links = g_records.add_link(dev);
+    ipc_dev_setup_wait(dev->setup, IPC_DEV_SETUP_LOGIN);
     pthread_rwlock_rdlock(&dev->sessLock);  // also keeps a reconnect from changing the address
     VS_LOG_DBG("[%p]ipc_dev_start_stream. ip:%s, streamType:%d linkCount[%d]\n", (void *)dev, dev->address,
                streamType, links);
@@ -264,6 +287,7 @@ shm_buf_t *ipc_dev_get_shmbuf(tIPCDev *dev, int stream, int kind)
         VS_LOG_ERR("ipc_dev_get_shmbuf param error!\n");
         return nullptr;
     }
+    ipc_dev_setup_wait(dev->setup, IPC_DEV_SETUP_LOGIN);
     pthread_rwlock_rdlock(&dev->sessLock);
     shm_buf_t *ring = ipc_dev_session_get_shmbuf(dev->session[stream], kind);
     pthread_rwlock_unlock(&dev->sessLock);
@@ -283,7 +307,7 @@ int ipc_dev_get_state(tIPCDev *dev, int stream)
     }
     if (__atomic_load_n(&dev->ended, __ATOMIC_ACQUIRE))
         return IPC_DEV_STATE_OTHER;  // the shutdown ended its sessions: it never connects again
-    if (!stream_valid(stream))
+    if (!stream_valid(stream) || ipc_dev_setup_kind(dev->setup) == IPC_DEV_SETUP_LOGIN)
         return IPC_DEV_STATE_NOT_YET;
     pthread_rwlock_rdlock(&dev->sessLock);
     tIPCDevSession *s = dev->session[stream];
@@ -296,10 +320,19 @@ int ipc_dev_do_vxpcmd(tIPCDev *dev, const char *cmd, char *reply, int replySize,
 {
     if (!g_records.check_running() || !dev)
         return -1;
-    // Shared for the whole command: a reconnect waits until the command is done.
+    ipc_dev_setup_wait(dev->setup, IPC_DEV_SETUP_LOGIN);
+    // The session is kept, not the lock: the command waits for the RTSP thread, which may
+    // be calling back. A reconnect's or teardown's close waits until the command is done.
     pthread_rwlock_rdlock(&dev->sessLock);
-    int r = ipc_dev_session_do_vxpcmd(dev->session[0], cmd, reply, replySize, timeoutMs);
+    tIPCDevSession *s = dev->session[0];
+    const bool kept = s && ipc_dev_session_use(s) == 0;
     pthread_rwlock_unlock(&dev->sessLock);
+    if (!kept) {
+        VS_LOG_ERR("ipc_dev_session_do_vxpcmd param error!\n");
+        return -1;
+    }
+    int r = ipc_dev_session_do_vxpcmd(s, cmd, reply, replySize, timeoutMs);
+    ipc_dev_session_unuse(s);
     return r;
 }
 
@@ -318,37 +351,32 @@ int ipc_dev_stream_reconnect(tIPCDev *dev, const tDevLoginParam *param)
         ipc_dev_release(dev);
         return -1;
     }
-    int result = 0;
-    {
-        std::lock_guard<std::mutex> rk(g_reconnect_lock);
-        // A record the layer's stop ended belongs to no registry any more: sessions opened
-        // on it now would outlive the RTSP threads they run on.
-        if (__atomic_load_n(&dev->ended, __ATOMIC_ACQUIRE)) {
-            VS_LOG_ERR("[%p]ipc_dev_stream_reconnect refused: the layer was stopped\n", (void *)dev);
-            ipc_dev_release(dev);
-            return -1;
-        }
-        drop_sessions(dev);
-        pthread_rwlock_wrlock(&dev->sessLock);
-        copy_login(dev, param);
-        pthread_rwlock_unlock(&dev->sessLock);
-        // Opened without the record's lock: opening waits for the RTSP threads, whose
-        // callbacks (a playback's events) may read this record meanwhile.
-        tIPCDevSession *fresh[IPC_DEV_STREAMS] = {nullptr, nullptr};
-        for (int i = 0; i < IPC_DEV_STREAMS; i++)
-            open_stream(dev, i, 0, &fresh[i]);
-        pthread_rwlock_wrlock(&dev->sessLock);
-        for (int i = 0; i < IPC_DEV_STREAMS; i++)
-            dev->session[i] = fresh[i];
-        pthread_rwlock_unlock(&dev->sessLock);
-        pthread_rwlock_rdlock(&dev->sessLock);
-        for (int i = 0; i < IPC_DEV_STREAMS; i++) {
-            result = dev->session[i] ? ipc_dev_session_play(dev->session[i]) : -1;
-            if (result < 0)
-                VS_LOG_ERR("ipc_dev_session_play error!\n");
-        }
-        pthread_rwlock_unlock(&dev->sessLock);
+    // One set-up of the record's sessions at a time, so two reconnects never swap them at
+    // once. A record the layer's stop ended belongs to no registry any more: sessions opened
+    // on it now would outlive the RTSP threads they run on.
+    if (ipc_dev_setup_begin(dev->setup, IPC_DEV_SETUP_RECONNECT, &dev->ended) != 0) {
+        VS_LOG_ERR("[%p]ipc_dev_stream_reconnect refused: the layer was stopped\n", (void *)dev);
+        ipc_dev_release(dev);
+        return -1;
     }
+    drop_sessions(dev);
+    pthread_rwlock_wrlock(&dev->sessLock);
+    copy_login(dev, param);
+    pthread_rwlock_unlock(&dev->sessLock);
+    // Both streams are opened even when the first fails, as each one's state tells.
+    tIPCDevSession *fresh[IPC_DEV_STREAMS] = {nullptr, nullptr};
+    for (int i = 0; i < IPC_DEV_STREAMS; i++)
+        open_stream(dev, i, 0, &fresh[i]);
+    put_sessions(dev, fresh);
+    int result = 0;
+    pthread_rwlock_rdlock(&dev->sessLock);
+    for (int i = 0; i < IPC_DEV_STREAMS; i++) {
+        result = dev->session[i] ? ipc_dev_session_play(dev->session[i]) : -1;
+        if (result < 0)
+            VS_LOG_ERR("ipc_dev_session_play error!\n");
+    }
+    pthread_rwlock_unlock(&dev->sessLock);
+    ipc_dev_setup_end(dev->setup);
     VS_LOG_DBG("[%p]_ipc_stream_reconnect ok. ip:%s\n", (void *)dev, param->address);
     ipc_dev_release(dev);
     return result < 0 ? -1 : result;

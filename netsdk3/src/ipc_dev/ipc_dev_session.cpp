@@ -42,8 +42,7 @@ VRTSPCliSession *rtsp_of(tIPCDevSession *s)
     return rs;
 }
 
-// Takes the RTSP client session out of s. The caller holds cmd_lock, so no command is
-// still using it.
+// Takes the RTSP client session out of s, which has no users (a command, say) of it.
 VRTSPCliSession *take_rtsp(tIPCDevSession *s)
 {
     pthread_mutex_lock(&s->lock);
@@ -52,6 +51,8 @@ VRTSPCliSession *take_rtsp(tIPCDevSession *s)
     pthread_mutex_unlock(&s->lock);
     return rs;
 }
+
+bool closing(const tIPCDevSession *s) { return __atomic_load_n(&s->closing, __ATOMIC_ACQUIRE) != 0; }
 
 int state_of_error(int error)
 {
@@ -179,7 +180,9 @@ void write_text(tIPCDevSession *s, const uint8_t *data, int len, double ts)
 void on_frame(void *user, const uint8_t *data, int32_t len, rtsp_frame_type type, double ts)
 {
     tIPCDevSession *s = static_cast<tIPCDevSession *>(user);
-    if (len <= 0 || !data)
+    // A session closing while a command still used it runs until that command is done:
+    // it writes nothing more (its rings are given back).
+    if (len <= 0 || !data || closing(s))
         return;
     switch (type) {
     case RTSP_FRAME_SDP:
@@ -224,13 +227,13 @@ struct VxpWait {
 void on_vxp_reply(void *user, const char *body, int timedOut)
 {
     VxpWait *w = static_cast<VxpWait *>(user);
-    pthread_mutex_lock(&w->session->wait_lock);
+    pthread_mutex_lock(&w->session->lock);
     w->timedOut = timedOut != 0;
     if (!timedOut && body)
         snprintf(w->reply, (size_t)w->replySize, "%s", body);
     w->done = true;
-    pthread_cond_broadcast(&w->session->wait_cond);
-    pthread_mutex_unlock(&w->session->wait_lock);
+    pthread_cond_broadcast(&w->session->cond);
+    pthread_mutex_unlock(&w->session->lock);
     VS_LOG_DBG("vxpresult:%s vxpcb_timeout:%d!\n", body ? body : "", timedOut);
 }
 
@@ -246,18 +249,23 @@ void deadline_after_ms(struct timespec *t, int ms)
 }
 
 // Waits for the reply in steps, up to timeoutMs / step steps, leaving early when the RTSP
-// session fails (its failure never reaches the reply callback). Returns with wait_lock held.
-void wait_for_reply(tIPCDevSession *s, VRTSPCliSession *rs, VxpWait *w, int timeoutMs)
+// session fails (its failure never reaches the reply callback) or its thread asked for the
+// close (it reads no answer meanwhile). True when the reply came.
+bool wait_for_reply(tIPCDevSession *s, VRTSPCliSession *rs, VxpWait *w, int timeoutMs)
 {
-    pthread_mutex_lock(&s->wait_lock);
-    for (int step = 0; step < timeoutMs / IPC_DEV_VXP_STEP_MS && !w->done; step++) {
+    pthread_mutex_lock(&s->lock);
+    auto waiting = [s, w] { return !w->done && !s->closeLater; };
+    for (int step = 0; step < timeoutMs / IPC_DEV_VXP_STEP_MS && waiting(); step++) {
         if (rtsp_client_get_last_error(rs) != 0)
             break;
         struct timespec until;
         deadline_after_ms(&until, IPC_DEV_VXP_STEP_MS);
-        while (!w->done && pthread_cond_timedwait(&s->wait_cond, &s->wait_lock, &until) == 0) {
+        while (waiting() && pthread_cond_timedwait(&s->cond, &s->lock, &until) == 0) {
         }
     }
+    bool done = w->done;
+    pthread_mutex_unlock(&s->lock);
+    return done;
 }
 
 }  // namespace
@@ -273,12 +281,10 @@ tIPCDevSession *ipc_dev_session_create(int kind, int stream)
     s->stream = stream;
     s->state = IPC_DEV_STATE_NOT_YET;
     pthread_mutex_init(&s->lock, nullptr);
-    pthread_mutex_init(&s->cmd_lock, nullptr);
-    pthread_mutex_init(&s->wait_lock, nullptr);
     pthread_condattr_t ca;
     pthread_condattr_init(&ca);
     pthread_condattr_setclock(&ca, CLOCK_MONOTONIC);
-    pthread_cond_init(&s->wait_cond, &ca);
+    pthread_cond_init(&s->cond, &ca);
     pthread_condattr_destroy(&ca);
     s->rtsp_sess = rtsp_client_create_session(on_frame, on_exception, s);
     if (!s->rtsp_sess)
@@ -312,9 +318,7 @@ int ipc_dev_session_open(tIPCDevSession *s, const char *url, const char *user, c
     int r = rtsp_client_open_session(rs, url, user, password, rtspOption == 0 ? 1 : 0);
     if (r < 0) {
         VS_LOG_ERR("open session failed, error:%d\n", r);
-        pthread_mutex_lock(&s->cmd_lock);
-        take_rtsp(s);
-        pthread_mutex_unlock(&s->cmd_lock);
+        take_rtsp(s);  // no command starts before the open has returned
         rtsp_client_close_session(rs);
         set_state(s, IPC_DEV_STATE_CONNECT_FAILED);
         return -1;
@@ -346,9 +350,7 @@ namespace {
 void free_session(tIPCDevSession *s)
 {
     pthread_mutex_destroy(&s->lock);
-    pthread_mutex_destroy(&s->cmd_lock);
-    pthread_mutex_destroy(&s->wait_lock);
-    pthread_cond_destroy(&s->wait_cond);
+    pthread_cond_destroy(&s->cond);
     free(s);
 }
 
@@ -366,24 +368,66 @@ void on_rtsp_closed(void *user)
 
 }  // namespace
 
+int ipc_dev_session_use(tIPCDevSession *s)
+{
+    if (!s)
+        return -1;
+    pthread_mutex_lock(&s->lock);
+    const bool open = !s->closing;
+    if (open)
+        s->users++;
+    pthread_mutex_unlock(&s->lock);
+    return open ? 0 : -1;
+}
+
+void ipc_dev_session_unuse(tIPCDevSession *s)
+{
+    pthread_mutex_lock(&s->lock);
+    VRTSPCliSession *rs = nullptr;
+    if (--s->users == 0) {
+        rs = s->closeLater;
+        s->closeLater = nullptr;
+    }
+    pthread_cond_broadcast(&s->cond);
+    pthread_mutex_unlock(&s->lock);
+    // The close its thread asked for: s may be freed by it (a delete came meanwhile).
+    if (rs && rtsp_client_close_session_then(rs, on_rtsp_closed, s) < 0)
+        on_rtsp_closed(s);
+}
+
 int ipc_dev_session_close(tIPCDevSession *s)
 {
     if (!s) {
         VS_LOG_ERR("ipc_dev_session_close param error!\n");
         return -1;
     }
+    pthread_mutex_lock(&s->lock);
+    __atomic_store_n(&s->closing, 1, __ATOMIC_RELEASE);
+    pthread_cond_broadcast(&s->cond);  // commands waiting for their turn start no more
+    if (s->users > 0 && rtsp_client_is_session_thread(s->rtsp_sess)) {
+        // The command using the RTSP session waits for this very thread: it stops waiting,
+        // withdraws its request once this callback has returned, and closes the session.
+        s->closeLater = s->rtsp_sess;
+        s->rtsp_sess = nullptr;
+        s->closeDeferred = 1;
+        release_rings(s);
+        pthread_mutex_unlock(&s->lock);
+        return 0;
+    }
     // A command still waiting keeps the RTSP session until it is answered or withdrawn.
-    pthread_mutex_lock(&s->cmd_lock);
-    VRTSPCliSession *rs = take_rtsp(s);
+    while (s->users > 0)
+        pthread_cond_wait(&s->cond, &s->lock);
+    VRTSPCliSession *rs = s->rtsp_sess;
+    s->rtsp_sess = nullptr;
+    // Closing waits for the session thread, which takes s->lock while setting up rings: so
+    // the lock is not held then. From inside the session's own callback the close waits for
+    // that callback to return, and so does the free of this record, which the code that
+    // called back still reads.
+    if (rs)
+        s->closeDeferred = 1;
+    pthread_mutex_unlock(&s->lock);
     if (rs) {
         VS_LOG_DBG("rtsp_client_close_session[%p]\n", (void *)rs);
-        // Waits for the session thread, which takes s->lock while setting up rings: so the
-        // lock is not held here. From inside the session's own callback the close waits for
-        // that callback to return, and so does the free of this record, which the code that
-        // called back still reads.
-        pthread_mutex_lock(&s->lock);
-        s->closeDeferred = 1;
-        pthread_mutex_unlock(&s->lock);
         if (rtsp_client_close_session_then(rs, on_rtsp_closed, s) != 1) {
             pthread_mutex_lock(&s->lock);
             s->closeDeferred = 0;
@@ -393,7 +437,6 @@ int ipc_dev_session_close(tIPCDevSession *s)
     pthread_mutex_lock(&s->lock);
     release_rings(s);
     pthread_mutex_unlock(&s->lock);
-    pthread_mutex_unlock(&s->cmd_lock);
     return 0;
 }
 
@@ -439,6 +482,37 @@ int ipc_dev_session_get_video_info(tIPCDevSession *s, int *mediaType, int *bitRa
     return 0;
 }
 
+namespace {
+
+// The RTSP session for a command, once the command under way has ended; null (and no use
+// kept) when the session is closing or has none.
+VRTSPCliSession *begin_command(tIPCDevSession *s)
+{
+    if (ipc_dev_session_use(s) != 0)
+        return nullptr;
+    pthread_mutex_lock(&s->lock);
+    while (s->cmdBusy && !s->closing)
+        pthread_cond_wait(&s->cond, &s->lock);
+    VRTSPCliSession *rs = s->closing ? nullptr : s->rtsp_sess;
+    if (rs)
+        s->cmdBusy = 1;
+    pthread_mutex_unlock(&s->lock);
+    if (!rs)
+        ipc_dev_session_unuse(s);
+    return rs;
+}
+
+// Lets the next command start; s may be gone afterwards.
+void end_command(tIPCDevSession *s)
+{
+    pthread_mutex_lock(&s->lock);
+    s->cmdBusy = 0;
+    pthread_mutex_unlock(&s->lock);
+    ipc_dev_session_unuse(s);
+}
+
+}  // namespace
+
 int ipc_dev_session_do_vxpcmd(tIPCDevSession *s, const char *cmd, char *reply, int replySize, int timeoutMs)
 {
     if (!s || !cmd || !reply || replySize <= 0) {
@@ -446,20 +520,18 @@ int ipc_dev_session_do_vxpcmd(tIPCDevSession *s, const char *cmd, char *reply, i
         return -1;
     }
     reply[0] = '\0';
-    // Before the command lock: on the session's own thread a command under way on another
-    // thread could not be answered either, and the lock would wait out its time-out.
+    // Before waiting for a command under way: on the session's own thread that command could
+    // not be answered either, and this one would wait out its time-out.
     if (rtsp_client_is_session_thread(rtsp_of(s)))
         return IPC_DEV_CMD_ON_SESSION_THREAD;
-    pthread_mutex_lock(&s->cmd_lock);
-    VRTSPCliSession *rs = rtsp_of(s);
+    VRTSPCliSession *rs = begin_command(s);
     if (!rs) {
-        pthread_mutex_unlock(&s->cmd_lock);
         VS_LOG_ERR("ipc_dev_session_do_vxpcmd param error!\n");
         return -1;
     }
     int state = rtsp_client_get_state(rs);
     if (state < 2) {
-        pthread_mutex_unlock(&s->cmd_lock);
+        end_command(s);
         VS_LOG_ERR("state:%d cann't run vxp = %s cmd!\n", state, cmd);
         return -1;
     }
@@ -467,25 +539,23 @@ int ipc_dev_session_do_vxpcmd(tIPCDevSession *s, const char *cmd, char *reply, i
     VS_LOG_DBG("vxpcmdsend:%s", cmd);
     rtsp_trans *trans = rtsp_client_do_vxpcmd(rs, cmd, on_vxp_reply, &w, timeoutMs);
     if (!trans) {
-        pthread_mutex_unlock(&s->cmd_lock);
+        end_command(s);
         VS_LOG_ERR("rtsp_client_do_vxpcmd error!\n");
         return -1;
     }
-    wait_for_reply(s, rs, &w, timeoutMs);
-    bool done = w.done;
-    pthread_mutex_unlock(&s->wait_lock);
-    if (!done) {
+    // No lock held: the RTSP thread that reads the answer may be calling back meanwhile.
+    if (!wait_for_reply(s, rs, &w, timeoutMs)) {
         VS_LOG_ERR("[%p]vxp overtime to cancle\n", (void *)s);
         // After the withdrawal the callback can no longer touch w; it may have run just before.
         rtsp_client_undo_vxpcmd(rs, trans);
     }
-    pthread_mutex_lock(&s->wait_lock);
+    pthread_mutex_lock(&s->lock);
     bool answered = w.done && !w.timedOut;
     bool timedOut = w.timedOut;
-    pthread_mutex_unlock(&s->wait_lock);
-    pthread_mutex_unlock(&s->cmd_lock);
+    pthread_mutex_unlock(&s->lock);
     if (timedOut)
         VS_LOG_ERR("[%p]vxp overtime\n", (void *)s);
+    end_command(s);
     return answered ? 0 : -1;
 }
 

@@ -30,10 +30,18 @@ int ipc_dev_session_open(tIPCDevSession *s, const char *url, const char *user, c
                          int rtspOption);
 // Plays from the start, open-ended. -1 (state 5) when the RTSP session refuses.
 int ipc_dev_session_play(tIPCDevSession *s);
-// Stops the RTSP session (no callback runs after it) and gives the rings back. 0, -1 for null.
+// Stops the RTSP session (no callback runs after it) and gives the rings back, once its
+// users are done; on the session's own thread, while a command uses it, the last user
+// stops it (the session writes nothing more meanwhile). 0, -1 for null.
 int ipc_dev_session_close(tIPCDevSession *s);
-// Frees a closed session; one closed from inside its RTSP session's own callback is freed
-// once that callback has returned. 0, -1 for null.
+// Keeps s's RTSP session open for a caller that drops the owner's lock before it waits
+// (a command): a close waits for it. -1 (nothing kept) for null or when s is closing.
+int ipc_dev_session_use(tIPCDevSession *s);
+// Gives a use back; s may be freed by it when it was closed and deleted meanwhile.
+void ipc_dev_session_unuse(tIPCDevSession *s);
+// Frees a closed session; one whose close was carried out later (asked for from inside its
+// RTSP session's own callback, or left to its last user) is freed once that close is done.
+// 0, -1 for null.
 int ipc_dev_session_delete(tIPCDevSession *s);
 
 // The audio ring when kind is not 0, else the video ring; null before the description.
@@ -54,7 +62,8 @@ int ipc_dev_session_do_vxpcmd(tIPCDevSession *s, const char *cmd, char *reply, i
                               int timeoutMs);
 
 // The sessions of a camera or ONVIF record sit behind the record's session lock: shared by
-// everyone who uses them, exclusive while a login, reconnect or teardown swaps them. The
+// everyone who uses them, exclusive while a login, reconnect or teardown swaps them in or
+// out. It is never held while a session opens or closes (both wait for an RTSP thread). The
 // lock prefers writers, so a swap does not starve behind callers that keep sending
 // commands or reading states on other threads.
 void ipc_dev_sessions_lock_init(pthread_rwlock_t *lock);

@@ -56,16 +56,26 @@ typedef struct tIPCDevSession {
     shm_buf_t *video;           // null until the stream description arrived
     shm_buf_t *audio;           // null when the stream has no audio
     struct VRTSPCliSession *rtsp_sess;  // null when none
-    pthread_mutex_t lock;       // ring and RTSP session pointers against close
+    pthread_mutex_t lock;       // the fields below, the rings and the RTSP session pointer
     int32_t state;              // IPC_DEV_STATE_*; read and written atomically
-    pthread_mutex_t cmd_lock;   // one VXP command at a time
-    pthread_mutex_t wait_lock;  // the waiting command's record, filled by the reply
-    pthread_cond_t wait_cond;   // wakes the waiting command when its reply arrives
-    // Under lock: a close asked for from inside the RTSP session's own callback waits for it
-    // to return, and a delete meanwhile is carried out after that close.
+    // Wakes a command waiting for its turn or its reply, and a close waiting for its users.
+    pthread_cond_t cond;
+    // Under lock. Users keep the RTSP session open (a close waits for them, none is held
+    // across it); one VXP command runs at a time. No lock is held while a command waits for
+    // the RTSP thread, which may be calling back.
+    int32_t users;
+    int32_t cmdBusy;
+    int32_t closing;            // no command starts; also read atomically by the callbacks
+    // A close asked for on the session's own thread while a command used it: that thread
+    // reads the command's answer, so the close cannot wait there; the last user closes it.
+    struct VRTSPCliSession *closeLater;
+    // A close asked for from inside the RTSP session's own callback (or left to the last
+    // user) is carried out later, and a delete meanwhile is carried out after that close.
     int32_t closeDeferred;
     int32_t deletePending;
 } tIPCDevSession;
+
+struct tIPCDevSetup;
 
 // A logged-in camera or NVR channel; the handle the camera device classes hold.
 typedef struct tIPCDev {
@@ -82,6 +92,8 @@ typedef struct tIPCDev {
     // Shared by everyone who uses the sessions, exclusive while a reconnect or the teardown
     // swaps them out, so nobody uses a session that is being deleted.
     pthread_rwlock_t sessLock;
+    // The login's first set-up of the sessions, or a reconnect's, under way.
+    struct tIPCDevSetup *setup;
     // Set (atomically) when the layer's shutdown closed the sessions: the record lives on
     // only for the holders that still give their links back.
     int32_t ended;

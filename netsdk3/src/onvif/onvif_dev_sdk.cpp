@@ -5,14 +5,15 @@
 #include <string.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
-#include <shared_mutex>
 #include <vector>
 
 #include "debug_log.h"
 #include "delivery_gate.h"
 #include "device_registry.h"
 #include "ipc_dev_session.h"
+#include "ipc_dev_setup.h"
 #include "onvif_dev_client.h"
 #include "onvif_events.h"
 #include "onvif_ptz.h"
@@ -26,10 +27,19 @@ enum ConnectResult { CONNECT_OK = 0, CONNECT_FAILED = -1, CONNECT_REFUSED = -2 }
 DeviceRegistry<tOnvifDev> g_records(
     [](const tOnvifDev *dev) -> const char * { return dev->devId; },
     [](tOnvifDev *dev, int delta) { return __atomic_add_fetch(&dev->linkCount, delta, __ATOMIC_ACQ_REL); });
+// The layer's scheduler and the calls waiting for it. A call counts itself in under the
+// lock and waits outside it; the stop takes the scheduler away, waits until no call is
+// left, then deletes it. Never taken together with the registry's lock.
+std::mutex g_scheduler_lock;
+std::condition_variable g_scheduler_idle;
 vs_scheduler_t *g_scheduler = nullptr;
-// Shared by every call that runs on the scheduler, for the length of the call; exclusive
-// while the scheduler is made or deleted. Never taken together with the registry's lock.
-std::shared_mutex g_scheduler_lock;
+int g_scheduler_calls = 0;
+
+vs_scheduler_t *layer_scheduler()
+{
+    std::lock_guard<std::mutex> hold(g_scheduler_lock);
+    return g_scheduler;
+}
 std::atomic<int> g_renewMs{ONVIF_RENEW_PERIOD_MS};
 
 bool stream_valid(int stream) { return stream >= 0 && stream < IPC_DEV_STREAMS; }
@@ -68,11 +78,12 @@ void renew(void *user)
 void start_renewals(tOnvifDev *dev)
 {
     stop_renewals(dev);
-    if (!g_records.running() || !g_scheduler)
+    vs_scheduler_t *scheduler = layer_scheduler();
+    if (!g_records.running() || !scheduler)
         return;
     int ms = g_renewMs.load();
     vs_timer_t *t = nullptr;
-    if (vs_create_timer_r(g_scheduler, ms, ms, renew, dev, &t) != 0)
+    if (vs_create_timer_r(scheduler, ms, ms, renew, dev, &t) != 0)
         VS_LOG_ERR("vs_create_timer [renew] error!\n");
     dev->renewTimer = t;
 }
@@ -149,9 +160,9 @@ ConnectResult connect_sequence(tOnvifDev *dev)
     return CONNECT_OK;
 }
 
-// Creates the session of stream i, and opens it on the stream's address when the connect
-// sequence succeeded. false when the login cannot go on with the next stream.
-bool open_stream(tOnvifDev *dev, int i, ConnectResult connected, bool play)
+// Creates the session of stream i into *slot, and opens it on the stream's address when the
+// connect sequence succeeded. false when the login cannot go on with the next stream.
+bool open_stream(tOnvifDev *dev, int i, ConnectResult connected, bool play, tIPCDevSession **slot)
 {
     tIPCDevSession *s = ipc_dev_session_create(IPC_DEV_KIND_ONVIF, i);
     if (!s) {
@@ -159,7 +170,7 @@ bool open_stream(tOnvifDev *dev, int i, ConnectResult connected, bool play)
         return false;
     }
     s->owner = dev;
-    dev->session[i] = s;
+    *slot = s;
     if (connected != CONNECT_OK) {
         VS_LOG_ERR("_onvif_dev_stream_init %d\n", (int)connected);
         __atomic_store_n(&s->state,
@@ -183,25 +194,34 @@ bool open_stream(tOnvifDev *dev, int i, ConnectResult connected, bool play)
     return true;
 }
 
-// Connects and opens both streams into the record; the caller holds sessLock exclusively.
+// Connects and opens both streams into the record, which has no sessions; the caller has
+// begun the record's set-up. No lock is held meanwhile: the SOAP exchanges take seconds,
+// and opening waits for the RTSP threads, whose callbacks may use the record.
 int connect_streams(tOnvifDev *dev, bool play)
 {
     ConnectResult connected = connect_sequence(dev);
     int result = connected == CONNECT_OK ? 0 : -1;
+    tIPCDevSession *fresh[IPC_DEV_STREAMS] = {nullptr, nullptr};
     for (int i = 0; i < IPC_DEV_STREAMS; i++) {
-        if (!open_stream(dev, i, connected, play)) {
+        if (!open_stream(dev, i, connected, play, &fresh[i])) {
             result = -1;
             break;
         }
     }
+    pthread_rwlock_wrlock(&dev->sessLock);
+    for (int i = 0; i < IPC_DEV_STREAMS; i++)
+        dev->session[i] = fresh[i];
+    pthread_rwlock_unlock(&dev->sessLock);
     return result;
 }
 
 void drop_sessions(tOnvifDev *dev) { ipc_dev_sessions_drop(dev->session, &dev->sessLock); }
 
-// Ends what runs for the record: renewals, the subscription, the sessions.
+// Ends what runs for the record: renewals, the subscription, the sessions, once a set-up
+// under way has ended.
 void quiesce(tOnvifDev *dev)
 {
+    ipc_dev_setup_wait(dev->setup, IPC_DEV_SETUP_NONE);
     if (onvif_dev_run_on_scheduler(dev, [](tOnvifDev *d, void *) { stop_renewals(d); return 0; }, nullptr) != 0)
         stop_renewals(dev);  // no scheduler (any more): nothing runs the timer
     // A subscription exists once Subscribe named its address.
@@ -218,6 +238,7 @@ void teardown(tOnvifDev *dev)
     VS_LOG_DBG("onvif_dev_logout real[%p]\n", (void *)dev);
     quiesce(dev);
     pthread_rwlock_destroy(&dev->sessLock);
+    ipc_dev_setup_free(dev->setup);
     onvif_dev_record_free(dev);
     free(dev);
 }
@@ -243,7 +264,10 @@ tOnvifDev *create_record(const tDevLoginParam *login)
     if (!dev)
         return nullptr;
     copy_login(dev, login);
-    if (onvif_dev_record_init(dev) != 0) {
+    // Its users wait until the login's sessions are in place.
+    dev->setup = ipc_dev_setup_new(IPC_DEV_SETUP_LOGIN);
+    if (!dev->setup || onvif_dev_record_init(dev) != 0) {
+        ipc_dev_setup_free(dev->setup);
         free(dev);
         return nullptr;
     }
@@ -266,7 +290,7 @@ int onvif_dev_sdk_init(void)
         return -1;
     }
     {
-        std::unique_lock<std::shared_mutex> sl(g_scheduler_lock);
+        std::lock_guard<std::mutex> hold(g_scheduler_lock);
         g_scheduler = scheduler;
     }
     g_records.start();
@@ -275,14 +299,11 @@ int onvif_dev_sdk_init(void)
 
 int onvif_dev_sdk_uninit(void)
 {
-    {
-        // Never asked there: the layer's thread runs renewals and configuration calls, which
-        // call nobody back, and the SDK's shutdown is refused in callbacks.
-        std::shared_lock<std::shared_mutex> sl(g_scheduler_lock);
-        if (vs_scheduler_is_self(g_scheduler)) {
-            VS_LOG_ERR("onvif_dev_sdk_uninit on the layer's own thread refused\n");
-            return -1;
-        }
+    // Never asked there: the layer's thread runs renewals and configuration calls, which
+    // call nobody back, and the SDK's shutdown is refused in callbacks.
+    if (vs_scheduler_is_self(layer_scheduler())) {
+        VS_LOG_ERR("onvif_dev_sdk_uninit on the layer's own thread refused\n");
+        return -1;
     }
     std::vector<tOnvifDev *> records;
     {
@@ -298,12 +319,18 @@ int onvif_dev_sdk_uninit(void)
     }
     for (tOnvifDev *dev : records)
         quiesce(dev);
+    vs_scheduler_t *scheduler = nullptr;
     {
-        std::unique_lock<std::shared_mutex> sl(g_scheduler_lock);
-        if (vs_delete_scheduler(g_scheduler) == -1)
-            VS_LOG_ERR("onvif_dev_sdk_uninit: the layer's thread did not end\n");
-        else
-            g_scheduler = nullptr;
+        std::unique_lock<std::mutex> hold(g_scheduler_lock);
+        scheduler = g_scheduler;
+        g_scheduler = nullptr;
+        g_scheduler_idle.wait(hold, [] { return g_scheduler_calls == 0; });
+    }
+    // Deleted without the lock: it waits for the layer's thread.
+    if (vs_delete_scheduler(scheduler) == -1) {
+        VS_LOG_ERR("onvif_dev_sdk_uninit: the layer's thread did not end\n");
+        std::lock_guard<std::mutex> hold(g_scheduler_lock);
+        g_scheduler = scheduler;
     }
     for (tOnvifDev *dev : records)
         release(dev);
@@ -341,13 +368,12 @@ int onvif_dev_login(const tDevLoginParam *login, tOnvifDev **out)
         return -1;
     }
     g_records.add(dev);
-    // Set up under the record's own lock, so a second login of this key that uses the
-    // record at once waits for the sessions; not under the layer lock, since the SOAP
-    // exchanges take seconds and other devices must log in meanwhile.
-    pthread_rwlock_wrlock(&dev->sessLock);
+    // Set up outside every lock, since the SOAP exchanges take seconds and other devices
+    // must log in meanwhile: a second login of this key that uses the record at once waits
+    // for the set-up instead.
     lk.unlock();
     connect_streams(dev, false);
-    pthread_rwlock_unlock(&dev->sessLock);
+    ipc_dev_setup_end(dev->setup);
     VS_LOG_DBG("onvif_dev_login over[%p]\n", (void *)dev);
     *out = dev;
     return 0;
@@ -375,6 +401,7 @@ int onvif_dev_stream_start(tOnvifDev *dev, int streamType)
         return -1;
     }
     int links = g_records.add_link(dev);
+    ipc_dev_setup_wait(dev->setup, IPC_DEV_SETUP_LOGIN);
     pthread_rwlock_rdlock(&dev->sessLock);
     VS_LOG_DBG("[%p]onvif_dev_stream_start. ip:%s, streamType:%d pDev->linkCount[%d]\n", (void *)dev, dev->ip,
                streamType, links);
@@ -412,6 +439,12 @@ int onvif_dev_stream_reconnect(tOnvifDev *dev, const tDevLoginParam *login)
     }
     g_records.add_link(dev);
     VS_LOG_DBG("onvif_dev_stream_reconnect. onvifDev:%p.\n", (void *)dev);
+    // One set-up of the record's sessions at a time; none once the layer's stop ended it.
+    if (ipc_dev_setup_begin(dev->setup, IPC_DEV_SETUP_RECONNECT, &dev->ended) != 0) {
+        VS_LOG_ERR("[%p]onvif_dev_stream_reconnect refused: the layer was stopped\n", (void *)dev);
+        release(dev);
+        return -1;
+    }
     drop_sessions(dev);
     pthread_rwlock_wrlock(&dev->sessLock);
     // The key and channel stay: the registry entry depends on them.
@@ -422,8 +455,9 @@ int onvif_dev_stream_reconnect(tOnvifDev *dev, const tDevLoginParam *login)
     memcpy(dev->devId, key, sizeof(key));
     dev->chn = chn;
     dev->useWsse = dev->user[0] && dev->password[0] ? 1 : dev->useWsse;
-    int result = connect_streams(dev, true);
     pthread_rwlock_unlock(&dev->sessLock);
+    int result = connect_streams(dev, true);
+    ipc_dev_setup_end(dev->setup);
     release(dev);
     return result;
 }
@@ -437,9 +471,10 @@ int onvif_dev_get_state(tOnvifDev *dev, int streamType)
     // A record that outlived the layer's shutdown has no sessions and never gets them again.
     if (!g_records.running())
         return IPC_DEV_STATE_OTHER;
-    // A login or reconnect holds the lock while it talks to the device: not yet.
-    if (pthread_rwlock_tryrdlock(&dev->sessLock) != 0)
+    // A login or reconnect is talking to the device: not yet.
+    if (ipc_dev_setup_kind(dev->setup) != IPC_DEV_SETUP_NONE)
         return IPC_DEV_STATE_NOT_YET;
+    pthread_rwlock_rdlock(&dev->sessLock);
     tIPCDevSession *s = dev->session[streamType];
     int state = s ? ipc_dev_session_get_state(s) : IPC_DEV_STATE_CONNECT_FAILED;
     pthread_rwlock_unlock(&dev->sessLock);
@@ -452,6 +487,7 @@ shm_buf_t *onvif_dev_get_shmbuf(tOnvifDev *dev, int streamType, int kind)
         VS_LOG_ERR("onvif_dev_get_shmbuf param error!\n");
         return nullptr;
     }
+    ipc_dev_setup_wait(dev->setup, IPC_DEV_SETUP_LOGIN);
     pthread_rwlock_rdlock(&dev->sessLock);
     tIPCDevSession *s = dev->session[streamType];
     shm_buf_t *ring = s ? ipc_dev_session_get_shmbuf(s, kind) : nullptr;
@@ -475,20 +511,27 @@ int onvif_dev_run_on_scheduler(tOnvifDev *dev, int (*fn)(tOnvifDev *, void *), v
     if (!fn)
         return -1;
     SchedulerCall call{dev, fn, user, -1};
-    std::shared_lock<std::shared_mutex> sl(g_scheduler_lock);
-    if (!g_scheduler)
+    std::unique_lock<std::mutex> hold(g_scheduler_lock);
+    vs_scheduler_t *scheduler = g_scheduler;
+    if (!scheduler)
         return -1;
-    if (vs_scheduler_is_self(g_scheduler)) {
-        call.result = fn(dev, user);
-        return call.result;
-    }
+    // On its own thread the scheduler cannot end under the call: it runs at once.
+    const bool here = vs_scheduler_is_self(scheduler);
+    if (!here)
+        g_scheduler_calls++;
+    hold.unlock();
+    if (here)
+        return fn(dev, user);
     auto run = [](void *p) {
         auto *c = static_cast<SchedulerCall *>(p);
         c->result = c->fn(c->dev, c->user);
     };
-    if (vs_run_function(g_scheduler, run, &call, 1) != 0)
-        return -1;
-    return call.result;
+    // Without the lock: a configuration call waits for the device's answer there.
+    const int rc = vs_run_function(scheduler, run, &call, 1);
+    hold.lock();
+    if (--g_scheduler_calls == 0)
+        g_scheduler_idle.notify_all();
+    return rc != 0 ? -1 : call.result;
 }
 
 void onvif_dev_set_renew_period(int ms)

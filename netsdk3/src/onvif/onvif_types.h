@@ -130,6 +130,7 @@ typedef struct tOnvifEventResult {
 } tOnvifEventResult;
 
 struct tIPCDevSession;
+struct tIPCDevSetup;
 
 // One logged-in ONVIF device. Made by onvif_dev_record_init and released by
 // onvif_dev_record_free. The sessions and the timer belong to the device layer; the SOAP
@@ -169,8 +170,10 @@ typedef struct tOnvifDev {
     // configuration calls on other threads read profiles.
     pthread_rwlock_t profileLock;
     // The device layer's: shared by everyone who uses the sessions, exclusive while a
-    // login, reconnect or teardown sets them up or takes them away.
+    // login, reconnect or teardown puts them in place or takes them away.
     pthread_rwlock_t sessLock;
+    // The device layer's: the login's or a reconnect's set-up of the sessions under way.
+    struct tIPCDevSetup *setup;
 } tOnvifDev;
 
 // UTC time handed to SetSystemDateAndTime.

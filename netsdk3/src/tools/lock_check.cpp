@@ -36,17 +36,6 @@ struct Pending {
     std::atomic<bool> reported;
 };
 Pending g_mendedElsewhere[] = {
-    // Camera layer: the login's record lock, the reconnect lock and the ONVIF login's lock
-    // held while a session opens and waits for its RTSP thread.
-    {"ipc_dev_session_open", {false}},
-    // Camera layer: the session's command lock held while the session closes.
-    {"ipc_dev_session_close", {false}},
-    {"ipc_dev_stream_reconnect", {false}},
-    // Camera layer: the command lock and the record's session lock held while a VXP answer
-    // is awaited from the RTSP thread.
-    {"ipc_dev_session_do_vxpcmd", {false}},
-    // ONVIF layer: its lock held while a function runs on its scheduler.
-    {"onvif_dev_run_on_scheduler", {false}},
     // Searches: VSearchDev::Start's lock held while the searches start (and while a cloud
     // search reports its results); the NVR search's lock while it runs on its thread.
     {"VSearchDev5Start", {false}},
