@@ -19,6 +19,8 @@
 #include "log_catcher.h"
 #include "shmbuf_mng.h"
 #include "vs_rtsp_client.h"
+#include "vs_rtsp_clisession.h"
+#include "vs_scheduler.h"
 
 namespace vs::test {
 namespace {
@@ -134,6 +136,47 @@ TEST(IpcDevSession, SubStreamTextGoesToItsRingOnly)
     ipc_dev_alarm_clear();
     EXPECT_EQ("TYPE=MOTIONDETECT", ring_texts(ring)[0]);
     EXPECT_EQ(1, g_alarms.load()) << "the sub stream's text reached the alarm callback";
+}
+
+// A close asked for on the session's own RTSP thread (a callback there logs its camera out)
+// while a command on another thread waits for the answer, which only that thread can read:
+// the close returns at once, the command gives up long before its time-out, and the RTSP
+// session is closed and the record freed once the command is done (the sanitizer builds
+// watch the free).
+TEST(IpcDevSession, CloseOnItsOwnThreadLeavesTheRtspCloseToAWaitingCommand)
+{
+    vs_test::FakeRtspServer server([](vs_test::FakeRtspServer& srv, const vs_test::RtspRequest& r) {
+        if (r.method != "CMD")  // a command is never answered
+            vs_test::fake_camera_reply(srv, r);
+    });
+    tIPCDev owner = owner_record();
+    tIPCDevSession* s = ipc_dev_session_create(IPC_DEV_KIND_CAMERA, 0);
+    s->owner = &owner;
+    ASSERT_EQ(0, ipc_dev_session_open(s, server.url("/stream1").c_str(), "", "", 0));
+    ASSERT_TRUE(eventually([&] { return ipc_dev_session_get_state(s) == IPC_DEV_STATE_CONNECTED; }));
+    vs_scheduler_t* thread = s->rtsp_sess->scheduler;
+    constexpr int kFarBeyondTheTest = 10 * kEventLimitMs;
+    auto command = std::async(std::launch::async, [s] {
+        char reply[64];
+        return ipc_dev_session_do_vxpcmd(s, "version -act list", reply, sizeof(reply), kFarBeyondTheTest);
+    });
+    ASSERT_TRUE(eventually([&] { return server.count("CMD") == 1; }));
+    struct Close {
+        tIPCDevSession* s;
+        std::atomic<int> result{1};
+    } close{s};
+    auto closing = std::async(std::launch::async, [&] {
+        vs_run_function(thread, [](void* c) { static_cast<Close*>(c)->result = ipc_dev_session_close(static_cast<Close*>(c)->s); }, &close, 1);
+    });
+    if (closing.wait_for(kEventLimit) != std::future_status::ready ||
+        command.wait_for(kEventLimit) != std::future_status::ready) {
+        ADD_FAILURE() << "the close on the session's thread and the command wait for each other";
+        _exit(1);  // both threads are stuck for good
+    }
+    EXPECT_EQ(0, close.result.load());
+    EXPECT_EQ(-1, command.get());
+    EXPECT_EQ(nullptr, ipc_dev_session_get_shmbuf(s, 0)) << "the rings were not given back";
+    EXPECT_EQ(0, ipc_dev_session_delete(s));
 }
 
 // The AV-data time-out of a login reaches its RTSP sessions: a camera that answers PLAY and
