@@ -47,16 +47,6 @@ Pending g_mendedElsewhere[] = {
     {"ipc_dev_session_do_vxpcmd", {false}},
     // ONVIF layer: its lock held while a function runs on its scheduler.
     {"onvif_dev_run_on_scheduler", {false}},
-    // Searches: VSearchDev::Start's lock held while the searches start (and while a cloud
-    // search reports its results); the NVR search's lock while it runs on its thread.
-    {"VSearchDev5Start", {false}},
-    {"nvr_dev_search", {false}},
-    // Cloud layer: the start/stop lock across the layer's start and stop, the refresh lock
-    // across the refresh's alarm and its decoders.
-    {"p2p_dev_sdk_init", {false}},
-    {"p2p_dev_sdk_uninit", {false}},
-    {"p2p_dev_refresh", {false}},
-    {"p2p_dev_search", {false}},
 };
 
 // The function of the stack that an entry above names, or null.
