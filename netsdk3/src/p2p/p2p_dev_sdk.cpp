@@ -280,18 +280,16 @@ extern "C" {
 int p2p_dev_sdk_init(void) {
     Layer &l = layer();
     StartStopTurn turn(l);
-    {
-        std::lock_guard<std::mutex> g(l.lifeLock);
-        if (l.started) return 1;
-    }
-    vs_scheduler_t *sched = vs_create_scheduler("p2pDevScher");
-    if (!sched) {
+    // Under the lock: a search meanwhile waits for the layer to run. Neither step waits for
+    // a thread of the SDK.
+    std::lock_guard<std::mutex> g(l.lifeLock);
+    if (l.started) return 1;
+    l.sched = vs_create_scheduler("p2pDevScher");
+    if (!l.sched) {
         VS_LOG_ERR("vs_create_scheduler [p2pDevScher] error!\n");
         return -1;
     }
     LinkV_Stream_Init();
-    std::lock_guard<std::mutex> g(l.lifeLock);
-    l.sched = sched;
     l.started = true;
     return 1;
 }
