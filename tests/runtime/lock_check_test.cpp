@@ -5,6 +5,7 @@
 #include <pthread.h>
 #include <uv.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -142,6 +143,29 @@ TEST(LockCheck, AWaitWhileNothingCanCallBackPasses)
         t.join();
     }
     vex::OpenGate();
+}
+
+// A delivery knocking at the closed gate is counted for a moment before it is refused: it
+// calls nothing back, and a wait beside it is no break.
+TEST(LockCheck, DeliveriesRefusedByTheClosedGateLetWaitsPass)
+{
+    vex::CloseGate();
+    std::atomic<bool> stop{false};
+    std::atomic<long> refused{0};
+    std::thread knocker([&] {
+        while (!stop.load()) {
+            vex::GatePass pass(vex::PassKind::Delivery);
+            if (!pass)
+                refused++;
+        }
+    });
+    long mayRun = 0;
+    while (refused.load() < 200000)
+        mayRun += vex::DeliveriesMayRun();
+    stop = true;
+    knocker.join();
+    vex::OpenGate();
+    EXPECT_EQ(mayRun, 0);
 }
 
 // What each death test does in its child.

@@ -195,6 +195,31 @@ TEST_F(FlatSdk, ASearchReleasedWhileOtherThreadsStartIt)
     }
 }
 
+// Threads that start one kind of a new search at once share the one search that the first
+// of them makes (the making waits for the search's new thread, with no lock held).
+TEST_F(FlatSdk, FirstStartsOfOneKindAtOnceMakeOneSearch)
+{
+    tSearchCallback cb{[](const tSearchResult*, void*) {}, nullptr, nullptr};
+    constexpr int kStarters = 4;
+    for (int round = 0; round < 20; round++) {
+        VexSearchHandle search = Vex_SearchDev_Create();
+        std::atomic<int> ready{0};
+        std::vector<std::thread> starters;
+        for (int i = 0; i < kStarters; i++)
+            starters.emplace_back([&] {
+                ready++;
+                while (ready.load() < kStarters)
+                    std::this_thread::yield();
+                EXPECT_EQ(1, Vex_SearchDev_Start(search, SEARCH_TYPE_NVR, &cb));
+            });
+        for (auto& t : starters)
+            t.join();
+        EXPECT_EQ(1, threads_named("NVRSearchScher")) << "round " << round;
+        EXPECT_EQ(1, Vex_SearchDev_Release(search));
+        ASSERT_TRUE(no_thread_named("NVRSearchScher")) << "round " << round;
+    }
+}
+
 // A live stream closed while other threads switch its audio and ask for snapshots, and
 // while its own picture callback calls into it.
 TEST_F(FlatSdk, AStreamClosedWhileCalledFromOtherThreadsAndItsOwnCallback)

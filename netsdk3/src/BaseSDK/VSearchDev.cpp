@@ -69,25 +69,45 @@ int VSearchDev::Start(int kind, const tSearchCallback *cb)
 
 bool VSearchDev::Make(int kind, const tSearchCallback *cb)
 {
-    std::lock_guard<std::mutex> hold(lock_);
-    if ((kind == kCameras && cameras_) || (kind == kNvrs && nvrs_) || (kind == kOnvif && onvif_))
+    std::unique_lock<std::mutex> hold(lock_);
+    madeOne_.wait(hold, [&] { return !making_[kind]; });
+    if (Made(kind))
         return true;
     if (!cb) {
         VS_LOG_ERR("search kind %d without callback record\n", kind);
         return false;
     }
+    making_[kind] = true;
     tSearchCallback forward = Forwarder(kind, cb);
+    hold.unlock();
     switch (kind) {
-    case kCameras:
-        cameras_ = ipc_dev_search_create(&forward);
-        return cameras_ != nullptr;
-    case kNvrs:
-        nvrs_ = nvr_dev_search_create(&forward);
-        return nvrs_ != nullptr;
-    default:
-        onvif_ = onvif_dev_search_create(&forward);
-        return onvif_ != nullptr;
+    case kCameras: {
+        tIPCDevSearchMng *made = ipc_dev_search_create(&forward);
+        hold.lock();
+        cameras_ = made;
+        break;
     }
+    case kNvrs: {
+        tNVRDevSearchMng *made = nvr_dev_search_create(&forward);
+        hold.lock();
+        nvrs_ = made;
+        break;
+    }
+    default: {
+        tOnvifDevSearchMng *made = onvif_dev_search_create(&forward);
+        hold.lock();
+        onvif_ = made;
+        break;
+    }
+    }
+    making_[kind] = false;
+    madeOne_.notify_all();
+    return Made(kind);
+}
+
+bool VSearchDev::Made(int kind) const
+{
+    return (kind == kCameras && cameras_) || (kind == kNvrs && nvrs_) || (kind == kOnvif && onvif_);
 }
 
 int VSearchDev::StartCloud(const tSearchCallback *cb)

@@ -2,6 +2,7 @@
 // first start with the callback record given then, living until the object goes.
 #pragma once
 
+#include <condition_variable>
 #include <mutex>
 
 #include "RefBase.h"
@@ -47,11 +48,15 @@ private:
     tSearchCallback Forwarder(int kind, const tSearchCallback *cb);
     // Makes the search of kind 0 to 2 at its first start; false when it cannot be made.
     bool Make(int kind, const tSearchCallback *cb);
+    bool Made(int kind) const;
     int StartCloud(const tSearchCallback *cb);
 
     // The searches and routes, set by whichever thread starts a kind first (and never
-    // changed again while the object lives).
+    // changed again while the object lives). A search is made with no lock held (making
+    // one waits for its new thread); a start of a kind being made waits for that making.
     std::mutex lock_;
+    std::condition_variable madeOne_;
+    bool making_[3] = {};
     Route routes_[3] = {};
     tIPCDevSearchMng *cameras_ = nullptr;
     tNVRDevSearchMng *nvrs_ = nullptr;

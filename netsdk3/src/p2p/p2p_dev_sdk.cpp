@@ -3,6 +3,7 @@
 #include "p2p_dev_sdk.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -27,10 +28,11 @@ namespace {
 const char kChannelMark[] = "@ali:";
 
 struct Layer {
-    // One start or stop at a time, held across the library's own start and exit. Nothing a
-    // callback of the layer may call takes it.
-    std::mutex startStopLock;
-    std::mutex lifeLock;     // the running state, the scheduler and the refresh timer
+    std::mutex lifeLock;  // the running state, the turn, the scheduler and the refresh timer
+    std::condition_variable turnFree;
+    // A start or stop under way: one at a time, kept across the library's own start and
+    // exit with no lock held (the exit waits for the library's callbacks under way).
+    bool turnTaken = false;
     std::mutex refreshLock;  // one refresh at a time
     std::mutex recordsLock;  // the registry's records
     bool started = false;
@@ -47,15 +49,32 @@ Layer &layer() {
 
 std::atomic<const p2p_dev_test_hooks *> g_hooks{nullptr};
 
-// The layer's start or stop lock, taken for the caller's whole start or stop.
-std::unique_lock<std::mutex> oneStartOrStop(Layer &l) {
-    std::unique_lock<std::mutex> one(l.startStopLock, std::try_to_lock);
-    if (!one.owns_lock()) {
-        if (const p2p_dev_test_hooks *hooks = g_hooks.load(); hooks && hooks->waiting) hooks->waiting();
-        one.lock();
+// The layer's one start or stop at a time, taken for the caller's whole start or stop.
+class StartStopTurn {
+public:
+    explicit StartStopTurn(Layer &l) : l_(l) {
+        std::unique_lock<std::mutex> g(l.lifeLock);
+        if (l.turnTaken) {
+            g.unlock();
+            if (const p2p_dev_test_hooks *hooks = g_hooks.load(); hooks && hooks->waiting) hooks->waiting();
+            g.lock();
+            l.turnFree.wait(g, [&] { return !l.turnTaken; });
+        }
+        l.turnTaken = true;
     }
-    return one;
-}
+    ~StartStopTurn() {
+        {
+            std::lock_guard<std::mutex> g(l_.lifeLock);
+            l_.turnTaken = false;
+        }
+        l_.turnFree.notify_all();
+    }
+    StartStopTurn(const StartStopTurn &) = delete;
+    StartStopTurn &operator=(const StartStopTurn &) = delete;
+
+private:
+    Layer &l_;
+};
 
 // A text field of a list entry: the platform need not terminate it.
 std::string field(const char *p, size_t width) { return std::string(p, strnlen(p, width)); }
@@ -184,6 +203,25 @@ Refresh refreshRegistry(Layer &l) {
 
 void onListTimer(void *) { p2p_dev_refresh(); }
 
+void makeListTimer(void *);
+
+// Starts the refresh timer unless it runs or the layer stops; the caller holds lifeLock.
+// Made on the layer's thread, where making it waits for nothing: from another thread it
+// would wait for that thread while the lock is held.
+void startListTimer(Layer &l) {
+    if (!l.started || l.stopping || l.timer) return;
+    if (vs_scheduler_is_self(l.sched))
+        l.timer = vs_create_timer(l.sched, P2P_LIST_FIRST_MS, P2P_LIST_EVERY_MS, onListTimer, nullptr);
+    else
+        vs_run_function(l.sched, makeListTimer, nullptr, 0);
+}
+
+void makeListTimer(void *) {
+    Layer &l = layer();
+    std::lock_guard<std::mutex> g(l.lifeLock);
+    startListTimer(l);
+}
+
 // The registry record under key, copied; false when absent.
 bool findRecord(const std::string &key, tP2pDevRecord *out) {
     Layer &l = layer();
@@ -241,7 +279,9 @@ extern "C" {
 
 int p2p_dev_sdk_init(void) {
     Layer &l = layer();
-    std::unique_lock<std::mutex> one = oneStartOrStop(l);
+    StartStopTurn turn(l);
+    // Under the lock: a search meanwhile waits for the layer to run. Neither step waits for
+    // a thread of the SDK.
     std::lock_guard<std::mutex> g(l.lifeLock);
     if (l.started) return 1;
     l.sched = vs_create_scheduler("p2pDevScher");
@@ -256,7 +296,7 @@ int p2p_dev_sdk_init(void) {
 
 int p2p_dev_sdk_uninit(void) {
     Layer &l = layer();
-    std::unique_lock<std::mutex> one = oneStartOrStop(l);
+    StartStopTurn turn(l);
     vs_timer_t *timer;
     {
         std::lock_guard<std::mutex> g(l.lifeLock);
@@ -275,17 +315,21 @@ int p2p_dev_sdk_uninit(void) {
     // Outside the layer's lock: a refresh under way may raise an alarm whose handler logs a
     // cloud device out, which takes it.
     if (timer) vs_delete_timer(timer);
+    vs_scheduler_t *sched;
     {
+        // From here a device free runs on its caller's thread and a stream start is refused.
         std::lock_guard<std::mutex> g(l.lifeLock);
-        // Device frees and stream starts still queued run before the scheduler goes, and
-        // nothing is queued behind them: a free from now on runs on its caller's thread.
-        vs_run_function(l.sched, [](void *) {}, nullptr, 1);
-        if (vs_delete_scheduler(l.sched) == -1)
-            VS_LOG_ERR("p2p_dev_sdk_uninit: the layer's thread did not end\n");
-        else
-            l.sched = nullptr;
+        sched = l.sched;
+        l.sched = nullptr;
         l.started = false;
         l.stopping = false;
+    }
+    // Device frees and stream starts queued before it run ahead of the scheduler's stop,
+    // with no lock of the layer held: a free waits for frame callbacks under way.
+    if (vs_delete_scheduler(sched) == -1) {
+        VS_LOG_ERR("p2p_dev_sdk_uninit: the layer's thread did not end\n");
+        std::lock_guard<std::mutex> g(l.lifeLock);
+        l.sched = sched;
     }
     {
         std::lock_guard<std::mutex> r(l.recordsLock);
@@ -320,8 +364,7 @@ int p2p_dev_search(const tSearchCallback *callback) {
     Layer &l = layer();
     {
         std::lock_guard<std::mutex> g(l.lifeLock);
-        if (l.started && !l.stopping && !l.timer)
-            l.timer = vs_create_timer(l.sched, P2P_LIST_FIRST_MS, P2P_LIST_EVERY_MS, onListTimer, nullptr);
+        startListTimer(l);
     }
     p2p_dev_refresh();
     std::vector<tP2pDevRecord> found;
@@ -383,8 +426,14 @@ int p2p_dev_delete(tP2pDev *dev) {
         return -1;
     }
     Layer &l = layer();
-    std::lock_guard<std::mutex> g(l.lifeLock);
-    if (!l.started || vs_run_function(l.sched, freeDevice, dev, 0) != 0) freeDevice(dev);
+    bool queued;
+    {
+        std::lock_guard<std::mutex> g(l.lifeLock);
+        queued = l.started && vs_run_function(l.sched, freeDevice, dev, 0) == 0;
+    }
+    // Else freed here, with no lock of the layer held: the free waits for frame callbacks
+    // under way.
+    if (!queued) freeDevice(dev);
     return 0;
 }
 

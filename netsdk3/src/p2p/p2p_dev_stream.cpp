@@ -148,7 +148,9 @@ int p2p_stream_node_add(int type, void *owner, int (*open)(void *owner)) {
     std::lock_guard<std::mutex> g(l.mu);
     // Opened under the list's lock: the library may deliver the handle's first frame or
     // event (a talk channel's readiness) before open() returns, and that callback must
-    // find the node rather than be dropped. The library's calls return at once.
+    // find the node rather than be dropped. The library's calls return at once: they call
+    // back only on the library's own threads and wait for none of them, so the callback
+    // waits for the lock no longer than the open.
     int handle = open(owner);
     if (handle <= 0) {
         delete n;

@@ -18,6 +18,7 @@
 #include <netinet/in.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <new>
 #include <string>
@@ -34,11 +35,15 @@ struct tNVRDevSearchMng {
     // Wakes the receive loop at once when the list changes or a stop is asked for, and
     // lets it sleep (instead of spinning) while there is no socket.
     int wakeFd = -1;
-    // Serialises starts and the delete.
-    std::mutex startLock;
+    // One start or the delete at a time: a turn taken under turnLock and kept, with no lock
+    // held, while the start waits for the loop that calls back.
+    std::mutex turnLock;
+    std::condition_variable turnFree;
+    bool turnTaken = false;
     // Serialises what opens, sends on and closes the sockets of a pass: a start's sending
-    // step, one asked from the result callback (which cannot take startLock: a start on
-    // another thread holds it while it waits for the loop that calls back), and the closing.
+    // step, one asked from the result callback (which never waits for the turn: the start
+    // on another thread that has it may be waiting for the loop that calls back), and the
+    // closing.
     std::mutex sendLock;
     // Search thread only: a start asked from the result callback ended the loop's pass.
     bool restarted = false;
@@ -83,8 +88,22 @@ void nvr_dev_search_stop_task(void *user) {
     close_pass(search);
 }
 
-// Ends a running receive loop and closes its sockets before returning; the caller holds
-// startLock.
+void take_turn(tNVRDevSearchMng *search) {
+    std::unique_lock<std::mutex> lock(search->turnLock);
+    search->turnFree.wait(lock, [&] { return !search->turnTaken; });
+    search->turnTaken = true;
+}
+
+void give_turn(tNVRDevSearchMng *search) {
+    {
+        std::lock_guard<std::mutex> lock(search->turnLock);
+        search->turnTaken = false;
+    }
+    search->turnFree.notify_all();
+}
+
+// Ends a running receive loop and closes its sockets before returning; the caller has the
+// turn.
 void stop_loop(tNVRDevSearchMng *search) {
     search->stop = true;
     wake(search);
@@ -318,12 +337,15 @@ int nvr_dev_search(tNVRDevSearchMng *search) {
         send_requests(search);
         return 0;
     }
-    std::lock_guard<std::mutex> start(search->startLock);
+    take_turn(search);
     stop_loop(search);
     search->stop = false;
     vs_run_function(search->scheduler, nvr_dev_search_recv_loop, search, 0);
-    std::lock_guard<std::mutex> send(search->sendLock);
-    send_requests(search);
+    {
+        std::lock_guard<std::mutex> send(search->sendLock);
+        send_requests(search);
+    }
+    give_turn(search);
     return 0;
 }
 
@@ -336,10 +358,9 @@ int nvr_dev_search_delete(tNVRDevSearchMng *search) {
         VS_LOG_ERR("nvr_dev_search_delete from its own thread refused!\n");
         return -1;
     }
-    {
-        std::lock_guard<std::mutex> start(search->startLock);
-        stop_loop(search);
-    }
+    take_turn(search);
+    stop_loop(search);
+    give_turn(search);
     if (vs_delete_scheduler(search->scheduler) == -1) {
         VS_LOG_ERR("nvr_dev_search_delete: the search thread did not end\n");
         return -1;

@@ -98,7 +98,12 @@ GatePass::~GatePass()
 
 bool InDelivery() { return t_deliveries > 0; }
 
-bool DeliveriesMayRun() { return !g_closed.load() || g_deliveries.load() > 0; }
+bool DeliveriesMayRun()
+{
+    // Once a closing has waited for every pass that got in, none gets in until the gate
+    // opens: a delivery refused meanwhile is counted for a moment, and calls nothing.
+    return !g_closed.load() || (g_closers.load() > 0 && g_deliveries.load() > 0);
+}
 
 bool RefusedInDelivery(const char *call)
 {
@@ -110,9 +115,11 @@ bool RefusedInDelivery(const char *call)
 
 void CloseGate()
 {
+    // Counted before the gate closes: closed with no closer means every pass that got in
+    // has ended.
+    g_closers.fetch_add(1);
     g_closed.store(true);
     g_era.fetch_add(1);
-    g_closers.fetch_add(1);
     WaitGateIdle();
     g_closers.fetch_sub(1);
 }

@@ -1,15 +1,9 @@
 #include "lock_check.h"
 
-#include <dlfcn.h>
 #include <execinfo.h>
-#include <link.h>
-#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <string.h>
 #include <unistd.h>
-
-#include <atomic>
 
 #include "delivery_gate.h"
 
@@ -28,57 +22,10 @@ constexpr int kFrames = 48;
 VS_LOCK_CHECK_TLS int t_count = 0;
 VS_LOCK_CHECK_TLS HeldLock t_held[kNoted];
 
-// Locks held across a wait or a delivery in layers that other changes mend: a break whose
-// stack passes one of these functions is reported once and let through until they land.
-// Each entry names where its lock is taken.
-struct Pending {
-    const char *function;
-    std::atomic<bool> reported;
-};
-Pending g_mendedElsewhere[] = {
-    // Searches: VSearchDev::Start's lock held while the searches start (and while a cloud
-    // search reports its results); the NVR search's lock while it runs on its thread.
-    {"VSearchDev5Start", {false}},
-    {"nvr_dev_search", {false}},
-    // Cloud layer: the start/stop lock across the layer's start and stop, the refresh lock
-    // across the refresh's alarm and its decoders.
-    {"p2p_dev_sdk_init", {false}},
-    {"p2p_dev_sdk_uninit", {false}},
-    {"p2p_dev_refresh", {false}},
-    {"p2p_dev_search", {false}},
-};
-
-// The function of the stack that an entry above names, or null.
-Pending *MendedElsewhere(void *const *frames, int n)
-{
-    for (int i = 0; i < n; i++) {
-        Dl_info info;
-        const ElfW(Sym) *symbol = nullptr;
-        if (!dladdr1(frames[i], &info, (void **)&symbol, RTLD_DL_SYMENT) || !info.dli_sname || !symbol)
-            continue;
-        // dladdr names the nearest exported function below the address: a local one after it
-        // lies past its end.
-        if ((uintptr_t)frames[i] >= (uintptr_t)info.dli_saddr + symbol->st_size)
-            continue;
-        for (Pending &p : g_mendedElsewhere) {
-            if (strstr(info.dli_sname, p.function))
-                return &p;
-        }
-    }
-    return nullptr;
-}
-
 void Fail(const char *line, const char *what, int held)
 {
     void *frames[kFrames];
     int n = backtrace(frames, kFrames);
-    if (Pending *pending = MendedElsewhere(frames, n)) {
-        if (!pending->reported.exchange(true)) {
-            fprintf(stderr, line, what, held);
-            fprintf(stderr, "lock check: let through inside %s, which another change mends\n", pending->function);
-        }
-        return;
-    }
     // Straight to the standard error stream: the log call takes locks of its own.
     fprintf(stderr, line, what, held);
     int noted = t_count < kNoted ? t_count : kNoted;
