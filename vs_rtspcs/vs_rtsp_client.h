@@ -95,10 +95,6 @@ int rtsp_client_close_session(VRTSPCliSession *session);
 int rtsp_client_close_session_then(VRTSPCliSession *session, void (*closed)(void *), void *user);
 // No-new-frames time-out while playing (default 6000 ms).
 int rtsp_client_set_avdata_timeout(VRTSPCliSession *session, int ms);
-// 1 when the calling thread is the one that serves session (it runs a callback of one of
-// that thread's sessions), else 0. A request made there and waited for could not be answered
-// before that callback has returned: the thread reads the answer.
-int rtsp_client_is_session_thread(VRTSPCliSession *session);
 
 // ---- Caller requests -------------------------------------------------------------
 

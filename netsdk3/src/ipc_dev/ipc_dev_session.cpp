@@ -446,10 +446,6 @@ int ipc_dev_session_do_vxpcmd(tIPCDevSession *s, const char *cmd, char *reply, i
         return -1;
     }
     reply[0] = '\0';
-    // Before the command lock: on the session's own thread a command under way on another
-    // thread could not be answered either, and the lock would wait out its time-out.
-    if (rtsp_client_is_session_thread(rtsp_of(s)))
-        return IPC_DEV_CMD_ON_SESSION_THREAD;
     pthread_mutex_lock(&s->cmd_lock);
     VRTSPCliSession *rs = rtsp_of(s);
     if (!rs) {
