@@ -6,6 +6,7 @@
 #include <pthread.h>
 #include <uv.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -192,12 +193,18 @@ void CallOutOnAMarkedThread()
 void CallOutFromAnRtspSessionsError()
 {
     ASSERT_EQ(0, rtsp_client_lib_init(1));
-    auto onError = [](void *, rtsp_client_error) { vex::CallOut("a test's fnEvent", [] {}); };
+    static std::atomic<bool> calledOut{false};
+    auto onError = [](void *, rtsp_client_error) {
+        vex::CallOut("a test's fnEvent", [] {});
+        calledOut = true;
+    };
     VRTSPCliSession *s = rtsp_client_create_session(nullptr, onError, nullptr);
     ASSERT_NE(nullptr, s);
     // Port 1 of the loopback: nothing listens there.
     rtsp_client_open_session(s, "rtsp://127.0.0.1:1/none", "", "", RTSP_CLIENT_TRANSPORT_TCP);
-    std::this_thread::sleep_for(60s);  // the abort comes long before
+    // Without the abort the function returns, and the program goes on living.
+    for (int i = 0; i < 6000 && !calledOut; i++)
+        std::this_thread::sleep_for(10ms);
 }
 
 class LockCheckDeathTest : public ::testing::Test {
