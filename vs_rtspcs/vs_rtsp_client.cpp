@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "debug_log.h"
+#include "lock_check.h"
 #include "turn.h"
 #include "vs_ptr_array.h"
 #include "vs_rtsp_clisession.h"
@@ -144,6 +145,13 @@ rtsp_trans *queue_request(VRTSPCliSession *s, const char *text, int method, rtsp
     return t;
 }
 
+// A session thread reads the answers of every device it serves: no caller's function runs
+// here, where it could wait for one.
+void mark_session_thread(void *)
+{
+    vex::MarkNoCallbackThread("an RTSP client session thread");
+}
+
 void rtsp_client_on_dbgon(void *user)
 {
     VS_LOG_DBG("scheduler:%p is ok!", user);
@@ -179,6 +187,8 @@ int rtsp_client_lib_init(int count)
             }
             return -1;
         }
+        // Queued first: it runs before any session is served there.
+        vs_run_function(g_rtspcli_scherdulers[i], mark_session_thread, nullptr, 0);
     }
     {
         std::lock_guard<std::mutex> l(g_list_lock);

@@ -77,7 +77,7 @@ TEST(IpcPlaybackPosition, AskedWhilePicturesPlay) {
     ASSERT_TRUE(sink.wait([&] { return sink.md5s.size() >= 2; }));
     AnswerGate gate;
     AnswerGate::current = &gate;
-    static const playback_test_hooks kHooks{&AnswerGate::on_answered};
+    static const playback_test_hooks kHooks{&AnswerGate::on_answered, nullptr};
     playback_set_test_hooks(&kHooks);
     for (int i = 0; i < 3; ++i) {
         EXPECT_GE(ipc_dev_playback_get_pos(pb), 0) << "request " << i;

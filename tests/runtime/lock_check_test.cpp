@@ -1,7 +1,8 @@
 // The lock check: this program is linked with its wraps, so its own locks count as the
 // SDK's do. Every kind of lock the SDK takes is counted until released; a caller's
 // callback entered with one held, and a wait for another thread with one held, abort with
-// a message that names the delivery or the wait and the count.
+// a message that names the delivery or the wait and the count. So does a callback entered
+// on a thread marked for none, as the RTSP client marks its session threads.
 #include <pthread.h>
 #include <uv.h>
 
@@ -17,6 +18,7 @@
 
 #include "delivery_gate.h"
 #include "lock_check.h"
+#include "vs_rtsp_client.h"
 #include "vs_scheduler.h"
 
 namespace {
@@ -203,6 +205,31 @@ void JoinWithALockHeld()
     t.join();
 }
 
+void CallOutOnAMarkedThread()
+{
+    vex::MarkNoCallbackThread("a test's marked thread");
+    vex::CallOut("a test's fnEvent", [] {});
+}
+
+// A session whose connection is refused reports its error on its session thread, where the
+// report hands on to a caller's function.
+void CallOutFromAnRtspSessionsError()
+{
+    ASSERT_EQ(0, rtsp_client_lib_init(1));
+    static std::atomic<bool> calledOut{false};
+    auto onError = [](void *, rtsp_client_error) {
+        vex::CallOut("a test's fnEvent", [] {});
+        calledOut = true;
+    };
+    VRTSPCliSession *s = rtsp_client_create_session(nullptr, onError, nullptr);
+    ASSERT_NE(nullptr, s);
+    // Port 1 of the loopback: nothing listens there.
+    rtsp_client_open_session(s, "rtsp://127.0.0.1:1/none", "", "", RTSP_CLIENT_TRANSPORT_TCP);
+    // Without the abort the function returns, and the program goes on living.
+    for (int i = 0; i < 6000 && !calledOut; i++)
+        std::this_thread::sleep_for(10ms);
+}
+
 class LockCheckDeathTest : public ::testing::Test {
 protected:
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
@@ -228,6 +255,18 @@ TEST_F(LockCheckDeathTest, AConditionWaitWithAnotherLockHeldAborts)
 TEST_F(LockCheckDeathTest, AJoinWithALockHeldAborts)
 {
     EXPECT_DEATH(JoinWithALockHeld(), "lock check: a thread join waits for another thread holding 1 SDK lock\\(s\\)");
+}
+
+TEST_F(LockCheckDeathTest, ACallbackEnteredOnAThreadMarkedForNoneAborts)
+{
+    EXPECT_DEATH(CallOutOnAMarkedThread(),
+                 "lock check: a test's fnEvent entered on a test's marked thread, which no callback may run on");
+}
+
+TEST_F(LockCheckDeathTest, ACallbackEnteredOnAnRtspSessionThreadAborts)
+{
+    EXPECT_DEATH(CallOutFromAnRtspSessionsError(),
+                 "lock check: a test's fnEvent entered on an RTSP client session thread, which no callback may run on");
 }
 
 }  // namespace

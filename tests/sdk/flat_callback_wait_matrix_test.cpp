@@ -1,13 +1,15 @@
 // Every call that waits for an answer or starts something, made from inside every kind of
 // callback of the flat interface (the rows of the callback matrix): its own stream's or
 // playback's snapshot; VXP text and configuration of its own device, of a camera whose
-// commands the delivering RTSP thread carries, and of another camera; an NVR command; its
+// commands the RTSP thread of the callback's source carries, and of another camera; an NVR
+// command; its
 // own (or another) playback's controls; searches of every kind (a search's own restart
 // included); stream, talk and playback opens; a login. In every cell the call returns within
 // its bound with the answer the same call gets from the test's thread, and the device
 // received exactly what that call sent it; or the call is refused at once with its failure,
 // one "<call> from a callback refused" line and nothing sent (never a camera alarm's
-// commands and configuration: an alarm handler may use any camera). The callbacks go on
+// commands and configuration, nor those of a camera on an RTSP playback's session thread from
+// its event: no callback runs on an RTSP thread, so each may use any camera). The callbacks go on
 // afterwards, everything is given back, and the SDK's shutdown leaves no thread, handle or
 // ring behind (run under ASan and TSan).
 //
@@ -23,10 +25,12 @@
 //   have no stream of their own.
 // - VXP text and configuration of the own device for the searches: their results belong to
 //   no device.
-// - VXP text and configuration of a camera on the delivering thread, for every row but the
-//   LAN camera's alarm and the RTSP playbacks' events: the other callbacks run on threads
-//   that carry no device's exchanges (decoders, stream workers, the cloud library's and the
-//   cloud layer's threads, the search's own or the caller's, the recorder's and the push's).
+// - VXP text and configuration of a camera on the source's RTSP thread, for every row but the
+//   LAN camera's alarm (the alarming camera's thread) and the RTSP playbacks' events (the
+//   thread of the playback's session, which failed there; the event comes from the
+//   playback's decoder): the other sources are no RTSP session, or their callbacks hand on
+//   what no session of theirs reported (pictures and audio from the decoders, the live
+//   streams' events, the cloud's, the searches', the recorder's and the push's).
 // - SearchOwnRestart for every row but the searches: only a search has a search of its own.
 #include <gtest/gtest.h>
 
@@ -46,6 +50,7 @@
 #include "callback_wait_peers.h"
 #include "config_manage.h"
 #include "config_records.h"
+#include "playback_stream.h"
 #include "search_sink.h"
 #include "shmbuf_mng.h"
 #include "temp_dir.h"
@@ -107,8 +112,9 @@ Target target_of(Call call)
     }
 }
 
-// Rows whose callbacks run on an RTSP client thread, which carries other cameras' commands.
-bool delivers_on_rtsp_thread(const Row& row)
+// Rows whose callbacks report on an RTSP session, whose thread carries other cameras' commands:
+// the alarming camera's, an RTSP playback's session failure.
+bool reports_an_rtsp_session(const Row& row)
 {
     return row.source == Source::CameraAlarm ||
            (row.callback == Callback::Event && (row.source == Source::CameraPlayback || row.source == Source::NvrPlayback));
@@ -127,7 +133,7 @@ bool applies(const Row& row, Call call)
     case Target::Own:
         return !is_search(row.source);
     case Target::SameThread:
-        return delivers_on_rtsp_thread(row);
+        return reports_an_rtsp_session(row);
     default:
         return true;
     }
@@ -142,9 +148,15 @@ std::vector<Call> calls(const Row& row)
     return out;
 }
 
-// A camera's alarm handler may use its own camera and any other: their commands and
-// configuration are answered there, never refused.
-bool must_answer(const Row& row, Call call) { return row.source == Source::CameraAlarm && target_of(call) != Target::None; }
+// A camera's alarm handler may use its own camera and any other, a playback's event handler
+// any camera on the thread of its session: their commands and configuration are answered
+// there, never refused.
+bool must_answer(const Row& row, Call call)
+{
+    if (row.source == Source::CameraAlarm)
+        return target_of(call) != Target::None;
+    return reports_an_rtsp_session(row) && target_of(call) == Target::SameThread;
+}
 
 // The name the call's refusal line gives it, and the failure it returns then.
 struct Refusal {
@@ -262,7 +274,9 @@ protected:
     void make_peers()
     {
         const Source s = row().source;
-        cameras_ = std::make_unique<Cameras>(delivers_on_rtsp_thread(row()));
+        cameras_ = std::make_unique<Cameras>(reports_an_rtsp_session(row()));
+        if (reports_an_rtsp_session(row()) && row().source != Source::CameraAlarm)
+            note_session_thread_camera();
         if (::testing::Test::HasFatalFailure())
             return;
         const int server = cameras_->camera().server_port();
@@ -288,6 +302,7 @@ protected:
     }
     void drop_peers()
     {
+        playback_set_test_hooks(nullptr);
         playback_.reset();
         nvr_.reset();
         cameras_.reset();
@@ -318,8 +333,21 @@ protected:
         std::function<std::vector<std::string>()> received;
     };
 
+    // A playback's session fails on its RTSP thread: the camera whose commands that thread
+    // carries is noted there, before the event is posted.
+    void note_session_thread_camera()
+    {
+        static FlatCallbackWaitMatrix* self;
+        self = this;
+        static const playback_test_hooks hooks = {nullptr, [] {
+                                                      self->sessionThreadCamera_ = self->cameras_->find(
+                                                          [](const vs_scheduler_t* t) { return vs_scheduler_is_self(t) != 0; });
+                                                  }};
+        playback_set_test_hooks(&hooks);
+    }
+
     // The device a cell's call reaches, chosen inside the callback for the camera on the
-    // delivering thread (or not on it).
+    // source's RTSP thread (or not on it).
     Device device_for(Target target)
     {
         switch (target) {
@@ -328,9 +356,13 @@ protected:
         case Target::SameThread:
         case Target::Other: {
             const bool same = target == Target::SameThread;
-            const vs_scheduler_t* delivering = row().source == Source::CameraAlarm ? command_thread(subject_->device()) : nullptr;
+            const vs_scheduler_t* source = nullptr;
+            if (row().source == Source::CameraAlarm)
+                source = command_thread(subject_->device());
+            else if (reports_an_rtsp_session(row()))
+                source = command_thread(sessionThreadCamera_.load());
             VexDevHandle dev = cameras_->find([&](const vs_scheduler_t* t) {
-                const bool on = delivering ? t == delivering : vs_scheduler_is_self(t) != 0;
+                const bool on = source ? t == source : vs_scheduler_is_self(t) != 0;
                 return on == same;
             });
             return {dev, [this] { return cameras_->received(); }};
@@ -761,6 +793,7 @@ protected:
     std::unique_ptr<Opened> opened_;
     tImageCfg image_{};  // what the configuration sets: the device's own values
     int logins_ = 0;
+    std::atomic<VexDevHandle> sessionThreadCamera_{nullptr};  // an RTSP playback's, at its failure
     ::TempDir dir_{"vs-callback-wait-matrix"};
 };
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include "flat_fixture.h"
 #include "gst_rtsp_server.h"
 #include "ipc_dev_types.h"
+#include "playback_stream.h"
 #include "rtsp_face.h"
 #include "run_command.h"
 #include "settings_store.h"
@@ -598,10 +600,10 @@ TEST_F(CallsFromCallbacks, AnAlarmHandlerGetsEachCamerasAnswerWhileTheThreadGoes
     sink.closed();
 }
 
-// A playback's events come on the RTSP thread of its session. From there a camera whose
-// session the same thread serves cannot be answered before the callback returns: each call
-// is refused at once with its line and sends nothing. A camera on the other thread answers.
-TEST_F(CallsFromCallbacks, ACommandOnTheThreadServingItsCameraIsRefusedAtOnceAndSendsNothing)
+// A playback's events come from its video decoder's thread, never from the RTSP thread of
+// its session: a camera whose session that RTSP thread serves answers inside the event as on
+// any thread, and so does a camera on the other thread.
+TEST_F(CallsFromCallbacks, ACameraOnThePlaybacksSessionThreadAnswersInsideItsEvent)
 {
     Camera& sameThread = first_;
     Camera& otherThread = second_;
@@ -622,47 +624,48 @@ TEST_F(CallsFromCallbacks, ACommandOnTheThreadServingItsCameraIsRefusedAtOnceAnd
     log_in(otherThread, "CAM-OTHER-THREAD", 1002);
     ASSERT_TRUE(eventually([&] { return recording.count("PLAY") > 0; }));
 
+    // Where the session failed: on the thread of which camera's session.
+    static std::atomic<const vs_scheduler_t*> failedOn{nullptr};
+    static VRTSPCliSession* sessions[2];
+    sessions[0] = command_session(sameThread.dev);
+    sessions[1] = command_session(otherThread.dev);
+    static const playback_test_hooks hooks = {nullptr, [] {
+                                                  for (VRTSPCliSession* s : sessions)
+                                                      if (vs_scheduler_is_self(s->scheduler))
+                                                          failedOn = s->scheduler;
+                                              }};
+    playback_set_test_hooks(&hooks);
+
     struct Run {
         Camera *same, *other;
         Answers answers[2];
-        int onSameThread = -1, onOtherThread = -1;
+        bool onAnRtspThread = true;
         std::atomic<bool> done{false};
     } run{&sameThread, &otherThread, {}};
     for (Camera* c : {&sameThread, &otherThread})
         c->store->clearCommands();
-    const char* lines[] = {"Vex_Dev_SendVxpText from a callback refused", "Vex_Dev_ConfigGet from a callback refused",
-                           "Vex_Dev_ConfigSet from a callback refused"};
-    size_t before[3];
-    for (int i = 0; i < 3; i++)
-        before[i] = log().count_containing(lines[i]);
+    const size_t refusals = log().count_containing(" from a callback refused");
     sink.in_next_event([&run] {
-        run.onSameThread = rtsp_client_is_session_thread(command_session(run.same->dev));
-        run.onOtherThread = rtsp_client_is_session_thread(command_session(run.other->dev));
+        run.onAnRtspThread = vs_scheduler_is_self(sessions[0]->scheduler) || vs_scheduler_is_self(sessions[1]->scheduler);
         run.answers[0] = ask(*run.same);
         run.answers[1] = ask(*run.other);
         run.done = true;
     });
     recording.drop_client();  // the playback's session fails: its error event
     ASSERT_TRUE(eventually([&] { return run.done.load(); }, 2 * kEventLimitMs)) << "the callback did not return";
+    playback_set_test_hooks(nullptr);
     EXPECT_EQ(std::vector<int>{STREAM_EVENT_ERROR}, sink.events());
-    ASSERT_EQ(1, run.onSameThread) << "the event came on another thread than the camera's session";
-    ASSERT_EQ(0, run.onOtherThread) << "both cameras' sessions on the event's thread";
-
-    const Answers& refused = run.answers[0];
-    EXPECT_EQ(VEX_VXP_TEXT_REFUSED, refused.text);
-    EXPECT_EQ("", refused.reply);
-    EXPECT_EQ(-1, refused.get);
-    EXPECT_EQ(-1, refused.set);
-    EXPECT_EQ(std::to_string(sameThread.ntpPort), sameThread.store->value("ntpcfg", "ntpport"));
-    EXPECT_EQ(0u, sameThread.store->commandCount()) << "a refused call sent its command";
-    for (int i = 0; i < 3; i++) {
-        EXPECT_TRUE(log().wait_contains(lines[i]));
-        EXPECT_EQ(before[i] + 1, log().count_containing(lines[i])) << lines[i];
+    ASSERT_TRUE(eventually([] { return failedOn.load() != nullptr; })) << "the session's failure came on neither camera's thread";
+    ASSERT_EQ(sessions[0]->scheduler, failedOn.load()) << "the playback's session is not on the first camera's thread";
+    ASSERT_NE(sessions[0]->scheduler, sessions[1]->scheduler) << "both cameras' sessions on one thread";
+    EXPECT_FALSE(run.onAnRtspThread) << "the event came on an RTSP thread";
+    const char* names[] = {"a camera of the playback's session thread", "a camera of the other thread"};
+    const Camera* cameras[] = {&sameThread, &otherThread};
+    for (int i = 0; i < 2; i++) {
+        SCOPED_TRACE(names[i]);
+        expect_answered(*cameras[i], run.answers[i]);
     }
-    {
-        SCOPED_TRACE("a camera of the other thread");
-        expect_answered(otherThread, run.answers[1]);
-    }
+    EXPECT_EQ(refusals, log().count_containing(" from a callback refused"));
     playback.reset();
     sink.closed();
 }

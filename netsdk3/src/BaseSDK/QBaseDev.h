@@ -49,9 +49,8 @@ public:
     virtual int Reconnect(int flag) { return kNoReconnect; }
     virtual int GetState() { return kStateOther; }
     // Raw VXP text over the device's own channel into reply (capacity bytes, always
-    // terminated). The layer's answer: 0 when the device answered, -1 when it did not
-    // (a camera's IPC_DEV_CMD_ON_SESSION_THREAD when refused, as its ConfigGet and ConfigSet
-    // give it); kNoVxpText for kinds without such a channel.
+    // terminated). The layer's answer: 0 when the device answered, -1 when it did not;
+    // kNoVxpText for kinds without such a channel.
     virtual int SendVxpText(const char *command, char *reply, int capacity, int timeoutMs) { return kNoVxpText; }
 
     // A copy of the stored login record.

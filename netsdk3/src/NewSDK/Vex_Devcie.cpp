@@ -95,16 +95,6 @@ const int kStopOrder[] = {6, 3, 2, 5, 4, 1, 0};
 vex::Turn g_init_turn;
 bool g_started = false;  // by the turn's holder
 
-// A camera's command asked on the RTSP thread that serves its session, inside a callback
-// there: refused, logged "<call> from a callback refused"; nothing was sent.
-bool RefusedOnItsSessionThread(int result, const char *call)
-{
-    if (result != IPC_DEV_CMD_ON_SESSION_THREAD)
-        return false;
-    VS_LOG_ERR("%s from a callback refused\n", call);
-    return true;
-}
-
 int ClassifyVxpText(const char *reply)
 {
     if (reply[0] == '\0')
@@ -165,15 +155,13 @@ int Vex_Dev_GetLoginInfo(VexDevHandle device, tDevLoginInfo *out)
 int Vex_Dev_ConfigGet(VexDevHandle device, int configId, void *record)
 {
     Held<QBaseDev> dev(device, HandleKind::Device, HandleUse::Work, __func__);
-    const int r = dev ? dev->ConfigGet(configId, record) : -1;
-    return RefusedOnItsSessionThread(r, __func__) ? -1 : r;
+    return dev ? dev->ConfigGet(configId, record) : -1;
 }
 
 int Vex_Dev_ConfigSet(VexDevHandle device, int configId, const void *record)
 {
     Held<QBaseDev> dev(device, HandleKind::Device, HandleUse::Work, __func__);
-    const int r = dev ? dev->ConfigSet(configId, record) : -1;
-    return RefusedOnItsSessionThread(r, __func__) ? -1 : r;
+    return dev ? dev->ConfigSet(configId, record) : -1;
 }
 
 int Vex_Dev_NvrConfigGet(VexDevHandle device, int command, const void *in, void *out)
@@ -230,8 +218,6 @@ int Vex_Dev_SendVxpText(VexDevHandle device, const char *command, char *reply, i
         VS_LOG_ERR("Vex_Dev_SendVxpText: device kind %d has no VXP text channel\n", dev->LoginInfo().devType);
         return VEX_VXP_TEXT_REFUSED;
     }
-    if (RefusedOnItsSessionThread(r, __func__))
-        return VEX_VXP_TEXT_REFUSED;
     return ClassifyVxpText(reply);
 }
 

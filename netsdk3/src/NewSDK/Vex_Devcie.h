@@ -43,10 +43,9 @@
 // it. Starts, stops and restarts are refused inside any callback with their failure and
 // "<call> from a callback refused": Vex_Device_Init, Vex_Device_UnInit, Vex_Dev_Reconnect,
 // Vex_Cloud_CreateSession, Vex_Cloud_CreateSessionByAuth and Vex_Cloud_Exit. A call that
-// waits for a device's answer gets there the answer it gets on any thread (the alarms come
-// on a thread of their own, never on one that reads answers); where a callback runs on the
-// very thread that would read the answer, the call is refused at once with nothing sent, as
-// said beside each call concerned.
+// waits for a device's answer gets there the answer it gets on any thread: no callback runs
+// on a thread that reads answers (the alarms come on a thread of their own, the streams' and
+// playbacks' events from their decoders' threads).
 #pragma once
 
 #include "Vex_DevStream.h"
@@ -135,10 +134,7 @@ int Vex_Dev_GetLoginInfo(VexDevHandle device, tDevLoginInfo *out);
 // -1 for no answer, a record that cannot be sent, or a null or stale handle; 1 for kinds
 // without configuration (NVRs and NVR channels). Inside a callback as on any thread (an
 // alarm handler may read and change the alarming camera's settings; a cloud device's thing
-// service is asked on the calling thread), but a LAN camera's or NVR channel's inside a
-// playback's event callback that runs on the RTSP thread serving the device's main session:
-// -1 at once, "Vex_Dev_ConfigGet from a callback refused" (or ...ConfigSet), nothing sent,
-// as its answer could be read only after the callback.
+// service is asked on the calling thread).
 int Vex_Dev_ConfigGet(VexDevHandle device, int configId, void *record);
 int Vex_Dev_ConfigSet(VexDevHandle device, int configId, const void *record);
 // NVR binary commands (nvr_dev_config.h) for NVRs and NVR channels: in and out are sized
@@ -168,15 +164,12 @@ VexDevHandle Vex_Dev_OpenNvrChannel(VexDevHandle device, int channel);
 // callback it answers as on any thread, asked on the calling thread). The reply goes
 // to reply as text of at most replyCapacity - 1 bytes, always terminated (empty when
 // nothing came). Inside a callback as on any thread, the alarm callback included, for the
-// alarming camera as for any other; but inside a playback's event callback that runs on the
-// RTSP thread serving the device's main session: VEX_VXP_TEXT_REFUSED at once,
-// "Vex_Dev_SendVxpText from a callback refused", nothing sent.
+// alarming camera as for any other.
 #define VEX_VXP_TEXT_SUCCESS 1     // the reply contains "[Success]" (and no "[Error]")
 #define VEX_VXP_TEXT_OTHER 0       // a reply with neither mark
 #define VEX_VXP_TEXT_ERROR (-1)    // the reply contains "[Error]"; also a null or stale handle
 #define VEX_VXP_TEXT_REFUSED (-2)  // nothing sent: NVRs and ONVIF devices have no VXP text
-                                   // channel; also a null command or reply, no room, or
-                                   // refused inside a callback (above)
+                                   // channel; also a null command or reply, or no room
 #define VEX_VXP_TEXT_EMPTY (-3)    // no reply, or an empty one
 int Vex_Dev_SendVxpText(VexDevHandle device, const char *command, char *reply, int replyCapacity,
                         int timeoutMs);

@@ -554,6 +554,8 @@ int vs_decoder_capture_jpg(tVideoDecMng *d, const char *path) {
 
 int vs_decoder_capture_pending(tVideoDecMng *d) { return d ? (d->snap_pending.load() ? 1 : 0) : -1; }
 
+int vs_decoder_on_own_thread(tVideoDecMng *d) { return d ? d->thread.IsSelf() : -1; }
+
 double vs_decoder_get_current_timestamp(tVideoDecMng *d) {
     if (!d || !d->ring.load()) {
         VS_LOG_ERR("vs_decoder_get_current_timestamp param error!\n");

@@ -54,6 +54,9 @@ int vs_decoder_set_shmbuf(tVideoDecMng *decoder, shm_buf_t *shmbuf);
 int vs_decoder_capture_jpg(tVideoDecMng *decoder, const char *path);
 // 1 while a snapshot request waits for its picture, 0 when none does; -1 without decoder.
 int vs_decoder_capture_pending(tVideoDecMng *decoder);
+// 1 on the decoder's own thread (inside one of its callbacks), 0 on another; -1 without
+// decoder or once its thread has ended.
+int vs_decoder_on_own_thread(tVideoDecMng *decoder);
 // Seconds of the last decoded frame (0 when not positive); -1 without decoder or ring.
 double vs_decoder_get_current_timestamp(tVideoDecMng *decoder);
 int vs_decoder_modify_timeinter(tVideoDecMng *decoder, int ms);

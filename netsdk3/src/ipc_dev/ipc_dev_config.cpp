@@ -25,12 +25,11 @@ bool args_valid(const tIPCDev *dev, const void *record, const char *who)
     return true;
 }
 
-// Sends cmd and waits for the answer; the exchange's result when reply holds text or nothing
-// was sent on the session's own thread, else -1.
+// Sends cmd and waits for the answer; the exchange's result when reply holds text, else -1.
 int exchange(tIPCDev *dev, const char *cmd, char (&reply)[VXP_REPLY_SIZE])
 {
     int r = ipc_dev_do_vxpcmd(dev, cmd, reply, (int)sizeof(reply), IPC_DEV_CONFIG_TIMEOUT_MS);
-    return reply[0] != '\0' || r == IPC_DEV_CMD_ON_SESSION_THREAD ? r : -1;
+    return reply[0] != '\0' ? r : -1;
 }
 
 }  // namespace

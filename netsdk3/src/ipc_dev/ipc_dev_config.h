@@ -14,9 +14,7 @@ extern "C" {
 
 // 0 when the camera answered (the record then holds what the parser read, which for an
 // "[Error]" answer is nothing); -1 for bad arguments, no answer or an empty answer. An id
-// without a read command is sent as an empty text; the camera's answer decides. Both calls
-// give IPC_DEV_CMD_ON_SESSION_THREAD, with nothing sent, on the RTSP thread that serves the
-// camera's main session.
+// without a read command is sent as an empty text; the camera's answer decides.
 int ipc_dev_config_get(tIPCDev *dev, int confId, void *record);
 // 0 when the camera answered anything, "[Error]" included; -1 otherwise, and -1 without
 // sending anything when no command could be built from confId and record (an id without a

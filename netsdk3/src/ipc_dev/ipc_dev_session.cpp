@@ -520,10 +520,6 @@ int ipc_dev_session_do_vxpcmd(tIPCDevSession *s, const char *cmd, char *reply, i
         return -1;
     }
     reply[0] = '\0';
-    // Before waiting for a command under way: on the session's own thread that command could
-    // not be answered either, and this one would wait out its time-out.
-    if (rtsp_client_is_session_thread(rtsp_of(s)))
-        return IPC_DEV_CMD_ON_SESSION_THREAD;
     VRTSPCliSession *rs = begin_command(s);
     if (!rs) {
         VS_LOG_ERR("ipc_dev_session_do_vxpcmd param error!\n");

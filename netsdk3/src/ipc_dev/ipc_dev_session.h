@@ -55,9 +55,7 @@ int ipc_dev_session_get_video_info(tIPCDevSession *s, int *mediaType, int *bitRa
 // Sends one VXP command in the RTSP connection and waits up to timeoutMs for the answer,
 // which is copied zero-terminated into reply (cut to replySize bytes). 0 only when the
 // camera answered; -1 when the session is not connecting or connected, the request was
-// refused, the time-out ran out or the session failed while waiting (reply then empty);
-// IPC_DEV_CMD_ON_SESSION_THREAD, with nothing sent and nothing waited for, on the RTSP
-// thread that serves the session.
+// refused, the time-out ran out or the session failed while waiting (reply then empty).
 int ipc_dev_session_do_vxpcmd(tIPCDevSession *s, const char *cmd, char *reply, int replySize,
                               int timeoutMs);
 

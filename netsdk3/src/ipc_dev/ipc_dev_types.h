@@ -19,10 +19,6 @@ struct VRTSPCliSession;
 #define IPC_DEV_STREAMS 2  // 0 main stream, 1 sub stream
 #define IPC_DEV_CHANNEL_MIN (-1)
 #define IPC_DEV_CHANNEL_MAX 64
-// Result of a command asked on the RTSP thread that serves the camera's main session (inside
-// a callback that thread runs): the answer could be read only once that callback has
-// returned, so nothing is sent.
-#define IPC_DEV_CMD_ON_SESSION_THREAD (-3)
 
 // Login record of the device layers (also the ONVIF layer's).
 typedef struct tDevLoginParam {

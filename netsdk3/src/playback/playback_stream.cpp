@@ -58,6 +58,8 @@ int playback_end_sessions(void) {
 
 int PlaybackStream::Open(const char *url, const char *user, const char *password) {
     if (m_closing) return -1;
+    // Before the session: its failure, however early, has the decoder's thread to go to.
+    if (!VideoDecoder()) return -1;
     if (!m_sess) {
         m_sess = rtsp_client_create_session(OnFrame, OnError, this);
         if (!m_sess) {
@@ -87,28 +89,29 @@ int PlaybackStream::Pause(bool pause) {
     return pause ? rtsp_client_pause_session(m_sess) : rtsp_client_play_session(m_sess, RTSP_CLIENT_PLAY_RESUME, 0);
 }
 
-int PlaybackStream::PlayVideo(int run) {
-    tVideoDecMng *dec;
-    {
-        std::lock_guard<std::mutex> g(m_ringLock);
+tVideoDecMng *PlaybackStream::VideoDecoder() {
+    std::lock_guard<std::mutex> g(m_ringLock);
+    if (!m_vdec) {
+        // The ring request reaches the ring whenever it exists, also when the decoder is
+        // made after the description.
+        tVideoDecCallback cb{OnPicture, OnRingRequest, this};
+        m_vdec = vs_create_decoder(&cb);
         if (!m_vdec) {
-            // The ring request reaches the ring whenever it exists, also when the decoder is
-            // made after the description.
-            tVideoDecCallback cb{OnPicture, OnRingRequest, this};
-            m_vdec = vs_create_decoder(&cb);
-            if (!m_vdec) {
-                VS_LOG_ERR("vs_create_decoder error!\n");
-                return -1;
-            }
-            // A recording is shown from the oldest picture its ring holds, not from the
-            // newest key frame: a decoder made after the first frames skips none.
-            vs_decoder_set_start_at_first_iframe(m_vdec);
+            VS_LOG_ERR("vs_create_decoder error!\n");
+            return nullptr;
         }
-        dec = m_vdec;
+        // A recording is shown from the oldest picture its ring holds, not from the
+        // newest key frame: a decoder made after the first frames skips none.
+        vs_decoder_set_start_at_first_iframe(m_vdec);
     }
+    return m_vdec;
+}
+
+int PlaybackStream::PlayVideo(int run) {
     // Outside the lock: the first start waits for the decoder's thread, whose ring request
     // takes the lock.
-    return vs_start_decoder(dec, run);
+    tVideoDecMng *dec = VideoDecoder();
+    return dec ? vs_start_decoder(dec, run) : -1;
 }
 
 int PlaybackStream::PlayAudio(int run) {
@@ -131,6 +134,13 @@ int PlaybackStream::CaptureJpg(const char *path) {
     {
         std::lock_guard<std::mutex> g(m_ringLock);
         dec = m_vdec;
+    }
+    // Inside the session's error event (on the decoder's thread) a snapshot would only be
+    // queued for a next picture, which a failed session may never bring: not taken, rather
+    // than reported as written.
+    if (dec && m_failed && vs_decoder_on_own_thread(dec) == 1) {
+        VS_LOG_ERR("%s playback snapshot after its session failed: no picture to come\n", m_kind.name);
+        return -1;
     }
     // The snapshot waits for a picture: never under the lock the decoder's ring request takes.
     int r = dec ? vs_decoder_capture_jpg(dec, path) : -1;
@@ -218,6 +228,9 @@ void PlaybackStream::EndSession() {
 }
 
 void PlaybackStream::Close() {
+    // First: an event posted but not delivered yet is dropped, also when this close is asked
+    // from inside an event, whose decoder thread goes on to the next one.
+    m_events.Stop();
     EndSession();
     tVideoDecMng *vdec;
     tAudioDecMng *adec;
@@ -338,7 +351,15 @@ void PlaybackStream::OnError(void *user, rtsp_client_error error) {
         p->m_failed = true;
     }
     p->m_replyCv.notify_all();
-    stream_deliver_event(&p->m_cb, STREAM_EVENT_ERROR);
+    if (const playback_test_hooks *hooks = g_hooks.load(); hooks && hooks->failed) hooks->failed();
+    // The decoder stays until the session has ended, which waits for this callback.
+    tVideoDecMng *dec;
+    {
+        std::lock_guard<std::mutex> g(p->m_ringLock);
+        dec = p->m_vdec;
+    }
+    if (p->m_events.Post(dec, STREAM_EVENT_ERROR) != 0)
+        VS_LOG_ERR("%s playback sess error not passed on: the playback is closing\n", p->m_kind.name);
 }
 
 // Texts of the decoder (stream states) are not passed on: the session's errors are.

@@ -5,7 +5,9 @@
 //
 // Threads: frames, the description and session errors arrive on the session's thread;
 // pictures on the video decoder's, audio on the audio decoder's; every operation comes
-// from the caller's thread. Parameter requests run one at a time, and the close waits for
+// from the caller's thread. A session error reaches the caller as an event from the video
+// decoder's thread (made with the session for that), between its pictures: never on the
+// session's thread, which alone reads the answers of the devices it serves. Parameter requests run one at a time, and the close waits for
 // the one under way; no lock is held while either waits for the session's thread.
 #pragma once
 
@@ -18,6 +20,7 @@
 
 #include "Vex_Types.h"
 #include "media_types.h"
+#include "posted_events.h"
 #include "shm_buf.h"
 #include "vs_rtsp_client.h"
 struct tVideoDecMng;
@@ -40,7 +43,8 @@ public:
     PlaybackStream(const PlaybackStream &) = delete;
     PlaybackStream &operator=(const PlaybackStream &) = delete;
 
-    // Creates the session (once) and opens it on url, RTP interleaved. 0, or -1.
+    // Creates the video decoder and the session (once each) and opens the session on url,
+    // RTP interleaved. 0, or -1.
     int Open(const char *url, const char *user, const char *password);
     // PLAY from start seconds, open-ended; RTSP_CLIENT_PLAY_RESUME goes on where it paused.
     int Play(double start);
@@ -49,6 +53,8 @@ public:
     // Runs (1) or pauses (0) the decoders, each made on first use; their start result or -1.
     int PlayVideo(int run);
     int PlayAudio(int run);
+    // JPEG of the next picture: 0 written, -1 not. From inside a picture callback the file is
+    // written once that callback has returned; from inside the session's error event, -1 at once.
     int CaptureJpg(const char *path);
     // kind 0 the video ring, else the audio ring; null before the description.
     shm_buf_t *Ring(int kind);
@@ -56,7 +62,8 @@ public:
     // (answerSize bytes, always terminated). 0 answered; -1 when the session is not ready,
     // the request cannot be made, the device refuses it or no answer comes within 1.5 s.
     int DoParam(int kind, const char *text, char *answer, size_t answerSize);
-    // Ends the session, deletes the decoders and gives the rings back. Idempotent.
+    // Ends the session, deletes the decoders and gives the rings back; no event is delivered
+    // from then on, also when asked from inside one. Idempotent.
     void Close();
     // Ends the session only (nothing is played or asked from then on); Close frees the rest.
     void EndSession();
@@ -73,11 +80,14 @@ private:
     static void OnParamReply(void *user, const char *body, int timedOut);
     // One parameter request and its wait for the answer, with the request's turn held.
     int Ask(int kind, const char *text, char *answer, size_t answerSize);
+    // The video decoder, made on first use; null when it cannot be made.
+    tVideoDecMng *VideoDecoder();
     void SetUpRings(double time);
     void Write(shm_buf_t *ring, const uint8_t *data, int length, int ringType, double time);
 
     const Kind m_kind;
     tStreamCallback m_cb{};
+    PostedEvents m_events{m_cb};  // for the video decoder's thread
     VRTSPCliSession *m_sess = nullptr;
     std::atomic<double> m_recordFps{0};
 
@@ -100,6 +110,7 @@ private:
 // Points where a test holds a thread; none is set in the program.
 struct playback_test_hooks {
     void (*answered)(void);  // on the session's thread: a parameter request's answer was handed over
+    void (*failed)(void);    // on the session's thread: the session failed, its event not posted yet
 };
 // hooks (null for none) must stay valid until replaced.
 void playback_set_test_hooks(const playback_test_hooks *hooks);

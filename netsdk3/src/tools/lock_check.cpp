@@ -21,6 +21,7 @@ constexpr int kFrames = 48;
 #define VS_LOCK_CHECK_TLS __attribute__((tls_model("initial-exec"))) thread_local
 VS_LOCK_CHECK_TLS int t_count = 0;
 VS_LOCK_CHECK_TLS HeldLock t_held[kNoted];
+VS_LOCK_CHECK_TLS const char *t_noCallbackOwner = nullptr;  // MarkNoCallbackThread's owner
 
 void Fail(const char *line, const char *what, int held)
 {
@@ -65,9 +66,19 @@ int SdkLocksHeld() { return t_count; }
 
 void CheckNoLockAcrossCallback(const char *what)
 {
+#ifdef VS_LOCK_CHECK_ON
+    if (t_noCallbackOwner) {
+        fprintf(stderr, "lock check: %s entered on %s, which no callback may run on\n", what, t_noCallbackOwner);
+        void *frames[kFrames];
+        backtrace_symbols_fd(frames, backtrace(frames, kFrames), STDERR_FILENO);
+        abort();
+    }
+#endif
     if (t_count > 0)
         Fail("lock check: %s entered holding %d SDK lock(s)\n", what, t_count);
 }
+
+void MarkNoCallbackThread(const char *owner) { t_noCallbackOwner = owner; }
 
 void CheckNoLockWhileWaiting(const char *what, int own)
 {

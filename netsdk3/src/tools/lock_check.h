@@ -18,8 +18,14 @@ namespace vex {
 int SdkLocksHeld();
 
 // A caller's function is about to be called for delivery what ("a stream's fnVideo"):
-// aborts when the calling thread holds an SDK lock.
+// aborts when the calling thread holds an SDK lock, and (in lock-check builds) on a thread
+// marked below.
 void CheckNoLockAcrossCallback(const char *what);
+
+// Marks the calling thread as one no caller's function may run on: an RTSP client's session
+// thread, which alone reads the answers of the devices it serves, so a callback there that
+// waited for one would wait for itself. owner names the thread in the abort's message.
+void MarkNoCallbackThread(const char *owner);
 
 // The calling thread is about to wait for another SDK thread (what: "vs_run_function with
 // wait", "a thread join"): aborts when it holds an SDK lock besides the own locks that the
