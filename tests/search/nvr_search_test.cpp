@@ -220,11 +220,12 @@ TEST_F(NvrSearchSite, ARestartFromTheResultCallbackSendsANewPassAndADeleteThereI
     ctx.search = search_;
     start();
     ASSERT_TRUE(site_.wait_received(6)) << "the second pass did not go out";
-    EXPECT_EQ(ctx.restarted.load(), 0);
-    EXPECT_EQ(ctx.deleted.load(), -1);
-    // One answer per request of the second pass, read by the loop that called back.
+    // One answer per request of the second pass, read by the loop that called back: so the
+    // first callback has returned, and what it got back is stored.
     ctx.wait_calls(4);
     EXPECT_GE(ctx.after.load(), 3);
+    EXPECT_EQ(ctx.restarted.load(), 0);
+    EXPECT_EQ(ctx.deleted.load(), -1);
 }
 
 TEST_F(NvrSearchSite, StrangersDatagramsAreDropped) {
