@@ -2,9 +2,8 @@
 // callback of the flat interface (the rows of the callback matrix): its own stream's or
 // playback's snapshot; VXP text and configuration of its own device, of a camera whose
 // commands the RTSP thread of the callback's source carries, and of another camera; an NVR
-// command; its
-// own (or another) playback's controls; searches of every kind (a search's own restart
-// included); stream, talk and playback opens; a login. In every cell the call returns within
+// command; its own (or another) playback's controls; searches of every kind (a search's own
+// restart included); stream, talk and playback opens; a login. In every cell the call returns within
 // its bound with the answer the same call gets from the test's thread, and the device
 // received exactly what that call sent it; or the call is refused at once with its failure,
 // one "<call> from a callback refused" line and nothing sent (never a camera alarm's
