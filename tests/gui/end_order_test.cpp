@@ -17,11 +17,14 @@
 #include <QtTest>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "appevents.h"
@@ -487,13 +490,30 @@ void EndOrderTest::previewEnds() {
         QSKIP("needs a PulseAudio daemon (pulseaudio) for listening and talk-back");
     Program program({{"TIMER_PERCENT", 25}});
     QVERIFY(program.loaded && program.up);
-    if (end == END_FOUR_G_CLOSE)
+    // The 4G check's answer is held until the row has switched its sound: the close it brings
+    // must find listening and talk-back as the row set them, however late a loaded machine
+    // gets there.
+    std::promise<void> soundSwitched;
+    const std::shared_future<void> switched = soundSwitched.get_future().share();
+    bool released = false;
+    const auto releaseFourGAnswer = [&] {
+        if (!std::exchange(released, true))
+            soundSwitched.set_value();
+    };
+    if (end == END_FOUR_G_CLOSE) {
         program.sdk.ScriptVxp(kId, "sim4g -act list", {kFourGReply});
+        program.sdk.SetVxpHook([switched](const QString &, const QString &command) {
+            if (command.startsWith("sim4g"))
+                switched.wait_for(std::chrono::milliseconds(kEventLimitMs));
+        });
+    }
     EndWatch watch;
     MessageBoxAnswers tips;
     PreviewRow row{subject, end, listening, talk, &program, &watch, {}, {}, {}, {}, {}, -1};
     // A row that failed half-way still leaves nothing of its own to the next one.
     const auto leftovers = qScopeGuard([&] {
+        releaseFourGAnswer();
+        program.sdk.SetVxpHook({});
         program.sdk.SetStreamCloseHook({});
         delete row.window;
         delete row.host;
@@ -520,6 +540,7 @@ void EndOrderTest::previewEnds() {
             row.pane = modal->findChild<QStreamWnd *>("widget_preciew");
             watch.Watch(row.pane);
             SwitchSound(row);
+            releaseFourGAnswer();
             if (!QTest::currentTestFailed())
                 EndWindow(row);
             ran = true;
@@ -532,6 +553,7 @@ void EndOrderTest::previewEnds() {
     } else {
         MakeWindow(row);
         SwitchSound(row);
+        releaseFourGAnswer();
         if (!QTest::currentTestFailed())
             EndWindow(row);
     }

@@ -462,6 +462,13 @@ int FakeDeviceSdk::SendVxpText(SdkDevice *device, const QString &command, QStrin
     Log("SendVxpText", id, command);
     if (id.isEmpty())
         return -1;
+    std::function<void(const QString &, const QString &)> hook;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        hook = vxpHook_;
+    }
+    if (hook)
+        hook(id, command);
     const FakeVxpReply answer = VxpReply(id, command);
     if (reply != nullptr)
         *reply = QString::fromUtf8(answer.text.toUtf8().left(std::max(replyCapacity, 1) - 1));

@@ -129,8 +129,8 @@ public:
     int LivePushes() const;
     int StaleFrees() const;
 
-    // Runs inside every SendVxpCommand, on the caller's thread, before the reply is given:
-    // lets a test act at the exact moment a command is in flight.
+    // Runs inside every SendVxpCommand and SendVxpText, on the caller's thread, before the
+    // reply is given: lets a test act at the exact moment a command is in flight.
     void SetVxpHook(std::function<void(const QString &deviceId, const QString &command)> hook);
 
     QVector<FakeSdkCall> Calls() const;
