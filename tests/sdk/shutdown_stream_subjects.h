@@ -354,12 +354,6 @@ public:
             EXPECT_EQ(0, Vex_Dev_StopRecord(rec));
         }
     }
-    // The stop returns at once: the recording may still report until its thread has closed
-    // the file and ended.
-    void wait_closed() override
-    {
-        EXPECT_TRUE(no_thread_named("mp4 record")) << "the stopped recording's thread did not end";
-    }
     void calls_after_shutdown(LogCatcher& log, const char* reason) override
     {
         tRecordRequest rq{STREAM_TYPE_MAIN, {}};

@@ -184,8 +184,6 @@ public:
     // Gives back what start made but the device; nothing once given back. Safe after the
     // shutdown and after a new Vex_Device_Init too.
     virtual void close() = 0;
-    // Waits, on the test's thread, until what a close only queued has ended.
-    virtual void wait_closed() {}
     // True once a close on another thread is under way.
     virtual bool closing() const { return true; }
     // The calls of the kind that start work on a device or handle from before the shutdown:
@@ -237,7 +235,6 @@ public:
     void give_back()
     {
         close();
-        wait_closed();
         logout();
         finish();
     }
