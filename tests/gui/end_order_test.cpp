@@ -20,7 +20,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -345,8 +344,8 @@ private:
     std::thread thread_;
 };
 
-// Holds a command in flight on the SDK's caller thread until the end has begun, then lets
-// it finish (no answer): its outcome is reported while the program ends.
+// Holds a command in flight on the SDK's caller thread until released; it then gets its
+// scripted answer (none unless one was scripted).
 class HeldCommand {
 public:
     HeldCommand(FakeDeviceSdk &sdk, const QString &command) {
@@ -493,20 +492,15 @@ void EndOrderTest::previewEnds() {
     // The 4G check's answer is held until the row has switched its sound: the close it brings
     // must find listening and talk-back as the row set them, however late a loaded machine
     // gets there.
-    std::promise<void> soundSwitched;
-    const std::shared_future<void> switched = soundSwitched.get_future().share();
-    bool released = false;
-    const auto releaseFourGAnswer = [&] {
-        if (!std::exchange(released, true))
-            soundSwitched.set_value();
-    };
+    std::unique_ptr<HeldCommand> fourGAnswer;
     if (end == END_FOUR_G_CLOSE) {
         program.sdk.ScriptVxp(kId, "sim4g -act list", {kFourGReply});
-        program.sdk.SetVxpHook([switched](const QString &, const QString &command) {
-            if (command.startsWith("sim4g"))
-                switched.wait_for(std::chrono::milliseconds(kEventLimitMs));
-        });
+        fourGAnswer = std::make_unique<HeldCommand>(program.sdk, "sim4g -act list");
     }
+    const auto releaseFourGAnswer = [&] {
+        if (fourGAnswer)
+            fourGAnswer->Release();
+    };
     EndWatch watch;
     MessageBoxAnswers tips;
     PreviewRow row{subject, end, listening, talk, &program, &watch, {}, {}, {}, {}, {}, -1};

@@ -162,35 +162,34 @@ void QStreamDev::Report(int code)
 
 bool QStreamDev::StopWorker()
 {
-    std::unique_lock<std::mutex> hold(workLock_);
-    workerStopped_ = true;
-    // Never asked on the worker itself: it calls only this stream's callbacks, where the
-    // stream's own close is refused and no reference of it is taken, and the SDK's shutdown
-    // is refused in any callback.
-    if (worker_ && vs_scheduler_is_self(worker_)) {
-        VS_LOG_ERR("stream worker not ended: asked on its own thread\n");
-        return false;
+    {
+        std::lock_guard<std::mutex> hold(workLock_);
+        workerStopped_ = true;
+        // Never asked on the worker itself: it calls only this stream's callbacks, where the
+        // stream's own close is refused and no reference of it is taken, and the SDK's
+        // shutdown is refused in any callback.
+        if (worker_ && vs_scheduler_is_self(worker_)) {
+            VS_LOG_ERR("stream worker not ended: asked on its own thread\n");
+            return false;
+        }
     }
-    if (workerEnding_) {
-        workerEnded_.wait(hold, [this] { return !workerEnding_; });
-        return worker_ == nullptr;
+    TurnHeld turn(stopTurn_);
+    vs_scheduler_t *worker;
+    {
+        std::lock_guard<std::mutex> hold(workLock_);
+        worker = worker_;
     }
-    vs_scheduler_t *worker = worker_;
     if (!worker)
         return true;
-    workerEnding_ = true;
-    hold.unlock();
     // Waits for a pass in progress without the lock, which the pass takes; passes still
     // queued are dropped with the worker.
-    const bool ended = vs_delete_scheduler(worker) != -1;
-    hold.lock();
-    if (ended)
-        worker_ = nullptr;
-    else
+    if (vs_delete_scheduler(worker) == -1) {
         VS_LOG_ERR("stream worker not ended\n");
-    workerEnding_ = false;
-    workerEnded_.notify_all();
-    return ended;
+        return false;
+    }
+    std::lock_guard<std::mutex> hold(workLock_);
+    worker_ = nullptr;
+    return true;
 }
 
 }  // namespace vex

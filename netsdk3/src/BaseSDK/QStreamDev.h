@@ -12,7 +12,6 @@
 //   - the device's layer record, held for the stream's whole life.
 #pragma once
 
-#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -20,6 +19,7 @@
 #include "QBaseDev.h"
 #include "RefBase.h"
 #include "Vex_Types.h"
+#include "turn.h"
 
 typedef struct vs_scheduler_s vs_scheduler_t;
 
@@ -93,13 +93,12 @@ private:
     std::mutex audioLock_;  // audio switches against the start of a close
     bool closing_ = false;
 
+    // One StopWorker at a time (the shutdown's and the close's), so that neither returns
+    // while the other still waits for the worker.
+    Turn stopTurn_;
     std::mutex workLock_;  // the fields below
-    // One StopWorker ends the worker, a second one (the shutdown's and the close's) waits
-    // for it, so that neither returns while the worker still runs.
-    std::condition_variable workerEnded_;
     vs_scheduler_t *worker_ = nullptr;
     bool workerStopped_ = false;
-    bool workerEnding_ = false;
     bool snapshotPending_ = false;  // from a request until its outcome is reported
     bool snapshotQueued_ = false;   // the request waits for the worker
     std::string snapshotPath_;

@@ -3,7 +3,6 @@
 #include "p2p_dev_sdk.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -19,6 +18,7 @@
 #include "lock_check.h"
 #include "p2p_dev_config.h"
 #include "p2p_dev_stream.h"
+#include "turn.h"
 #include "vs_scheduler.h"
 
 static_assert(sizeof(tP2pDevRecord) == sizeof(tCloudSearchFields), "a cloud search result starts with the record");
@@ -28,11 +28,10 @@ namespace {
 const char kChannelMark[] = "@ali:";
 
 struct Layer {
-    std::mutex lifeLock;  // the running state, the turn, the scheduler and the refresh timer
-    std::condition_variable turnFree;
+    std::mutex lifeLock;  // the running state, the scheduler and the refresh timer
     // A start or stop under way: one at a time, kept across the library's own start and
     // exit with no lock held (the exit waits for the library's callbacks under way).
-    bool turnTaken = false;
+    vex::Turn turn;
     std::mutex refreshLock;  // one refresh at a time
     std::mutex recordsLock;  // the registry's records
     bool started = false;
@@ -52,28 +51,17 @@ std::atomic<const p2p_dev_test_hooks *> g_hooks{nullptr};
 // The layer's one start or stop at a time, taken for the caller's whole start or stop.
 class StartStopTurn {
 public:
-    explicit StartStopTurn(Layer &l) : l_(l) {
-        std::unique_lock<std::mutex> g(l.lifeLock);
-        if (l.turnTaken) {
-            g.unlock();
-            if (const p2p_dev_test_hooks *hooks = g_hooks.load(); hooks && hooks->waiting) hooks->waiting();
-            g.lock();
-            l.turnFree.wait(g, [&] { return !l.turnTaken; });
-        }
-        l.turnTaken = true;
+    explicit StartStopTurn(Layer &l) : turn_(l.turn) {
+        if (turn_.TryTake()) return;
+        if (const p2p_dev_test_hooks *hooks = g_hooks.load(); hooks && hooks->waiting) hooks->waiting();
+        turn_.Take();
     }
-    ~StartStopTurn() {
-        {
-            std::lock_guard<std::mutex> g(l_.lifeLock);
-            l_.turnTaken = false;
-        }
-        l_.turnFree.notify_all();
-    }
+    ~StartStopTurn() { turn_.Give(); }
     StartStopTurn(const StartStopTurn &) = delete;
     StartStopTurn &operator=(const StartStopTurn &) = delete;
 
 private:
-    Layer &l_;
+    vex::Turn &turn_;
 };
 
 // A text field of a list entry: the platform need not terminate it.

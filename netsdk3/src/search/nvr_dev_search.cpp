@@ -4,6 +4,7 @@
 #include "lock_check.h"
 #include "search_answer.h"
 #include "socket_tool.h"
+#include "turn.h"
 #include "vs_scheduler.h"
 
 #include <errno.h>
@@ -18,7 +19,6 @@
 #include <netinet/in.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <mutex>
 #include <new>
 #include <string>
@@ -35,11 +35,9 @@ struct tNVRDevSearchMng {
     // Wakes the receive loop at once when the list changes or a stop is asked for, and
     // lets it sleep (instead of spinning) while there is no socket.
     int wakeFd = -1;
-    // One start or the delete at a time: a turn taken under turnLock and kept, with no lock
-    // held, while the start waits for the loop that calls back.
-    std::mutex turnLock;
-    std::condition_variable turnFree;
-    bool turnTaken = false;
+    // One start or the delete at a time, with no lock held while the start waits for the
+    // loop that calls back.
+    vex::Turn turn;
     // Serialises what opens, sends on and closes the sockets of a pass: a start's sending
     // step, one asked from the result callback (which never waits for the turn: the start
     // on another thread that has it may be waiting for the loop that calls back), and the
@@ -86,20 +84,6 @@ void nvr_dev_search_stop_task(void *user) {
     tNVRDevSearchMng *search = static_cast<tNVRDevSearchMng *>(user);
     search->stop = true;
     close_pass(search);
-}
-
-void take_turn(tNVRDevSearchMng *search) {
-    std::unique_lock<std::mutex> lock(search->turnLock);
-    search->turnFree.wait(lock, [&] { return !search->turnTaken; });
-    search->turnTaken = true;
-}
-
-void give_turn(tNVRDevSearchMng *search) {
-    {
-        std::lock_guard<std::mutex> lock(search->turnLock);
-        search->turnTaken = false;
-    }
-    search->turnFree.notify_all();
 }
 
 // Ends a running receive loop and closes its sockets before returning; the caller has the
@@ -337,15 +321,12 @@ int nvr_dev_search(tNVRDevSearchMng *search) {
         send_requests(search);
         return 0;
     }
-    take_turn(search);
+    vex::TurnHeld turn(search->turn);
     stop_loop(search);
     search->stop = false;
     vs_run_function(search->scheduler, nvr_dev_search_recv_loop, search, 0);
-    {
-        std::lock_guard<std::mutex> send(search->sendLock);
-        send_requests(search);
-    }
-    give_turn(search);
+    std::lock_guard<std::mutex> send(search->sendLock);
+    send_requests(search);
     return 0;
 }
 
@@ -358,9 +339,10 @@ int nvr_dev_search_delete(tNVRDevSearchMng *search) {
         VS_LOG_ERR("nvr_dev_search_delete from its own thread refused!\n");
         return -1;
     }
-    take_turn(search);
-    stop_loop(search);
-    give_turn(search);
+    {
+        vex::TurnHeld turn(search->turn);
+        stop_loop(search);
+    }
     if (vs_delete_scheduler(search->scheduler) == -1) {
         VS_LOG_ERR("nvr_dev_search_delete: the search thread did not end\n");
         return -1;

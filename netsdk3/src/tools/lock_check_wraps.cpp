@@ -13,7 +13,8 @@
 
 namespace {
 
-// Inlined into each wrap, so the return address is the locking code's.
+// Inlined into each wrap, so the return address is the locking code's. The uv calls that
+// return nothing pass 0 (taken).
 #define TAKEN(lock, rc) Taken(lock, __builtin_return_address(0), rc)
 
 inline int Taken(const void *lock, void *taker, int rc)
@@ -134,39 +135,15 @@ int __wrap_pthread_join(pthread_t thread, void **result)
     return __real_pthread_join(thread, result);
 }
 
-void __wrap_uv_mutex_lock(uv_mutex_t *m)
-{
-    __real_uv_mutex_lock(m);
-    vs_lock_check_taken(m, __builtin_return_address(0));
-}
+void __wrap_uv_mutex_lock(uv_mutex_t *m) { TAKEN(m, (__real_uv_mutex_lock(m), 0)); }
 int __wrap_uv_mutex_trylock(uv_mutex_t *m) { return TAKEN(m, __real_uv_mutex_trylock(m)); }
-void __wrap_uv_mutex_unlock(uv_mutex_t *m)
-{
-    __real_uv_mutex_unlock(m);
-    vs_lock_check_released(m);
-}
-void __wrap_uv_rwlock_rdlock(uv_rwlock_t *l)
-{
-    __real_uv_rwlock_rdlock(l);
-    vs_lock_check_taken(l, __builtin_return_address(0));
-}
+void __wrap_uv_mutex_unlock(uv_mutex_t *m) { Released(m, (__real_uv_mutex_unlock(m), 0)); }
+void __wrap_uv_rwlock_rdlock(uv_rwlock_t *l) { TAKEN(l, (__real_uv_rwlock_rdlock(l), 0)); }
 int __wrap_uv_rwlock_tryrdlock(uv_rwlock_t *l) { return TAKEN(l, __real_uv_rwlock_tryrdlock(l)); }
-void __wrap_uv_rwlock_rdunlock(uv_rwlock_t *l)
-{
-    __real_uv_rwlock_rdunlock(l);
-    vs_lock_check_released(l);
-}
-void __wrap_uv_rwlock_wrlock(uv_rwlock_t *l)
-{
-    __real_uv_rwlock_wrlock(l);
-    vs_lock_check_taken(l, __builtin_return_address(0));
-}
+void __wrap_uv_rwlock_rdunlock(uv_rwlock_t *l) { Released(l, (__real_uv_rwlock_rdunlock(l), 0)); }
+void __wrap_uv_rwlock_wrlock(uv_rwlock_t *l) { TAKEN(l, (__real_uv_rwlock_wrlock(l), 0)); }
 int __wrap_uv_rwlock_trywrlock(uv_rwlock_t *l) { return TAKEN(l, __real_uv_rwlock_trywrlock(l)); }
-void __wrap_uv_rwlock_wrunlock(uv_rwlock_t *l)
-{
-    __real_uv_rwlock_wrunlock(l);
-    vs_lock_check_released(l);
-}
+void __wrap_uv_rwlock_wrunlock(uv_rwlock_t *l) { Released(l, (__real_uv_rwlock_wrunlock(l), 0)); }
 void __wrap_uv_cond_wait(uv_cond_t *c, uv_mutex_t *m)
 {
     vex::CheckNoLockWhileWaiting(kConditionWait, 1);

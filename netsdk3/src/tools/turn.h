@@ -1,8 +1,8 @@
 // One holder at a time, as a mutex gives, for work that waits for other SDK threads (a
-// start or a stop of a layer): the turn is a flag under a lock held only to take or give
-// it, so no lock is held across the holder's work and its waits. Only for calls that a
-// callback cannot make (they are refused there): a callback waiting for the turn would
-// wait for the holder as for a lock.
+// start or a stop): the turn is a flag under a lock held only to take or give it, so no
+// lock is held across the holder's work and its waits. A thread waiting for the turn still
+// waits for the holder as for a lock: a holder must not wait for a thread that may be the
+// one waiting (the callbacks of a layer refuse that layer's start and stop).
 #pragma once
 
 #include <condition_variable>
@@ -17,6 +17,15 @@ public:
         std::unique_lock<std::mutex> hold(lock_);
         free_.wait(hold, [this] { return !taken_; });
         taken_ = true;
+    }
+    // Takes the turn when it is free; false (nothing taken) when another holds it.
+    bool TryTake()
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (taken_)
+            return false;
+        taken_ = true;
+        return true;
     }
     void Give()
     {
