@@ -449,6 +449,62 @@ TEST_F(Recorder, FallingBehindResumesAtTheNextKeyFrame) {
     EXPECT_EQ(video_md5s(file), expect);
 }
 
+// The stop silences the recording's callback before it returns, though the file is closed
+// later on the recorder's threads: a ring reset that the held-up recording finds only after
+// the stop is never reported, so its holder may free what the callback uses at once.
+TEST_F(Recorder, NothingIsReportedOnceTheStopHasReturned) {
+    Source v = make_video(dir, Video::H264, 30, 10);
+    Rings rings;
+    rings.describe(v, MEDIA_TYPE_G711U);
+    Codes codes;
+    tRecordCallback cb = {Codes::on, &codes};
+    tRecordMng *h = vs_start_record_mp4(dir.file("silenced.mp4").c_str(), rings.video, nullptr, &cb);
+    ASSERT_NE(h, nullptr);
+    std::vector<uint8_t> none;
+    rings.feed(v, none, 1.0, h, 0, 10);
+
+    Stall stall;
+    ASSERT_EQ(vs_rec_run_on_thread(h, Stall::hold, &stall), 0);
+    stall.started.get_future().wait();
+    // The write after the reset queues the recording's wake-up, which finds the reset,
+    // ahead of the close that the stop queues.
+    shm_buf_reset(rings.video);
+    rings.describe(v, MEDIA_TYPE_G711U);
+    rings.feed(v, none, 2.0, nullptr, 0, 1);
+    EXPECT_EQ(vs_stop_record_mp4(h), 0);
+    stall.release.set_value();
+    EXPECT_EQ(vs_rec_uninit(), 0);  // carries out the queued stop: the recording's thread is gone
+    EXPECT_EQ(threads_named("mp4 record"), 0);
+    EXPECT_EQ(codes.get(), std::vector<int>{});
+    ASSERT_EQ(vs_rec_init(), 0);
+}
+
+// A recording stopped from its own report: the stop does not wait for the report it is
+// made in, and the recording still ends and is freed.
+TEST_F(Recorder, StopFromItsOwnReportReturnsAndEndsTheRecording) {
+    Source v = make_video(dir, Video::H264, 30, 10);
+    vs_disk_free_set_override(2047.9);  // the recording reports a full disk at once
+    Rings rings;
+    rings.describe(v, MEDIA_TYPE_G711U);
+    struct Stopped {
+        std::atomic<int> reports{0};
+        std::promise<int> result;
+    } stopped;
+    tRecordCallback cb = {[](void *user, void *handle, int) {
+                              Stopped *s = static_cast<Stopped *>(user);
+                              if (s->reports++ == 0) s->result.set_value(vs_stop_record_mp4(static_cast<tRecordMng *>(handle)));
+                          },
+                          &stopped};
+    ASSERT_NE(vs_start_record_mp4(dir.file("own-stop.mp4").c_str(), rings.video, nullptr, &cb), nullptr);
+    std::vector<uint8_t> none;
+    rings.feed(v, none, 1.0, nullptr, 0, 5);
+    EXPECT_EQ(stopped.result.get_future().get(), 0);
+    EXPECT_EQ(vs_rec_uninit(), 0);
+    EXPECT_EQ(threads_named("mp4 record"), 0);
+    EXPECT_EQ(stopped.reports.load(), 1);
+    ASSERT_EQ(vs_rec_init(), 0);
+}
+
 // Whatever the machine's load does to the recording's thread, every picture of the
 // stream is either in the file or counted as lost, and the file decodes.
 TEST_F(Recorder, AccountsForEveryPictureBesideABusyNeighbour) {

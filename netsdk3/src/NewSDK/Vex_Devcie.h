@@ -226,11 +226,12 @@ int Vex_Dev_TalkClose(_tDevHandleInfo *talk);
 // Vex_Device_UnInit ("Vex_Dev_StartRecord refused: the SDK is shut down").
 VexRecordHandle Vex_Dev_StartRecord(VexDevHandle device, const tRecordRequest *request,
                                     const tRecordCallback *callback);
-// Queues the stop and returns at once; the file is closed on the recorder's thread and no
-// callback of the recording runs after that (after Vex_Device_UnInit the file is closed
-// already and the handle is only freed). 0; -1 for a null or stale handle ("devHandle null
-// ptr"), or a stop the recorder could not take: the recording then goes on and the handle
-// stays valid for another stop.
+// Queues the stop; the file is closed on the recorder's thread afterwards (after
+// Vex_Device_UnInit it is closed already and the handle is only freed). No callback of the
+// recording runs once this has returned: a report under way on another thread is waited
+// for; from the recording's own callback the stop returns at once. 0; -1 for a null or
+// stale handle ("devHandle null ptr"), or a stop the recorder could not take: the recording
+// then goes on and the handle stays valid for another stop.
 int Vex_Dev_StopRecord(VexRecordHandle record);
 
 // ---- Firmware push -------------------------------------------------------------------------

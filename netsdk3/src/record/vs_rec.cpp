@@ -6,8 +6,11 @@
 #include <string.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -50,6 +53,18 @@ std::string base64_of(const uint8_t *data, int len) {
     return text;
 }
 
+// Whether the recording's callback may still be called. The stop silences it before it
+// returns, and waits for a report under way on the recording's thread, so that the caller
+// may free what the callback uses once the stop has returned. Shared, as the handle may be
+// freed on the recorder's threads while the stop still waits.
+struct ReportMute {
+    std::mutex lock;
+    std::condition_variable done;
+    bool muted = false;
+    bool reporting = false;
+    std::thread::id reporter;
+};
+
 }  // namespace
 
 struct tRecordMng {
@@ -72,6 +87,7 @@ struct tRecordMng {
     int32_t empty_reads = 0;
     void (*fn)(void *user, void *handle, int code) = nullptr;
     void *user = nullptr;
+    std::shared_ptr<ReportMute> mute = std::make_shared<ReportMute>();
     int vresets = 0;  // resets of the video ring when the recording started
     // Fell behind: the ring overwrote the read position. The recording resumes at the next
     // key frame the ring still holds, so the file stays decodable, and counts the loss.
@@ -167,7 +183,26 @@ static void vs_rec_close_mp4(void *user) {
 // caller once the SDK is shut down.
 static void vs_rec_report(tRecordMng *h, int code) {
     vex::GatePass pass(vex::PassKind::Delivery);
-    if (pass && h->fn) vex::CallOut("a recording's report", h->fn, h->user, h, code);
+    if (!pass || !h->fn) return;
+    ReportMute &mute = *h->mute;
+    {
+        std::lock_guard<std::mutex> hold(mute.lock);
+        if (mute.muted) return;
+        mute.reporting = true;
+        mute.reporter = std::this_thread::get_id();
+    }
+    vex::CallOut("a recording's report", h->fn, h->user, h, code);
+    std::lock_guard<std::mutex> hold(mute.lock);
+    mute.reporting = false;
+    mute.done.notify_all();
+}
+
+// No report after this returns. One under way on the calling thread is the caller's own
+// callback, which stops its recording: nothing to wait for.
+static void vs_rec_silence(ReportMute &mute) {
+    std::unique_lock<std::mutex> hold(mute.lock);
+    mute.muted = true;
+    mute.done.wait(hold, [&] { return !mute.reporting || mute.reporter == std::this_thread::get_id(); });
 }
 
 // Closes the recording and reports why.
@@ -514,25 +549,31 @@ static void vs_rec_stop(void *user) {
 
 int vs_stop_record_mp4(tRecordMng *h) {
     if (!h) return -1;
-    std::unique_lock<std::mutex> hold(g_lock);
-    if (!g_handles.count(h)) return -1;
-    switch (h->run) {
-    case tRecordMng::Run::Ending:
-        h->stop_asked = true;
-        return 0;
-    case tRecordMng::Run::Ended:
-        g_handles.erase(h);
-        hold.unlock();
-        delete h;
-        return 0;
-    case tRecordMng::Run::Live:
-        break;
+    std::shared_ptr<ReportMute> mute;
+    {
+        std::unique_lock<std::mutex> hold(g_lock);
+        if (!g_handles.count(h)) return -1;
+        mute = h->mute;
+        switch (h->run) {
+        case tRecordMng::Run::Ending:
+            h->stop_asked = true;
+            break;
+        case tRecordMng::Run::Ended:
+            g_handles.erase(h);
+            hold.unlock();
+            delete h;
+            break;
+        case tRecordMng::Run::Live:
+            if (!g_module || vs_run_function(g_module, vs_rec_stop, h, 0) != 0) {
+                VS_LOG_ERR("[%p]vs_stop_record_mp4: the stop could not be queued\n", (void *)h);
+                return -1;
+            }
+            g_handles.erase(h);
+            break;
+        }
     }
-    if (!g_module || vs_run_function(g_module, vs_rec_stop, h, 0) != 0) {
-        VS_LOG_ERR("[%p]vs_stop_record_mp4: the stop could not be queued\n", (void *)h);
-        return -1;
-    }
-    g_handles.erase(h);
+    // Waited for with no lock held: the report under way may itself start or stop recordings.
+    vs_rec_silence(*mute);
     return 0;
 }
 

@@ -21,10 +21,12 @@ int vs_rec_uninit(void);
 // that is not started or no memory. callback may be null; its codes are the eRecordEvent values, called on the
 // recording's thread. After a code that closed the file the handle must still be stopped.
 tRecordMng *vs_start_record_mp4(const char *path, shm_buf_t *video, shm_buf_t *audio, const tRecordCallback *callback);
-// Queues the stop and returns at once; the file is closed and the handle freed on the
-// recorder's threads (a recording the recorder's stop closed already is freed at once).
-// 0; -1 when nothing was stopped: a handle that is not a recording (any more), or a stop
-// that could not be queued (the recording then goes on and may be stopped again).
+// Queues the stop; the file is closed and the handle freed on the recorder's threads (a
+// recording the recorder's stop closed already is freed at once). The callback is silenced
+// before this returns: a report under way on the recording's thread is waited for, unless
+// this is called from it. 0; -1 when nothing was stopped: a handle that is not a recording
+// (any more), or a stop that could not be queued (the recording then goes on, still
+// reporting, and may be stopped again).
 int vs_stop_record_mp4(tRecordMng *handle);
 
 // Pictures written into the file so far and pictures lost because the recording fell
