@@ -444,9 +444,10 @@ public:
 
 private:
     // Far more than the socket buffers of both ends hold, so every allowance moves the push
-    // on by at least two percent of the file.
+    // on by at least one percent of the file, and the file room for 64 of them: a row of the
+    // wait matrix uses two a cell.
     static constexpr size_t kStep = 64u << 20;
-    static constexpr off_t kFileSize = off_t{2} << 30;  // sparse: nothing is written
+    static constexpr off_t kFileSize = off_t{4} << 30;  // sparse: nothing is written
 
     static FirmwareFace::Options face_options()
     {
@@ -472,6 +473,8 @@ private:
         if (face_.transfers().size() <= conn_)
             return false;
         allowed_ += kStep;
+        // An allowance that lets the whole file through brings no further percentage.
+        EXPECT_LT(allowed_ + kStep, static_cast<size_t>(kFileSize)) << "the firmware file is too small for the row";
         face_.stop_reading_after(allowed_);
         return true;
     }
