@@ -398,6 +398,12 @@ struct Stall {
         s->started.set_value();
         s->released.wait();
     }
+    // Holds the recording's thread from now on, until release is set.
+    bool hold_up(tRecordMng *h) {
+        if (vs_rec_run_on_thread(h, hold, this) != 0) return false;
+        started.get_future().wait();
+        return true;
+    }
 };
 
 size_t blocks_of(const Source &v, size_t from, size_t to) {
@@ -425,8 +431,7 @@ TEST_F(Recorder, FallingBehindResumesAtTheNextKeyFrame) {
     rings.feed(v, none, 1.0, h, 0, 10);
 
     Stall stall;
-    ASSERT_EQ(vs_rec_run_on_thread(h, Stall::hold, &stall), 0);
-    stall.started.get_future().wait();
+    ASSERT_TRUE(stall.hold_up(h));
     rings.feed(v, none, 1.0, nullptr, 10, 60);
     stall.release.set_value();
     int written = 0, lost = 0;
@@ -464,8 +469,7 @@ TEST_F(Recorder, NothingIsReportedOnceTheStopHasReturned) {
     rings.feed(v, none, 1.0, h, 0, 10);
 
     Stall stall;
-    ASSERT_EQ(vs_rec_run_on_thread(h, Stall::hold, &stall), 0);
-    stall.started.get_future().wait();
+    ASSERT_TRUE(stall.hold_up(h));
     // The write after the reset queues the recording's wake-up, which finds the reset,
     // ahead of the close that the stop queues.
     shm_buf_reset(rings.video);

@@ -60,15 +60,6 @@ void copy_login(tIPCDev *dev, const tDevLoginParam *login)
     }
 }
 
-// Puts the sessions opened outside every lock in place of the record's (which are none).
-void put_sessions(tIPCDev *dev, tIPCDevSession *const fresh[IPC_DEV_STREAMS])
-{
-    pthread_rwlock_wrlock(&dev->sessLock);
-    for (int i = 0; i < IPC_DEV_STREAMS; i++)
-        dev->session[i] = fresh[i];
-    pthread_rwlock_unlock(&dev->sessLock);
-}
-
 // Creates and opens the session of stream i into *slot. The session is stored even when its
 // open failed, so its state tells why. 0 or -1.
 int open_stream(tIPCDev *dev, int i, int avTimeoutMs, tIPCDevSession **slot)
@@ -167,7 +158,7 @@ int login(const tDevLoginParam *param, tIPCDev **out, int avTimeoutMs)
     int result = 0;
     for (int i = 0; i < IPC_DEV_STREAMS && result == 0; i++)
         result = open_stream(dev, i, avTimeoutMs, &fresh[i]);
-    put_sessions(dev, fresh);
+    ipc_dev_sessions_put(dev->session, fresh, &dev->sessLock);
     ipc_dev_setup_end(dev->setup);
     *out = dev;
     return result;
@@ -367,7 +358,7 @@ int ipc_dev_stream_reconnect(tIPCDev *dev, const tDevLoginParam *param)
     tIPCDevSession *fresh[IPC_DEV_STREAMS] = {nullptr, nullptr};
     for (int i = 0; i < IPC_DEV_STREAMS; i++)
         open_stream(dev, i, 0, &fresh[i]);
-    put_sessions(dev, fresh);
+    ipc_dev_sessions_put(dev->session, fresh, &dev->sessLock);
     int result = 0;
     pthread_rwlock_rdlock(&dev->sessLock);
     for (int i = 0; i < IPC_DEV_STREAMS; i++) {

@@ -580,3 +580,12 @@ void ipc_dev_sessions_drop(tIPCDevSession *session[IPC_DEV_STREAMS], pthread_rwl
         }
     }
 }
+
+void ipc_dev_sessions_put(tIPCDevSession *session[IPC_DEV_STREAMS], tIPCDevSession *const fresh[IPC_DEV_STREAMS],
+                          pthread_rwlock_t *lock)
+{
+    pthread_rwlock_wrlock(lock);
+    for (int i = 0; i < IPC_DEV_STREAMS; i++)
+        session[i] = fresh[i];
+    pthread_rwlock_unlock(lock);
+}

@@ -68,6 +68,10 @@ void ipc_dev_sessions_lock_init(pthread_rwlock_t *lock);
 // Takes the record's sessions out under the exclusive lock, then closes and deletes them
 // outside it: closing waits for the RTSP threads, which may read the record meanwhile.
 void ipc_dev_sessions_drop(tIPCDevSession *session[IPC_DEV_STREAMS], pthread_rwlock_t *lock);
+// Puts sessions opened outside the lock in place of the record's (which are none) under the
+// exclusive lock.
+void ipc_dev_sessions_put(tIPCDevSession *session[IPC_DEV_STREAMS], tIPCDevSession *const fresh[IPC_DEV_STREAMS],
+                          pthread_rwlock_t *lock);
 
 #ifdef __cplusplus
 }

@@ -208,10 +208,7 @@ int connect_streams(tOnvifDev *dev, bool play)
             break;
         }
     }
-    pthread_rwlock_wrlock(&dev->sessLock);
-    for (int i = 0; i < IPC_DEV_STREAMS; i++)
-        dev->session[i] = fresh[i];
-    pthread_rwlock_unlock(&dev->sessLock);
+    ipc_dev_sessions_put(dev->session, fresh, &dev->sessLock);
     return result;
 }
 

@@ -7,8 +7,9 @@
 // pictures on the video decoder's, audio on the audio decoder's; every operation comes
 // from the caller's thread. A session error reaches the caller as an event from the video
 // decoder's thread (made with the session for that), between its pictures: never on the
-// session's thread, which alone reads the answers of the devices it serves. Parameter requests run one at a time, and the close waits for
-// the one under way; no lock is held while either waits for the session's thread.
+// session's thread, which alone reads the answers of the devices it serves. Parameter
+// requests run one at a time, and the close waits for the one under way; no lock is held
+// while either waits for the session's thread.
 #pragma once
 
 #include <stddef.h>
