@@ -14,6 +14,12 @@ extern "C" {
 // thread is made when none runs. 0; -1 when no thread could be made (end has not run).
 int vs_finish_later(vs_function_cb end, void *user);
 
+// The same for an end asked inside a callback of the scheduler own, on its thread: end is
+// handed over once that callback has returned, so the finisher's join of that thread never
+// waits for a caller's callback (and one slow callback holds up no other owner's end). The
+// drain below waits for it from the call on.
+int vs_finish_after_callback(vs_scheduler_t *own, vs_function_cb end, void *user);
+
 // Waits until every end handed over so far has been carried out, then ends the finisher's
 // thread (a later end makes a new one). Does nothing on the finisher's own thread.
 void vs_finisher_drain(void);

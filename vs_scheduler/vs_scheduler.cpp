@@ -14,6 +14,7 @@
 #include <atomic>
 #include <new>
 
+#include "cross_wait.h"
 #include "debug_log.h"
 #include "lock_check.h"
 #include "vs_runtime_internal.h"
@@ -591,6 +592,11 @@ template <class Record>
 int create_remote(vs_scheduler_s *s, Record *rec, int init_type, int start_type, const char *kind,
                   Record **out) {
     vex::CheckNoLockWhileWaiting("a timer or reader made from another thread");
+    vex::ThreadWait waiting("a timer or reader made from another thread", s->thread);
+    if (!waiting) {
+        delete rec;
+        return -1;
+    }
     vs_cmd_t *start = new_cmd(start_type, rec);
     if (start == nullptr) {
         VS_LOG_ERR("no mem !!!!!!!");
@@ -626,6 +632,9 @@ int create_remote(vs_scheduler_s *s, Record *rec, int init_type, int start_type,
 // A change of a record asked from another thread, carried out by the scheduler.
 int modify_remote(vs_scheduler_s *s, void *rec, int type, int value, const char *kind) {
     vex::CheckNoLockWhileWaiting("a timer or reader changed from another thread");
+    vex::ThreadWait waiting("a timer or reader changed from another thread", s->thread);
+    if (!waiting)
+        return -1;
     WaitedCmd w(type, rec);
     w.cmd.value = value;
     if (enqueue(s, &w.cmd) != 0)
@@ -656,6 +665,11 @@ int delete_record(Record *rec, int close_type, vs_done_cb done, void *done_user,
     }
     if (wait) {
         vex::CheckNoLockWhileWaiting("a waiting timer or reader delete");
+        vex::ThreadWait waiting("a waiting timer or reader delete", s->thread);
+        if (!waiting) {
+            rec->deleting.store(0);  // nothing done: the record may be deleted again
+            return -1;
+        }
         WaitedCmd w(close_type, rec);
         w.cmd.done = done;
         w.cmd.done_user = done_user;
@@ -711,6 +725,9 @@ int vs_delete_scheduler(vs_scheduler_t *s) {
         return -1;
     }
     vex::CheckNoLockWhileWaiting("vs_delete_scheduler");
+    vex::ThreadWait waiting("vs_delete_scheduler", s->thread);
+    if (!waiting)
+        return -1;
     if (post(s, new_cmd(CMD_STOP, nullptr)) != 0)
         return -1;
     uv_thread_join(&s->thread);
@@ -861,6 +878,9 @@ int vs_run_function(vs_scheduler_t *s, vs_function_cb function, void *user, int 
     }
     if (wait) {
         vex::CheckNoLockWhileWaiting("vs_run_function with wait");
+        vex::ThreadWait waiting("vs_run_function with wait", s->thread);
+        if (!waiting)
+            return -1;
         WaitedCmd w(CMD_RUN, nullptr);
         w.cmd.function = function;
         w.cmd.user = user;

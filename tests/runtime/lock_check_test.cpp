@@ -89,7 +89,7 @@ TEST(LockCheck, ALockNotTakenIsNotCountedAndReleasesMayComeInAnyOrder)
 TEST(LockCheck, ACallOutWithoutALockCallsTheFunction)
 {
     int got = 0;
-    vex::CallOut("a test's fnEvent", [](int code, int *out) { *out = code; }, 7, &got);
+    vex::CallOut("a test's fnEvent", nullptr, [](int code, int *out) { *out = code; }, 7, &got);
     EXPECT_EQ(got, 7);
 }
 
@@ -177,7 +177,7 @@ void CallOutWithTwoLocksHeld()
     std::shared_mutex sm;
     std::lock_guard<std::mutex> hold(m);
     std::shared_lock<std::shared_mutex> shared(sm);
-    vex::CallOut("a test's fnVideo", [] {});
+    vex::CallOut("a test's fnVideo", nullptr, [] {});
 }
 
 void RunOnAnotherSchedulerWithALockHeld()
@@ -208,7 +208,7 @@ void JoinWithALockHeld()
 void CallOutOnAMarkedThread()
 {
     vex::MarkNoCallbackThread("a test's marked thread");
-    vex::CallOut("a test's fnEvent", [] {});
+    vex::CallOut("a test's fnEvent", nullptr, [] {});
 }
 
 // A session whose connection is refused reports its error on its session thread, where the
@@ -218,7 +218,7 @@ void CallOutFromAnRtspSessionsError()
     ASSERT_EQ(0, rtsp_client_lib_init(1));
     static std::atomic<bool> calledOut{false};
     auto onError = [](void *, rtsp_client_error) {
-        vex::CallOut("a test's fnEvent", [] {});
+        vex::CallOut("a test's fnEvent", nullptr, [] {});
         calledOut = true;
     };
     VRTSPCliSession *s = rtsp_client_create_session(nullptr, onError, nullptr);

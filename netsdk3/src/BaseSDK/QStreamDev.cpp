@@ -1,5 +1,6 @@
 #include "QStreamDev.h"
 
+#include "InCallbackOf.h"
 #include "debug_log.h"
 #include "delivery_gate.h"
 #include "lock_check.h"
@@ -7,19 +8,7 @@
 
 namespace vex {
 
-namespace {
-thread_local const QStreamDev *tls_in_callback = nullptr;
-
-// Marks the calling thread as inside a stream's callback for as long as it lives.
-class InCallback {
-public:
-    explicit InCallback(const QStreamDev *stream) : outer_(tls_in_callback) { tls_in_callback = stream; }
-    ~InCallback() { tls_in_callback = outer_; }
-
-private:
-    const QStreamDev *outer_;
-};
-}  // namespace
+using InCallback = InCallbackOf<QStreamDev>;
 
 QStreamDev::~QStreamDev() { BeginClose(); }
 
@@ -41,9 +30,7 @@ void QStreamDev::BeginClose()
 
 void QStreamDev::Open(int, const tStreamCallback *) { VS_LOG_UI_TRACE("DD\n"); }
 
-bool QStreamDev::InOwnCallback() const { return tls_in_callback == this; }
-
-const QStreamDev *QStreamDev::CurrentCallbackStream() { return tls_in_callback; }
+QStreamDev *QStreamDev::CallbackStream(const void *handle) { return InCallback::Find(handle); }
 
 void QStreamDev::KeepCallbacks(const tStreamCallback *callbacks)
 {
@@ -58,7 +45,7 @@ void QStreamDev::OnVideo(const tStreamVideoFrame *frame, void *user)
     if (!self->caller_.fnVideo)
         return;
     InCallback mark(self);
-    CallOut("a stream's fnVideo", self->caller_.fnVideo, frame, self->caller_.user);
+    CallOut("a stream's fnVideo", self->HandleKey(), self->caller_.fnVideo, frame, self->caller_.user);
 }
 
 void QStreamDev::OnAudio(const tStreamAudioFrame *frame, void *user)
@@ -67,7 +54,7 @@ void QStreamDev::OnAudio(const tStreamAudioFrame *frame, void *user)
     if (!self->caller_.fnAudio)
         return;
     InCallback mark(self);
-    CallOut("a stream's fnAudio", self->caller_.fnAudio, frame, self->caller_.user);
+    CallOut("a stream's fnAudio", self->HandleKey(), self->caller_.fnAudio, frame, self->caller_.user);
 }
 
 void QStreamDev::OnEvent(int code, void *user) { static_cast<QStreamDev *>(user)->Emit(code); }
@@ -78,7 +65,7 @@ void QStreamDev::Emit(int code)
     if (!pass || !caller_.fnEvent)
         return;
     InCallback mark(this);
-    CallOut("a stream's fnEvent", caller_.fnEvent, code, caller_.user);
+    CallOut("a stream's fnEvent", HandleKey(), caller_.fnEvent, code, caller_.user);
 }
 
 bool QStreamDev::KickWorker()

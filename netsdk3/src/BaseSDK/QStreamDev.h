@@ -49,10 +49,9 @@ public:
     // false (nothing ended) on the worker's own thread.
     bool StopWorker();
 
-    // True on a thread that is inside one of this stream's callbacks.
-    bool InOwnCallback() const;
-    // The stream whose callback the calling thread is in (null when none).
-    static const QStreamDev *CurrentCallbackStream();
+    // The stream listed under handle when the calling thread is inside one of its callbacks,
+    // at any depth of nesting (null when not).
+    static QStreamDev *CallbackStream(const void *handle);
 
 protected:
     // The snapshot itself, on the worker: 0 written, -1 not.

@@ -1,13 +1,53 @@
 #include "VPlayBackDev.h"
 
 #include "QNvrDev.h"
+#include "cross_wait.h"
 #include "delivery_gate.h"
 #include "ipc_dev_playback.h"
+#include "lock_check.h"
 #include "nvr_dev_playback.h"
 #include "p2p_dev_playback.h"
 #include "vs_rec.h"
 
 namespace vex {
+
+int VPlayBackDev::Close()
+{
+    // Waits for the playback's callbacks under way on other threads.
+    CrossWait crossing("playback Close", {this});
+    if (!crossing)
+        return -1;
+    End();
+    return 0;
+}
+
+const tStreamCallback *VPlayBackDev::Forward(const tStreamCallback *callbacks)
+{
+    if (!callbacks)
+        return nullptr;
+    caller_ = *callbacks;
+    forward_ = tStreamCallback{caller_.fnVideo ? &OnVideo : nullptr, caller_.fnAudio ? &OnAudio : nullptr,
+                               caller_.fnEvent ? &OnEvent : nullptr, this};
+    return &forward_;
+}
+
+void VPlayBackDev::OnVideo(const tStreamVideoFrame *frame, void *user)
+{
+    auto *self = static_cast<VPlayBackDev *>(user);
+    CallOut("a playback's fnVideo", self, self->caller_.fnVideo, frame, self->caller_.user);
+}
+
+void VPlayBackDev::OnAudio(const tStreamAudioFrame *frame, void *user)
+{
+    auto *self = static_cast<VPlayBackDev *>(user);
+    CallOut("a playback's fnAudio", self, self->caller_.fnAudio, frame, self->caller_.user);
+}
+
+void VPlayBackDev::OnEvent(int code, void *user)
+{
+    auto *self = static_cast<VPlayBackDev *>(user);
+    CallOut("a playback's fnEvent", self, self->caller_.fnEvent, code, self->caller_.user);
+}
 
 int QIpc_PlayBackDev::Open(const PlayBackRequest &request, const tStreamCallback *callbacks)
 {
@@ -21,14 +61,14 @@ int QIpc_PlayBackDev::Open(const PlayBackRequest &request, const tStreamCallback
         return -1;
     char path[sizeof(request.path)];
     CopyText(path, sizeof(path), request.path);
-    pb_ = ipc_dev_playback_create(camera, callbacks, path);
+    pb_ = ipc_dev_playback_create(camera, Forward(callbacks), path);
     if (!pb_)
         return -1;
     start_ = request.startTime;
     return ipc_dev_playback_play_video(pb_, 1);
 }
 
-void QIpc_PlayBackDev::Close()
+void QIpc_PlayBackDev::End()
 {
     GatePass closing(PassKind::GiveBack);
     if (pb_)
@@ -90,13 +130,13 @@ int QNvrIpc_PlayBackDev::Open(const PlayBackRequest &request, const tStreamCallb
         return 0;
     if (!nvr_)
         return -1;
-    pb_ = nvr_dev_playback_open(LayerAs<tNVRDev>(nvr_), channel_, callbacks, request.media);
+    pb_ = nvr_dev_playback_open(LayerAs<tNVRDev>(nvr_), channel_, Forward(callbacks), request.media);
     if (!pb_)
         return -1;
     return nvr_dev_playback_play_video(pb_, 1);
 }
 
-void QNvrIpc_PlayBackDev::Close()
+void QNvrIpc_PlayBackDev::End()
 {
     GatePass closing(PassKind::GiveBack);
     if (pb_)
@@ -174,13 +214,13 @@ int QP2p_PlayBackDev::Open(const PlayBackRequest &request, const tStreamCallback
     rq.startTime = request.startTime;
     rq.endTime = request.endTime;
     rq.startOffset = request.startOffset;
-    pb_ = p2p_dev_playback_create(dev, callbacks, &rq);
+    pb_ = p2p_dev_playback_create(dev, Forward(callbacks), &rq);
     if (!pb_)
         return -1;
     return p2p_dev_playback_play_video(pb_, 1);
 }
 
-void QP2p_PlayBackDev::Close()
+void QP2p_PlayBackDev::End()
 {
     GatePass closing(PassKind::GiveBack);
     if (pb_)

@@ -37,8 +37,9 @@ public:
     virtual int Open(const PlayBackRequest &request, const tStreamCallback *callbacks) { return -1; }
     // No callback runs once Close (or the deletion, which closes) has returned; from inside
     // one of the playback's own callbacks too, where its decoders end once that callback has
-    // returned.
-    virtual void Close() {}
+    // returned. 0; -1, nothing done, from inside a callback whose close would wait for a
+    // callback that waits for this one ("playback Close from a callback refused: ...").
+    int Close();
     virtual int Pause(bool on) { return -1; }
     virtual int SetSpeed(int speed) { return -1; }
     // JPEG of the next picture (waits for it): 0 written, -1 not.
@@ -52,6 +53,11 @@ public:
 
 protected:
     const LayerRef &Layer() const { return layer_; }
+    // Ends the playback for Close and the deletion: no callback runs once it has returned.
+    virtual void End() {}
+    // Keeps a copy of the caller's record (at the first open) and returns what the layer
+    // delivers to instead: forwarders that mark the thread as inside this playback's callback.
+    const tStreamCallback *Forward(const tStreamCallback *callbacks);
     // The pass of a call that works through the playback (every one but Close): refused,
     // and logged with call's name, once the SDK is shut down and for a playback made before
     // its last shutdown. Its deliveries end with the shutdown, and Close frees all it holds.
@@ -59,17 +65,23 @@ protected:
     GatePass CallPass(const char *call) const { return GatePass(PassKind::Start, call, Era()); }
 
 private:
+    static void OnVideo(const tStreamVideoFrame *frame, void *user);
+    static void OnAudio(const tStreamAudioFrame *frame, void *user);
+    static void OnEvent(int code, void *user);
+
     LayerRef layer_;
+    tStreamCallback caller_{};
+    tStreamCallback forward_{};
 };
 
 // A recording on a LAN camera's memory card (rtsp://<camera>:554/<path>).
 class QIpc_PlayBackDev : public VPlayBackDev {
 public:
     using VPlayBackDev::VPlayBackDev;
-    ~QIpc_PlayBackDev() override { Close(); }
+    ~QIpc_PlayBackDev() override { End(); }
 
     int Open(const PlayBackRequest &request, const tStreamCallback *callbacks) override;
-    void Close() override;
+    void End() override;
     int Pause(bool on) override;
     int SetSpeed(int speed) override;
     int CaptureJpg(const char *path) override;
@@ -90,10 +102,10 @@ class QNvrIpcDev;
 class QNvrIpc_PlayBackDev : public VPlayBackDev {
 public:
     explicit QNvrIpc_PlayBackDev(const QNvrIpcDev &channel);
-    ~QNvrIpc_PlayBackDev() override { Close(); }
+    ~QNvrIpc_PlayBackDev() override { End(); }
 
     int Open(const PlayBackRequest &request, const tStreamCallback *callbacks) override;
-    void Close() override;
+    void End() override;
     int Pause(bool on) override;
     int SetSpeed(int speed) override;
     int CaptureJpg(const char *path) override;
@@ -116,10 +128,10 @@ private:
 class QP2p_PlayBackDev : public VPlayBackDev {
 public:
     using VPlayBackDev::VPlayBackDev;
-    ~QP2p_PlayBackDev() override { Close(); }
+    ~QP2p_PlayBackDev() override { End(); }
 
     int Open(const PlayBackRequest &request, const tStreamCallback *callbacks) override;
-    void Close() override;
+    void End() override;
     int Pause(bool on) override;
     int SetSpeed(int speed) override;
     int CaptureJpg(const char *path) override;

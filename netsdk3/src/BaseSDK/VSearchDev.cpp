@@ -1,5 +1,8 @@
 #include "VSearchDev.h"
 
+#include "InCallbackOf.h"
+#include "cross_wait.h"
+
 #include "debug_log.h"
 #include "delivery_gate.h"
 #include "ipc_dev_search.h"
@@ -10,9 +13,6 @@
 
 namespace vex {
 
-namespace {
-thread_local const VSearchDev *tls_in_callback = nullptr;
-}  // namespace
 
 void VSearchDev::OnResult(const tSearchResult *result, void *user)
 {
@@ -21,13 +21,11 @@ void VSearchDev::OnResult(const tSearchResult *result, void *user)
     GatePass pass(PassKind::Delivery, nullptr, route->owner->Era());
     if (!pass || !route->caller.fnResult)
         return;
-    const VSearchDev *outer = tls_in_callback;
-    tls_in_callback = route->owner;
-    CallOut("a search's fnResult", route->caller.fnResult, result, route->caller.user);
-    tls_in_callback = outer;
+    InCallbackOf<VSearchDev> mark(route->owner);
+    CallOut("a search's fnResult", route->owner->HandleKey(), route->caller.fnResult, result, route->caller.user);
 }
 
-const VSearchDev *VSearchDev::CurrentCallbackSearch() { return tls_in_callback; }
+VSearchDev *VSearchDev::CallbackSearch(const void *handle) { return InCallbackOf<VSearchDev>::Find(handle); }
 
 tSearchCallback VSearchDev::Forwarder(int kind, const tSearchCallback *cb)
 {
@@ -56,7 +54,14 @@ int VSearchDev::Start(int kind, const tSearchCallback *cb)
     if (!Make(kind, cb))
         return kNotStarted;
     // Started with no lock held: a start waits for the search's thread, whose result
-    // callback may start a search of this object again.
+    // callback may start a search of this object again, or another search whose thread
+    // waits for this one.
+    const void *search = kind == kCameras ? static_cast<const void *>(cameras_)
+                         : kind == kNvrs  ? static_cast<const void *>(nvrs_)
+                                          : static_cast<const void *>(onvif_);
+    CrossWait crossing("Vex_SearchDev_Start", {search});
+    if (!crossing)
+        return kNotStarted;
     switch (kind) {
     case kCameras:
         return ipc_dev_search_start(cameras_) == 0 ? 1 : kNotStarted;

@@ -33,8 +33,9 @@ public:
     // search of this object, its own included.
     int Start(int kind, const tSearchCallback *cb);
 
-    // The search object whose result callback the calling thread is in (null when none).
-    static const VSearchDev *CurrentCallbackSearch();
+    // The search object listed under handle when the calling thread is inside one of its
+    // result callbacks, at any depth of nesting (null when not).
+    static VSearchDev *CallbackSearch(const void *handle);
 
 private:
     // What a search calls: the caller's record, reached through a forwarder that marks the

@@ -5,6 +5,7 @@
 #include "QBaseDev.h"
 #include "Vex_Devcie.h"
 #include "Vex_HandleTable.h"
+#include "cross_wait.h"
 #include "debug_log.h"
 #include "delivery_gate.h"
 #include "ipc_dev_sdk.h"
@@ -106,6 +107,11 @@ VexRecordHandle Vex_Dev_StartRecord(VexDevHandle device, const tRecordRequest *r
 
 int Vex_Dev_StopRecord(VexRecordHandle record)
 {
+    // The stop waits for a report under way on another thread (the handle is the
+    // recorder's own).
+    vex::CrossWait crossing(__func__, {record});
+    if (!crossing)
+        return -1;
     vex::GatePass givingBack(vex::PassKind::GiveBack);
     // Taken out of the list first: of two stops only one reaches the recorder, whose
     // handle is freed on its own thread after the stop.

@@ -9,6 +9,7 @@
 #include "Vex_HandleTable.h"
 #include "Vex_TestHooks.h"
 #include "debug_log.h"
+#include "cross_wait.h"
 #include "delivery_gate.h"
 
 using vex::HandleKind;
@@ -42,16 +43,15 @@ QStreamDev *NewStream(vex::QBaseDev *dev)
     }
 }
 
-// Runs op on the stream. From inside one of the stream's own callbacks the stream is used
-// without a reference: the callback keeps it alive (its close waits for the callback), and
-// taking one there could make that thread the last holder, which would then have to wait
-// for itself.
+// Runs op on the stream. From inside one of the stream's own callbacks (at any depth of
+// nesting) the stream is used without a reference: the callback keeps it alive (its close
+// waits for the callback), and taking one there could make that thread the last holder,
+// which would then have to wait for itself.
 template <class Op>
 bool OnStream(VexStreamHandle handle, const char *call, Op op)
 {
-    const QStreamDev *current = QStreamDev::CurrentCallbackStream();
-    if (current && current->HandleKey() == handle) {
-        op(const_cast<QStreamDev *>(current));
+    if (QStreamDev *own = QStreamDev::CallbackStream(handle)) {
+        op(own);
         return true;
     }
     Held<QStreamDev> stream(handle, HandleKind::Stream, vex::HandleUse::Work, call);
@@ -103,12 +103,16 @@ VexStreamHandle Vex_DevStream_Open(VexDevHandle device, int streamType, const tS
 
 int Vex_DevStream_Close(VexStreamHandle handle)
 {
-    const QStreamDev *current = QStreamDev::CurrentCallbackStream();
-    if (current && current->HandleKey() == handle) {
+    if (QStreamDev::CallbackStream(handle)) {
         // Closing waits for the callback threads, this one among them.
         VS_LOG_ERR("Vex_DevStream_Close from the stream's own callback refused\n");
         return 0;
     }
+    // The last reference's close waits for the stream's callbacks under way; registered
+    // before the reference is taken, which the last one's close outlives.
+    vex::CrossWait crossing(__func__, {handle});
+    if (!crossing)
+        return 0;
     Held<QStreamDev> stream(handle, HandleKind::Stream, vex::HandleUse::GiveBack, __func__);
     if (!stream) {
         VS_LOG_ERR("streamhandle null ptr\n");

@@ -6,6 +6,7 @@
 #include "QBaseDev.h"
 #include "Vex_DevHandleRecord.h"
 #include "Vex_Devcie.h"
+#include "cross_wait.h"
 #include "debug_log.h"
 #include "ipc_dev_update.h"
 #include "lock_check.h"
@@ -15,8 +16,6 @@ using vex::HandleKind;
 using vex::Held;
 
 namespace {
-
-thread_local const void *tls_in_push_callback = nullptr;
 
 class PushRecord : public vex::DevHandleRecord {
 public:
@@ -66,7 +65,8 @@ public:
         return push != nullptr;
     }
 
-    static bool InOwnCallback(const void *key) { return tls_in_push_callback == key; }
+    // True inside one of the push's callbacks, at any depth of nesting.
+    static bool InOwnCallback(const void *key) { return vex::DeliveringFor(key); }
 
 private:
     static void OnProgress(void *user, void *handle, int percent)
@@ -75,10 +75,8 @@ private:
         vex::GatePass pass(vex::PassKind::Delivery, nullptr, self->Era());
         if (!pass || !self->caller_.fnProgress)
             return;
-        const void *outer = tls_in_push_callback;
-        tls_in_push_callback = self->Key();
-        vex::CallOut("a push's fnProgress", self->caller_.fnProgress, self->caller_.user, handle, percent);
-        tls_in_push_callback = outer;
+        vex::CallOut("a push's fnProgress", self->Key(), self->caller_.fnProgress, self->caller_.user, handle,
+                     percent);
     }
     static void OnError(void *user, void *handle, int code)
     {
@@ -86,10 +84,7 @@ private:
         vex::GatePass pass(vex::PassKind::Delivery, nullptr, self->Era());
         if (!pass || !self->caller_.fnError)
             return;
-        const void *outer = tls_in_push_callback;
-        tls_in_push_callback = self->Key();
-        vex::CallOut("a push's fnError", self->caller_.fnError, self->caller_.user, handle, code);
-        tls_in_push_callback = outer;
+        vex::CallOut("a push's fnError", self->Key(), self->caller_.fnError, self->caller_.user, handle, code);
     }
 
     bool nvr_;
@@ -140,6 +135,11 @@ int Vex_Dev_UpdateFree(_tDevHandleInfo *handle)
         VS_LOG_ERR("Vex_Dev_UpdateFree from the push's own callback refused\n");
         return -1;
     }
+    // The last reference's free waits for the push's thread and a callback under way on it;
+    // registered before the reference is taken, which the last one's free outlives.
+    vex::CrossWait crossing(__func__, {handle});
+    if (!crossing)
+        return -1;
     Held<PushRecord> push(vex::DevHandleRecord::Key(handle), HandleKind::Update, vex::HandleUse::GiveBack, __func__);
     if (!push)
         return -1;

@@ -11,6 +11,7 @@
 #include "VSearchDev.h"
 #include "Vex_HandleTable.h"
 #include "Vex_StartSteps.h"
+#include "cross_wait.h"
 #include "debug_log.h"
 #include "delivery_gate.h"
 #include "ipc_dev_config.h"
@@ -229,22 +230,12 @@ VexSearchHandle Vex_SearchDev_Create(void)
     return static_cast<VexSearchHandle>(const_cast<void *>(vex::ListHandle(search, HandleKind::Search)));
 }
 
-namespace {
-
-// The search object the calling thread is inside a result callback of, when handle names
-// it: that callback keeps it alive (its end waits for the search thread), and a reference
-// taken there could make the search thread the last holder, which cannot end itself.
-vex::VSearchDev *OwnCallbackSearch(VexSearchHandle handle)
-{
-    const vex::VSearchDev *current = vex::VSearchDev::CurrentCallbackSearch();
-    return current && current->HandleKey() == handle ? const_cast<vex::VSearchDev *>(current) : nullptr;
-}
-
-}  // namespace
-
 int Vex_SearchDev_Start(VexSearchHandle handle, int kind, const tSearchCallback *callback)
 {
-    if (vex::VSearchDev *own = OwnCallbackSearch(handle))
+    // From inside one of its own result callbacks the object is used without a reference:
+    // that callback keeps it alive (its end waits for the search thread), and a reference
+    // taken there could make the search thread the last holder, which cannot end itself.
+    if (vex::VSearchDev *own = vex::VSearchDev::CallbackSearch(handle))
         return own->Start(kind, callback);
     Held<vex::VSearchDev> search(handle, HandleKind::Search, HandleUse::Work, "Vex_SearchDev_Start");
     if (!search) {
@@ -256,11 +247,16 @@ int Vex_SearchDev_Start(VexSearchHandle handle, int kind, const tSearchCallback 
 
 int Vex_SearchDev_Release(VexSearchHandle handle)
 {
-    if (OwnCallbackSearch(handle)) {
+    if (vex::VSearchDev::CallbackSearch(handle)) {
         // Ending the searches here would make the search thread wait for itself.
         VS_LOG_ERR("Vex_SearchDev_Release from the search's own callback refused\n");
         return 0;
     }
+    // The last release ends the searches, waiting for their result callbacks under way;
+    // registered before the reference is taken, which the last one's end outlives.
+    vex::CrossWait crossing(__func__, {handle});
+    if (!crossing)
+        return 0;
     Held<vex::VSearchDev> search(handle, HandleKind::Search, HandleUse::GiveBack, nullptr);
     if (!search)
         return 0;

@@ -86,8 +86,8 @@ bool gDelivering = false;
 unsigned gDeliveringGen = 0;
 // Alarms dropped since the queue was last found full.
 int gDropped = 0;
-// True on the delivery thread inside a callback: a clear from there cannot wait for itself.
-thread_local bool tDelivering = false;
+// The owner of every alarm delivery, for the waits of the SDK's threads on each other.
+const void *const kAlarmDeliveries = &gAlarmMng;
 
 // The registration's generation, or false when no callback is registered.
 bool registered(unsigned *generation)
@@ -119,10 +119,8 @@ void drain(void *)
             gDelivering = true;
             gDeliveringGen = gGeneration;
         }
-        tDelivering = true;
-        vex::CallOut("the alarm callback", reg.callback, alarm.fromCamera ? alarm.deviceId.c_str() : nullptr,
+        vex::CallOut("the alarm callback", kAlarmDeliveries, reg.callback, alarm.fromCamera ? alarm.deviceId.c_str() : nullptr,
                      alarm.fromCamera ? alarm.ip.c_str() : nullptr, alarm.code, reg.userdata);
-        tDelivering = false;
         std::lock_guard<std::mutex> lk(gAlarmLock);
         gDelivering = false;
         gAlarmIdle.notify_all();
@@ -209,10 +207,15 @@ int ipc_dev_alarm_register(tAlarmCallback cb, void *user)
 int ipc_dev_alarm_clear(void)
 {
     std::unique_lock<std::mutex> lk(gAlarmLock);
+    // From inside the alarm callback, at any depth, the clear cannot wait for that callback.
+    const bool waits = gDelivering && !vex::DeliveringFor(kAlarmDeliveries);
+    vex::CrossWait crossing("Vex_ClearAlarmCallback", {waits ? kAlarmDeliveries : nullptr});
+    if (!crossing)
+        return 0;
     gAlarmMng = {nullptr, nullptr};
     gQueue.clear();
     const unsigned cleared = gGeneration++;
-    if (!tDelivering)
+    if (waits)
         gAlarmIdle.wait(lk, [cleared] { return !gDelivering || gDeliveringGen != cleared; });
     return 1;
 }
@@ -239,12 +242,18 @@ int ipc_dev_alarm_raise(int code)
 void ipc_dev_alarm_end_deliveries(void)
 {
     vs_scheduler_t *deliverer;
+    int dropped;
     {
         std::lock_guard<std::mutex> lk(gAlarmLock);
         gQueue.clear();
+        // Said now, and counted afresh from the next start on.
+        dropped = gDropped;
+        gDropped = 0;
         deliverer = gDeliverer;
         gDeliverer = nullptr;
     }
+    if (dropped > 0)
+        VS_LOG_ERR("%d alarms dropped while the alarm queue was full\n", dropped);
     if (!deliverer)
         return;
     // Joins the thread: a drain under way finds nothing more to deliver.

@@ -120,7 +120,13 @@ bool DecoderThread::End() {
 
 void DecoderThread::EndOnFinisher(vs_function_cb finish, void *decoder) {
     StopTicks();
-    // Without a finisher the decoder stays allocated: better a leak than a free under its
-    // own running code.
-    if (vs_finish_later(finish, decoder) != 0) VS_LOG_ERR("[decoder:%p] left undeleted\n", decoder);
+    // Handed over once the callback under way has returned: the finisher, which every
+    // decoder shares, then joins a thread that calls nobody. Without a finisher the decoder
+    // stays allocated: better a leak than a free under its own running code.
+    vs_scheduler_t *own;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        own = sched_;
+    }
+    if (vs_finish_after_callback(own, finish, decoder) != 0) VS_LOG_ERR("[decoder:%p] left undeleted\n", decoder);
 }

@@ -17,17 +17,17 @@ void stream_deliver_picture(const tStreamCallback *cb, int kind, const char *tex
             frame.data[i] = planes[i];
             frame.linesize[i] = linesizes[i];
         }
-        vex::CallOut("fnVideo", cb->fnVideo, &frame, cb->user);
+        vex::CallOut("fnVideo", cb, cb->fnVideo, &frame, cb->user);
     } else if (cb->fnEvent) {
         int code = STREAM_EVENT_UNPARSED;
         if (text) _alarm_parse_type(text, &code);
-        vex::CallOut("fnEvent", cb->fnEvent, code, cb->user);
+        vex::CallOut("fnEvent", cb, cb->fnEvent, code, cb->user);
     }
 }
 
 void stream_deliver_event(const tStreamCallback *cb, int code) {
     vex::GatePass pass(vex::PassKind::Delivery);
-    if (pass && cb->fnEvent) vex::CallOut("fnEvent", cb->fnEvent, code, cb->user);
+    if (pass && cb->fnEvent) vex::CallOut("fnEvent", cb, cb->fnEvent, code, cb->user);
 }
 
 void stream_deliver_pcm(const tStreamCallback *cb, const int16_t *samples, int bytes, int sampleRate,
@@ -35,5 +35,5 @@ void stream_deliver_pcm(const tStreamCallback *cb, const int16_t *samples, int b
     vex::GatePass pass(vex::PassKind::Delivery);
     if (!pass || !cb->fnAudio) return;
     tStreamAudioFrame frame{const_cast<int16_t *>(samples), bytes, sampleRate, bits};
-    vex::CallOut("fnAudio", cb->fnAudio, &frame, cb->user);
+    vex::CallOut("fnAudio", cb, cb->fnAudio, &frame, cb->user);
 }

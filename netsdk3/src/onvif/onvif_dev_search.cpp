@@ -47,7 +47,7 @@ void on_match(const tOnvifProbeMatch *m, void *user)
     r.onvif.nPort = m->port;
     r.searchType = SEARCH_TYPE_ONVIF;
     if (search->callback.fnResult)
-        vex::CallOut("an ONVIF search's fnResult", search->callback.fnResult, &r, search->callback.user);
+        vex::CallOut("an ONVIF search's fnResult", search, search->callback.fnResult, &r, search->callback.user);
 }
 
 void read_probes(tOnvifDevSearchMng *search)

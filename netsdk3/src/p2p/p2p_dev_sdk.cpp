@@ -367,7 +367,7 @@ int p2p_dev_search(const tSearchCallback *callback) {
         tSearchResult result{};
         memcpy(&result.cloud, &r, sizeof r);
         result.searchType = SEARCH_TYPE_CLOUD;
-        vex::CallOut("a cloud search's fnResult", callback->fnResult, &result, callback->user);
+        vex::CallOut("a cloud search's fnResult", callback, callback->fnResult, &result, callback->user);
     }
     return 1;
 }

@@ -10,11 +10,13 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <unordered_set>
 #include <vector>
 
 #include "common_tool.h"
+#include "cross_wait.h"
 #include "debug_log.h"
 #include "delivery_gate.h"
 #include "g711.h"
@@ -43,6 +45,15 @@ constexpr int kMaxReadsPerDrain = SHM_BUF_MAX_FRAMES;
 std::mutex g_lock;
 vs_scheduler_t *g_module = nullptr;
 std::unordered_set<tRecordMng *> g_handles;
+
+// The end of a stopped recording (its file closed, its thread joined, the handle freed) runs
+// on a thread of its own: the recording's thread may be inside a long report, and a join on
+// the module's one thread would hold up every other stop behind it.
+struct Ender {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+};
+std::vector<Ender> g_enders;  // under g_lock; joined once done, and all by the shutdown
 
 std::string base64_of(const uint8_t *data, int len) {
     char *out = nullptr;
@@ -191,7 +202,7 @@ static void vs_rec_report(tRecordMng *h, int code) {
         mute.reporting = true;
         mute.reporter = std::this_thread::get_id();
     }
-    vex::CallOut("a recording's report", h->fn, h->user, h, code);
+    vex::CallOut("a recording's report", h, h->fn, h->user, h, code);
     std::lock_guard<std::mutex> hold(mute.lock);
     mute.reporting = false;
     mute.done.notify_all();
@@ -525,8 +536,8 @@ int vs_rec_get_picture_counts(tRecordMng *h, int *written, int *lost) {
 }
 
 // Closes the file on the recording's thread and ends that thread; false (the recording
-// kept) when the thread did not end. Never asked on that thread: stops run on the module's
-// thread and the shutdown is refused in the recording's callback.
+// kept) when the thread did not end. Never asked on that thread: stops end on their own
+// enders and the shutdown is refused in the recording's callback.
 static bool vs_rec_finish(tRecordMng *h) {
     if (h->scheduler) {
         vs_run_function(h->scheduler, vs_rec_close_mp4, h, 0);
@@ -542,9 +553,51 @@ static bool vs_rec_finish(tRecordMng *h) {
     return true;
 }
 
+// Closes a stopped recording, joins its thread and frees it.
+static void vs_rec_end_stopped(tRecordMng *h) {
+    // Waits for the recording's thread, which delivers its reports.
+    vex::CrossWait ending("a recording's end", {h});
+    if (vs_rec_finish(h)) delete h;
+}
+
+// Joins enders taken out of the list, with no lock held.
+static void vs_rec_join(std::vector<Ender> &enders) {
+    for (Ender &ender : enders) ender.thread.join();
+    enders.clear();
+}
+
+// On the module's thread: hands the recording's end to an ender of its own, and joins the
+// enders that are done.
 static void vs_rec_stop(void *user) {
     tRecordMng *h = static_cast<tRecordMng *>(user);
-    if (vs_rec_finish(h)) delete h;
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::vector<Ender> finished;
+    bool started = true;
+    {
+        std::lock_guard<std::mutex> hold(g_lock);
+        for (auto at = g_enders.begin(); at != g_enders.end();) {
+            if (!at->done->load()) {
+                ++at;
+                continue;
+            }
+            finished.push_back(std::move(*at));
+            at = g_enders.erase(at);
+        }
+        try {
+            g_enders.push_back(Ender{std::thread([h, done] {
+                                         vs_rec_end_stopped(h);
+                                         done->store(true);
+                                     }),
+                                     done});
+        } catch (const std::system_error &) {
+            started = false;
+        }
+    }
+    vs_rec_join(finished);
+    if (!started) {
+        VS_LOG_ERR("[%p]recording ended on the recorder's thread: no thread for its end\n", (void *)h);
+        vs_rec_end_stopped(h);
+    }
 }
 
 int vs_stop_record_mp4(tRecordMng *h) {
@@ -615,6 +668,14 @@ int vs_rec_uninit(void) {
     }
     int result = s ? vs_delete_scheduler(s) : 0;
     if (result == -1) VS_LOG_ERR("vs_rec_uninit: the recorder thread did not end\n");
+    // The stops carried out so far have handed their ends over: their files are closed and
+    // their threads gone once these return.
+    std::vector<Ender> enders;
+    {
+        std::lock_guard<std::mutex> hold(g_lock);
+        enders.swap(g_enders);
+    }
+    vs_rec_join(enders);
     for (tRecordMng *h : running) {
         if (!vs_rec_finish(h)) continue;  // stays Ending: its stop frees nothing
         std::unique_lock<std::mutex> hold(g_lock);

@@ -156,7 +156,7 @@ void ipc_dev_search_handle_answer(tIPCDevSearchMng *search, const char *text, in
     result.searchType = SEARCH_TYPE_IPC;
     result.ipc.nDevKind = ipc_dev_search_device_kind(text);
     if (ipc_dev_search_parse_reply(text, &result) == 0 && search->callback.fnResult)
-        vex::CallOut("a camera search's fnResult", search->callback.fnResult, &result, search->callback.user);
+        vex::CallOut("a camera search's fnResult", search, search->callback.fnResult, &result, search->callback.user);
     VS_LOG_UI_TRACE("ackBuf [%s]", text);
 }
 

@@ -100,7 +100,7 @@ void handle_answer(tNVRDevSearchMng *search, int sock, const char *text, int len
     memset(&result, 0, sizeof result);
     result.searchType = SEARCH_TYPE_NVR;
     if (nvr_dev_search_parse_reply(text, &result) == 0 && search->callback.fnResult)
-        vex::CallOut("an NVR search's fnResult", search->callback.fnResult, &result, search->callback.user);
+        vex::CallOut("an NVR search's fnResult", search, search->callback.fnResult, &result, search->callback.user);
 }
 
 // Receive loop, a long task of the search thread; ends when the stop flag is set.

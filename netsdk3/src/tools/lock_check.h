@@ -12,6 +12,8 @@
 // and the checks pass.
 #pragma once
 
+#include "cross_wait.h"
+
 namespace vex {
 
 // The SDK locks the calling thread holds.
@@ -33,12 +35,14 @@ void MarkNoCallbackThread(const char *owner);
 // SDK's shutdown has closed the gate and the last one has ended).
 void CheckNoLockWhileWaiting(const char *what, int own = 0);
 
-// Calls fn(args...), a caller's function, for delivery what: the one way a delivery reaches
-// its caller, so the check above sits at the call itself.
+// Calls fn(args...), a caller's function, for delivery what of owner (the object whose
+// callback it is): the one way a delivery reaches its caller, so the check above sits at
+// the call itself, and the thread is known to be inside owner's callback while it runs.
 template <class Fn, class... Args>
-void CallOut(const char *what, Fn &&fn, Args &&...args)
+void CallOut(const char *what, const void *owner, Fn &&fn, Args &&...args)
 {
     CheckNoLockAcrossCallback(what);
+    DeliveryMark mark(owner);
     fn(static_cast<Args &&>(args)...);
 }
 

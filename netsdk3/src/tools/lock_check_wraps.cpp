@@ -132,6 +132,7 @@ int __wrap_pthread_cond_clockwait(pthread_cond_t *c, pthread_mutex_t *m, clockid
 int __wrap_pthread_join(pthread_t thread, void **result)
 {
     vex::CheckNoLockWhileWaiting(kJoin);
+    vex::ThreadWait wait(kJoin, thread);
     return __real_pthread_join(thread, result);
 }
 
@@ -157,6 +158,7 @@ int __wrap_uv_cond_timedwait(uv_cond_t *c, uv_mutex_t *m, uint64_t timeout)
 int __wrap_uv_thread_join(uv_thread_t *thread)
 {
     vex::CheckNoLockWhileWaiting(kJoin);
+    vex::ThreadWait wait(kJoin, *thread);
     return __real_uv_thread_join(thread);
 }
 
@@ -169,6 +171,7 @@ void __wrap__ZNSt18condition_variable4waitERSt11unique_lockISt5mutexE(std::condi
 void __wrap__ZNSt6thread4joinEv(std::thread *t)
 {
     vex::CheckNoLockWhileWaiting(kJoin);
+    vex::ThreadWait wait(kJoin, t->native_handle());
     __real__ZNSt6thread4joinEv(t);
 }
 

@@ -81,14 +81,14 @@ enum class Wake {
 void report_progress(tFirmwarePush* p, int percent)
 {
     if (p->cb.fnProgress) {
-        vex::CallOut("a push's fnProgress", p->cb.fnProgress, p->cb.user, p->self, percent);
+        vex::CallOut("a push's fnProgress", p, p->cb.fnProgress, p->cb.user, p->self, percent);
     }
 }
 
 void report_error(tFirmwarePush* p, int code)
 {
     if (p->cb.fnError) {
-        vex::CallOut("a push's fnError", p->cb.fnError, p->cb.user, p->self, code);
+        vex::CallOut("a push's fnError", p, p->cb.fnError, p->cb.user, p->self, code);
     }
 }
 
