@@ -527,14 +527,14 @@ TEST_F(Recorder, AStopFromAnotherThreadWaitsForTheReportUnderWay) {
         int reports = 0, afterStop = 0;
     } r;
     tRecordCallback cb = {[](void *user, void *, int) {
-                              Reports *r = static_cast<Reports *>(user);
-                              std::unique_lock<std::mutex> hold(r->m);
-                              r->reports++;
-                              r->afterStop += r->stopReturned.load();
-                              r->inside = true;
-                              r->changed.notify_all();
-                              r->changed.wait_for(hold, vs::test::kEventLimit, [&] { return r->release; });
-                              r->inside = false;
+                              Reports *rep = static_cast<Reports *>(user);
+                              std::unique_lock<std::mutex> hold(rep->m);
+                              rep->reports++;
+                              rep->afterStop += rep->stopReturned.load();
+                              rep->inside = true;
+                              rep->changed.notify_all();
+                              rep->changed.wait_for(hold, vs::test::kEventLimit, [&] { return rep->release; });
+                              rep->inside = false;
                           },
                           &r};
     tRecordMng *h = vs_start_record_mp4(dir.file("held-report.mp4").c_str(), rings.video, nullptr, &cb);
