@@ -393,6 +393,53 @@ TEST_F(AlarmTest, ClearDropsTheAlarmsStillWaiting)
     EXPECT_EQ(std::vector<int>{kMarker}, g_recorder.codes());
 }
 
+// Holds the thread that reads an alarm after it was decoded, before it is queued.
+struct DecodedHold {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool decoded = false, release = false, neverReleased = false;
+
+    static DecodedHold *current;
+    static void hook()
+    {
+        DecodedHold &h = *current;
+        std::unique_lock<std::mutex> g(h.lock);
+        h.decoded = true;
+        h.changed.notify_all();
+        if (!h.changed.wait_for(g, kEventLimit, [&] { return h.release; }))
+            h.neverReleased = true;
+    }
+};
+DecodedHold *DecodedHold::current = nullptr;
+
+// An alarm decoded for the registration before a clear and queued only after the clear and
+// a new registration belongs to the cleared one: the new registration never gets it.
+TEST_F(AlarmTest, AnAlarmReadBeforeTheClearIsNotDeliveredToTheNextRegistration)
+{
+    DecodedHold hold;
+    DecodedHold::current = &hold;
+    ipc_dev_alarm_set_decoded_hook(&DecodedHold::hook);
+    ipc_dev_alarm_register(record_alarm, &g_userA);
+    std::thread reader([] { ipc_dev_alarm_on_frame("CAM", "10.0.0.1", "TYPE=MOTIONDETECT"); });
+    {
+        std::unique_lock<std::mutex> g(hold.lock);
+        EXPECT_TRUE(hold.changed.wait_for(g, kEventLimit, [&] { return hold.decoded; }))
+            << "the reading thread never decoded the alarm";
+    }
+    ipc_dev_alarm_set_decoded_hook(nullptr);
+    ipc_dev_alarm_clear();
+    ipc_dev_alarm_register(record_alarm, &g_userB);
+    {
+        std::lock_guard<std::mutex> g(hold.lock);
+        hold.release = true;
+        hold.changed.notify_all();
+    }
+    reader.join();
+    EXPECT_FALSE(hold.neverReleased) << "the reading thread was held until the limit";
+    ASSERT_TRUE(marker_delivered()) << "the marker never came";
+    EXPECT_EQ(std::vector<int>{kMarker}, g_recorder.codes()) << "an alarm read before the clear was delivered after it";
+}
+
 // A callback may clear the registration itself without waiting for its own delivery; what
 // was queued behind it is dropped.
 void clearing_callback(const char *, const char *, int code, void *)

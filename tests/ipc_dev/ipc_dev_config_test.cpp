@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "config_manage.h"
+#include "held_answers.h"
 #include "ipc_dev_alarm.h"
 #include "ipc_dev_config.h"
 #include "ipc_dev_fixture.h"
@@ -21,6 +22,7 @@
 #include "rtsp_face.h"
 #include "settings_store.h"
 #include "talk_face.h"
+#include "thread_names.h"
 #include "unbuildable_writes.h"
 
 namespace vs::test {
@@ -33,7 +35,8 @@ protected:
     void SetUp() override
     {
         store_ = std::make_shared<SettingsStore>();
-        face_ = std::make_unique<CameraRtspFace>(store_);
+        held_ = std::make_shared<HeldAnswers>(store_);
+        face_ = std::make_unique<CameraRtspFace>(held_);
         tDevLoginParam p = camera_login("CAM-VXP", face_->port());
         ASSERT_EQ(0, ipc_dev_login(&p, &dev_));
         ASSERT_TRUE(state_becomes(dev_, 0, IPC_DEV_STATE_CONNECTED));
@@ -46,6 +49,7 @@ protected:
     }
 
     std::shared_ptr<SettingsStore> store_;
+    std::shared_ptr<HeldAnswers> held_;  // answers as the store, or held when told
     std::unique_ptr<CameraRtspFace> face_;
     tIPCDev* dev_ = nullptr;
 };
@@ -217,6 +221,52 @@ TEST_F(IpcDevConfig, ReconnectWhileCommandsRun)
     tNtpCfg ntp{};
     ntp.cfgSize = sizeof(ntp);
     EXPECT_TRUE(eventually([&] { return ipc_dev_config_get(dev_, IPC_CONF_GET_NTP, &ntp) == 0; }));
+}
+
+// A command waiting for its camera's answer keeps its session: a reconnect or a logout on
+// another thread closes that session only once the command has its answer, and the command
+// reads nothing freed meanwhile (the address sanitizer watches).
+TEST_F(IpcDevConfig, ACommandWaitingForItsAnswerKeepsItsSessionThroughItsEnd)
+{
+    struct End {
+        const char* name;
+        bool logout;  // else a reconnect
+    };
+    const End ends[] = {{"reconnect", false}, {"logout", true}};
+    int held = 0;
+    for (const End& end : ends) {
+        SCOPED_TRACE(end.name);
+        ASSERT_TRUE(state_becomes(dev_, 0, IPC_DEV_STATE_CONNECTED));
+        held_->hold();
+        std::atomic<int> result{1};
+        char reply[256] = "";
+        std::thread command([&] { result = ipc_dev_do_vxpcmd(dev_, "ntpcfg -act list", reply, sizeof reply, kEventLimitMs); });
+        ASSERT_TRUE(held_->wait_held(++held)) << "the camera never got the command";
+        std::atomic<pid_t> ender{0};
+        std::atomic<bool> ended{false};
+        tDevLoginParam p = camera_login("CAM-VXP", face_->port());
+        std::thread ending([&] {
+            ender = gettid();
+            if (end.logout)
+                ipc_dev_logout(dev_);
+            else
+                ipc_dev_stream_reconnect(dev_, &p);
+            ended = true;
+        });
+        // The answer is let go once the end has returned or waits.
+        EXPECT_TRUE(eventually([&] { return ended || (ender != 0 && thread_asleep(ender)); }))
+            << "the " << end.name << " neither returned nor waited";
+        const bool endedBeforeTheAnswer = ended;
+        held_->release();
+        command.join();
+        ending.join();
+        if (end.logout)
+            dev_ = nullptr;
+        EXPECT_FALSE(endedBeforeTheAnswer) << "the " << end.name << " returned while a command waited on its session";
+        EXPECT_EQ(0, result.load()) << "the command did not get its answer";
+        EXPECT_EQ(0, strncmp(reply, "[Success]", 9)) << reply;
+        EXPECT_FALSE(held_->held_too_long()) << "the answer was held until the event limit";
+    }
 }
 
 TEST(IpcDevConfigNotReady, CommandOnAFailedSessionIsRefused)

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 
 #include "event_limit.h"
@@ -36,18 +37,29 @@ namespace {
 ::testing::Environment *const kLayer =
     ::testing::AddGlobalTestEnvironment(new vs::test::LayerEnvironment({{ipc_dev_sdk_init, ipc_dev_sdk_uninit}}));
 
-// Holds the session's thread after each answer it hands over until the asker has returned.
+// Holds the session's thread after each answer it hands over until the asker has returned,
+// and (when asked to) the asker after sending each request until its answer is handed
+// over, so that the answer comes before the asker waits.
 struct AnswerGate {
     std::mutex m;
     std::condition_variable changed;
-    int answered = 0, returned = 0;
+    int handed = 0, returned = 0;
+    bool askerNeverReturned = false, answerNeverCame = false;
 
     static AnswerGate *current;
     static void on_answered() {
         AnswerGate &g = *current;
         std::unique_lock<std::mutex> hold(g.m);
-        g.changed.wait_for(hold, vs::test::kEventLimit, [&] { return g.returned > g.answered; });
-        ++g.answered;
+        ++g.handed;
+        g.changed.notify_all();
+        if (!g.changed.wait_for(hold, vs::test::kEventLimit, [&] { return g.returned >= g.handed; }))
+            g.askerNeverReturned = true;
+    }
+    static void on_asked() {
+        AnswerGate &g = *current;
+        std::unique_lock<std::mutex> hold(g.m);
+        if (!g.changed.wait_for(hold, vs::test::kEventLimit, [&] { return g.handed > g.returned; }))
+            g.answerNeverCame = true;
     }
     void asker_returned() {
         std::lock_guard<std::mutex> hold(m);
@@ -57,35 +69,60 @@ struct AnswerGate {
 };
 AnswerGate *AnswerGate::current = nullptr;
 
-TEST(IpcPlaybackPosition, AskedWhilePicturesPlay) {
-    media_test::TempDir dir;
-    std::string es = dir.file("clip.h264");
-    ASSERT_TRUE(media_test::make_stream(es, "-c:v libx264 -bf 0 -g 25 -x264-params aud=1 -f h264", 250, 160, 120, 25));
-    std::vector<vs::test::CameraPlaybackFace::Frame> frames;
-    for (const auto &au : media_test::split_access_units(media_test::read_file(es), false))
-        frames.push_back({au.bytes, au.key});
-    vs::test::CameraPlaybackFace cam(frames, 25, vs_test::private_loopback_address(), 554);
-    ASSERT_GT(cam.port(), 0);
-    tIPCDev dev{};
-    dev.channel = -1;
-    snprintf(dev.address, sizeof dev.address, "%s", vs_test::private_loopback_address().c_str());
-    media_test::StreamLog sink(true);
-    tStreamCallback cb = sink.callbacks(false);
-    tIPCPlaybackMng *pb = ipc_dev_playback_create(&dev, &cb, "rec/a.mp4");
-    ASSERT_NE(pb, nullptr);
-    ASSERT_EQ(ipc_dev_playback_play_video(pb, 1), 0);
-    ASSERT_TRUE(sink.wait([&] { return sink.md5s.size() >= 2; }));
-    AnswerGate gate;
-    AnswerGate::current = &gate;
-    static const playback_test_hooks kHooks{&AnswerGate::on_answered, nullptr};
-    playback_set_test_hooks(&kHooks);
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_GE(ipc_dev_playback_get_pos(pb), 0) << "request " << i;
-        gate.asker_returned();
+// A camera playing its clip, watched until its pictures come.
+class IpcPlaybackPosition : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string es = dir.file("clip.h264");
+        ASSERT_TRUE(media_test::make_stream(es, "-c:v libx264 -bf 0 -g 25 -x264-params aud=1 -f h264", 250, 160, 120, 25));
+        std::vector<vs::test::CameraPlaybackFace::Frame> frames;
+        for (const auto &au : media_test::split_access_units(media_test::read_file(es), false))
+            frames.push_back({au.bytes, au.key});
+        cam = std::make_unique<vs::test::CameraPlaybackFace>(frames, 25, vs_test::private_loopback_address(), 554);
+        ASSERT_GT(cam->port(), 0);
+        tIPCDev dev{};
+        dev.channel = -1;
+        snprintf(dev.address, sizeof dev.address, "%s", vs_test::private_loopback_address().c_str());
+        tStreamCallback cb = sink.callbacks(false);
+        pb = ipc_dev_playback_create(&dev, &cb, "rec/a.mp4");
+        ASSERT_NE(pb, nullptr);
+        ASSERT_EQ(ipc_dev_playback_play_video(pb, 1), 0);
+        ASSERT_TRUE(sink.wait([&] { return sink.md5s.size() >= 2; })) << "the first pictures never came";
+        AnswerGate::current = &gate;
     }
-    EXPECT_TRUE(sink.wait([&] { return sink.md5s.size() >= 10; })) << "the pictures went on";
-    ipc_dev_playback_delete(pb);
-    playback_set_test_hooks(nullptr);
+    void TearDown() override {
+        if (pb) ipc_dev_playback_delete(pb);
+        playback_set_test_hooks(nullptr);
+    }
+    // Asks the position three times under hooks; each answer must be had.
+    void ask(const playback_test_hooks &hooks) {
+        playback_set_test_hooks(&hooks);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_GE(ipc_dev_playback_get_pos(pb), 0) << "request " << i;
+            gate.asker_returned();
+        }
+        EXPECT_FALSE(gate.answerNeverCame) << "the asker was held: its answer was never handed over";
+        EXPECT_FALSE(gate.askerNeverReturned) << "the session's thread was held: the asker never returned";
+        EXPECT_TRUE(sink.wait([&] { return sink.md5s.size() >= 10; })) << "the pictures did not go on";
+    }
+
+    media_test::TempDir dir;
+    std::unique_ptr<vs::test::CameraPlaybackFace> cam;
+    media_test::StreamLog sink{true};
+    tIPCPlaybackMng *pb = nullptr;
+    AnswerGate gate;
+};
+
+TEST_F(IpcPlaybackPosition, AskedWhilePicturesPlay) {
+    static const playback_test_hooks kHooks{&AnswerGate::on_answered, nullptr, nullptr};
+    ask(kHooks);
+}
+
+// The answer is in before the asker waits: the asker returns without a wake-up, while the
+// session's thread still has its hand-over to end.
+TEST_F(IpcPlaybackPosition, AnsweredBeforeTheAskerWaits) {
+    static const playback_test_hooks kHooks{&AnswerGate::on_answered, nullptr, &AnswerGate::on_asked};
+    ask(kHooks);
 }
 
 }  // namespace

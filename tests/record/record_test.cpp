@@ -509,6 +509,72 @@ TEST_F(Recorder, StopFromItsOwnReportReturnsAndEndsTheRecording) {
     ASSERT_EQ(vs_rec_init(), 0);
 }
 
+// A report under way on the recording's thread when another thread stops the recording:
+// the stop returns only once that report has returned, and nothing is reported after it,
+// so the stopping thread may free what the callback uses at once.
+TEST_F(Recorder, AStopFromAnotherThreadWaitsForTheReportUnderWay) {
+    Source v = make_video(dir, Video::H264, 30, 10);
+    vs_disk_free_set_override(2047.9);  // the recording reports a full disk at once
+    Rings rings;
+    rings.describe(v, MEDIA_TYPE_G711U);
+    struct Reports {
+        std::mutex m;
+        std::condition_variable changed;
+        bool release = false;
+        // Read by the stopping thread without the lock, which the poll below holds.
+        std::atomic<bool> inside{false}, stopReturned{false};
+        std::atomic<bool> stopReturnedInside{false};  // the stop returned while a report still ran
+        int reports = 0, afterStop = 0;
+    } r;
+    tRecordCallback cb = {[](void *user, void *, int) {
+                              Reports *rep = static_cast<Reports *>(user);
+                              std::unique_lock<std::mutex> hold(rep->m);
+                              rep->reports++;
+                              rep->afterStop += rep->stopReturned.load();
+                              rep->inside = true;
+                              rep->changed.notify_all();
+                              rep->changed.wait_for(hold, vs::test::kEventLimit, [&] { return rep->release; });
+                              rep->inside = false;
+                          },
+                          &r};
+    tRecordMng *h = vs_start_record_mp4(dir.file("held-report.mp4").c_str(), rings.video, nullptr, &cb);
+    ASSERT_NE(h, nullptr);
+    std::vector<uint8_t> none;
+    rings.feed(v, none, 1.0, nullptr, 0, 5);
+    {
+        std::unique_lock<std::mutex> hold(r.m);
+        ASSERT_TRUE(r.changed.wait_for(hold, vs::test::kEventLimit, [&] { return r.inside.load(); }))
+            << "the recording's report never came";
+    }
+    std::atomic<pid_t> stopper{0};
+    std::atomic<int> stopResult{1};
+    std::thread stopping([&] {
+        stopper = gettid();
+        stopResult = vs_stop_record_mp4(h);
+        r.stopReturnedInside = r.inside.load();
+        r.stopReturned = true;
+        std::lock_guard<std::mutex> hold(r.m);
+        r.changed.notify_all();
+    });
+    // The report is let go once the stop has returned or waits.
+    bool stopWaitsOrReturned =
+        wait_until([&] { return r.stopReturned || (stopper.load() != 0 && thread_asleep(stopper.load())); });
+    {
+        std::unique_lock<std::mutex> hold(r.m);
+        r.release = true;
+        r.changed.notify_all();
+        EXPECT_TRUE(stopWaitsOrReturned) << "the stop neither returned nor waited while the report ran";
+        EXPECT_TRUE(r.changed.wait_for(hold, vs::test::kEventLimit, [&] { return r.stopReturned.load(); }))
+            << "the stop did not return once the report had returned";
+    }
+    stopping.join();
+    EXPECT_EQ(stopResult.load(), 0);
+    EXPECT_FALSE(r.stopReturnedInside) << "the stop returned while its recording's report still ran";
+    EXPECT_EQ(vs_rec_uninit(), 0);  // carries out the queued stop: the recording's thread is gone
+    EXPECT_EQ(r.afterStop, 0) << "reported after the stop had returned (" << r.reports << " reports)";
+    ASSERT_EQ(vs_rec_init(), 0);
+}
+
 // Whatever the machine's load does to the recording's thread, every picture of the
 // stream is either in the file or counted as lost, and the file decodes.
 TEST_F(Recorder, AccountsForEveryPictureBesideABusyNeighbour) {

@@ -171,6 +171,13 @@ TEST(LockCheck, DeliveriesRefusedByTheClosedGateLetWaitsPass)
 }
 
 // What each death test does in its child.
+void CallOutWithALockHeld()
+{
+    std::mutex m;
+    std::lock_guard<std::mutex> hold(m);
+    vex::CallOut("a test's fnVideo", [] {});
+}
+
 void CallOutWithTwoLocksHeld()
 {
     std::mutex m;
@@ -236,6 +243,11 @@ protected:
 };
 
 TEST_F(LockCheckDeathTest, ACallbackEnteredWithALockHeldAborts)
+{
+    EXPECT_DEATH(CallOutWithALockHeld(), "lock check: a test's fnVideo entered holding 1 SDK lock\\(s\\)");
+}
+
+TEST_F(LockCheckDeathTest, ACallbackEnteredWithTwoLocksHeldAbortsCountingBoth)
 {
     EXPECT_DEATH(CallOutWithTwoLocksHeld(), "lock check: a test's fnVideo entered holding 2 SDK lock\\(s\\)");
 }

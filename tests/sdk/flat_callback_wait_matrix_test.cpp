@@ -341,7 +341,8 @@ protected:
         static const playback_test_hooks hooks = {nullptr, [] {
                                                       self->sessionThreadCamera_ = self->cameras_->find(
                                                           [](const vs_scheduler_t* t) { return vs_scheduler_is_self(t) != 0; });
-                                                  }};
+                                                  },
+                                                  nullptr};
         playback_set_test_hooks(&hooks);
     }
 

@@ -633,7 +633,8 @@ TEST_F(CallsFromCallbacks, ACameraOnThePlaybacksSessionThreadAnswersInsideItsEve
                                                   for (VRTSPCliSession* s : sessions)
                                                       if (vs_scheduler_is_self(s->scheduler))
                                                           failedOn = s->scheduler;
-                                              }};
+                                              },
+                                              nullptr};
     playback_set_test_hooks(&hooks);
 
     struct Run {

@@ -1,5 +1,6 @@
 #include "ipc_dev_alarm.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -88,6 +89,8 @@ unsigned gDeliveringGen = 0;
 int gDropped = 0;
 // The owner of every alarm delivery, for the waits of the SDK's threads on each other.
 const void *const kAlarmDeliveries = &gAlarmMng;
+
+std::atomic<void (*)(void)> gDecodedHook{nullptr};
 
 // The registration's generation, or false when no callback is registered.
 bool registered(unsigned *generation)
@@ -226,10 +229,15 @@ int ipc_dev_alarm_on_frame(const char *deviceId, const char *ip, const char *fra
     if (!registered(&generation))
         return 1;
     int code = 0;
-    if (_alarm_parse_type(frame, &code) == 0 && code > ALARM_TYPE_KVT_STREAMERR)
+    if (_alarm_parse_type(frame, &code) == 0 && code > ALARM_TYPE_KVT_STREAMERR) {
+        if (void (*hook)(void) = gDecodedHook.load())
+            hook();
         enqueue({true, deviceId ? deviceId : "", ip ? ip : "", code}, generation);
+    }
     return 1;
 }
+
+void ipc_dev_alarm_set_decoded_hook(void (*fn)(void)) { gDecodedHook.store(fn); }
 
 int ipc_dev_alarm_raise(int code)
 {

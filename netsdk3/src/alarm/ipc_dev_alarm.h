@@ -66,6 +66,9 @@ int ipc_dev_alarm_raise(int code);
 // more): drops what waits and ends the delivery thread. The next alarm queued after a new
 // start makes it again. Not from the alarm callback (the shutdown is refused there).
 void ipc_dev_alarm_end_deliveries(void);
+// Tests: fn (null for none) runs on the reading thread once a frame was decoded for the
+// registration of that moment, before its alarm is queued.
+void ipc_dev_alarm_set_decoded_hook(void (*fn)(void));
 
 #ifdef __cplusplus
 }

@@ -33,6 +33,25 @@ struct ParamRequest {
     std::condition_variable *cv;
 };
 
+// The lock of a parameter request's hand-over: once it is released the request may be gone.
+// A test holds the session's thread at once after each release.
+class HandOverLock {
+public:
+    explicit HandOverLock(std::mutex &lock) : m_hold(lock) {}
+    ~HandOverLock() {
+        if (m_hold.owns_lock()) unlock();
+    }
+    HandOverLock(const HandOverLock &) = delete;
+    HandOverLock &operator=(const HandOverLock &) = delete;
+    void unlock() {
+        m_hold.unlock();
+        if (const playback_test_hooks *hooks = g_hooks.load(); hooks && hooks->answered) hooks->answered();
+    }
+
+private:
+    std::unique_lock<std::mutex> m_hold;
+};
+
 }  // namespace
 
 PlaybackStream::PlaybackStream(const Kind &kind, const tStreamCallback *callback) : m_kind(kind) {
@@ -187,6 +206,7 @@ int PlaybackStream::Ask(int kind, const char *text, char *answer, size_t answerS
         return -1;
     }
     if (m_kind.setsInFrames) VS_LOG_INFO("[%p]sync wait do param : %s...!\n", (void *)this, text);
+    if (const playback_test_hooks *hooks = g_hooks.load(); hooks && hooks->asked) hooks->asked();
     std::unique_lock<std::mutex> lk(m_replyLock);
     bool answered = m_replyCv.wait_for(lk, std::chrono::milliseconds(kParamWaitMs),
                                        [&] { return req.done || m_failed || m_closing; }) &&
@@ -380,14 +400,11 @@ void PlaybackStream::OnRingRequest(void *user) {
 
 void PlaybackStream::OnParamReply(void *user, const char *body, int timedOut) {
     auto *req = static_cast<ParamRequest *>(user);
-    {
-        std::lock_guard<std::mutex> g(*req->lock);
-        req->timedOut = timedOut != 0;
-        if (!timedOut && body) snprintf(req->answer, sizeof req->answer, "%s", body);
-        req->done = true;
-        // Woken under the lock: once it is released the waiting request may return, and it
-        // lives on that caller's stack.
-        req->cv->notify_all();
-    }
-    if (const playback_test_hooks *hooks = g_hooks.load(); hooks && hooks->answered) hooks->answered();
+    HandOverLock g(*req->lock);
+    req->timedOut = timedOut != 0;
+    if (!timedOut && body) snprintf(req->answer, sizeof req->answer, "%s", body);
+    req->done = true;
+    // Woken under the lock: once it is released the waiting request may return, and it
+    // lives on that caller's stack.
+    req->cv->notify_all();
 }

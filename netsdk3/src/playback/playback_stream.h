@@ -111,7 +111,9 @@ private:
 // Points where a test holds a thread; none is set in the program.
 struct playback_test_hooks {
     void (*answered)(void);  // on the session's thread: a parameter request's answer was handed over
+                             // and its lock released
     void (*failed)(void);    // on the session's thread: the session failed, its event not posted yet
+    void (*asked)(void);     // on the asking thread: a parameter request was sent, its wait not begun
 };
 // hooks (null for none) must stay valid until replaced.
 void playback_set_test_hooks(const playback_test_hooks *hooks);

@@ -1,8 +1,10 @@
 // The threads of this process by name (as the scheduler and the libraries name them), for
-// tests that show a component leaves no thread behind.
+// tests that show a component leaves no thread behind, and a thread's state, for tests that
+// show a call waits.
 #pragma once
 
 #include <dirent.h>
+#include <sys/types.h>
 
 #include <cstdio>
 #include <cstring>
@@ -27,4 +29,19 @@ inline int threads_named(const char *prefix)
     }
     closedir(tasks);
     return n;
+}
+
+// Whether thread tid of this process sleeps (state S: it waits for a lock, a condition or
+// input). A thread that stays blocked is seen asleep at once; false also when it is gone.
+inline bool thread_asleep(pid_t tid)
+{
+    char line[512] = {};
+    FILE *stat = fopen(("/proc/self/task/" + std::to_string(tid) + "/stat").c_str(), "r");
+    if (!stat)
+        return false;
+    bool read = fgets(line, sizeof line, stat) != nullptr;
+    fclose(stat);
+    // "tid (name) S ...": the state follows the last parenthesis.
+    const char *close = read ? strrchr(line, ')') : nullptr;
+    return close && close[1] == ' ' && close[2] == 'S';
 }
