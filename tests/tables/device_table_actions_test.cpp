@@ -47,8 +47,8 @@ public:
     ~MenuWatch() override { qApp->removeEventFilter(this); }
     bool shown() const { return shown_ != nullptr; }
     // Once the menu has closed: true when the window system has taken its window down. A
-    // menu shown again before that (the next gesture of the test comes without a pause) is
-    // closed by the late notice of its previous hiding.
+    // menu shown again before that (the next gesture of the test comes without a pause)
+    // takes in the late notices of its previous hiding, and may close at them.
     bool takenDown() const {
         QWindow *window = shown_ != nullptr ? shown_->windowHandle() : nullptr;
         return window == nullptr || !window->isExposed();
@@ -118,6 +118,9 @@ public:
         opening = read                ? QString("a menu of %1 entries was read").arg(entries.size())
                   : watch.shown() ? QString("a menu was shown, but closed before it was read")
                                   : QString("no menu was shown");
+        // Everything the window system says about the closed menu (its hiding, the grabs
+        // and focus it gave back) is taken in before the next gesture.
+        QGuiApplication::sync();
         if (!QTest::qWaitFor([&] { return watch.takenDown(); }, kEventLimitMs))
             opening += ", and its window stayed up after it closed";
         return entries;
