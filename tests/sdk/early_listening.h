@@ -48,11 +48,15 @@ inline void listen_before_the_description(vs_test::GstRtspServer& server, LogCat
         // "Playing" comes once a stream's video decoder has taken its ring, which is when
         // the audio ring of the stream's description reaches its audio side.
         ASSERT_TRUE(eventually(
-            [&] { return withdrawn.has_event(STREAM_EVENT_PLAYING) && silent.has_event(STREAM_EVENT_PLAYING); }));
+            [&] { return withdrawn.has_event(STREAM_EVENT_PLAYING) && silent.has_event(STREAM_EVENT_PLAYING); }))
+            << "audio is heard, but \"playing\" came " << (withdrawn.has_event(STREAM_EVENT_PLAYING) ? "" : "not ")
+            << "to the withdrawn stream and " << (silent.has_event(STREAM_EVENT_PLAYING) ? "" : "not ")
+            << "to the silent one";
         EXPECT_EQ(1, Vex_DevStream_EnableAudio(heardStream, 1));  // asked again
         // Five more audio periods: a decoder listening by mistake would have heard as well.
         const int heardBefore = heard.audioBlocks();
-        ASSERT_TRUE(eventually([&] { return heard.audioBlocks() >= heardBefore + 5; }));
+        ASSERT_TRUE(eventually([&] { return heard.audioBlocks() >= heardBefore + 5; }))
+            << "the audio stopped at block " << heard.audioBlocks() << ", " << heardBefore + 5 << " awaited";
         EXPECT_EQ(0, withdrawn.audioBlocks());
         EXPECT_EQ(0, silent.audioBlocks());
 

@@ -200,7 +200,8 @@ protected:
             snprintf(rq.path, sizeof rq.path, "%s", (dir_.path() + "/device.mp4").c_str());
             t.recordCb = t.sink.record_callback();
             VexRecordHandle rec = nullptr;
-            ASSERT_TRUE(eventually([&] { return (rec = Vex_Dev_StartRecord(subject.device(), &rq, &t.recordCb)) != nullptr; }));
+            ASSERT_TRUE(eventually([&] { return (rec = Vex_Dev_StartRecord(subject.device(), &rq, &t.recordCb)) != nullptr; }))
+                << "every start of the device's recording was refused";
             t.record = rec;
             break;
         }
@@ -303,15 +304,19 @@ protected:
             const size_t refusals = log().count_containing(" callback refused");
             const size_t line = want.refusal ? log().count_containing(want.refusal) : 0;
             std::atomic<int> result{kNone};
+            CallInCallback progress;
             in_next(cell.row, subject, sink, dir_.path() + "/snapshot.jpg", [&] {
+                progress.callback_came();
+                progress.call_made();
                 const int r = call_inside(cell.call, subject, sink, t);
                 VS_LOG_UI_TRACE("%s\n", mark.c_str());
                 result = r;
+                progress.returned();
             });
-            if (!eventually([&] { return result != kNone; }))
-                watchdog.hung("the call from the callback did not return");
+            progress.wait_returned(watchdog, sink);
             EXPECT_EQ(want.result, result.load());
-            EXPECT_TRUE(log().wait_contains(mark));  // a refusal's line comes before it
+            // A refusal's line comes before it.
+            EXPECT_TRUE(log().wait_contains(mark)) << "the call returned, but its line never came back";
             if (want.refusal) {
                 EXPECT_EQ(line + 1, log().count_containing(want.refusal)) << want.refusal;
                 EXPECT_EQ(refusals + 1, log().count_containing(" callback refused"));

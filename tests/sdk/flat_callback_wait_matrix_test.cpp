@@ -627,22 +627,24 @@ protected:
         static int marks = 0;
         const std::string mark = "wait matrix: " + name + " returned " + std::to_string(++marks);
         const std::string jpgInside = dir_.path() + "/inside-" + std::to_string(marks) + ".jpg";
-        std::atomic<bool> done{false};
+        CallInCallback progress;
         Answer inside;
         Device device;
         in_next(row(), *subject_, *sink_, dir_.path() + "/event.jpg", [&] {
+            progress.callback_came();
             device = device_for(target_of(call));
             // A recording reports the renewal of its device's connection: the call is made
             // once the device is connected again (on another thread), still inside the report.
             if (row().source == Source::Recording && target_of(call) == Target::Own)
                 eventually([&] { return Vex_Dev_GetState(device.dev) == VEX_STATE_CONNECTED; });
+            progress.call_made();
             inside = run(call, device, jpgInside);
             VS_LOG_UI_TRACE("%s\n", mark.c_str());
-            done = true;
+            progress.returned();
         });
-        if (!eventually([&] { return done.load(); }))
-            watchdog.hung("the call from the callback did not return");
-        EXPECT_TRUE(log().wait_contains(mark));  // a refusal's line comes before it
+        progress.wait_returned(watchdog, *sink_);
+        // A refusal's line comes before it.
+        EXPECT_TRUE(log().wait_contains(mark)) << "the call returned, but its line never came back";
         if (target_of(call) != Target::None) {
             ASSERT_NE(nullptr, device.dev) << "no device for the call";
         }

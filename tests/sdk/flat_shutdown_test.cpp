@@ -188,7 +188,9 @@ private:
         if (std::this_thread::get_id() != logoutThread_.load())
             return;
         unlisted_ = true;
-        EXPECT_TRUE(eventually([] { return vex::WaitingForGiveBacks() || threads_named("rtspclient") == 0; }));
+        EXPECT_TRUE(eventually([] { return vex::WaitingForGiveBacks() || threads_named("rtspclient") == 0; }))
+            << "the logout gave the last link back, but the camera layer's stop neither waited for give-backs "
+               "nor ended the RTSP client";
     }
 
     static constexpr ipc_dev_test_hooks kHooks{stopping, unlisted};
@@ -219,7 +221,8 @@ private:
     static void opening()
     {
         held_ = true;
-        EXPECT_TRUE(eventually([] { return returned_.load() || vex::ClosingWaitsForPasses(); }));
+        EXPECT_TRUE(eventually([] { return returned_.load() || vex::ClosingWaitsForPasses(); }))
+            << "the open began its work, but the shutdown neither waited for it nor returned";
         returnedWhileHeld_ = returned_.load();
     }
 
@@ -415,7 +418,7 @@ protected:
         } else {
             const std::string mark = "shutdown table: open beside the shutdown refused " + row_name(GetParam());
             VS_LOG_UI_TRACE("%s\n", mark.c_str());
-            ASSERT_TRUE(log().wait_contains(mark));
+            ASSERT_TRUE(log().wait_contains(mark)) << "the open returned nothing, and the test's own line after it never came back";
             EXPECT_LT(refusedBefore, log().count_containing(refused)) << "the open gave nothing and logged no refusal";
         }
         EXPECT_EQ(0, second.late()) << "callbacks of the stream opened beside the shutdown came after it";
@@ -433,7 +436,8 @@ protected:
             fn();
         });
         go = true;
-        EXPECT_TRUE(eventually([&] { return started && underWay(); }));
+        EXPECT_TRUE(eventually([&] { return started && underWay(); }))
+            << (started ? "the other thread started, but its work was not under way" : "the other thread never started");
         shut_down(sink);
         other.join();
     }
@@ -446,26 +450,37 @@ protected:
             subject.let_peer_send();
             break;
         case Order::CloseBeside:
-            if (has_callback(GetParam().kind)) {
-                // A callback under way, which the close waits for, while the shutdown comes.
-                subject.in_next_callback(sink, [this] {
-                    inside_ = true;
-                    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-                    inside_ = false;
-                });
-                ASSERT_TRUE(eventually([&] { return inside_.load(); }));
+            if (!has_callback(GetParam().kind)) {
+                beside_the_shutdown(sink, [&] { subject.close(); }, [&] { return subject.closing(); });
+                break;
             }
-            beside_the_shutdown(sink, [&] { subject.close(); }, [&] { return subject.closing(); });
+            // A callback under way, which the close waits for, while the shutdown comes: it
+            // runs until the shutdown has begun, so the close (asked for before the shutdown,
+            // and kept waiting by it) and the shutdown both find it running.
+            subject.in_next_callback(sink, [this] {
+                inside_ = true;
+                result_ = eventually([&] { return shutdown_begun(log()); }) ? 1 : 0;
+            });
+            if (!eventually([&] { return inside_.load(); }))
+                watchdog.hung("the callback to close beside never came (" + sink.progress() + ")");
+            beside_the_shutdown(sink, [&] { subject.close(); }, [] { return true; });
+            EXPECT_EQ(1, result_.load()) << "the callback came, but the shutdown did not begin while it ran";
             break;
         case Order::CloseFromCallback:
-            subject.in_next_callback(sink, [&] { result_ = subject.close_from_callback(); });
-            ASSERT_TRUE(eventually([&] { return result_ != kNone; }));
+            subject.in_next_callback(sink, [&] {
+                inside_ = true;
+                result_ = subject.close_from_callback();
+            });
+            if (!eventually([&] { return result_ != kNone; }))
+                watchdog.hung(inside_ ? "the close from the callback did not return"
+                                      : "the callback to close from never came (" + sink.progress() + ")");
             EXPECT_EQ(0, result_.load());  // refused: nothing done
             shut_down(sink);
             break;
         case Order::ShutdownFromCallback:
         case Order::ShutdownFromAudio: {
             auto ask = [this] {
+                inside_ = true;
                 result_ = Vex_Device_UnInit();
                 second_ = Vex_Device_Init();
             };
@@ -474,11 +489,16 @@ protected:
                 sink.in_next_audio(ask);
             else
                 subject.in_next_callback(sink, ask);
-            if (!eventually([&] { return second_ != kNone; }))
-                watchdog.hung("the shutdown asked for from a callback did not return");
+            if (!eventually([&] { return second_ != kNone; })) {
+                watchdog.hung(!inside_             ? "the callback to ask from never came (" + sink.progress() + ")"
+                              : result_ == kNone ? "the shutdown asked for from a callback did not return"
+                                                 : "the start asked for from a callback did not return");
+            }
             EXPECT_EQ(VEX_INIT_FAILED, second_.load());
-            EXPECT_TRUE(log().wait_contains("Vex_Device_UnInit from a callback refused"));
-            EXPECT_TRUE(log().wait_contains("Vex_Device_Init from a callback refused"));
+            EXPECT_TRUE(log().wait_contains("Vex_Device_UnInit from a callback refused"))
+                << "the shutdown from a callback returned, but its refusal's line never came";
+            EXPECT_TRUE(log().wait_contains("Vex_Device_Init from a callback refused"))
+                << "the start from a callback returned, but its refusal's line never came";
             if (result_ == VEX_INIT_FAILED)
                 EXPECT_TRUE(subject.still_calls_back(sink)) << "the refused shutdown stopped the callbacks";
             else
@@ -503,9 +523,10 @@ protected:
                 second_ = Vex_Dev_Logout(again);
             });
             if (!eventually([&] { return inside_.load(); }))
-                watchdog.hung("no callback came");
+                watchdog.hung("the callback to log in from never came (" + sink.progress() + ")");
             shut_down(sink);
-            EXPECT_EQ(1, result_.load()) << "the login from the callback gave no handle";
+            EXPECT_EQ(1, result_.load()) << (result_ == kNone ? "the callback came, but the shutdown did not begin while it ran"
+                                                              : "the login from the callback gave no handle");
             EXPECT_EQ(0, second_.load());
             break;
         case Order::CallsAfter:
@@ -563,7 +584,8 @@ protected:
                 });
                 EXPECT_EQ(VEX_INIT_FAILED, Vex_Device_Init());
             }
-            EXPECT_TRUE(log().wait_contains("Vex_Device_Init: the playbacks failed to start"));
+            EXPECT_TRUE(log().wait_contains("Vex_Device_Init: the playbacks failed to start"))
+                << "the start failed, but not with the failing step's line";
             expect_no_sdk_thread();
             expect_refused(log(), "Vex_DevStream_Open",
                            [] { EXPECT_EQ(nullptr, Vex_DevStream_Open(nullptr, STREAM_TYPE_MAIN, nullptr)); });
@@ -578,7 +600,8 @@ protected:
                 CloudStopHeld hold([&] {
                     start = std::thread(
                         [&] { created = Vex_Cloud_CreateSession(1, 1, "installer", "password"); });
-                    EXPECT_TRUE(eventually([&] { return CloudStopHeld::waits() > 0 || created != kNone; }));
+                    EXPECT_TRUE(eventually([&] { return CloudStopHeld::waits() > 0 || created != kNone; }))
+                        << "the session's start neither waited for the end under way nor returned";
                 });
                 EXPECT_EQ(0, Vex_Cloud_Exit());
                 start.join();
@@ -600,7 +623,8 @@ protected:
                         EXPECT_EQ(0, Vex_Cloud_Exit());
                         secondDone = true;
                     });
-                    EXPECT_TRUE(eventually([&] { return CloudStopHeld::waits() > 0 || secondDone; }));
+                    EXPECT_TRUE(eventually([&] { return CloudStopHeld::waits() > 0 || secondDone; }))
+                        << "the second end neither waited for the first nor returned";
                 });
                 EXPECT_EQ(0, Vex_Cloud_Exit());
                 second.join();

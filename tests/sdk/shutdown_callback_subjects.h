@@ -223,7 +223,8 @@ public:
         ASSERT_EQ(1, Vex_SearchDev_Start(search, SEARCH_TYPE_IPC, &cb_));
         ASSERT_TRUE(eventually([&] { return sink.record_events() > 0; })) << "the camera's answer did not come";
         // The search's own port, from its request (recorded once the site had answered it).
-        ASSERT_TRUE(eventually([&] { return search_requests().size() > requests; }));
+        ASSERT_TRUE(eventually([&] { return search_requests().size() > requests; }))
+            << "the camera answered, but the site never noted the search's request";
         port_ = local_port(search_requests().back());
         ASSERT_GT(port_, 0);
     }

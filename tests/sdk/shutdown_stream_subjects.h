@@ -39,7 +39,8 @@ public:
         ASSERT_NE(nullptr, opened_);
         stream_ = opened_;
         EXPECT_EQ(1, Vex_DevStream_EnableAudio(opened_, 1));
-        ASSERT_TRUE(eventually([&] { return sink.pictures() >= 5; }));
+        ASSERT_TRUE(eventually([&] { return sink.pictures() >= 5; }))
+            << "the stream opened, but its pictures did not come (" << sink.progress() << ")";
     }
     void close() override
     {
@@ -208,7 +209,8 @@ public:
         const int accepted = linkv_control::accepted(handle);
         EXPECT_TRUE(eventually([&] {
             return !linkv_control::is_open(handle) || linkv_control::delivered(handle) >= delivered + 3;
-        }));
+        })) << "the library kept the stream open but delivered " << linkv_control::delivered(handle) - delivered
+            << " frames of 3";
         EXPECT_EQ(accepted, linkv_control::accepted(handle)) << "frames the cloud layer took in after the shutdown";
     }
     void audio_period_change(StreamSink& sink, const Watchdog& watchdog) override
@@ -218,10 +220,12 @@ public:
         ASSERT_GT(change_, 0);
         const int handle = handles[0], loop = static_cast<int>(media_.size()), change = change_;
         std::atomic<int> switched{-2};
+        std::atomic<bool> came{false};
         // Held until the library's next frame is the first at 16 kHz and a while beyond (it is
         // due 40 ms later), so the data thread meets the period change while this callback
         // runs; then listening is switched on again from here.
-        sink.in_next_audio([&switched, handle, loop, change, this] {
+        sink.in_next_audio([&switched, &came, handle, loop, change, this] {
+            came = true;
             const int d = linkv_control::delivered(handle);
             int at = d - d % loop + change;
             if (at < d)
@@ -231,7 +235,8 @@ public:
             switched = Vex_DevStream_EnableAudio(opened_, 1);
         });
         if (!eventually([&] { return switched != -2; }))
-            watchdog.hung("the audio callback switching listening did not return");
+            watchdog.hung(came ? "the audio callback switching listening did not return"
+                               : "the audio callback to switch listening never came (" + sink.progress() + ")");
         EXPECT_EQ(1, switched.load());
         const int blocks = sink.audioBlocks();
         if (!eventually([&] { return sink.audioBlocks() >= blocks + 20; }))
@@ -344,9 +349,12 @@ public:
         snprintf(rq.path, sizeof rq.path, "%s", mp4_.file("rec" + std::to_string(rounds_++) + ".mp4").c_str());
         cb_ = sink.record_callback();
         VexRecordHandle rec = nullptr;
-        ASSERT_TRUE(eventually([&] { return (rec = Vex_Dev_StartRecord(dev_, &rq, &cb_)) != nullptr; }));
+        ASSERT_TRUE(eventually([&] { return (rec = Vex_Dev_StartRecord(dev_, &rq, &cb_)) != nullptr; }))
+            << "the camera connected, but every start of its recording was refused";
         rec_ = rec;
-        ASSERT_TRUE(eventually([&] { return file_size(rq.path) > 20 * 1024; }));  // pictures are being written
+        // Pictures are being written.
+        ASSERT_TRUE(eventually([&] { return file_size(rq.path) > 20 * 1024; }))
+            << "the recording started, but its file stayed at " << file_size(rq.path) << " bytes";
     }
     void close() override
     {

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -88,6 +89,29 @@ private:
     std::thread thread_;
 };
 
+// How far a call made from inside a callback got: the callback came, the call was made, the
+// call returned. A wait for the return that times out names the step it stopped at.
+class CallInCallback {
+public:
+    void callback_came() { reached_ = kCallback; }
+    void call_made() { reached_ = kCall; }
+    void returned() { reached_ = kReturned; }
+    // Waits for the call to return; past the limit the watchdog ends the program, naming
+    // what was reached and what the sink had received.
+    void wait_returned(const Watchdog& watchdog, const StreamSink& sink) const
+    {
+        if (eventually([&] { return reached_ == kReturned; }))
+            return;
+        static const char* const kWhat[] = {"the callback never came", "the callback came, but the call was never made",
+                                            "the call from the callback did not return"};
+        watchdog.hung(std::string(kWhat[std::min<int>(reached_, kCall)]) + " (" + sink.progress() + ")");
+    }
+
+private:
+    enum Reached { kNothing, kCallback, kCall, kReturned };
+    std::atomic<int> reached_{kNothing};
+};
+
 // Expects call to be refused with one line holding reason ("<what> refused: <reason>"),
 // and to start no thread of the SDK that was not there before. The lines come in order:
 // a line of ours after the call tells when the refusal's line is due.
@@ -103,7 +127,7 @@ inline void expect_refused(LogCatcher& log, const std::string& what, const std::
     call();
     const std::string mark = "shutdown table: " + what + " done " + std::to_string(++calls);
     VS_LOG_UI_TRACE("%s\n", mark.c_str());
-    ASSERT_TRUE(log.wait_contains(mark));
+    ASSERT_TRUE(log.wait_contains(mark)) << what << " returned, but the test's own line after it never came back";
     EXPECT_EQ(before + 1, log.count_containing(line)) << line;
     for (size_t i = 0; i < sizeof kSdkThreads / sizeof kSdkThreads[0]; i++)
         EXPECT_EQ(threads[i], threads_named(kSdkThreads[i])) << kSdkThreads[i] << " after " << what;
@@ -117,7 +141,8 @@ inline void wait_schedulers_named(LogCatcher& log)
     static int marks = 0;
     const std::string mark = "shutdown table: schedulers made " + std::to_string(++marks);
     VS_LOG_UI_TRACE("%s\n", mark.c_str());
-    ASSERT_TRUE(log.wait_contains(mark));  // the start's lines come before it
+    // The start's lines come before it.
+    ASSERT_TRUE(log.wait_contains(mark)) << "the SDK started, but the test's own line after it never came back";
     const size_t made = log.count_containing("new scheduler:");
     EXPECT_TRUE(eventually([&] { return log.count_containing(" threadid:") >= made; }))
         << "scheduler threads of the SDK that never ran";
@@ -283,7 +308,8 @@ protected:
         ASSERT_EQ(0, pb_.load()->PlayAudio(true));
         if (feed)
             feed();
-        ASSERT_TRUE(eventually([&] { return sink.pictures() >= 5; }));
+        ASSERT_TRUE(eventually([&] { return sink.pictures() >= 5; }))
+            << "the playback opened, but its pictures did not come (" << sink.progress() << ")";
         if (!feed) {
             ASSERT_TRUE(eventually([&] { return sink.audioBlocks() >= 2; })) << "the recording's audio did not play";
         }

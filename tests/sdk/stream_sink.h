@@ -28,6 +28,14 @@ public:
         return {[](void* u, void*, int) { static_cast<StreamSink*>(u)->onRecordEvent(); }, this};
     }
     int record_events() const { return recordEvents_.load(); }
+    // What came so far, for a failure's message: "12 pictures, 3 audio blocks, 1 event, 0
+    // recording reports".
+    std::string progress() const
+    {
+        return std::to_string(pictures()) + " pictures, " + std::to_string(audioBlocks()) + " audio blocks, " +
+               std::to_string(events().size()) + " events, " + std::to_string(record_events()) +
+               " recording reports";
+    }
 
     // Keeps sum(picture) of every picture from now on.
     void keep_sums(std::function<std::string(const tStreamVideoFrame*)> sum)

@@ -5,7 +5,9 @@
 #include <QContextMenuEvent>
 #include <QDesktopWidget>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
+#include <QWindow>
 #include <QtTest>
 
 #include "event_limit.h"
@@ -38,6 +40,31 @@ const QStringList kCameraEntries = {"P2P",
 const QStringList kLightEntries = {"ForcedWhiteLight", "MandatoryInfraredLight", "ForcedLightsOff"};
 const QStringList kNvrEntries = {"P2P", "Set IP", "Factory", "Restart"};
 
+// Notes the menu shown while it lives.
+class MenuWatch : public QObject {
+public:
+    MenuWatch() { qApp->installEventFilter(this); }
+    ~MenuWatch() override { qApp->removeEventFilter(this); }
+    bool shown() const { return shown_ != nullptr; }
+    // Once the menu has closed: true when the window system has taken its window down. A
+    // menu shown again before that (the next gesture of the test comes without a pause)
+    // takes in the late notices of its previous hiding, and may close at them.
+    bool takenDown() const {
+        QWindow *window = shown_ != nullptr ? shown_->windowHandle() : nullptr;
+        return window == nullptr || !window->isExposed();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Show && qobject_cast<QMenu *>(watched) != nullptr)
+            shown_ = static_cast<QMenu *>(watched);
+        return false;
+    }
+
+private:
+    QPointer<QMenu> shown_;
+};
+
 // A shown table of one type with rows for the given devices, each also in the store.
 class Rows {
 public:
@@ -68,6 +95,8 @@ public:
     }
     QStringList OpenMenuAt(const QPoint &pos, const std::function<void(QMenu *)> &choose = {}) {
         QStringList entries;
+        MenuWatch watch;
+        bool read = false;
         QTimer probe;
         probe.setInterval(10);
         QObject::connect(&probe, &QTimer::timeout, [&] {
@@ -75,6 +104,7 @@ public:
             if (menu == nullptr)
                 return;
             probe.stop();
+            read = true;
             for (QAction *action : menu->actions())
                 entries << action->text();
             if (choose)
@@ -85,8 +115,19 @@ public:
         probe.start();
         QContextMenuEvent event(QContextMenuEvent::Mouse, pos, table.viewport()->mapToGlobal(pos));
         QApplication::sendEvent(table.viewport(), &event);
+        opening = read                ? QString("a menu of %1 entries was read").arg(entries.size())
+                  : watch.shown() ? QString("a menu was shown, but closed before it was read")
+                                  : QString("no menu was shown");
+        // Everything the window system says about the closed menu (its hiding, the grabs
+        // and focus it gave back) is taken in before the next gesture.
+        QGuiApplication::sync();
+        if (!QTest::qWaitFor([&] { return watch.takenDown(); }, kEventLimitMs))
+            opening += ", and its window stayed up after it closed";
         return entries;
     }
+
+    // How the last opening went: no menu, a menu that closed unread, or the menu read.
+    QString opening;
 
     TableFixture fixture;
     RecordingDialogFactory dialogs;
@@ -165,11 +206,13 @@ void DeviceTableActionsTest::menus() {
     Rows rows(tableType, {StoredCamera("A", "192.168.1.20", lightType), StoredCamera("B", "192.168.1.21")},
               {{"BASIC_CUSTOMIZATION", QString::number(customization)}});
     QVERIFY(rows.ready());
-    QCOMPARE(rows.OpenMenu(0), entries);
+    const QStringList first = rows.OpenMenu(0);
+    QVERIFY2(first == entries, qPrintable("first row: " + rows.opening + ": " + first.join(", ")));
     // The conditional entries were for that opening only.
     const QStringList fixed = tableType == 0 ? kCameraEntries + (customization == 1 ? QStringList{"Debug"} : QStringList{})
                                              : entries;
-    QCOMPARE(rows.OpenMenu(1), fixed);
+    const QStringList second = rows.OpenMenu(1);
+    QVERIFY2(second == fixed, qPrintable("second row: " + rows.opening + ": " + second.join(", ")));
     QVERIFY(rows.requests.requests().isEmpty());
 }
 

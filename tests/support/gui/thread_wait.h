@@ -18,8 +18,9 @@ namespace vs::test {
 // False after timeoutMs, or when no such thread exists.
 inline bool WaitThreadsAsleep(const QString &prefix, int timeoutMs = kEventLimitMs) {
     const QDeadlineTimer deadline(timeoutMs);
+    int found = 0, asleep = 0;
     do {
-        int found = 0, asleep = 0;
+        found = asleep = 0;
         for (const QString &task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
             QFile comm("/proc/self/task/" + task + "/comm");
             if (!comm.open(QIODevice::ReadOnly) || !QString::fromUtf8(comm.readAll()).startsWith(prefix))
@@ -35,6 +36,11 @@ inline bool WaitThreadsAsleep(const QString &prefix, int timeoutMs = kEventLimit
             return true;
         QTest::qWait(5);
     } while (!deadline.hasExpired());
+    // What was reached, beside the caller's failure.
+    if (found == 0)
+        qWarning("no thread named %s* was found", qPrintable(prefix));
+    else
+        qWarning("%d of %d threads named %s* were asleep", asleep, found, qPrintable(prefix));
     return false;
 }
 
