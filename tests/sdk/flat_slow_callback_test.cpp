@@ -10,7 +10,10 @@
 //
 // A recording's report stops its own recording before it takes its time, as a program does
 // with a report that its recording ended: that stop is what the recorder's threads carry out
-// while the report still runs.
+// while the report still runs. One more row closes a cloud playback from its own picture
+// callback before that callback takes its time, while a camera playback is closed from its
+// own picture callback too: the other playback's decoder thread ends within the bound all
+// the same (the ends that a callback's own thread cannot carry out share one finisher).
 //
 // Left out, where the pair cannot exist: another alarm for the alarm rows (the process has one
 // alarm callback, the held one, whose alarms come in turn); another camera search for the
@@ -24,8 +27,10 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Vex_HandleTable.h"
 #include "callback_matrix_rows.h"
@@ -113,9 +118,31 @@ private:
     Clock::time_point began_, ended_;
 };
 
-class FlatSlowCallback : public FlatSdk, public ::testing::WithParamInterface<Row> {
+// A row of the callback matrix; gives_back: the held callback gives its own handle back
+// first.
+struct SlowRow {
+    std::string name;
+    Row row;
+    bool givesBack;
+};
+
+void PrintTo(const SlowRow& r, std::ostream* os) { *os << r.name; }
+
+std::vector<SlowRow> slow_rows()
+{
+    std::vector<SlowRow> rows;
+    for (const Row& r : kRows) {
+        rows.push_back({r.name, r, r.source == Source::Recording});
+        if (r.source == Source::CloudPlayback && r.callback == Callback::Picture)
+            rows.push_back({std::string(r.name) + "ClosesItself", r, true});
+    }
+    return rows;
+}
+
+class FlatSlowCallback : public FlatSdk, public ::testing::WithParamInterface<SlowRow> {
 protected:
-    const Row& row() const { return GetParam(); }
+    const Row& row() const { return GetParam().row; }
+    bool gives_back() const { return GetParam().givesBack; }
     bool alarm_row() const { return row().callback == Callback::Alarm; }
 
     // ---- the other handles ----
@@ -141,6 +168,10 @@ protected:
             alarm_->start(alarmSink_);
             ASSERT_FALSE(HasFatalFailure());
         }
+        if (gives_back() && is_playback(row().source)) {
+            playback_ = std::make_unique<PeerPlayback>(camera_, cameras_->camera().server_port());
+            ASSERT_FALSE(HasFatalFailure());
+        }
         if (row().source == Source::Search) {
             onvif_ = std::make_unique<OnvifDiscovery>();
         } else {
@@ -164,6 +195,7 @@ protected:
         if (search_)
             search_->give_back();
         onvif_.reset();
+        playback_.reset();
         cameras_.reset();
         EXPECT_EQ(0, streamSink_.late()) << "the other stream called back after its close had returned";
     }
@@ -285,6 +317,31 @@ protected:
         EXPECT_EQ(1, Vex_SearchDev_Release(search));
     }
 
+    // Another playback closed from its own picture callback: the close returns, and its
+    // video decoder's thread, which the close cannot end from inside its own callback, ends
+    // within the bound.
+    void other_playback_closes_itself(const Hold& hold)
+    {
+        if (!playback_)
+            return;
+        const char joinedLine[] = "[scheduler:vs_vdecoder]uv_loop_close";
+        const size_t joined = log().count_containing(joinedLine);
+        std::atomic<bool> closed{false};
+        playback_->sink().in_next_picture([&] {
+            playback_->playback().Close();
+            closed = true;
+        });
+        ASSERT_TRUE(eventually([&] { return closed.load(); })) << "the other playback's close never returned";
+        const auto returned = Clock::now();
+        const bool ended = eventually([&] { return log().count_containing(joinedLine) > joined; },
+                                      kStopEndsFileMs + kLoadRoomMs);
+        const long ms = ms_since(returned);
+        EXPECT_TRUE(ended && hold.holding())
+            << "the other playback's decoder thread "
+            << (ended ? "ended only after the held callback returned" : "was still running") << ", " << ms
+            << " ms after its close returned";
+    }
+
     // Every check, on a thread of the test's own, while the callback is held; then lets the
     // callback return.
     void check_others(Hold& hold)
@@ -296,6 +353,7 @@ protected:
         other_calls_answer(hold, left());
         other_alarm_arrives(hold);
         other_search_reports(hold, left());
+        other_playback_closes_itself(hold);
         hold.checks_done();
     }
 
@@ -314,12 +372,13 @@ protected:
     std::unique_ptr<Alarm> alarm_;
     std::unique_ptr<Search> search_;
     std::unique_ptr<OnvifDiscovery> onvif_;
+    std::unique_ptr<PeerPlayback> playback_;
     ::TempDir dir_{"vs-slow-callback"};
 };
 
 TEST_P(FlatSlowCallback, OtherHandlesGoOn)
 {
-    Watchdog watchdog(row().name);
+    Watchdog watchdog(GetParam().name);
     wait_schedulers_named(log());
     subject_ = make_subject(row(), *ns_);
     subject_->start(*sink_);
@@ -336,9 +395,11 @@ TEST_P(FlatSlowCallback, OtherHandlesGoOn)
             hold.checks_done();
     });
     in_next(row(), *subject_, *sink_, dir_.path() + "/event.jpg", [&] {
-        // A recording's report stops its own recording first (see the top).
-        if (row().source == Source::Recording)
+        // The held callback gives its own handle back first (see the top).
+        if (gives_back() && row().source == Source::Recording)
             subject_->close();
+        else if (gives_back())
+            static_cast<PlaybackSubject&>(*subject_).stop_playing();
         hold.inside();
     });
     checker.join();
@@ -358,8 +419,8 @@ TEST_P(FlatSlowCallback, OtherHandlesGoOn)
     subject_.reset();
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, FlatSlowCallback, ::testing::ValuesIn(kRows),
-                         [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(Rows, FlatSlowCallback, ::testing::ValuesIn(slow_rows()),
+                         [](const auto& test) { return test.param.name; });
 
 }  // namespace
 }  // namespace vs::test
