@@ -249,16 +249,16 @@ protected:
                       << " ms after the stop";
     }
 
-    void other_stream_delivers(const Hold& hold, int limitMs)
+    void other_stream_delivers(const Hold& hold)
     {
         const int pictures = streamSink_.pictures();
-        const bool came = eventually([&] { return streamSink_.pictures() >= pictures + 5; }, limitMs);
+        const bool came = eventually([&] { return streamSink_.pictures() >= pictures + 5; });
         EXPECT_TRUE(came && hold.holding())
             << "the other stream delivered " << streamSink_.pictures() - pictures << " pictures "
             << (hold.holding() ? "while the callback was held" : "by the time the held callback returned");
     }
 
-    void other_calls_answer(const Hold& hold, int limitMs)
+    void other_calls_answer(const Hold& hold)
     {
         tImageCfg image{};
         image.cfgSize = sizeof image;
@@ -273,7 +273,7 @@ protected:
         const std::string jpg = dir_.path() + "/other.jpg";
         const size_t written = count_snapshots();
         EXPECT_EQ(1, Vex_DevStream_CaptureJpg(stream_, jpg.c_str())) << "the other stream's snapshot";
-        const bool came = eventually([&] { return count_snapshots() > written; }, limitMs);
+        const bool came = eventually([&] { return count_snapshots() > written; });
         EXPECT_TRUE(came && hold.holding())
             << (came ? "the other stream's snapshot was written only after the held callback returned"
                      : "the other stream's snapshot was never written");
@@ -296,7 +296,7 @@ protected:
                      : "the other camera's alarm never arrived");
     }
 
-    void other_search_reports(const Hold& hold, int limitMs)
+    void other_search_reports(const Hold& hold)
     {
         if (search_) {
             const bool came = search_->still_calls_back(searchSink_);
@@ -310,7 +310,7 @@ protected:
         VexSearchHandle search = Vex_SearchDev_Create();
         ASSERT_NE(nullptr, search);
         EXPECT_EQ(1, Vex_SearchDev_Start(search, SEARCH_TYPE_ONVIF, &cb)) << "the ONVIF search did not start";
-        const bool came = found.wait_for(1, std::chrono::milliseconds(limitMs));
+        const bool came = found.wait_for(1);
         EXPECT_TRUE(came && hold.holding())
             << (came ? "the ONVIF search reported only after the held callback returned"
                      : "the ONVIF search reported nothing");
@@ -342,18 +342,20 @@ protected:
             << " ms after its close returned";
     }
 
-    // Every check, on a thread of the test's own, while the callback is held; then lets the
-    // callback return.
+    // Every check at once, each on a thread of the test's own, while the callback is held;
+    // then lets the callback return. At once: a check stalled behind the held callback takes
+    // its whole limit, and the others are not kept waiting for it.
     void check_others(Hold& hold)
     {
-        const auto began = Clock::now();
-        auto left = [&] { return std::max(0, kEventLimitMs - static_cast<int>(ms_since(began))); };
-        other_recording_stops(hold);
-        other_stream_delivers(hold, left());
-        other_calls_answer(hold, left());
-        other_alarm_arrives(hold);
-        other_search_reports(hold, left());
-        other_playback_closes_itself(hold);
+        std::vector<std::thread> checks;
+        checks.emplace_back([&] { other_recording_stops(hold); });
+        checks.emplace_back([&] { other_stream_delivers(hold); });
+        checks.emplace_back([&] { other_calls_answer(hold); });
+        checks.emplace_back([&] { other_alarm_arrives(hold); });
+        checks.emplace_back([&] { other_search_reports(hold); });
+        checks.emplace_back([&] { other_playback_closes_itself(hold); });
+        for (std::thread& check : checks)
+            check.join();
         hold.checks_done();
     }
 
