@@ -61,7 +61,7 @@ constexpr const char* kOpNames[] = {"GiveBack", "Start", "Nested"};
 
 struct Cell {
     Kind a;
-    Kind b;  // Nested: unused
+    Kind b;  // Nested: the cloud search whose result comes nested
     Op op;
 };
 
@@ -408,8 +408,8 @@ public:
     }
     Outcome start() override
     {
-        tUpdateCallback cb = {[](void* user, void*, int) { ++*static_cast<std::atomic<int>*>(user); },
-                              [](void* user, void*, int) { ++*static_cast<std::atomic<int>*>(user); }, &quiet_};
+        const tRecordCallback record = quiet_.record_callback();
+        const tUpdateCallback cb = {record.fn, record.fn, record.user};
         _tDevHandleInfo* push = Vex_Dev_UpdateCreate(subject_.device(), subject_.file().c_str(), &cb);
         std::lock_guard<std::mutex> hold(lock_);
         if (push)
@@ -421,19 +421,19 @@ public:
         for (_tDevHandleInfo* push : started_) {
             EXPECT_EQ(0, Vex_Dev_UpdateFree(push));
         }
+        quiet_.closed();
         if (kept_) {
             EXPECT_EQ(0, Vex_Dev_UpdateFree(kept_));
         }
         subject_.give_back();
         sink_.closed();
     }
-    int late() const override { return subject_.late(sink_); }
+    int late() const override { return subject_.late(sink_) + quiet_.late(); }
     std::string own_refusal() const override { return "Vex_Dev_UpdateFree from the push's own callback refused"; }
 
 private:
     Push subject_;
-    StreamSink sink_;
-    std::atomic<int> quiet_{0};  // a started push's callbacks
+    StreamSink sink_, quiet_;
     std::mutex lock_;
     std::vector<_tDevHandleInfo*> started_;
     _tDevHandleInfo* kept_ = nullptr;
