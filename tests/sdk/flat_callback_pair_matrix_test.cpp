@@ -65,15 +65,14 @@ struct Cell {
     Op op;
 };
 
-// The pairs that exist (see the list at the top); a push with a second push is not made (one
-// firmware face per namespace).
+// The pairs that exist (see the list at the top).
 std::vector<Cell> cells()
 {
     std::vector<Cell> out;
     for (int i = 0; i < kKinds; i++)
         for (int j = i; j < kKinds; j++) {
             const Kind a = static_cast<Kind>(i), b = static_cast<Kind>(j);
-            if (a == b && (a == Kind::Alarm || a == Kind::Push))
+            if (a == b && a == Kind::Alarm)
                 continue;
             out.push_back({a, b, Op::GiveBack});
             out.push_back({a, b, Op::Start});
@@ -198,7 +197,7 @@ private:
 class PlaybackParty : public Party {
 public:
     PlaybackParty(NetNamespace& ns, std::shared_ptr<CameraPlayback> shared)
-        : subject_(shared ? std::move(shared) : std::make_shared<CameraPlayback>(ns)), own_(!shared)
+        : own_(!shared), subject_(own_ ? std::make_shared<CameraPlayback>(ns) : std::move(shared))
     {
     }
     std::shared_ptr<CameraPlayback> subject() const { return subject_; }
@@ -244,8 +243,8 @@ public:
 private:
         vex::VPlayBackDev& playback() { return own_ ? *subject_->playback() : *second_; }
 
-    std::shared_ptr<CameraPlayback> subject_;
     const bool own_;
+    std::shared_ptr<CameraPlayback> subject_;
     std::unique_ptr<vex::VPlayBackDev> second_;
     tStreamCallback cb_{};
     StreamSink sink_, quiet_;
@@ -390,15 +389,32 @@ private:
 };
 
 // A firmware push to a camera, held back by the firmware face; its next progress report
-// comes as the face reads on.
+// comes as the face reads on. The first of a program is the subject's own, a second one
+// sends the same file to the same camera (the face lets every connection read as far).
 class PushParty : public Party {
 public:
-    explicit PushParty(NetNamespace& ns) : subject_(ns) {}
-    void open() override { subject_.start(sink_); }
-    void in_next(std::function<void()> fn) override { subject_.in_next_callback(sink_, std::move(fn)); }
+    PushParty(NetNamespace& ns, std::shared_ptr<Push> shared)
+        : own_(!shared), subject_(own_ ? std::make_shared<Push>(ns) : std::move(shared))
+    {
+    }
+    std::shared_ptr<Push> subject() const { return subject_; }
+    void open() override
+    {
+        if (own_) {
+            subject_->start(sink_);
+            return;
+        }
+        const tRecordCallback record = sink_.record_callback();
+        cb_ = {record.fn, record.fn, record.user};
+        _tDevHandleInfo* push = Vex_Dev_UpdateCreate(subject_->device(), subject_->file().c_str(), &cb_);
+        ASSERT_NE(nullptr, push);
+        second_ = push;
+        ASSERT_TRUE(eventually([&] { return sink_.record_events() >= 2; })) << "no progress of the second push";
+    }
+    void in_next(std::function<void()> fn) override { subject_->in_next_callback(sink_, std::move(fn)); }
     Outcome give_back() override
     {
-        _tDevHandleInfo* push = subject_.take_handle();
+        _tDevHandleInfo* push = own_ ? subject_->take_handle() : second_.exchange(nullptr);
         Outcome o{"Vex_Dev_UpdateFree", Vex_Dev_UpdateFree(push), 0, -1};
         if (o.refused())
             kept_ = push;
@@ -410,7 +426,7 @@ public:
     {
         const tRecordCallback record = quiet_.record_callback();
         const tUpdateCallback cb = {record.fn, record.fn, record.user};
-        _tDevHandleInfo* push = Vex_Dev_UpdateCreate(subject_.device(), subject_.file().c_str(), &cb);
+        _tDevHandleInfo* push = Vex_Dev_UpdateCreate(subject_->device(), subject_->file().c_str(), &cb);
         std::lock_guard<std::mutex> hold(lock_);
         if (push)
             started_.push_back(push);
@@ -418,21 +434,26 @@ public:
     }
     void cleanup() override
     {
+        for (_tDevHandleInfo* push : {kept_, second_.exchange(nullptr)})
+            if (push) {
+                EXPECT_EQ(0, Vex_Dev_UpdateFree(push));
+            }
         for (_tDevHandleInfo* push : started_) {
             EXPECT_EQ(0, Vex_Dev_UpdateFree(push));
         }
         quiet_.closed();
-        if (kept_) {
-            EXPECT_EQ(0, Vex_Dev_UpdateFree(kept_));
-        }
-        subject_.give_back();
+        if (own_)
+            subject_->give_back();
         sink_.closed();
     }
-    int late() const override { return subject_.late(sink_) + quiet_.late(); }
+    int late() const override { return (own_ ? subject_->late(sink_) : sink_.late()) + quiet_.late(); }
     std::string own_refusal() const override { return "Vex_Dev_UpdateFree from the push's own callback refused"; }
 
 private:
-    Push subject_;
+    const bool own_;
+    std::shared_ptr<Push> subject_;
+    tUpdateCallback cb_{};
+    std::atomic<_tDevHandleInfo*> second_{nullptr};
     StreamSink sink_, quiet_;
     std::mutex lock_;
     std::vector<_tDevHandleInfo*> started_;
@@ -530,8 +551,11 @@ protected:
             return std::make_unique<SearchParty>(SEARCH_TYPE_ONVIF);
         case Kind::SearchCloud:
             return std::make_unique<SearchParty>(SEARCH_TYPE_CLOUD);
-        case Kind::Push:
-            return std::make_unique<PushParty>(*ns_);
+        case Kind::Push: {
+            auto p = std::make_unique<PushParty>(*ns_, push_);
+            push_ = p->subject();
+            return p;
+        }
         case Kind::Alarm:
             return std::make_unique<AlarmParty>(*ns_);
         }
@@ -671,7 +695,8 @@ protected:
     std::unique_ptr<SearchLan> lan_;
     std::unique_ptr<OnvifDiscovery> onvif_;
     std::unique_ptr<NvrSearchSite> nvrs_;
-    std::shared_ptr<CameraPlayback> playback_;
+    std::shared_ptr<CameraPlayback> playback_;  // shared by a cell's two playbacks
+    std::shared_ptr<Push> push_;                // and by its two pushes
     std::unique_ptr<Party> a_, b_;
     std::map<std::string, int> refusalsBefore_;
     int allBefore_ = 0;
@@ -722,6 +747,7 @@ TEST_P(FlatCallbackPairMatrix, NeitherWaitsForGoodAndNothingIsLeft)
         b_.reset();
         a_.reset();
         playback_.reset();
+        push_.reset();
         nvrs_.reset();
         onvif_.reset();
         lan_.reset();

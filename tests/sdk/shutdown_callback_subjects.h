@@ -476,10 +476,12 @@ private:
         self->relay_.report(-code, once);
     }
 
+    // Two pushes' callbacks may be asked for at once.
     bool read_more()
     {
         if (face_.transfers().size() <= conn_)
             return false;
+        std::lock_guard<std::mutex> hold(readLock_);
         allowed_ += kStep;
         // An allowance that lets the whole file through brings no further percentage.
         EXPECT_LT(allowed_ + kStep, static_cast<size_t>(kFileSize)) << "the firmware file is too small for the row";
@@ -503,7 +505,8 @@ private:
     tUpdateCallback cb_{};
     std::atomic<_tDevHandleInfo*> push_{nullptr};
     size_t conn_ = 0;  // the round's connection among the face's
-    size_t allowed_ = 0;
+    std::mutex readLock_;
+    size_t allowed_ = 0;  // read_more() changes it under readLock_
     std::atomic<int> refusedCalls_{0};  // callbacks of a push whose start was refused
     std::mutex errorLock_;
     std::function<void()> inError_;  // runs in the next error report
