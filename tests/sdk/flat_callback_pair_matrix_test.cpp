@@ -1,6 +1,7 @@
 // Two handles whose callbacks call into each other at the same moment: each callback waits
-// until the other has entered, then gives back, or starts again, the other's handle. The
-// kinds: a camera's live stream, a camera's memory-card playback, an MP4 recording, a search
+// until the other has entered, then gives back the other's handle, or starts the other's
+// kind (its search again; a new stream, playback, recording or push of its device; the alarm
+// callback registered again). The kinds: a camera's live stream, a camera's memory-card playback, an MP4 recording, a search
 // of each kind (camera, NVR, ONVIF, cloud), a firmware push and the alarm handler. In every
 // cell both calls return within their bound; each is carried out, or refused at once with
 // its failure and one "<call> from a callback refused: it would wait for a callback that
