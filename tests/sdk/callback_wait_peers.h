@@ -1,8 +1,8 @@
 // What the calls that wait or start reach, besides a callback's own device: LAN cameras that
 // stream and answer commands (one on any RTSP thread of the SDK, when asked), an NVR, a
-// camera's recording, a search site with a camera and an ONVIF device, a cloud session and a
-// camera's talk face. Each is made once for a test program, or taken from the subject that
-// has it already.
+// camera's recording, a search site with a camera, an ONVIF device and an NVR, a cloud
+// session and a camera's talk face. Each is made once for a test program, or taken from the
+// subject that has it already.
 #pragma once
 
 #include <pthread.h>
@@ -16,6 +16,7 @@
 #include "callback_matrix_rows.h"
 #include "fake_discovery.h"
 #include "ipc_dev_types.h"
+#include "search_face.h"
 #include "streaming_camera.h"
 #include "talk_face.h"
 #include "vs_rtsp_clisession.h"
@@ -179,6 +180,23 @@ private:
         return m;
     }
     FakeDiscoveryResponder responder_;
+};
+
+// An NVR's answers to NVR searches on the search site, from an address of its own there.
+class NvrSearchSite {
+public:
+    static constexpr const char* kIp = "192.168.1.40";
+    static constexpr const char* kId = "NVR-SITE";
+
+    explicit NvrSearchSite(NetNamespace& ns)
+    {
+        SearchLan::host(ns, kIp);
+        site_.add(FakeNvr::standard(kId, kIp));
+        site_.start(&ns);
+    }
+
+private:
+    NvrSite site_;
 };
 
 }  // namespace vs::test

@@ -148,6 +148,8 @@ public:
     }
     int late(const StreamSink& sink) const override { return sink.late() + relay_.strays(); }
     std::vector<std::string> received() const override { return face_.commands(); }
+    // The registration, now the caller's to clear: true while it was held.
+    bool take_registration() { return registered_.exchange(false); }
 
 private:
     static constexpr const char* kMotion = "TYPE=MOTIONDETECT";
@@ -180,6 +182,8 @@ public:
         site_.add(FakeCamera::wired(kCameraId, kCameraIp));
         site_.start(&ns);
     }
+    // One more address of the site on its adapter, for another device's face.
+    static void host(NetNamespace& ns, const char* ip) { ns.add_address(kAdapter, std::string(ip) + "/24 brd +"); }
     CameraSite& site() { return site_; }
     const CameraSite& site() const { return site_; }
 
@@ -430,6 +434,10 @@ public:
     }
     // The push's record while held.
     _tDevHandleInfo* handle() const { return push_.load(); }
+    // The push's record, now the caller's to give back.
+    _tDevHandleInfo* take_handle() { return push_.exchange(nullptr); }
+    // The firmware file the push sends (another push may send it too).
+    const std::string& file() const { return file_; }
     // Runs fn inside the push's error report: the face resets the connection, which ends
     // the push.
     void in_next_error(std::function<void()> fn)
@@ -469,10 +477,12 @@ private:
         self->relay_.report(-code, once);
     }
 
+    // Two pushes' callbacks may be asked for at once.
     bool read_more()
     {
         if (face_.transfers().size() <= conn_)
             return false;
+        std::lock_guard<std::mutex> hold(readLock_);
         allowed_ += kStep;
         // An allowance that lets the whole file through brings no further percentage.
         EXPECT_LT(allowed_ + kStep, static_cast<size_t>(kFileSize)) << "the firmware file is too small for the row";
@@ -496,7 +506,8 @@ private:
     tUpdateCallback cb_{};
     std::atomic<_tDevHandleInfo*> push_{nullptr};
     size_t conn_ = 0;  // the round's connection among the face's
-    size_t allowed_ = 0;
+    std::mutex readLock_;
+    size_t allowed_ = 0;  // read_more() changes it under readLock_
     std::atomic<int> refusedCalls_{0};  // callbacks of a push whose start was refused
     std::mutex errorLock_;
     std::function<void()> inError_;  // runs in the next error report

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "QBaseDev.h"
@@ -53,6 +54,8 @@ public:
     int close_from_callback() override { return Vex_DevStream_Close(opened_); }
     // The stream's handle as opened (kept after its close).
     VexStreamHandle stream() const { return opened_; }
+    // The stream's handle, now the caller's to give back.
+    VexStreamHandle take_stream() { return stream_.exchange(nullptr); }
     void calls_after_shutdown(LogCatcher& log, const char* reason) override
     {
         StreamSink late;
@@ -90,17 +93,18 @@ protected:
 
 class CameraLive : public FlatStream {
 public:
-    CameraLive() : camera_(small_camera()) {}
+    explicit CameraLive(std::string name = "CAM-DOWN") : camera_(small_camera()), name_(std::move(name)) {}
     std::vector<std::string> received() const override { return camera_.commands(); }
 
 protected:
     VexDevHandle login() override
     {
         EXPECT_NE(0, camera_.port()) << "GStreamer's RTSP server did not start";
-        info_ = login_info(0, DEV_TYPE_IPC, "CAM-DOWN", "127.0.0.1", camera_.port());
-        return connected_camera(camera_.port(), "CAM-DOWN");
+        info_ = login_info(0, DEV_TYPE_IPC, name_, "127.0.0.1", camera_.port());
+        return connected_camera(camera_.port(), name_.c_str());
     }
     StreamingCamera camera_;
+    const std::string name_;
 };
 
 class OnvifLive : public FlatStream {
@@ -337,12 +341,12 @@ private:
 // An MP4 recording of a camera's live stream.
 class Recording : public Subject {
 public:
-    Recording() : camera_(small_camera()) {}
+    explicit Recording(std::string name = "CAM-REC") : camera_(small_camera()), name_(std::move(name)) {}
     void start(StreamSink& sink) override
     {
         ASSERT_NE(0, camera_.port()) << "GStreamer's RTSP server did not start";
-        info_ = login_info(0, DEV_TYPE_IPC, "CAM-REC", "127.0.0.1", camera_.port());
-        dev_ = connected_camera(camera_.port(), "CAM-REC");
+        info_ = login_info(0, DEV_TYPE_IPC, name_, "127.0.0.1", camera_.port());
+        dev_ = connected_camera(camera_.port(), name_.c_str());
         ASSERT_NE(nullptr, dev_.load());
         tRecordRequest rq{STREAM_TYPE_MAIN, {}};
         // A file of its own each round: the wait below is for this round's pictures.
@@ -390,11 +394,14 @@ public:
     {
         return eventually([&] { return Vex_Dev_GetState(dev_) == VEX_STATE_CONNECTED; });
     }
+    // The recording's handle, now the caller's to give back.
+    VexRecordHandle take_handle() { return rec_.exchange(nullptr); }
 
     std::vector<std::string> received() const override { return camera_.commands(); }
 
 private:
     StreamingCamera camera_;
+    const std::string name_;
     media_test::TempDir mp4_;
     int rounds_ = 0;
     tRecordCallback cb_{};
