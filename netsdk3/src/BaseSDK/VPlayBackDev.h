@@ -9,6 +9,7 @@
 #include "QBaseDev.h"
 #include "RefBase.h"
 #include "Vex_Types.h"
+#include "cross_wait.h"
 #include "delivery_gate.h"
 
 typedef struct tRecordMng tRecordMng;
@@ -60,9 +61,22 @@ protected:
     const tStreamCallback *Forward(const tStreamCallback *callbacks);
     // The pass of a call that works through the playback (every one but Close): refused,
     // and logged with call's name, once the SDK is shut down and for a playback made before
-    // its last shutdown. Its deliveries end with the shutdown, and Close frees all it holds.
+    // its last shutdown, and where its wait for the playback's threads would close a cycle
+    // (cross_wait.h). Its deliveries end with the shutdown, and Close frees all it holds.
     // Held as a temporary of the call's expression, it lasts until the call has returned.
-    GatePass CallPass(const char *call) const { return GatePass(PassKind::Start, call, Era()); }
+    class Call {
+    public:
+        Call(const VPlayBackDev *playback, const char *call)
+            : pass_(PassKind::Start, call, playback->Era()), crossing_(call, {pass_ ? playback : nullptr})
+        {
+        }
+        explicit operator bool() const { return pass_ && crossing_; }
+
+    private:
+        GatePass pass_;
+        CrossWait crossing_;
+    };
+    Call CallPass(const char *call) const { return Call(this, call); }
 
 private:
     static void OnVideo(const tStreamVideoFrame *frame, void *user);

@@ -127,6 +127,10 @@ int Vex_DevStream_Close(VexStreamHandle handle)
 
 int Vex_DevStream_EnableAudio(VexStreamHandle handle, int on)
 {
+    // A switch waits for the stream's decoder threads, which may be inside its callbacks.
+    vex::CrossWait crossing(__func__, {handle});
+    if (!crossing)
+        return 0;
     if (OnStream(handle, __func__, [on](QStreamDev *s) { s->EnableAudio(on != 0); }))
         return 1;
     VS_LOG_ERR("streamhandle null ptr\n");

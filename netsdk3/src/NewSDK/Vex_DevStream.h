@@ -1,7 +1,7 @@
 // Live streams of the flat device interface: one stream handle is the live view of one
 // stream (main or sub) of a logged-in device, delivering decoded pictures, decoded audio
 // and stream events to the caller's tStreamCallback. Ownership and stale handles follow
-// the rules of Vex_Devcie.h.
+// the rules of Vex_Devcie.h, and so do calls from callbacks.
 //
 // Threads: fnVideo and fnEvent never run at the same time (pictures and stream events come
 // from the stream's video decoder thread, snapshot outcomes and a failed start from the
@@ -38,13 +38,16 @@ VexStreamHandle Vex_DevStream_New(VexDevHandle device);
 // stream is asked of the platform on the cloud layer's thread: the call returns at once,
 // from inside any callback as from any thread.
 VexStreamHandle Vex_DevStream_Open(VexDevHandle device, int streamType, const tStreamCallback *callbacks);
-// Gives the caller's reference back; the last one stops the decoders (waiting for their
-// current call and a snapshot in progress, at most about 3 s) and gives the stream back to
-// the device. 1; 0 for a null or stale handle ("streamhandle null ptr"), and from inside one
-// of the stream's own callbacks (nothing done).
+// Gives the caller's reference back; the last one stops the decoders and gives the stream
+// back to the device. It waits for the stream's callbacks under way on other threads, as
+// long as they take, and for a snapshot in progress (at most about 3 s). 1; 0 for a null or
+// stale handle ("streamhandle null ptr"), from inside one of the stream's own callbacks at any
+// depth of nesting, and where the wait for its callbacks would close a cycle (see
+// Vex_Devcie.h, "Callbacks that wait for each other"): nothing done.
 int Vex_DevStream_Close(VexStreamHandle stream);
 // Starts (the first time: creates) or stops the audio decoder, which calls fnAudio; a
-// stream without audio gives none. 1; 0 for a null or stale handle.
+// stream without audio gives none. 1; 0 for a null or stale handle, and where its wait for
+// the stream's decoders would close a cycle (see Vex_Devcie.h; nothing switched).
 int Vex_DevStream_EnableAudio(VexStreamHandle stream, int on);
 // Asks for the next decoded picture as a JPEG file at path and returns at once: the outcome
 // arrives as fnEvent STREAM_EVENT_SNAPSHOT_WRITTEN or STREAM_EVENT_SNAPSHOT_FAILED, one per

@@ -39,13 +39,24 @@
 // close of a device, a talk close, a recording's stop, a playback's close or deletion, the
 // close of another stream, search or push), and nothing the calling thread still uses is
 // freed before the callback has returned. Only the handle a callback reports on (its stream,
-// search or push) refuses its give-back there: that give-back promises no callback after
-// it. Starts, stops and restarts are refused inside any callback with their failure and
+// search or push, at any depth of callbacks nested in each other) refuses its give-back
+// there: that give-back promises no callback after it. Starts, stops and restarts are refused inside any callback with their failure and
 // "<call> from a callback refused": Vex_Device_Init, Vex_Device_UnInit, Vex_Dev_Reconnect,
 // Vex_Cloud_CreateSession, Vex_Cloud_CreateSessionByAuth and Vex_Cloud_Exit. A call that
 // waits for a device's answer gets there the answer it gets on any thread: no callback runs
 // on a thread that reads answers (the alarms come on a thread of their own, the streams' and
 // playbacks' events from their decoders' threads).
+//
+// Callbacks that wait for each other. A call that waits for another handle's callbacks or
+// for the threads that deliver them (a stream's close or audio switch, a playback's close or
+// controls, a recording's stop, a search's start or release, a push's free, the alarm
+// callback's clear) is refused at once when that wait would close a cycle: when a thread
+// delivering for that handle is itself waiting, directly or through other such waits, for a
+// callback under way on the calling thread. It then returns its failure, logs "<call> from
+// a callback refused: it would wait for a callback that waits for this one" and changes
+// nothing, so the handle can be given back once the callback has returned. Of two callbacks
+// that call so into each other's handles at the same moment, one call is carried out and
+// the other refused, as pthread_join refuses one of two threads that join each other.
 #pragma once
 
 #include "Vex_DevStream.h"
@@ -189,10 +200,13 @@ VexSearchHandle Vex_SearchDev_Create(void);
 // own result callback reads the new requests' answers in the loop that called back), kind 2
 // probes once the answer being read when it was asked has been handled, kind 3 reports the
 // listed devices before it returns, on that thread (nested in the callback that asked).
+// Kinds 0 to 2 wait for the search's thread: -1 where that wait would close a cycle (see
+// "Callbacks that wait for each other" above).
 int Vex_SearchDev_Start(VexSearchHandle search, int kind, const tSearchCallback *callback);
 // Gives the caller's reference back; the last one ends every search of the object (no
-// result comes after it). 1; 0 for a null or stale handle, and from inside one of the
-// object's own result callbacks (the search keeps running then).
+// result comes after it). 1; 0 for a null or stale handle, from inside one of the object's
+// own result callbacks at any depth of nesting (the search keeps running then), and where
+// the wait for its threads would close a cycle (see above; nothing is given back).
 int Vex_SearchDev_Release(VexSearchHandle search);
 
 // ---- Talk-back ---------------------------------------------------------------------------
@@ -230,8 +244,9 @@ VexRecordHandle Vex_Dev_StartRecord(VexDevHandle device, const tRecordRequest *r
 // Vex_Device_UnInit it is closed already and the handle is only freed). No callback of the
 // recording runs once this has returned: a report under way on another thread is waited
 // for; from the recording's own callback the stop returns at once. 0; -1 for a null or
-// stale handle ("devHandle null ptr"), or a stop the recorder could not take: the recording
-// then goes on and the handle stays valid for another stop.
+// stale handle ("devHandle null ptr"), a stop the recorder could not take, or one whose wait
+// for a report would close a cycle (see above): the recording then goes on and the handle
+// stays valid for another stop.
 int Vex_Dev_StopRecord(VexRecordHandle record);
 
 // ---- Firmware push -------------------------------------------------------------------------
@@ -244,7 +259,9 @@ int Vex_Dev_StopRecord(VexRecordHandle record);
 _tDevHandleInfo *Vex_Dev_UpdateCreate(VexDevHandle device, const char *path, const tUpdateCallback *callback);
 // Stops a running push and waits for its thread, gives the device reference back and frees
 // the record; no callback of the push runs after it returns (so it must not be called from
-// one of them). 0; -1 for a null or stale record, or from the push's own callback.
+// one of them). 0; -1 for a null or stale record, from the push's own callback (at any
+// depth of nesting), or where the wait for its thread would close a cycle (see above;
+// nothing is freed).
 int Vex_Dev_UpdateFree(_tDevHandleInfo *update);
 
 // ---- NVR text command ----------------------------------------------------------------------
@@ -271,8 +288,9 @@ void Vex_Dev_SetWakeState(VexDevHandle device, int state);
 // A second registration keeps the first and logs "gAlarmMng.userdata != NULL". 1.
 int Vex_SetAlarmCallback(tAlarmCallback callback, void *user);
 // Clears callback and user value together and drops the alarms still waiting; after it
-// returns no call with them runs or starts (from inside the alarm callback it does not wait
-// for that callback). 1.
+// returns no call with them runs or starts (from inside the alarm callback, at any depth of
+// nesting, it does not wait for that callback). 1; 0, nothing cleared, where its wait for the
+// alarm callback under way would close a cycle (see above).
 int Vex_ClearAlarmCallback(void);
 
 // ---- Cloud platform session ----------------------------------------------------------------
