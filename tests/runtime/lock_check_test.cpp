@@ -175,7 +175,7 @@ void CallOutWithALockHeld()
 {
     std::mutex m;
     std::lock_guard<std::mutex> hold(m);
-    vex::CallOut("a test's fnVideo", [] {});
+    vex::CallOut("a test's fnVideo", nullptr, [] {});
 }
 
 void CallOutWithTwoLocksHeld()
