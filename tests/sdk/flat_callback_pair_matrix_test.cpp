@@ -20,6 +20,8 @@
 // Left out, where the pair cannot exist:
 // - the alarm handler with itself: there is one per process, and its alarms come one at a
 //   time on one thread;
+// - two NVR searches: both listen on the NVR's answer port 10001 of the same address, and
+//   the system hands each answer to one of the two sockets only, so both never report;
 // - stops apart from give-backs: the flat interface has none but the playback's Close,
 //   which is the playback's give-back here (its deletion afterwards waits for nothing).
 #include <gtest/gtest.h>
@@ -73,7 +75,7 @@ std::vector<Cell> cells()
     for (int i = 0; i < kKinds; i++)
         for (int j = i; j < kKinds; j++) {
             const Kind a = static_cast<Kind>(i), b = static_cast<Kind>(j);
-            if (a == b && a == Kind::Alarm)
+            if (a == b && (a == Kind::Alarm || a == Kind::SearchNvr))
                 continue;
             out.push_back({a, b, Op::GiveBack});
             out.push_back({a, b, Op::Start});
