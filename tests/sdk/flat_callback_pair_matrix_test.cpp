@@ -325,10 +325,15 @@ public:
         ASSERT_EQ(1, Vex_SearchDev_Start(search, kind_, &cb_));
         ASSERT_TRUE(eventually([&] { return results_.load() > 0; })) << "the search found nothing";
     }
+    // The start holds a reference of its own until it returns: a release meanwhile is not
+    // the last, and its results may still come until the start has returned.
     void in_next(std::function<void()> fn) override
     {
         arm(std::move(fn), kind_ == SEARCH_TYPE_CLOUD ? std::this_thread::get_id() : std::thread::id());
+        starting_++;
         Vex_SearchDev_Start(search_.load(), kind_, &cb_);
+        if (--starting_ == 0 && released_)
+            givenBack_ = true;
     }
     // fn runs in the next result on this thread.
     void arm_here(std::function<void()> fn) { arm(std::move(fn), std::this_thread::get_id()); }
@@ -336,10 +341,13 @@ public:
     {
         VexSearchHandle search = search_.exchange(nullptr);
         Outcome o{"Vex_SearchDev_Release", Vex_SearchDev_Release(search), 1, 0};
-        if (o.refused())
+        if (o.refused()) {
             kept_ = search;
-        else
-            givenBack_ = true;
+        } else {
+            released_ = true;
+            if (starting_ == 0)
+                givenBack_ = true;
+        }
         return o;
     }
     Outcome start() override { return {"Vex_SearchDev_Start", Vex_SearchDev_Start(search_.load(), kind_, &cb_), 1, -1}; }
@@ -384,7 +392,9 @@ private:
     tSearchCallback cb_{};
     std::atomic<VexSearchHandle> search_{nullptr};
     VexSearchHandle kept_ = nullptr;
-    std::atomic<bool> givenBack_{false};
+    std::atomic<bool> givenBack_{false};  // the last reference is gone
+    std::atomic<bool> released_{false};   // the caller's reference is
+    std::atomic<int> starting_{0};
     std::atomic<int> results_{0}, late_{0};
     std::mutex lock_;
     std::function<void()> next_;
