@@ -513,6 +513,29 @@ TEST_F(AlarmTest, AFloodIsCutAtTheQueuesBound)
     EXPECT_EQ(1u, log.count_containing("alarm queue full (1024 waiting): alarm 5 dropped"));
 }
 
+// A flood's drop count is said at the shutdown and starts afresh at the next start: the first
+// alarm of the new start reports no drops of the SDK's earlier life.
+TEST_F(AlarmTest, TheDropCountStartsAfreshAtEachStart)
+{
+    vs::test::LogCatcher log("ipc-dev-alarm-test");
+    Held held;
+    ASSERT_TRUE(held.held_with_waiting(1024 + 7));
+    std::thread shutdown([] {
+        vex::CloseGate();
+        ipc_dev_alarm_end_deliveries();
+    });
+    EXPECT_TRUE(wait_until([] { return vex::ClosingWaitsForPasses(); }));
+    held.release();
+    shutdown.join();
+    EXPECT_EQ(1u, log.count_containing("7 alarms dropped while the alarm queue was full"));
+    vex::OpenGate();
+    ipc_dev_alarm_on_frame("CAM", "10.0.0.1", "TYPE=DISKFULL");
+    ASSERT_TRUE(held.wait_calls(2)) << "the first alarm of the new start never came";
+    ipc_dev_alarm_clear();
+    EXPECT_EQ(1u, log.count_containing("alarms dropped while the alarm queue was full"))
+        << "the new start reported drops of the last one";
+}
+
 // The SDK's shutdown: it waits for the callback under way (the gate's close), then the
 // delivery thread ends with the alarms still waiting, and none is queued until the next start.
 TEST_F(AlarmTest, TheShutdownWaitsForTheCallbackAndLeavesNoThread)
