@@ -682,6 +682,14 @@ protected:
                 // its snapshot is written, or fails within its bound, wherever it is asked.
                 EXPECT_TRUE((inside.result == 0 && inside.text == "written") || (inside.result == -1 && inside.text == ""))
                     << inside.result << " " << inside.text;
+            } else if (call == Call::PlaybackPosition && row().source == Source::CloudPlayback) {
+                // A cloud playback's position is its last picture's time: it moves with the
+                // pictures in real time, and is 0 after a seek until the first picture from
+                // there. Wherever it is asked, it is a time of the recording.
+                for (const int position : {inside.result, here.result})
+                    EXPECT_TRUE(position >= 0 && position <= kCloudRecordingSeconds)
+                        << position << " is no time of the recording (inside " << inside.result << ", here "
+                        << here.result << ")";
             } else if (call == Call::NvrCommand) {
                 EXPECT_EQ(here.result, inside.result) << "another result than from the test's thread";
                 expect_nvr_answers(inside, here);
@@ -780,6 +788,7 @@ protected:
     static constexpr const char* kVxpCommand = "sysctrl -act list";
     static constexpr int kNvrInfo = 97;     // the NVR's device information
     static constexpr int kSeekTo = 1010;    // ten seconds into the recording
+    static constexpr int kCloudRecordingSeconds = 120;  // the cloud playback's recording
     static constexpr long kAtOnceMs = 10000;  // a starved process's room
 
     std::unique_ptr<Subject> subject_;
