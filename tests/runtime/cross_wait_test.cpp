@@ -72,7 +72,7 @@ private:
             outer = std::make_unique<vex::DeliveryMark>(h.delivers);
         if (h.nested)
             inner = std::make_unique<vex::DeliveryMark>(h.nested);
-        vex::CrossWait owners("holder", {h.waitsFor});
+        vex::CrossWait owners("holder", h.waitsFor);
         std::unique_ptr<vex::ThreadWait> joining;
         if (h.waitsForTestThread)
             joining = std::make_unique<vex::ThreadWait>("a holder's join", testThread);
@@ -119,7 +119,7 @@ TEST_P(CrossWaitCycles, AWaitIsRefusedExactlyWhenItClosesACycle)
     if (c.probeNested)
         inner = std::make_unique<vex::DeliveryMark>(c.probeNested);
     {
-        vex::CrossWait probe("probe", {c.probeWaitsFor});
+        vex::CrossWait probe("probe", c.probeWaitsFor);
         EXPECT_EQ(!probe, c.refused);
     }
     EXPECT_EQ(Refusals(log), c.refused ? 1u : 0u);
@@ -152,11 +152,11 @@ TEST(CrossWait, AWaitThatEndedClosesNoCycleAnyMore)
     {
         HeldThreads held({{O(kA), nullptr, O(kB)}}, pthread_self());
         vex::DeliveryMark mine(O(kB));
-        EXPECT_FALSE(vex::CrossWait("probe", {O(kA)}));
+        EXPECT_FALSE(vex::CrossWait("probe", O(kA)));
     }
     vex::DeliveryMark mine(O(kB));
     HeldThreads held({{O(kA), nullptr, nullptr}}, pthread_self());
-    EXPECT_TRUE(vex::CrossWait("probe", {O(kA)}));
+    EXPECT_TRUE(vex::CrossWait("probe", O(kA)));
     EXPECT_EQ(Refusals(log), 1u);
 }
 
@@ -192,7 +192,7 @@ TEST(CrossWait, OfTwoCallbacksWaitingForEachOtherAtOnceExactlyOneIsRefused)
                 changed.notify_all();
                 changed.wait(hold, [&] { return arrived >= 2; });
             }
-            vex::CrossWait wait("a race's side", {theirs});
+            vex::CrossWait wait("a race's side", theirs);
             std::unique_lock<std::mutex> hold(lock);
             refused += wait ? 0 : 1;
             arrived++;
@@ -221,7 +221,7 @@ TEST(CrossWaitDeathTest, AThreadWaitThatClosesACycleAborts)
             bool waiting = false;
             std::thread holder([&] {
                 vex::DeliveryMark theirs(O(kA));
-                vex::CrossWait wait("holder", {O(kB)});
+                vex::CrossWait wait("holder", O(kB));
                 std::unique_lock<std::mutex> hold(lock);
                 waiting = true;
                 changed.notify_all();

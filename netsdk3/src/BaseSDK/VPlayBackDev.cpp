@@ -14,7 +14,7 @@ namespace vex {
 int VPlayBackDev::Close()
 {
     // Waits for the playback's callbacks under way on other threads.
-    CrossWait crossing("playback Close", {this});
+    CrossWait crossing("playback Close", this);
     if (!crossing)
         return -1;
     End();

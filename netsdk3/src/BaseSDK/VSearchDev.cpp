@@ -59,7 +59,7 @@ int VSearchDev::Start(int kind, const tSearchCallback *cb)
     const void *search = kind == kCameras ? static_cast<const void *>(cameras_)
                          : kind == kNvrs  ? static_cast<const void *>(nvrs_)
                                           : static_cast<const void *>(onvif_);
-    CrossWait crossing("Vex_SearchDev_Start", {search});
+    CrossWait crossing("Vex_SearchDev_Start", search);
     if (!crossing)
         return kNotStarted;
     switch (kind) {

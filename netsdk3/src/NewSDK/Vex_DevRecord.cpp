@@ -109,7 +109,7 @@ int Vex_Dev_StopRecord(VexRecordHandle record)
 {
     // The stop waits for a report under way on another thread (the handle is the
     // recorder's own).
-    vex::CrossWait crossing(__func__, {record});
+    vex::CrossWait crossing(__func__, record);
     if (!crossing)
         return -1;
     vex::GatePass givingBack(vex::PassKind::GiveBack);

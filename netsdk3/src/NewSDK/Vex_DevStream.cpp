@@ -110,7 +110,7 @@ int Vex_DevStream_Close(VexStreamHandle handle)
     }
     // The last reference's close waits for the stream's callbacks under way; registered
     // before the reference is taken, which the last one's close outlives.
-    vex::CrossWait crossing(__func__, {handle});
+    vex::CrossWait crossing(__func__, handle);
     if (!crossing)
         return 0;
     Held<QStreamDev> stream(handle, HandleKind::Stream, vex::HandleUse::GiveBack, __func__);
@@ -128,7 +128,7 @@ int Vex_DevStream_Close(VexStreamHandle handle)
 int Vex_DevStream_EnableAudio(VexStreamHandle handle, int on)
 {
     // A switch waits for the stream's decoder threads, which may be inside its callbacks.
-    vex::CrossWait crossing(__func__, {handle});
+    vex::CrossWait crossing(__func__, handle);
     if (!crossing)
         return 0;
     if (OnStream(handle, __func__, [on](QStreamDev *s) { s->EnableAudio(on != 0); }))

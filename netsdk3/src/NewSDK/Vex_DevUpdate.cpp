@@ -137,7 +137,7 @@ int Vex_Dev_UpdateFree(_tDevHandleInfo *handle)
     }
     // The last reference's free waits for the push's thread and a callback under way on it;
     // registered before the reference is taken, which the last one's free outlives.
-    vex::CrossWait crossing(__func__, {handle});
+    vex::CrossWait crossing(__func__, handle);
     if (!crossing)
         return -1;
     Held<PushRecord> push(vex::DevHandleRecord::Key(handle), HandleKind::Update, vex::HandleUse::GiveBack, __func__);

@@ -254,7 +254,7 @@ int Vex_SearchDev_Release(VexSearchHandle handle)
     }
     // The last release ends the searches, waiting for their result callbacks under way;
     // registered before the reference is taken, which the last one's end outlives.
-    vex::CrossWait crossing(__func__, {handle});
+    vex::CrossWait crossing(__func__, handle);
     if (!crossing)
         return 0;
     Held<vex::VSearchDev> search(handle, HandleKind::Search, HandleUse::GiveBack, nullptr);

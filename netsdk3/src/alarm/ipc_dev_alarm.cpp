@@ -212,7 +212,7 @@ int ipc_dev_alarm_clear(void)
     std::unique_lock<std::mutex> lk(gAlarmLock);
     // From inside the alarm callback, at any depth, the clear cannot wait for that callback.
     const bool waits = gDelivering && !vex::DeliveringFor(kAlarmDeliveries);
-    vex::CrossWait crossing("Vex_ClearAlarmCallback", {waits ? kAlarmDeliveries : nullptr});
+    vex::CrossWait crossing("Vex_ClearAlarmCallback", waits ? kAlarmDeliveries : nullptr);
     if (!crossing)
         return 0;
     gAlarmMng = {nullptr, nullptr};

@@ -556,7 +556,7 @@ static bool vs_rec_finish(tRecordMng *h) {
 // Closes a stopped recording, joins its thread and frees it.
 static void vs_rec_end_stopped(tRecordMng *h) {
     // Waits for the recording's thread, which delivers its reports.
-    vex::CrossWait ending("a recording's end", {h});
+    vex::CrossWait ending("a recording's end", h);
     if (vs_rec_finish(h)) delete h;
 }
 

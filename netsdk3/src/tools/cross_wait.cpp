@@ -75,25 +75,24 @@ void Remove(std::vector<const void *> &list, const void *owner)
         list.erase(std::next(at).base());
 }
 
-// Under GraphLock: whether a wait of self for owners (and for thread, when given) would
-// close a cycle. From an owner to the threads delivering for it, from a thread to the owners
-// and threads it waits for, and so on; reaching self closes the cycle. self's own
-// deliveries of the owners waited for first are not a cycle: the call's own rules decide.
+// Under GraphLock: whether a wait of self for owner or for thread (either may be null)
+// would close a cycle. From an owner to the threads delivering for it, from a thread to the
+// owners and threads it waits for, and so on; reaching self closes the cycle. self's own
+// deliveries of the owner waited for first are not a cycle: the call's own rules decide.
 class CycleSearch {
 public:
     explicit CycleSearch(const ThreadState &self) : self_(self) {}
 
-    bool Closes(const void *const *owners, int count, const pthread_t *thread)
+    bool Closes(const void *owner, const pthread_t *thread)
     {
-        for (int i = 0; i < count; i++)
-            if (Owner(owners[i], true))
-                return true;
+        if (owner && Owner(owner, true))
+            return true;
         if (thread && Thread(*thread))
             return true;
         for (size_t next = 0; next < threads_.size(); next++) {
             const ThreadState *t = threads_[next];
-            for (const void *owner : t->waiting)
-                if (Owner(owner, false))
+            for (const void *waited : t->waiting)
+                if (Owner(waited, false))
                     return true;
             for (pthread_t id : t->waitingThreads)
                 if (Thread(id))
@@ -160,17 +159,14 @@ bool DeliveringFor(const void *owner)
     return t_entry.state && Has(t_entry.state->delivering, owner);
 }
 
-CrossWait::CrossWait(const char *call, std::initializer_list<const void *> owners)
+CrossWait::CrossWait(const char *call, const void *owner) : owner_(owner)
 {
-    for (const void *owner : owners)
-        if (owner && count_ < kMaxOwners)
-            owners_[count_++] = owner;
     {
         std::lock_guard<std::mutex> hold(GraphLock());
         ThreadState &self = Self();
-        entered_ = !CycleSearch(self).Closes(owners_, count_, nullptr);
-        if (entered_)
-            self.waiting.insert(self.waiting.end(), owners_, owners_ + count_);
+        entered_ = !owner || !CycleSearch(self).Closes(owner, nullptr);
+        if (entered_ && owner)
+            self.waiting.push_back(owner);
     }
     if (!entered_)
         VS_LOG_ERR("%s from a callback refused: it would wait for a callback that waits for this one\n", call);
@@ -178,12 +174,10 @@ CrossWait::CrossWait(const char *call, std::initializer_list<const void *> owner
 
 CrossWait::~CrossWait()
 {
-    if (!entered_)
+    if (!entered_ || !owner_)
         return;
     std::lock_guard<std::mutex> hold(GraphLock());
-    ThreadState &self = Self();
-    for (int i = 0; i < count_; i++)
-        Remove(self.waiting, owners_[i]);
+    Remove(Self().waiting, owner_);
 }
 
 ThreadWait::ThreadWait(const char *what, pthread_t target) : target_(target)
@@ -193,7 +187,7 @@ ThreadWait::ThreadWait(const char *what, pthread_t target) : target_(target)
     {
         std::lock_guard<std::mutex> hold(GraphLock());
         ThreadState &self = Self();
-        entered_ = !CycleSearch(self).Closes(nullptr, 0, &target);
+        entered_ = !CycleSearch(self).Closes(nullptr, &target);
         if (entered_)
             self.waitingThreads.push_back(target);
     }

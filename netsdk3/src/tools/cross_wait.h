@@ -13,8 +13,6 @@
 
 #include <pthread.h>
 
-#include <initializer_list>
-
 namespace vex {
 
 // Marks the calling thread as inside a callback of owner for its own life (nested marks
@@ -33,22 +31,21 @@ private:
 // True when a callback of owner is under way on the calling thread, at any depth of nesting.
 bool DeliveringFor(const void *owner);
 
-// A wait of the calling thread for the callbacks of owners (and the threads delivering
-// them), registered for the object's life. Deliveries of an owner on the calling thread
-// itself are left out: what a call does from its own handle's callback is its own rule.
+// A wait of the calling thread for the callbacks of owner (and the threads delivering
+// them), registered for the object's life; a null owner is no wait. Deliveries of the owner
+// on the calling thread itself are left out: what a call does from its own handle's
+// callback is its own rule.
 class CrossWait {
 public:
     // Refused (false, logged with call's name) when the wait would close a cycle.
-    CrossWait(const char *call, std::initializer_list<const void *> owners);
+    CrossWait(const char *call, const void *owner);
     ~CrossWait();
     CrossWait(const CrossWait &) = delete;
     CrossWait &operator=(const CrossWait &) = delete;
     explicit operator bool() const { return entered_; }
 
 private:
-    static constexpr int kMaxOwners = 4;
-    const void *owners_[kMaxOwners] = {};
-    int count_ = 0;
+    const void *owner_;
     bool entered_ = false;
 };
 
