@@ -9,6 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -150,7 +151,11 @@ TEST_F(LogTest, MacroNamesTheModulePath) {
 // by full path, or by its path from the build folder (as a compiler cache with a base folder
 // hands it on), so log lines read the same wherever the tree was built.
 TEST_F(LogTest, ModulePathIsTheSameForFullAndBuildRelativePaths) {
-    const std::string full = LOG_TEST_SOURCE_ROOT, fromBuild = LOG_TEST_SOURCE_ROOT_FROM_BUILD;
+    // As the build folder's compile lines name a source: "../vs_rtspcs/..." from a folder
+    // right under the top.
+    const std::filesystem::path top = LOG_TEST_SOURCE_DIR;
+    const std::string full = top.string() + "/",
+                      fromBuild = top.lexically_relative(LOG_TEST_BUILD_DIR).string() + "/";
     struct Case {
         std::string file;
         const char *expected;
