@@ -116,9 +116,6 @@ long ms_since(std::chrono::steady_clock::time_point t0)
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count());
 }
 
-// A playback's close returns nothing: its refusal is its line.
-constexpr const char kPlaybackClose[] = "playback Close";
-
 // The lines naming a call's refusal so far.
 int count_refusals(LogCatcher& log, const std::string& call)
 {
@@ -216,12 +213,7 @@ public:
         ASSERT_TRUE(eventually([&] { return sink_.pictures() >= 5; })) << "the second playback did not play";
     }
     void in_next(std::function<void()> fn) override { sink_.in_next_picture(std::move(fn)); }
-    // The close returns nothing: its refusal is its line, read once the calls have returned.
-    Outcome give_back() override
-    {
-        playback().Close();
-        return {kPlaybackClose, 0, 0, -1};
-    }
+    Outcome give_back() override { return {"playback Close", playback().Close(), 0, -1}; }
     Outcome start() override
     {
         auto pb = std::make_unique<vex::QIpc_PlayBackDev>(layer_of(subject_->device()));
@@ -624,20 +616,13 @@ protected:
         }
         return what;
     }
-    // Each refused call has its one line (none of another kind), each carried-out one none. A
-    // playback's close refused is told by its line.
+    // Each refused call has its one line (none of another kind), each carried-out one none.
     void expect_outcomes(const std::vector<Outcome*>& outs)
     {
         static int marks = 0;
         const std::string mark = "pair matrix: calls returned " + std::to_string(++marks);
         VS_LOG_UI_TRACE("%s\n", mark.c_str());
         ASSERT_TRUE(log().wait_contains(mark));  // the refusals' lines come before it
-        int closes = count_refusals(log(), kPlaybackClose) - refusalsBefore_[kPlaybackClose];
-        for (Outcome* o : outs)
-            if (o->call == kPlaybackClose && closes > 0) {
-                o->result = o->failure;
-                closes--;
-            }
         int refused = 0;
         for (const Outcome* o : outs) {
             int named = 0;
