@@ -617,7 +617,7 @@ protected:
         return what;
     }
     // Each refused call has its one line (none of another kind), each carried-out one none.
-    void expect_outcomes(const std::vector<Outcome*>& outs)
+    void expect_outcomes(const std::vector<const Outcome*>& outs)
     {
         static int marks = 0;
         const std::string mark = "pair matrix: calls returned " + std::to_string(++marks);

@@ -687,7 +687,7 @@ protected:
                 // pictures in real time, and is 0 after a seek until the first picture from
                 // there. Wherever it is asked, it is a time of the recording.
                 for (const int position : {inside.result, here.result})
-                    EXPECT_TRUE(position >= 0 && position <= kCloudRecordingSeconds)
+                    EXPECT_TRUE(position >= 0 && position <= CloudPlayback::kSeconds)
                         << position << " is no time of the recording (inside " << inside.result << ", here "
                         << here.result << ")";
             } else if (call == Call::NvrCommand) {
@@ -788,7 +788,6 @@ protected:
     static constexpr const char* kVxpCommand = "sysctrl -act list";
     static constexpr int kNvrInfo = 97;     // the NVR's device information
     static constexpr int kSeekTo = 1010;    // ten seconds into the recording
-    static constexpr int kCloudRecordingSeconds = 120;  // the cloud playback's recording
     static constexpr long kAtOnceMs = 10000;  // a starved process's room
 
     std::unique_ptr<Subject> subject_;

@@ -270,6 +270,7 @@ protected:
 // together, in one tick, when the stream fails.
 class CloudPlayback : public LayerPlayback<vex::QP2p_PlayBackDev> {
 public:
+    static constexpr int kSeconds = 120;  // the recording's length
     explicit CloudPlayback(bool fed = false) : lastPictures_(fed) {}
     void start(StreamSink& sink) override
     {
@@ -321,7 +322,7 @@ public:
 
 private:
     static constexpr const char* kIotId = "cam-vod";
-    static constexpr int kStart = 5000, kSeconds = 120;
+    static constexpr int kStart = 5000;
     // Pictures the video decoder's frame threads hold back (one fewer than its four threads).
     static constexpr int kDecoderHeldPictures = 3;
     vex::PlayBackRequest request() const override

@@ -127,7 +127,8 @@ int Vex_DevStream_Close(VexStreamHandle handle)
 
 int Vex_DevStream_EnableAudio(VexStreamHandle handle, int on)
 {
-    // A switch waits for the stream's decoder threads, which may be inside its callbacks.
+    // The reference taken below is the last one when a close on another thread comes
+    // meanwhile; its end then waits for the stream's decoders, which may be inside callbacks.
     vex::CrossWait crossing(__func__, handle);
     if (!crossing)
         return 0;
