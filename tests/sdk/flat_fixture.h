@@ -102,6 +102,13 @@ inline vs_test::GstRtspServer::Options small_camera()
     return o;
 }
 
+// The log of the test under way, for a watchdog that ends the program to show from.
+inline const LogCatcher*& current_log()
+{
+    static const LogCatcher* log = nullptr;
+    return log;
+}
+
 class FlatSdk : public ::testing::Test {
 protected:
     void SetUp() override
@@ -110,6 +117,7 @@ protected:
         // Log lines travel over sockets of the namespace where the process's first line was
         // sent: the viewer and that first line stay outside the test's namespace.
         log_ = std::make_unique<LogCatcher>("flat-test");
+        current_log() = log_.get();
         VS_LOG_UI_TRACE("flat interface test starts\n");
         ns_ = std::make_unique<NetNamespace>("flat");
         // Every thread the SDK starts from here on lives in the namespace.
@@ -123,6 +131,7 @@ protected:
             Vex_Device_UnInit();
         scope_.reset();
         ns_.reset();
+        current_log() = nullptr;
         log_.reset();
     }
 

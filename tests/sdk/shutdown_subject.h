@@ -68,12 +68,30 @@ public:
     [[noreturn]] void hung(const std::string& what) const
     {
         fprintf(stderr, "\n%s hangs: %s\n", row_.c_str(), what.c_str());
+        print_sdk_errors();
         fflush(stdout);
         fflush(stderr);
         _exit(1);
     }
 
 private:
+    // The SDK's last error lines: they say why a handle stopped (a session ended, a device
+    // lost) where the row can only say that nothing came.
+    static void print_sdk_errors()
+    {
+        const LogCatcher* log = current_log();
+        if (!log)
+            return;
+        std::vector<std::string> errors;
+        for (const std::string& line : log->lines())
+            if (line.find("*ERR*") != std::string::npos)
+                errors.push_back(line);
+        const size_t shown = std::min<size_t>(errors.size(), 20);
+        fprintf(stderr, "the SDK's last %zu error lines:\n", shown);
+        for (size_t i = errors.size() - shown; i < errors.size(); i++)
+            fprintf(stderr, "  %s%s", errors[i].c_str(), errors[i].empty() || errors[i].back() != '\n' ? "\n" : "");
+    }
+
     void watch()
     {
         std::unique_lock<std::mutex> hold(lock_);
