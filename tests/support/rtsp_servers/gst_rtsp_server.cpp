@@ -59,9 +59,8 @@ GstRtspServer::GstRtspServer(const Options &options) : address_(options.address)
     pid_ = fork();
     if (pid_ == 0) {
         // The server stands in for a device with a processor of its own. On a machine loaded
-        // with the programs under test it would be starved: its pictures stopped for seconds,
-        // and the SDK rightly ends a stream after its 6 s without a new picture. Where the
-        // priority may not be raised (not root) it stays as it is.
+        // with the programs under test it shares theirs, and a stream whose pictures stop for
+        // 6 s is ended by the SDK. Where the priority may not be raised (not root) it stays.
         setpriority(PRIO_PROCESS, 0, -20);
         dup2(in[0], 0);
         dup2(out[1], 1);
