@@ -4,6 +4,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <fstream>
+#include <iterator>
+
 extern "C" {
 #include <libavutil/frame.h>
 #include <libavutil/pixfmt.h>
@@ -11,6 +14,7 @@ extern "C" {
 
 #include "media_tools.h"
 #include "run_command.h"
+#include "temp_dir.h"
 
 namespace video_test {
 
@@ -59,11 +63,17 @@ Picture CopyPicture(const uint8_t *const planes[3], const int strides[3], int wi
     return p;
 }
 
-Picture FfmpegPicture(const std::string &source, int width, int height, const int strides[3]) {
-    std::string size = std::to_string(width) + "x" + std::to_string(height);
-    std::string raw = run_command(vs::test::ffmpeg_command("-f lavfi -i " + source + "=size=" + size,
-                                                           "-frames:v 1 -pix_fmt yuv420p -f rawvideo -") +
-                                  " 2>/dev/null");
+namespace {
+
+std::string SizeText(const PictureSize &s) { return std::to_string(s.width) + "x" + std::to_string(s.height); }
+
+std::string ReadAll(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A picture of raw 4:2:0 bytes, with the given strides or else FFmpeg's frame allocator's.
+Picture FromRaw(const std::string &raw, int width, int height, const int strides[3]) {
     int cw = (width + 1) / 2, ch = (height + 1) / 2;
     size_t lumaBytes = static_cast<size_t>(width) * height, chromaBytes = static_cast<size_t>(cw) * ch;
     if (raw.size() != lumaBytes + 2 * chromaBytes) return Picture();
@@ -83,6 +93,38 @@ Picture FfmpegPicture(const std::string &source, int width, int height, const in
     }
     av_frame_free(&frame);
     return p;
+}
+
+}  // namespace
+
+std::vector<std::string> FfmpegFiles(const std::string &source, const std::vector<PictureSize> &sizes,
+                                     const std::string &output) {
+    TempDir dir("vs-pictures");
+    std::vector<std::string> files(sizes.size());
+    if (dir.path().empty() || sizes.empty()) return files;
+    std::vector<std::string> inputs, outputs;
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        inputs.push_back("-f lavfi -i " + source + "=size=" + SizeText(sizes[i]));
+        outputs.push_back("-map " + std::to_string(i) + ":v " + output + " '" + dir.path() + "/" +
+                          std::to_string(i) + "'");
+    }
+    run_command(vs::test::ffmpeg_command_many(inputs, outputs) + " 2>/dev/null");
+    for (size_t i = 0; i < sizes.size(); ++i) files[i] = ReadAll(dir.path() + "/" + std::to_string(i));
+    return files;
+}
+
+std::vector<Picture> FfmpegPictures(const std::string &source, const std::vector<PictureSize> &sizes) {
+    std::vector<std::string> raw = FfmpegFiles(source, sizes, "-frames:v 1 -pix_fmt yuv420p -f rawvideo");
+    std::vector<Picture> pictures;
+    for (size_t i = 0; i < sizes.size(); ++i)
+        pictures.push_back(FromRaw(raw[i], sizes[i].width, sizes[i].height, nullptr));
+    return pictures;
+}
+
+Picture FfmpegPicture(const std::string &source, int width, int height, const int strides[3]) {
+    std::vector<std::string> raw =
+        FfmpegFiles(source, {{width, height}}, "-frames:v 1 -pix_fmt yuv420p -f rawvideo");
+    return FromRaw(raw[0], width, height, strides);
 }
 
 uint32_t ReferenceRgb(uint8_t y, uint8_t u, uint8_t v) {

@@ -29,6 +29,21 @@ struct Picture {
 Picture CopyPicture(const uint8_t *const planes[3], const int strides[3], int width, int height,
                     const int newStrides[3]);
 
+struct PictureSize {
+    int width, height;
+};
+
+// What one ffmpeg run makes of a lavfi source ("smptebars", "testsrc", ...) at each size,
+// with the output options given (codec, format, frame count): one file's bytes per size,
+// empty where ffmpeg made none. One run for them all, as every start of ffmpeg costs a
+// loaded machine seconds.
+std::vector<std::string> FfmpegFiles(const std::string &source, const std::vector<PictureSize> &sizes,
+                                     const std::string &output);
+
+// One picture of the source at each size, 4:2:0, with the line sizes FFmpeg's own frame
+// allocator gives; an empty Picture where ffmpeg made none.
+std::vector<Picture> FfmpegPictures(const std::string &source, const std::vector<PictureSize> &sizes);
+
 // One w x h picture of an ffmpeg lavfi source ("smptebars", "testsrc", ...), 4:2:0.
 // With strides null, the line sizes are the ones FFmpeg's own frame allocator gives.
 Picture FfmpegPicture(const std::string &source, int width, int height, const int strides[3] = nullptr);

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "event_limit.h"
-#include "media_tools.h"
 #include "media_types.h"
 #include "media_util.h"
 #include "shm_buf.h"
@@ -109,14 +108,9 @@ void OnGetShmbuf(void *user) {
     vs_decoder_set_shmbuf(s->decoder, s->ring);
 }
 
-// The first picture of an H.264 stream of ffmpeg's testsrc, as our decoder hands it on.
-Picture DecodedPicture(const media_test::TempDir &dir, int width, int height) {
-    std::string path = dir.file("testsrc.h264");
-    media_test::run(vs::test::ffmpeg_command(
-                        "-f lavfi -i testsrc=size=" + std::to_string(width) + "x" + std::to_string(height),
-                        "-frames:v 8 -pix_fmt yuv420p -c:v libx264 -x264-params aud=1 -f h264 '" + path + "'") +
-                    " 2>&1");
-    std::vector<media_test::AccessUnit> units = media_test::split_access_units(media_test::read_file(path), false);
+// The first picture of each H.264 stream, as our decoder hands it on.
+Picture DecodedPicture(const std::string &stream, int width, int height) {
+    std::vector<media_test::AccessUnit> units = media_test::split_access_units(std::vector<uint8_t>(stream.begin(), stream.end()), false);
     FirstPicture s;
     s.ring = shm_buf_create(8 * 1024 * 1024);
     if (!s.ring || units.empty()) return Picture();
@@ -154,10 +148,13 @@ void ExpectConverted(const Picture &p, int dstWidth, int dstHeight) {
         Yuv420Scaler scaler(kernel);
         Image image(dstWidth, dstHeight);
         ASSERT_TRUE(scaler.Convert(p.view(), image.view));
+        // A plain comparison per pixel: an assertion's own cost, millions of times over, is
+        // what a sanitizer build would spend its time on.
         for (int y = 0; y < dstHeight; ++y)
             for (int x = 0; x < dstWidth; ++x) {
                 uint32_t want = ReferencePixel(p, CentreOf(x, p.width, dstWidth), CentreOf(y, p.height, dstHeight));
-                ASSERT_EQ(image.at(x, y), want) << "pixel " << x << "," << y;
+                if (image.at(x, y) != want)
+                    FAIL() << "pixel " << x << "," << y << " got " << std::hex << image.at(x, y) << " want " << want;
             }
     }
 }
@@ -171,18 +168,16 @@ void ExpectConvertedAtSeveralSizes(const Picture &p) {
     ExpectConverted(p, 37, 5);
 }
 
-struct Size {
-    int width, height;
-};
-
 TEST(Yuv420Rgb32, DecodedPicturesWithOurDecodersLineSizes) {
-    media_test::TempDir dir;
-    std::vector<Size> sizes;
+    std::vector<PictureSize> sizes;
     for (int w = 2; w <= 32; w += 2) sizes.push_back({w, 8});
     sizes.insert(sizes.end(), {{176, 144}, {720, 576}, {1920, 1080}});
-    for (const Size &s : sizes) {
+    std::vector<std::string> streams =
+        FfmpegFiles("testsrc", sizes, "-frames:v 8 -pix_fmt yuv420p -c:v libx264 -x264-params aud=1 -f h264");
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        const PictureSize &s = sizes[i];
         SCOPED_TRACE(std::to_string(s.width) + "x" + std::to_string(s.height));
-        Picture p = DecodedPicture(dir, s.width, s.height);
+        Picture p = DecodedPicture(streams[i], s.width, s.height);
         ASSERT_EQ(p.width, s.width);
         ASSERT_EQ(p.height, s.height);
         ASSERT_GE(p.strideY, p.width);
@@ -197,15 +192,17 @@ TEST(Yuv420Rgb32, DecodedPicturesWithOurDecodersLineSizes) {
 
 // H.264 carries no odd 4:2:0 sizes; these come from FFmpeg's own frame allocator.
 TEST(Yuv420Rgb32, OddSizesWithFfmpegLineSizes) {
-    std::vector<Size> sizes;
+    std::vector<PictureSize> sizes;
     for (int w = 1; w <= 33; w += 2) sizes.push_back({w, 7});
     for (int w = 2; w <= 32; w += 6) sizes.push_back({w, 9});
     sizes.insert(sizes.end(), {{1, 1}, {33, 1}, {175, 143}, {721, 405}});
-    for (const Size &s : sizes) {
+    std::vector<Picture> pictures = FfmpegPictures("testsrc", sizes);
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        const PictureSize &s = sizes[i];
         SCOPED_TRACE(std::to_string(s.width) + "x" + std::to_string(s.height));
-        Picture p = FfmpegPicture("testsrc", s.width, s.height);
-        ASSERT_GE(p.strideY, s.width);
-        ExpectConvertedAtSeveralSizes(p);
+        ASSERT_EQ(pictures[i].width, s.width) << "no picture";
+        ASSERT_GE(pictures[i].strideY, s.width);
+        ExpectConvertedAtSeveralSizes(pictures[i]);
     }
 }
 
@@ -214,10 +211,14 @@ TEST(Yuv420Rgb32, AnyStrideCoveringThePlaneIsUsed) {
     struct Case {
         int strides[3];
     } cases[] = {{{720, 360, 360}}, {{721, 361, 367}}, {{736, 368, 368}}, {{768, 384, 384}}, {{1024, 360, 500}}};
+    const Picture bars = FfmpegPicture("smptebars", 720, 576);
+    ASSERT_EQ(bars.width, 720) << "no picture";
+    const uint8_t *planes[3] = {bars.y.data(), bars.u.data(), bars.v.data()};
+    const int strides[3] = {bars.strideY, bars.strideU, bars.strideV};
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.strides[0]) + "/" + std::to_string(c.strides[1]) + "/" +
                      std::to_string(c.strides[2]));
-        ExpectConverted(FfmpegPicture("smptebars", 720, 576, c.strides), 720, 576);
+        ExpectConverted(CopyPicture(planes, strides, 720, 576, c.strides), 720, 576);
     }
 }
 
