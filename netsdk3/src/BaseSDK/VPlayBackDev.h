@@ -67,7 +67,7 @@ protected:
     class Call {
     public:
         Call(const VPlayBackDev *playback, const char *call)
-            : pass_(PassKind::Start, call, playback->Era()), crossing_(call, {pass_ ? playback : nullptr})
+            : pass_(PassKind::Start, call, playback->Era()), crossing_(call, pass_ ? playback : nullptr)
         {
         }
         explicit operator bool() const { return pass_ && crossing_; }
