@@ -5,9 +5,15 @@
 // (GET_PARAMETER with a body, SET_PARAMETER). Keep-alives (a GET_PARAMETER without body)
 // and everything else go to the server. Every connection can be cut on demand, as a
 // device that fails.
+//
+// The connections are carried by a process of its own (relay_program), as a camera has a
+// processor of its own: inside the program under test, a sanitizer's pauses of every
+// thread would stop the pictures while the SDK's clock runs on. Only the requests a camera
+// answers come back here, to the responder.
 #pragma once
 
-#include <atomic>
+#include <sys/types.h>
+
 #include <memory>
 #include <mutex>
 #include <string>
@@ -41,31 +47,24 @@ public:
     CommandRelay& operator=(const CommandRelay&) = delete;
 
     int port() const { return port_; }  // 0 when it could not listen
-    // The requests answered here so far, oldest first.
+    // The requests answered so far, oldest first.
     std::vector<Answered> answered() const;
     // Closes every connection at once on both sides (new ones are still taken).
     void cut();
-    // Connections taken so far.
-    int connections() const { return connections_.load(); }
 
 private:
-    struct Pair;
-    void run();
-    void take_client();
-    // Hands on the whole messages read so far from the client (or the server) of pair.
-    void relay_messages(Pair& pair, bool from_client);
+    // Answers the program's requests until it ends; buffered: what was read after its
+    // first line.
+    void answer_requests(std::string& buffered);
 
     std::shared_ptr<VxpResponder> responder_;
     Options opt_;
-    int listen_fd_ = -1;
     int port_ = 0;
-    int wake_[2] = {-1, -1};
-    std::atomic<bool> stop_{false};
-    std::atomic<bool> cut_{false};
-    std::atomic<int> connections_{0};
-    std::vector<std::unique_ptr<Pair>> pairs_;  // the relay thread's own
+    int control_ = -1;  // this side of the program's control socket
+    pid_t program_ = -1;
     mutable std::mutex lock_;
     std::vector<Answered> answered_;
+    std::mutex write_lock_;  // one control message at a time
     std::thread thread_;
 };
 
