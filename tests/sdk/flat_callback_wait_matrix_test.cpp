@@ -250,8 +250,9 @@ struct Answer {
     static constexpr int kNone = -1000;
 };
 
-// Short of the programs' CTest time-out (300 s).
-constexpr std::chrono::seconds kProgramLimit{280};
+// Short of the programs' CTest time-out (600 s). A row whose every cell starts its subject
+// again (a playback's event) took up to 255 s under a sanitizer on a loaded machine.
+constexpr std::chrono::seconds kProgramLimit{580};
 
 std::vector<std::string> after(const std::vector<std::string>& all, size_t from)
 {
