@@ -46,14 +46,20 @@ public:
         cb_ = sink.record_callback();
     }
     // Right after the kind's give-back returned: no callback may run any more from then on,
-    // but the one that gave it back (this thread's, which holds the lock already).
+    // but the one that gave it back (this thread's, which holds the lock already). Once a
+    // callback gave its kind back, a later detach from another thread may still meet that
+    // callback finishing, and waits for it.
     void detach()
     {
         if (reporting_.load() == std::this_thread::get_id()) {
             cb_ = {};
+            givenBackInside_ = true;
             return;
         }
-        EXPECT_EQ(0, running_.load()) << "a callback still ran once its give-back had returned";
+        if (givenBackInside_.exchange(false))
+            EXPECT_TRUE(eventually([&] { return running_.load() == 0; })) << "the callback that gave its kind back never returned";
+        else
+            EXPECT_EQ(0, running_.load()) << "a callback still ran once its give-back had returned";
         std::lock_guard<std::recursive_mutex> hold(lock_);
         cb_ = {};
     }
@@ -84,6 +90,7 @@ private:
     tRecordCallback cb_{};
     std::atomic<int> running_{0}, strays_{0};
     std::atomic<std::thread::id> reporting_{};  // the thread inside report(), holding the lock
+    std::atomic<bool> givenBackInside_{false};
 };
 
 // A LAN camera's alarms: the camera logged in against the fake camera's RTSP face, the alarm
