@@ -65,6 +65,9 @@ Picture CopyPicture(const uint8_t *const planes[3], const int strides[3], int wi
 
 namespace {
 
+// ffmpeg's output options for one raw 4:2:0 picture.
+constexpr const char *kRawPicture = "-frames:v 1 -pix_fmt yuv420p -f rawvideo";
+
 std::string SizeText(const PictureSize &s) { return std::to_string(s.width) + "x" + std::to_string(s.height); }
 
 std::string ReadAll(const std::string &path) {
@@ -114,7 +117,7 @@ std::vector<std::string> FfmpegFiles(const std::string &source, const std::vecto
 }
 
 std::vector<Picture> FfmpegPictures(const std::string &source, const std::vector<PictureSize> &sizes) {
-    std::vector<std::string> raw = FfmpegFiles(source, sizes, "-frames:v 1 -pix_fmt yuv420p -f rawvideo");
+    std::vector<std::string> raw = FfmpegFiles(source, sizes, kRawPicture);
     std::vector<Picture> pictures;
     for (size_t i = 0; i < sizes.size(); ++i)
         pictures.push_back(FromRaw(raw[i], sizes[i].width, sizes[i].height, nullptr));
@@ -122,8 +125,7 @@ std::vector<Picture> FfmpegPictures(const std::string &source, const std::vector
 }
 
 Picture FfmpegPicture(const std::string &source, int width, int height, const int strides[3]) {
-    std::vector<std::string> raw =
-        FfmpegFiles(source, {{width, height}}, "-frames:v 1 -pix_fmt yuv420p -f rawvideo");
+    std::vector<std::string> raw = FfmpegFiles(source, {{width, height}}, kRawPicture);
     return FromRaw(raw[0], width, height, strides);
 }
 

@@ -1,6 +1,5 @@
 #include "command_relay.h"
 
-#include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -9,29 +8,20 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "relay_control.h"
+
 extern char** environ;
 
 namespace vs::test {
 
 namespace {
 
-bool send_all(int fd, const std::string& bytes)
+// Reads from fd after what is already buffered until have(buffered) holds; false when fd
+// ended first.
+template <class Have>
+bool read_until(int fd, std::string& buffered, Have have)
 {
-    for (size_t done = 0; done < bytes.size();) {
-        ssize_t w = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-        if (w <= 0 && errno != EINTR)
-            return false;
-        if (w > 0)
-            done += static_cast<size_t>(w);
-    }
-    return true;
-}
-
-// The next line from fd (without its newline), after what is already buffered; false when
-// fd ended first.
-bool read_line(int fd, std::string& buffered, std::string& line)
-{
-    for (size_t eol; (eol = buffered.find('\n')) == std::string::npos;) {
+    while (!have(buffered)) {
         char buf[4096];
         ssize_t n = read(fd, buf, sizeof buf);
         if (n <= 0 && !(n < 0 && errno == EINTR))
@@ -39,23 +29,25 @@ bool read_line(int fd, std::string& buffered, std::string& line)
         if (n > 0)
             buffered.append(buf, static_cast<size_t>(n));
     }
+    return true;
+}
+
+// The next line from fd (without its newline), after what is already buffered.
+bool read_line(int fd, std::string& buffered, std::string& line)
+{
+    if (!read_until(fd, buffered, [](const std::string& b) { return b.find('\n') != std::string::npos; }))
+        return false;
     const size_t eol = buffered.find('\n');
     line = buffered.substr(0, eol);
     buffered.erase(0, eol + 1);
     return true;
 }
 
-// The next n bytes from fd, after what is already buffered; false when fd ended first.
+// The next n bytes from fd, after what is already buffered.
 bool read_bytes(int fd, std::string& buffered, size_t n, std::string& bytes)
 {
-    while (buffered.size() < n) {
-        char buf[4096];
-        ssize_t r = read(fd, buf, sizeof buf);
-        if (r <= 0 && !(r < 0 && errno == EINTR))
-            return false;
-        if (r > 0)
-            buffered.append(buf, static_cast<size_t>(r));
-    }
+    if (!read_until(fd, buffered, [n](const std::string& b) { return b.size() >= n; }))
+        return false;
     bytes = buffered.substr(0, n);
     buffered.erase(0, n);
     return true;

@@ -13,7 +13,6 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <signal.h>
 #include <string.h>
 #include <strings.h>
 #include <sys/socket.h>
@@ -25,6 +24,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "relay_control.h"
 
 namespace {
 
@@ -100,18 +101,6 @@ std::string header_value(const std::string& head, const char* name)
         }
     }
     return "";
-}
-
-bool write_all(int fd, const std::string& bytes)
-{
-    for (size_t done = 0; done < bytes.size();) {
-        ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);
-        if (w <= 0 && errno != EINTR)
-            return false;
-        if (w > 0)
-            done += static_cast<size_t>(w);
-    }
-    return true;
 }
 
 // One client's connection and the one to the server it is carried on.
@@ -242,7 +231,7 @@ private:
             pair.asking = true;
             pair.command = command;
             pair.cseq = header_value(message.substr(0, headEnd + 2), "CSeq");
-            if (!write_all(control_, "ASK " + std::to_string(pair.id) + " " + method + " " +
+            if (!vs::test::send_all(control_, "ASK " + std::to_string(pair.id) + " " + method + " " +
                                          std::to_string(body.size()) + "\n" + body))
                 return false;
         }
@@ -310,11 +299,10 @@ int main(int argc, char** argv)
 {
     if (argc != 7)
         return 2;
-    signal(SIGPIPE, SIG_IGN);
     const int control = atoi(argv[6]);
     int port = atoi(argv[2]);
     const int listenFd = listen_on(argv[1], &port);
-    if (!write_all(control, "PORT " + std::to_string(listenFd < 0 ? 0 : port) + "\n") || listenFd < 0)
+    if (!vs::test::send_all(control, "PORT " + std::to_string(listenFd < 0 ? 0 : port) + "\n") || listenFd < 0)
         return 1;
     return Relay(argv[3], atoi(argv[4]), argv[5][0] == '1', control).run(listenFd);
 }
