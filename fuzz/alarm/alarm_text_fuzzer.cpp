@@ -1,6 +1,7 @@
 // Text frames as a camera sends them, decoded and dispatched to a registered callback.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "ipc_dev_alarm.h"
@@ -9,7 +10,9 @@ static void ignore_alarm(const char *, const char *, int, void *) {}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const int registered = ipc_dev_alarm_register(ignore_alarm, nullptr);
+    // As the SDK's shutdown does before a program ends: the delivery thread is ended before
+    // the queue it drains goes with the program's other statics.
+    static const int registered = (std::atexit(ipc_dev_alarm_end_deliveries), ipc_dev_alarm_register(ignore_alarm, nullptr));
     (void)registered;
     // Frames arrive with their length; the decoder reads a zero-terminated text.
     std::string frame(reinterpret_cast<const char *>(data), size);
