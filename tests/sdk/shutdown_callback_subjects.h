@@ -262,21 +262,26 @@ public:
         // The held search still listens: an answer that reaches it now is taken in and dropped.
         static std::atomic<int> answers{0};
         const std::string id = "CAM-LATE-" + std::to_string(++answers);
-        ASSERT_TRUE(lan_.site().udp().send_from(kCameraIp, kPcIp, static_cast<uint16_t>(port_),
-                                          FakeCamera::wired(id, kCameraIp).search_answer()));
+        ASSERT_TRUE(send_unasked(FakeCamera::wired(id, kCameraIp)));
         EXPECT_TRUE(log.wait_contains("Device-ID:" + id + "\r")) << "the held search did not read the answer";
     }
-    // A start waits for the search's thread to send the pass: fn must not hold that thread
-    // in an answer to an earlier pass meanwhile, so it runs in an answer to this one only.
+    // fn runs in an answer that the camera sends of its own accord, named for fn alone.
+    // Not in the answer to a new pass: a site that reads an earlier pass's request late
+    // answers it with the new pass's name, and fn would then hold the search's thread while
+    // the new pass's start waits for that thread, so the test could not go on to what fn
+    // waits for.
     void in_next_callback(StreamSink&, std::function<void()> fn) override
     {
-        const std::string name = new_pass();
+        static std::atomic<int> answers{0};
+        const std::string name = "UNASKED-" + std::to_string(++answers);
         {
             std::lock_guard<std::mutex> hold(nextLock_);
             next_ = std::move(fn);
             nextName_ = name;
         }
-        EXPECT_EQ(1, Vex_SearchDev_Start(search_.load(), SEARCH_TYPE_IPC, &cb_));
+        FakeCamera camera = FakeCamera::wired(kCameraId, kCameraIp);
+        camera.set("Device-Name:", name);
+        ASSERT_TRUE(send_unasked(camera));
     }
     int restart() override
     {
@@ -310,6 +315,12 @@ private:
     static constexpr const char* kCameraIp = SearchLan::kCameraIp;
     static constexpr const char* kCameraId = SearchLan::kCameraId;
 
+    // An answer from the camera's address to the search's port, as a camera repeats its
+    // answer: the search reads it whatever pass is under way.
+    bool send_unasked(const FakeCamera& camera)
+    {
+        return lan_.site().udp().send_from(kCameraIp, kPcIp, static_cast<uint16_t>(port_), camera.search_answer());
+    }
     // Names the site's camera for a new pass: the answers to a pass are told apart by it.
     std::string new_pass()
     {
