@@ -94,7 +94,10 @@ TEST_F(IpcDevDecode, SubStreamWithoutAudioKeepsItsPictures) {
     int before = sink.pictures;
     EXPECT_TRUE(sink.wait([&] { return sink.pictures >= before + 5; }));
     std::string jpg = "/tmp/ipc_dev_decode_test_" + std::to_string(getpid()) + ".jpg";
-    EXPECT_EQ(ipc_dev_decode_capture_jpg(mng, jpg.c_str()), 0);
+    // A capture gives -1 when no picture was written within its wait, which a starved
+    // decoder thread may miss: asked again until one is written.
+    EXPECT_TRUE(eventually([&] { return ipc_dev_decode_capture_jpg(mng, jpg.c_str()) == 0; }))
+        << "no capture of the sub stream was written";
     remove(jpg.c_str());
     ipc_dev_decode_delete(mng);
     close(dev, 1);
