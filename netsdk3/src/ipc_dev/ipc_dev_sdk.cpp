@@ -124,6 +124,11 @@ int login(const tDevLoginParam *param, tIPCDev **out, int avTimeoutMs)
         return -1;
     }
     std::unique_lock<std::mutex> lk(g_records.lock());
+    // Asked again under the lock: a stop that took the records since the check above has
+    // ended the registry, and a record made now would open its sessions on the RTSP
+    // threads that the stop is ending.
+    if (!g_records.check_running())
+        return -1;
     int links = 0;
     tIPCDev *dev = g_records.hold(key, &links);
     if (dev) {
