@@ -138,6 +138,10 @@ int nvr_dev_login(const tDevLoginParam* login, tNVRDev** out)
         return -1;
     }
     std::unique_lock<std::mutex> lk(g_records.lock());
+    // Asked again under the lock: a stop that took the records since the check above has
+    // ended the registry, which a record made now would outlive unseen.
+    if (!g_records.check_running())
+        return -1;
     int links = 0;
     tNVRDev* dev = g_records.hold(login->key, &links);
     if (dev) {
