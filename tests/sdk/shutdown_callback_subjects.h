@@ -260,8 +260,7 @@ public:
             EXPECT_EQ(1, Vex_SearchDev_Release(fresh));
         }
         // The held search still listens: an answer that reaches it now is taken in and dropped.
-        static std::atomic<int> answers{0};
-        const std::string id = "CAM-LATE-" + std::to_string(++answers);
+        const std::string id = unique_name("CAM-LATE-");
         ASSERT_TRUE(send_unasked(FakeCamera::wired(id, kCameraIp)));
         EXPECT_TRUE(log.wait_contains("Device-ID:" + id + "\r")) << "the held search did not read the answer";
     }
@@ -272,8 +271,7 @@ public:
     // waits for.
     void in_next_callback(StreamSink&, std::function<void()> fn) override
     {
-        static std::atomic<int> answers{0};
-        const std::string name = "UNASKED-" + std::to_string(++answers);
+        const std::string name = unique_name("UNASKED-");
         {
             std::lock_guard<std::mutex> hold(nextLock_);
             next_ = std::move(fn);
@@ -315,6 +313,12 @@ private:
     static constexpr const char* kCameraIp = SearchLan::kCameraIp;
     static constexpr const char* kCameraId = SearchLan::kCameraId;
 
+    // A name no earlier answer of this program carried, so an answer is known by it alone.
+    static std::string unique_name(const char* prefix)
+    {
+        static std::atomic<int> names{0};
+        return prefix + std::to_string(++names);
+    }
     // An answer from the camera's address to the search's port, as a camera repeats its
     // answer: the search reads it whatever pass is under way.
     bool send_unasked(const FakeCamera& camera)
@@ -324,8 +328,7 @@ private:
     // Names the site's camera for a new pass: the answers to a pass are told apart by it.
     std::string new_pass()
     {
-        static std::atomic<int> passes{0};
-        const std::string name = "PASS-" + std::to_string(++passes);
+        const std::string name = unique_name("PASS-");
         lan_.site().set_answer_line(kCameraId, "Device-Name:", name);
         return name;
     }
