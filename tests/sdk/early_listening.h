@@ -17,6 +17,8 @@ namespace vs::test {
 
 // What listening logs when the stream has no audio ring (yet).
 constexpr char kNoAudioRingLine[] = "ashmbuf is NULL, maybe this dev has not audio.";
+// What a camera session logs when it ends for want of pictures.
+constexpr char kNoPictureEndLine[] = "not inc frames";
 
 // rounds rounds against server (frozen while the streams open), each with a device from
 // login(round), logged in while the server stands still:
@@ -55,8 +57,12 @@ inline void listen_before_the_description(vs_test::GstRtspServer& server, LogCat
         EXPECT_EQ(1, Vex_DevStream_EnableAudio(heardStream, 1));  // asked again
         // Five more audio periods: a decoder listening by mistake would have heard as well.
         const int heardBefore = heard.audioBlocks();
+        const int picturesBefore = heard.pictures();
         ASSERT_TRUE(eventually([&] { return heard.audioBlocks() >= heardBefore + 5; }))
-            << "the audio stopped at block " << heard.audioBlocks() << ", " << heardBefore + 5 << " awaited";
+            << "the audio stopped at block " << heard.audioBlocks() << ", " << heardBefore + 5 << " awaited; "
+            << "the stream's pictures went from " << picturesBefore << " to " << heard.pictures() << ", its events "
+            << testing::PrintToString(heard.events()) << ", and " << log.count_containing(kNoPictureEndLine)
+            << " sessions ended without pictures";
         EXPECT_EQ(0, withdrawn.audioBlocks());
         EXPECT_EQ(0, silent.audioBlocks());
 
