@@ -254,10 +254,17 @@ struct Answer {
 // again (a playback's event) took up to 255 s under a sanitizer on a loaded machine.
 constexpr std::chrono::seconds kProgramLimit{580};
 
+// What the device received from index from on, less the renewals of an ONVIF device's event
+// subscription: the SDK sends those on its own timer (every 58 s), whichever call runs then.
 std::vector<std::string> after(const std::vector<std::string>& all, size_t from)
 {
-    return from <= all.size() ? std::vector<std::string>(all.begin() + static_cast<long>(from), all.end())
-                              : std::vector<std::string>{"(fewer than before)"};
+    if (from > all.size())
+        return {"(fewer than before)"};
+    std::vector<std::string> sent;
+    for (size_t i = from; i < all.size(); i++)
+        if (all[i] != "events.Renew")
+            sent.push_back(all[i]);
+    return sent;
 }
 
 std::string bytes_of(const void* record, size_t size)
