@@ -344,7 +344,7 @@ void logging_in_while_stopping(const char*, const char*, int, void*)
 TEST_F(IpcDevConfig, StopLetsAnAlarmHandlerLogItsCameraInAndOut)
 {
     g_alarming = camera_login("CAM-VXP", face_->port());
-    static const ipc_dev_test_hooks hooks{note_stopping, nullptr};
+    static const ipc_dev_test_hooks hooks{note_stopping, nullptr, nullptr, nullptr};
     ipc_dev_set_test_hooks(&hooks);
     ipc_dev_alarm_register(logging_in_while_stopping, nullptr);
     face_->send_alarm("TYPE=MOTIONDETECT");
