@@ -18,7 +18,9 @@
 #include "ipc_dev_alarm.h"
 #include "ipc_dev_config.h"
 #include "ipc_dev_fixture.h"
+#include "ipc_dev_session.h"
 #include "log_catcher.h"
+#include "one_shot_gate.h"
 #include "rtsp_face.h"
 #include "settings_store.h"
 #include "talk_face.h"
@@ -52,6 +54,23 @@ protected:
     std::shared_ptr<HeldAnswers> held_;  // answers as the store, or held when told
     std::unique_ptr<CameraRtspFace> face_;
     tIPCDev* dev_ = nullptr;
+};
+
+// The layer's and its sessions' test hooks, set for one scope.
+class TestHooks {
+public:
+    explicit TestHooks(const ipc_dev_test_hooks* layer, const ipc_dev_session_test_hooks* sessions = nullptr)
+    {
+        ipc_dev_set_test_hooks(layer);
+        ipc_dev_session_set_test_hooks(sessions);
+    }
+    ~TestHooks()
+    {
+        ipc_dev_set_test_hooks(nullptr);
+        ipc_dev_session_set_test_hooks(nullptr);
+    }
+    TestHooks(const TestHooks&) = delete;
+    TestHooks& operator=(const TestHooks&) = delete;
 };
 
 TEST_F(IpcDevConfig, GetReadsTheCamerasSettings)
@@ -322,41 +341,65 @@ TEST_F(IpcDevConfig, AlarmTextReachesCallbackAndRing)
     EXPECT_EQ(4, seen.calls[0].second);
 }
 
-// An alarm handler that logs its camera in and out again (a pop-up preview) while the layer
-// stops: the stop closes the camera's sessions, which waits for their RTSP threads, without
-// holding the lock the handler's login takes.
-std::atomic<bool> g_stopping{false}, g_handlerIn{false}, g_handlerDone{false};
-tDevLoginParam g_alarming{};
+// An alarm handler that logs its camera in and out again (a pop-up preview) once the layer's
+// stop has begun: the stop closes the camera's sessions, which waits for their RTSP threads,
+// without holding the lock the handler's login takes. The login runs beside the stop, so it
+// comes before the stop takes the records (and shares the camera's record) or after (and is
+// refused); either way the stop returns with the camera's sessions closed and no RTSP thread
+// left, and the handler's link goes back.
+struct LoginBesideTheStop {
+    tDevLoginParam login{};
+    OneShotGate handlerIn, stopBegan, handlerDone;
+    int result = 1;             // the handler's login's
+    tIPCDev* record = nullptr;  // what that login handed out
+};
+LoginBesideTheStop* g_besideTheStop = nullptr;
 
-void note_stopping() { g_stopping = true; }
+void note_stopping() { g_besideTheStop->stopBegan.open(); }
 
-void logging_in_while_stopping(const char*, const char*, int, void*)
+void logging_in_beside_the_stop(const char*, const char*, int, void* user)
 {
-    g_handlerIn = true;
-    eventually([] { return g_stopping.load(); });
-    tIPCDev* again = nullptr;
-    ipc_dev_login(&g_alarming, &again);
-    if (again)
-        ipc_dev_logout(again);
-    g_handlerDone = true;
+    auto* beside = static_cast<LoginBesideTheStop*>(user);
+    if (beside->handlerIn.is_open())
+        return;  // only the first alarm logs in
+    beside->handlerIn.open();
+    if (beside->stopBegan.wait()) {
+        beside->result = ipc_dev_login(&beside->login, &beside->record);
+        if (beside->record)
+            ipc_dev_logout(beside->record);
+    }
+    beside->handlerDone.open();
 }
 
 TEST_F(IpcDevConfig, StopLetsAnAlarmHandlerLogItsCameraInAndOut)
 {
-    g_alarming = camera_login("CAM-VXP", face_->port());
+    LoginBesideTheStop beside;
+    beside.login = camera_login("CAM-VXP", face_->port());
+    g_besideTheStop = &beside;
     static const ipc_dev_test_hooks hooks{note_stopping, nullptr, nullptr, nullptr};
-    ipc_dev_set_test_hooks(&hooks);
-    ipc_dev_alarm_register(logging_in_while_stopping, nullptr);
+    TestHooks set(&hooks);
+    ipc_dev_alarm_register(logging_in_beside_the_stop, &beside);
     face_->send_alarm("TYPE=MOTIONDETECT");
-    ASSERT_TRUE(eventually([] { return g_handlerIn.load(); }));
+    EXPECT_TRUE(beside.handlerIn.wait()) << "the alarm never reached its handler";
     auto stopped = std::async(std::launch::async, ipc_dev_sdk_uninit);
     if (stopped.wait_for(kEventLimit) != std::future_status::ready) {
         ADD_FAILURE() << "the layer's stop and the alarm handler wait for each other";
         _exit(1);  // both threads are stuck for good
     }
-    EXPECT_TRUE(g_handlerDone.load());
-    ipc_dev_set_test_hooks(nullptr);
+    EXPECT_EQ(0, stopped.get());
+    EXPECT_TRUE(beside.handlerDone.wait()) << "the handler's login or logout did not return after the stop";
     ipc_dev_alarm_clear();
+    if (beside.result == 0) {
+        EXPECT_EQ(dev_, beside.record) << "the login before the stop took the records shares the camera's record";
+    } else {
+        EXPECT_EQ(-1, beside.result);
+        EXPECT_EQ(nullptr, beside.record) << "a login refused by the stop hands out no record";
+    }
+    EXPECT_EQ(nullptr, dev_->session[0]);
+    EXPECT_EQ(nullptr, dev_->session[1]);
+    EXPECT_EQ(0, threads_named("rtspclient"));
+    EXPECT_EQ(1, __atomic_load_n(&dev_->linkCount, __ATOMIC_ACQUIRE)) << "the handler's link did not go back";
+    g_besideTheStop = nullptr;
     ASSERT_EQ(0, ipc_dev_sdk_init());
 }
 
