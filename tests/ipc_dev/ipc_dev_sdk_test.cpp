@@ -13,7 +13,9 @@
 #include "ipc_dev_fixture.h"
 #include "ipc_dev_sdk.h"
 #include "ipc_dev_session.h"
+#include "one_shot_gate.h"
 #include "talk_face.h"
+#include "thread_names.h"
 
 namespace vs::test {
 namespace {
@@ -296,6 +298,42 @@ TEST(IpcDevLayerRestart, AReconnectOfARecordFromBeforeTheStopIsRefused)
     EXPECT_EQ(IPC_DEV_STATE_OTHER, ipc_dev_get_state(before, 0));
     ASSERT_EQ(0, ipc_dev_sdk_uninit());
     EXPECT_EQ(0, ipc_dev_logout(before));
+    ASSERT_EQ(0, ipc_dev_sdk_init());
+}
+
+// A login that found the layer running asks again under the registry's lock: held between
+// the two while the stop ends the registry and the RTSP threads, it is refused without a
+// record. A record made then would belong to no registry, its sessions to no RTSP thread.
+OneShotGate* g_loginChecked = nullptr;
+OneShotGate* g_loginGoes = nullptr;
+
+void holding_the_login()
+{
+    g_loginChecked->open();
+    g_loginGoes->wait();
+}
+
+TEST(IpcDevLayerRestart, ALoginHeldBesideTheStopIsRefusedWithoutARecord)
+{
+    OneShotGate checked, goes;
+    g_loginChecked = &checked;
+    g_loginGoes = &goes;
+    static const ipc_dev_test_hooks hooks{nullptr, nullptr, holding_the_login, nullptr};
+    ipc_dev_set_test_hooks(&hooks);
+    tDevLoginParam p = camera_login("CAM-BESIDE-STOP", closed_port());
+    tIPCDev* dev = nullptr;
+    int result = 1;
+    std::thread login([&] { result = ipc_dev_login(&p, &dev); });
+    EXPECT_TRUE(checked.wait()) << "the login never found the layer running";
+    EXPECT_EQ(0, ipc_dev_sdk_uninit());
+    goes.open();
+    login.join();
+    ipc_dev_set_test_hooks(nullptr);
+    EXPECT_EQ(-1, result);
+    EXPECT_EQ(nullptr, dev) << "the login made a record after the layer's stop";
+    EXPECT_EQ(0, threads_named("rtspclient"));
+    if (dev)
+        ipc_dev_logout(dev);
     ASSERT_EQ(0, ipc_dev_sdk_init());
 }
 
