@@ -242,18 +242,26 @@ TEST_F(IpcDevConfig, ReconnectWhileCommandsRun)
     EXPECT_TRUE(eventually([&] { return ipc_dev_config_get(dev_, IPC_CONF_GET_NTP, &ntp) == 0; }));
 }
 
+// What takes a command's session away on another thread: a reconnect replaces it, the
+// record's last logout frees it. The logout comes last in a table: the record is gone then.
+struct SessionEnd {
+    const char* name;
+    bool logout;  // else a reconnect
+};
+const SessionEnd kSessionEnds[] = {{"reconnect", false}, {"logout", true}};
+
+int end_sessions(const SessionEnd& end, tIPCDev* dev, const tDevLoginParam& login)
+{
+    return end.logout ? ipc_dev_logout(dev) : ipc_dev_stream_reconnect(dev, &login);
+}
+
 // A command waiting for its camera's answer keeps its session: a reconnect or a logout on
 // another thread closes that session only once the command has its answer, and the command
 // reads nothing freed meanwhile (the address sanitizer watches).
 TEST_F(IpcDevConfig, ACommandWaitingForItsAnswerKeepsItsSessionThroughItsEnd)
 {
-    struct End {
-        const char* name;
-        bool logout;  // else a reconnect
-    };
-    const End ends[] = {{"reconnect", false}, {"logout", true}};
     int held = 0;
-    for (const End& end : ends) {
+    for (const SessionEnd& end : kSessionEnds) {
         SCOPED_TRACE(end.name);
         ASSERT_TRUE(state_becomes(dev_, 0, IPC_DEV_STATE_CONNECTED));
         held_->hold();
@@ -266,10 +274,7 @@ TEST_F(IpcDevConfig, ACommandWaitingForItsAnswerKeepsItsSessionThroughItsEnd)
         tDevLoginParam p = camera_login("CAM-VXP", face_->port());
         std::thread ending([&] {
             ender = gettid();
-            if (end.logout)
-                ipc_dev_logout(dev_);
-            else
-                ipc_dev_stream_reconnect(dev_, &p);
+            end_sessions(end, dev_, p);
             ended = true;
         });
         // The answer is let go once the end has returned or waits.
@@ -285,6 +290,69 @@ TEST_F(IpcDevConfig, ACommandWaitingForItsAnswerKeepsItsSessionThroughItsEnd)
         EXPECT_EQ(0, result.load()) << "the command did not get its answer";
         EXPECT_EQ(0, strncmp(reply, "[Success]", 9)) << reply;
         EXPECT_FALSE(held_->held_too_long()) << "the answer was held until the event limit";
+    }
+}
+
+// A command takes its own use of the main session while it still holds the record's session
+// lock: a reconnect or a logout that takes the session away between the lock's release and
+// the command's start waits for the command before it closes and frees the session. The
+// command then finds its session closing and is refused, sending nothing; a command without
+// that use would run in a freed session (the sanitizer trees see it).
+struct CommandOffTheLock {
+    OneShotGate held, go, endReturnedOrWaits;
+};
+CommandOffTheLock* g_offTheLock = nullptr;
+
+void holding_the_command(tIPCDev*)
+{
+    g_offTheLock->held.open();
+    g_offTheLock->go.wait();
+}
+
+void noting_the_close_waits(tIPCDevSession*) { g_offTheLock->endReturnedOrWaits.open(); }
+
+TEST_F(IpcDevConfig, ACommandKeepsItsSessionFromBeforeItLetsTheSessionLockGo)
+{
+    static const ipc_dev_test_hooks layerHooks{nullptr, nullptr, nullptr, holding_the_command};
+    static const ipc_dev_session_test_hooks sessionHooks{noting_the_close_waits};
+    for (const SessionEnd& end : kSessionEnds) {
+        SCOPED_TRACE(end.name);
+        ASSERT_TRUE(state_becomes(dev_, 0, IPC_DEV_STATE_CONNECTED));
+        const size_t sent = face_->commands().size();
+        CommandOffTheLock offTheLock;
+        g_offTheLock = &offTheLock;
+        int result = 1, endResult = 1;
+        char reply[256] = "unset";
+        std::atomic<bool> endReturned{false};
+        {
+            TestHooks set(&layerHooks, &sessionHooks);
+            std::thread command([&] { result = ipc_dev_do_vxpcmd(dev_, "ntpcfg -act list", reply, sizeof reply, kEventLimitMs); });
+            EXPECT_TRUE(offTheLock.held.wait()) << "the command never let the session lock go";
+            tDevLoginParam p = camera_login("CAM-VXP", face_->port());
+            std::thread ending([&] {
+                endResult = end_sessions(end, dev_, p);
+                endReturned = true;
+                offTheLock.endReturnedOrWaits.open();
+            });
+            EXPECT_TRUE(offTheLock.endReturnedOrWaits.wait()) << "the " << end.name << " neither returned nor waited";
+            const bool endedWhileHeld = endReturned.load();
+            offTheLock.go.open();
+            command.join();
+            ending.join();
+            EXPECT_FALSE(endedWhileHeld) << "the " << end.name << " freed the session a command was about to use";
+        }
+        g_offTheLock = nullptr;
+        if (end.logout)
+            dev_ = nullptr;
+        EXPECT_EQ(0, endResult);
+        EXPECT_EQ(-1, result) << "the command ran in a session its end had closed";
+        EXPECT_STREQ("", reply);
+        EXPECT_EQ(sent, face_->commands().size()) << "the refused command reached the camera";
+        if (!end.logout) {
+            ASSERT_TRUE(state_becomes(dev_, 0, IPC_DEV_STATE_CONNECTED));
+            EXPECT_EQ(0, ipc_dev_do_vxpcmd(dev_, "ntpcfg -act list", reply, sizeof reply, kEventLimitMs))
+                << "the reconnect's session serves the next command";
+        }
     }
 }
 
