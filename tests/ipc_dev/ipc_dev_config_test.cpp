@@ -20,6 +20,7 @@
 #include "ipc_dev_fixture.h"
 #include "ipc_dev_session.h"
 #include "log_catcher.h"
+#include "held_point.h"
 #include "one_shot_gate.h"
 #include "rtsp_face.h"
 #include "settings_store.h"
@@ -298,18 +299,11 @@ TEST_F(IpcDevConfig, ACommandWaitingForItsAnswerKeepsItsSessionThroughItsEnd)
 // the command's start waits for the command before it closes and frees the session. The
 // command then finds its session closing and is refused, sending nothing; a command without
 // that use would run in a freed session (the sanitizer trees see it).
-struct CommandOffTheLock {
-    OneShotGate held, go, endReturnedOrWaits;
-};
-CommandOffTheLock* g_offTheLock = nullptr;
+OneShotGate* g_endReturnedOrWaits = nullptr;
 
-void holding_the_command(tIPCDev*)
-{
-    g_offTheLock->held.open();
-    g_offTheLock->go.wait();
-}
+void holding_the_command(tIPCDev*) { HeldPoint::hold(); }
 
-void noting_the_close_waits(tIPCDevSession*) { g_offTheLock->endReturnedOrWaits.open(); }
+void noting_the_close_waits(tIPCDevSession*) { g_endReturnedOrWaits->open(); }
 
 TEST_F(IpcDevConfig, ACommandKeepsItsSessionFromBeforeItLetsTheSessionLockGo)
 {
@@ -319,29 +313,31 @@ TEST_F(IpcDevConfig, ACommandKeepsItsSessionFromBeforeItLetsTheSessionLockGo)
         SCOPED_TRACE(end.name);
         ASSERT_TRUE(state_becomes(dev_, 0, IPC_DEV_STATE_CONNECTED));
         const size_t sent = face_->commands().size();
-        CommandOffTheLock offTheLock;
-        g_offTheLock = &offTheLock;
+        HeldPoint command;
+        OneShotGate endReturnedOrWaits;
+        g_endReturnedOrWaits = &endReturnedOrWaits;
         int result = 1, endResult = 1;
         char reply[256] = "unset";
         std::atomic<bool> endReturned{false};
         {
             TestHooks set(&layerHooks, &sessionHooks);
-            std::thread command([&] { result = ipc_dev_do_vxpcmd(dev_, "ntpcfg -act list", reply, sizeof reply, kEventLimitMs); });
-            EXPECT_TRUE(offTheLock.held.wait()) << "the command never let the session lock go";
+            std::thread commanding(
+                [&] { result = ipc_dev_do_vxpcmd(dev_, "ntpcfg -act list", reply, sizeof reply, kEventLimitMs); });
+            EXPECT_TRUE(command.wait_arrived()) << "the command never let the session lock go";
             tDevLoginParam p = camera_login("CAM-VXP", face_->port());
             std::thread ending([&] {
                 endResult = end_sessions(end, dev_, p);
                 endReturned = true;
-                offTheLock.endReturnedOrWaits.open();
+                endReturnedOrWaits.open();
             });
-            EXPECT_TRUE(offTheLock.endReturnedOrWaits.wait()) << "the " << end.name << " neither returned nor waited";
+            EXPECT_TRUE(endReturnedOrWaits.wait()) << "the " << end.name << " neither returned nor waited";
             const bool endedWhileHeld = endReturned.load();
-            offTheLock.go.open();
-            command.join();
+            command.let_go();
+            commanding.join();
             ending.join();
             EXPECT_FALSE(endedWhileHeld) << "the " << end.name << " freed the session a command was about to use";
         }
-        g_offTheLock = nullptr;
+        g_endReturnedOrWaits = nullptr;
         if (end.logout)
             dev_ = nullptr;
         EXPECT_EQ(0, endResult);

@@ -13,7 +13,7 @@
 #include "ipc_dev_fixture.h"
 #include "ipc_dev_sdk.h"
 #include "ipc_dev_session.h"
-#include "one_shot_gate.h"
+#include "held_point.h"
 #include "talk_face.h"
 #include "thread_names.h"
 
@@ -304,29 +304,18 @@ TEST(IpcDevLayerRestart, AReconnectOfARecordFromBeforeTheStopIsRefused)
 // A login that found the layer running asks again under the registry's lock: held between
 // the two while the stop ends the registry and the RTSP threads, it is refused without a
 // record. A record made then would belong to no registry, its sessions to no RTSP thread.
-OneShotGate* g_loginChecked = nullptr;
-OneShotGate* g_loginGoes = nullptr;
-
-void holding_the_login()
-{
-    g_loginChecked->open();
-    g_loginGoes->wait();
-}
-
 TEST(IpcDevLayerRestart, ALoginHeldBesideTheStopIsRefusedWithoutARecord)
 {
-    OneShotGate checked, goes;
-    g_loginChecked = &checked;
-    g_loginGoes = &goes;
-    static const ipc_dev_test_hooks hooks{nullptr, nullptr, holding_the_login, nullptr};
+    HeldPoint checked;
+    static const ipc_dev_test_hooks hooks{nullptr, nullptr, HeldPoint::hold, nullptr};
     ipc_dev_set_test_hooks(&hooks);
     tDevLoginParam p = camera_login("CAM-BESIDE-STOP", closed_port());
     tIPCDev* dev = nullptr;
     int result = 1;
     std::thread login([&] { result = ipc_dev_login(&p, &dev); });
-    EXPECT_TRUE(checked.wait()) << "the login never found the layer running";
+    EXPECT_TRUE(checked.wait_arrived()) << "the login never found the layer running";
     EXPECT_EQ(0, ipc_dev_sdk_uninit());
-    goes.open();
+    checked.let_go();
     login.join();
     ipc_dev_set_test_hooks(nullptr);
     EXPECT_EQ(-1, result);
