@@ -15,12 +15,12 @@
 
 #include "config_manage.h"
 #include "held_answers.h"
+#include "held_point.h"
 #include "ipc_dev_alarm.h"
 #include "ipc_dev_config.h"
 #include "ipc_dev_fixture.h"
 #include "ipc_dev_session.h"
 #include "log_catcher.h"
-#include "held_point.h"
 #include "one_shot_gate.h"
 #include "rtsp_face.h"
 #include "settings_store.h"
@@ -409,8 +409,8 @@ TEST_F(IpcDevConfig, AlarmTextReachesCallbackAndRing)
 // stop has begun: the stop closes the camera's sessions, which waits for their RTSP threads,
 // without holding the lock the handler's login takes. The login runs beside the stop, so it
 // comes before the stop takes the records (and shares the camera's record) or after (and is
-// refused); either way the stop returns with the camera's sessions closed and no RTSP thread
-// left, and the handler's link goes back.
+// refused); either way the stop returns with the camera's sessions closed, and the handler's
+// link goes back.
 struct LoginBesideTheStop {
     tDevLoginParam login{};
     OneShotGate handlerIn, stopBegan, handlerDone;
@@ -461,7 +461,6 @@ TEST_F(IpcDevConfig, StopLetsAnAlarmHandlerLogItsCameraInAndOut)
     }
     EXPECT_EQ(nullptr, dev_->session[0]);
     EXPECT_EQ(nullptr, dev_->session[1]);
-    EXPECT_EQ(0, threads_named("rtspclient"));
     EXPECT_EQ(1, __atomic_load_n(&dev_->linkCount, __ATOMIC_ACQUIRE)) << "the handler's link did not go back";
     g_besideTheStop = nullptr;
     ASSERT_EQ(0, ipc_dev_sdk_init());

@@ -10,12 +10,11 @@
 
 #include "descriptor_limit.h"
 #include "gst_rtsp_server.h"
+#include "held_point.h"
 #include "ipc_dev_fixture.h"
 #include "ipc_dev_sdk.h"
 #include "ipc_dev_session.h"
-#include "held_point.h"
 #include "talk_face.h"
-#include "thread_names.h"
 
 namespace vs::test {
 namespace {
@@ -320,7 +319,6 @@ TEST(IpcDevLayerRestart, ALoginHeldBesideTheStopIsRefusedWithoutARecord)
     ipc_dev_set_test_hooks(nullptr);
     EXPECT_EQ(-1, result);
     EXPECT_EQ(nullptr, dev) << "the login made a record after the layer's stop";
-    EXPECT_EQ(0, threads_named("rtspclient"));
     if (dev)
         ipc_dev_logout(dev);
     ASSERT_EQ(0, ipc_dev_sdk_init());

@@ -6,13 +6,13 @@
 #include <thread>
 
 #include "fake_rtsp_server.h"
+#include "held_point.h"
 #include "ipc_dev_sdk.h"
 #include "layer_environment.h"
 #include "login_record.h"
 #include "nvr_dev_config.h"
 #include "nvr_dev_sdk.h"
 #include "nvr_session_fixture.h"
-#include "held_point.h"
 
 namespace vs::test {
 namespace {
