@@ -15,10 +15,13 @@
 
 #include "config_manage.h"
 #include "held_answers.h"
+#include "held_point.h"
 #include "ipc_dev_alarm.h"
 #include "ipc_dev_config.h"
 #include "ipc_dev_fixture.h"
+#include "ipc_dev_session.h"
 #include "log_catcher.h"
+#include "one_shot_gate.h"
 #include "rtsp_face.h"
 #include "settings_store.h"
 #include "talk_face.h"
@@ -52,6 +55,23 @@ protected:
     std::shared_ptr<HeldAnswers> held_;  // answers as the store, or held when told
     std::unique_ptr<CameraRtspFace> face_;
     tIPCDev* dev_ = nullptr;
+};
+
+// The layer's and its sessions' test hooks, set for one scope.
+class TestHooks {
+public:
+    explicit TestHooks(const ipc_dev_test_hooks* layer, const ipc_dev_session_test_hooks* sessions = nullptr)
+    {
+        ipc_dev_set_test_hooks(layer);
+        ipc_dev_session_set_test_hooks(sessions);
+    }
+    ~TestHooks()
+    {
+        ipc_dev_set_test_hooks(nullptr);
+        ipc_dev_session_set_test_hooks(nullptr);
+    }
+    TestHooks(const TestHooks&) = delete;
+    TestHooks& operator=(const TestHooks&) = delete;
 };
 
 TEST_F(IpcDevConfig, GetReadsTheCamerasSettings)
@@ -223,18 +243,26 @@ TEST_F(IpcDevConfig, ReconnectWhileCommandsRun)
     EXPECT_TRUE(eventually([&] { return ipc_dev_config_get(dev_, IPC_CONF_GET_NTP, &ntp) == 0; }));
 }
 
+// What takes a command's session away on another thread: a reconnect replaces it, the
+// record's last logout frees it. The logout comes last in a table: the record is gone then.
+struct SessionEnd {
+    const char* name;
+    bool logout;  // else a reconnect
+};
+const SessionEnd kSessionEnds[] = {{"reconnect", false}, {"logout", true}};
+
+int end_sessions(const SessionEnd& end, tIPCDev* dev, const tDevLoginParam& login)
+{
+    return end.logout ? ipc_dev_logout(dev) : ipc_dev_stream_reconnect(dev, &login);
+}
+
 // A command waiting for its camera's answer keeps its session: a reconnect or a logout on
 // another thread closes that session only once the command has its answer, and the command
 // reads nothing freed meanwhile (the address sanitizer watches).
 TEST_F(IpcDevConfig, ACommandWaitingForItsAnswerKeepsItsSessionThroughItsEnd)
 {
-    struct End {
-        const char* name;
-        bool logout;  // else a reconnect
-    };
-    const End ends[] = {{"reconnect", false}, {"logout", true}};
     int held = 0;
-    for (const End& end : ends) {
+    for (const SessionEnd& end : kSessionEnds) {
         SCOPED_TRACE(end.name);
         ASSERT_TRUE(state_becomes(dev_, 0, IPC_DEV_STATE_CONNECTED));
         held_->hold();
@@ -247,10 +275,7 @@ TEST_F(IpcDevConfig, ACommandWaitingForItsAnswerKeepsItsSessionThroughItsEnd)
         tDevLoginParam p = camera_login("CAM-VXP", face_->port());
         std::thread ending([&] {
             ender = gettid();
-            if (end.logout)
-                ipc_dev_logout(dev_);
-            else
-                ipc_dev_stream_reconnect(dev_, &p);
+            end_sessions(end, dev_, p);
             ended = true;
         });
         // The answer is let go once the end has returned or waits.
@@ -266,6 +291,64 @@ TEST_F(IpcDevConfig, ACommandWaitingForItsAnswerKeepsItsSessionThroughItsEnd)
         EXPECT_EQ(0, result.load()) << "the command did not get its answer";
         EXPECT_EQ(0, strncmp(reply, "[Success]", 9)) << reply;
         EXPECT_FALSE(held_->held_too_long()) << "the answer was held until the event limit";
+    }
+}
+
+// A command takes its own use of the main session while it still holds the record's session
+// lock: a reconnect or a logout that takes the session away between the lock's release and
+// the command's start waits for the command before it closes and frees the session. The
+// command then finds its session closing and is refused, sending nothing; a command without
+// that use would run in a freed session (the sanitizer trees see it).
+OneShotGate* g_endReturnedOrWaits = nullptr;
+
+void holding_the_command(tIPCDev*) { HeldPoint::hold(); }
+
+void noting_the_close_waits(tIPCDevSession*) { g_endReturnedOrWaits->open(); }
+
+TEST_F(IpcDevConfig, ACommandKeepsItsSessionFromBeforeItLetsTheSessionLockGo)
+{
+    static const ipc_dev_test_hooks layerHooks{nullptr, nullptr, nullptr, holding_the_command};
+    static const ipc_dev_session_test_hooks sessionHooks{noting_the_close_waits};
+    for (const SessionEnd& end : kSessionEnds) {
+        SCOPED_TRACE(end.name);
+        ASSERT_TRUE(state_becomes(dev_, 0, IPC_DEV_STATE_CONNECTED));
+        const size_t sent = face_->commands().size();
+        HeldPoint command;
+        OneShotGate endReturnedOrWaits;
+        g_endReturnedOrWaits = &endReturnedOrWaits;
+        int result = 1, endResult = 1;
+        char reply[256] = "unset";
+        std::atomic<bool> endReturned{false};
+        {
+            TestHooks set(&layerHooks, &sessionHooks);
+            std::thread commanding(
+                [&] { result = ipc_dev_do_vxpcmd(dev_, "ntpcfg -act list", reply, sizeof reply, kEventLimitMs); });
+            EXPECT_TRUE(command.wait_arrived()) << "the command never let the session lock go";
+            tDevLoginParam p = camera_login("CAM-VXP", face_->port());
+            std::thread ending([&] {
+                endResult = end_sessions(end, dev_, p);
+                endReturned = true;
+                endReturnedOrWaits.open();
+            });
+            EXPECT_TRUE(endReturnedOrWaits.wait()) << "the " << end.name << " neither returned nor waited";
+            const bool endedWhileHeld = endReturned.load();
+            command.let_go();
+            commanding.join();
+            ending.join();
+            EXPECT_FALSE(endedWhileHeld) << "the " << end.name << " freed the session a command was about to use";
+        }
+        g_endReturnedOrWaits = nullptr;
+        if (end.logout)
+            dev_ = nullptr;
+        EXPECT_EQ(0, endResult);
+        EXPECT_EQ(-1, result) << "the command ran in a session its end had closed";
+        EXPECT_STREQ("", reply);
+        EXPECT_EQ(sent, face_->commands().size()) << "the refused command reached the camera";
+        if (!end.logout) {
+            ASSERT_TRUE(state_becomes(dev_, 0, IPC_DEV_STATE_CONNECTED));
+            EXPECT_EQ(0, ipc_dev_do_vxpcmd(dev_, "ntpcfg -act list", reply, sizeof reply, kEventLimitMs))
+                << "the reconnect's session serves the next command";
+        }
     }
 }
 
@@ -322,41 +405,64 @@ TEST_F(IpcDevConfig, AlarmTextReachesCallbackAndRing)
     EXPECT_EQ(4, seen.calls[0].second);
 }
 
-// An alarm handler that logs its camera in and out again (a pop-up preview) while the layer
-// stops: the stop closes the camera's sessions, which waits for their RTSP threads, without
-// holding the lock the handler's login takes.
-std::atomic<bool> g_stopping{false}, g_handlerIn{false}, g_handlerDone{false};
-tDevLoginParam g_alarming{};
+// An alarm handler that logs its camera in and out again (a pop-up preview) once the layer's
+// stop has begun: the stop closes the camera's sessions, which waits for their RTSP threads,
+// without holding the lock the handler's login takes. The login runs beside the stop, so it
+// comes before the stop takes the records (and shares the camera's record) or after (and is
+// refused); either way the stop returns with the camera's sessions closed, and the handler's
+// link goes back.
+struct LoginBesideTheStop {
+    tDevLoginParam login{};
+    OneShotGate handlerIn, stopBegan, handlerDone;
+    int result = 1;             // the handler's login's
+    tIPCDev* record = nullptr;  // what that login handed out
+};
+LoginBesideTheStop* g_besideTheStop = nullptr;
 
-void note_stopping() { g_stopping = true; }
+void note_stopping() { g_besideTheStop->stopBegan.open(); }
 
-void logging_in_while_stopping(const char*, const char*, int, void*)
+void logging_in_beside_the_stop(const char*, const char*, int, void* user)
 {
-    g_handlerIn = true;
-    eventually([] { return g_stopping.load(); });
-    tIPCDev* again = nullptr;
-    ipc_dev_login(&g_alarming, &again);
-    if (again)
-        ipc_dev_logout(again);
-    g_handlerDone = true;
+    auto* beside = static_cast<LoginBesideTheStop*>(user);
+    if (beside->handlerIn.is_open())
+        return;  // only the first alarm logs in
+    beside->handlerIn.open();
+    if (beside->stopBegan.wait()) {
+        beside->result = ipc_dev_login(&beside->login, &beside->record);
+        if (beside->record)
+            ipc_dev_logout(beside->record);
+    }
+    beside->handlerDone.open();
 }
 
 TEST_F(IpcDevConfig, StopLetsAnAlarmHandlerLogItsCameraInAndOut)
 {
-    g_alarming = camera_login("CAM-VXP", face_->port());
-    static const ipc_dev_test_hooks hooks{note_stopping, nullptr};
-    ipc_dev_set_test_hooks(&hooks);
-    ipc_dev_alarm_register(logging_in_while_stopping, nullptr);
+    LoginBesideTheStop beside;
+    beside.login = camera_login("CAM-VXP", face_->port());
+    g_besideTheStop = &beside;
+    static const ipc_dev_test_hooks hooks{note_stopping, nullptr, nullptr, nullptr};
+    TestHooks set(&hooks);
+    ipc_dev_alarm_register(logging_in_beside_the_stop, &beside);
     face_->send_alarm("TYPE=MOTIONDETECT");
-    ASSERT_TRUE(eventually([] { return g_handlerIn.load(); }));
+    EXPECT_TRUE(beside.handlerIn.wait()) << "the alarm never reached its handler";
     auto stopped = std::async(std::launch::async, ipc_dev_sdk_uninit);
     if (stopped.wait_for(kEventLimit) != std::future_status::ready) {
         ADD_FAILURE() << "the layer's stop and the alarm handler wait for each other";
         _exit(1);  // both threads are stuck for good
     }
-    EXPECT_TRUE(g_handlerDone.load());
-    ipc_dev_set_test_hooks(nullptr);
+    EXPECT_EQ(0, stopped.get());
+    EXPECT_TRUE(beside.handlerDone.wait()) << "the handler's login or logout did not return after the stop";
     ipc_dev_alarm_clear();
+    if (beside.result == 0) {
+        EXPECT_EQ(dev_, beside.record) << "the login before the stop took the records shares the camera's record";
+    } else {
+        EXPECT_EQ(-1, beside.result);
+        EXPECT_EQ(nullptr, beside.record) << "a login refused by the stop hands out no record";
+    }
+    EXPECT_EQ(nullptr, dev_->session[0]);
+    EXPECT_EQ(nullptr, dev_->session[1]);
+    EXPECT_EQ(1, __atomic_load_n(&dev_->linkCount, __ATOMIC_ACQUIRE)) << "the handler's link did not go back";
+    g_besideTheStop = nullptr;
     ASSERT_EQ(0, ipc_dev_sdk_init());
 }
 

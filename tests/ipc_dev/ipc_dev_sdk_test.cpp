@@ -10,6 +10,7 @@
 
 #include "descriptor_limit.h"
 #include "gst_rtsp_server.h"
+#include "held_point.h"
 #include "ipc_dev_fixture.h"
 #include "ipc_dev_sdk.h"
 #include "ipc_dev_session.h"
@@ -296,6 +297,30 @@ TEST(IpcDevLayerRestart, AReconnectOfARecordFromBeforeTheStopIsRefused)
     EXPECT_EQ(IPC_DEV_STATE_OTHER, ipc_dev_get_state(before, 0));
     ASSERT_EQ(0, ipc_dev_sdk_uninit());
     EXPECT_EQ(0, ipc_dev_logout(before));
+    ASSERT_EQ(0, ipc_dev_sdk_init());
+}
+
+// A login that found the layer running asks again under the registry's lock: held between
+// the two while the stop ends the registry and the RTSP threads, it is refused without a
+// record. A record made then would belong to no registry, its sessions to no RTSP thread.
+TEST(IpcDevLayerRestart, ALoginHeldBesideTheStopIsRefusedWithoutARecord)
+{
+    HeldPoint checked;
+    static const ipc_dev_test_hooks hooks{nullptr, nullptr, HeldPoint::hold, nullptr};
+    ipc_dev_set_test_hooks(&hooks);
+    tDevLoginParam p = camera_login("CAM-BESIDE-STOP", closed_port());
+    tIPCDev* dev = nullptr;
+    int result = 1;
+    std::thread login([&] { result = ipc_dev_login(&p, &dev); });
+    EXPECT_TRUE(checked.wait_arrived()) << "the login never found the layer running";
+    EXPECT_EQ(0, ipc_dev_sdk_uninit());
+    checked.let_go();
+    login.join();
+    ipc_dev_set_test_hooks(nullptr);
+    EXPECT_EQ(-1, result);
+    EXPECT_EQ(nullptr, dev) << "the login made a record after the layer's stop";
+    if (dev)
+        ipc_dev_logout(dev);
     ASSERT_EQ(0, ipc_dev_sdk_init());
 }
 

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "fake_rtsp_server.h"
+#include "held_point.h"
 #include "ipc_dev_sdk.h"
 #include "layer_environment.h"
 #include "login_record.h"
@@ -160,6 +161,32 @@ TEST_F(NvrLayerTest, ARecordFromBeforeTheStopIsNotReconnected)
     EXPECT_EQ(1, fake_->logins_ok()) << "no second login went out";
     EXPECT_EQ(nullptr, dev->session);
     EXPECT_EQ(0, nvr_dev_logout(dev));
+}
+
+// A login that found the layer running asks again under the registry's lock: held between
+// the two while the stop ends the registry, it is refused without a record and never reaches
+// the NVR. A record made then would belong to no registry, and no stop would close it.
+TEST_F(NvrLayerTest, ALoginHeldBesideTheStopIsRefusedWithoutARecord)
+{
+    start_fake();
+    HeldPoint checked;
+    static const nvr_dev_test_hooks hooks{HeldPoint::hold};
+    nvr_dev_set_test_hooks(&hooks);
+    tDevLoginParam p = login_for("NVR-BESIDE-STOP");
+    tNVRDev* dev = nullptr;
+    int result = 1;
+    std::thread login([&] { result = nvr_dev_login(&p, &dev); });
+    EXPECT_TRUE(checked.wait_arrived()) << "the login never found the layer running";
+    EXPECT_EQ(0, nvr_dev_sdk_uninit());
+    checked.let_go();
+    login.join();
+    nvr_dev_set_test_hooks(nullptr);
+    EXPECT_EQ(-1, result);
+    EXPECT_EQ(nullptr, dev) << "the login made a record after the layer's stop";
+    EXPECT_EQ(0, fake_->connections()) << "the refused login reached the NVR";
+    if (dev)
+        nvr_dev_logout(dev);
+    ASSERT_EQ(0, nvr_dev_sdk_init());
 }
 
 // A reconnect that cannot log in says so, and one with another key leaves the record

@@ -193,7 +193,7 @@ private:
                "nor ended the RTSP client";
     }
 
-    static constexpr ipc_dev_test_hooks kHooks{stopping, unlisted};
+    static constexpr ipc_dev_test_hooks kHooks{stopping, unlisted, nullptr, nullptr};
     static inline VexDevHandle device_ = nullptr;
     static inline std::thread logout_;
     static inline std::atomic<std::thread::id> logoutThread_{};

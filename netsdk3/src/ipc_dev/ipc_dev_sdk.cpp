@@ -26,6 +26,14 @@ DeviceRegistry<tIPCDev> g_records(
 vex::Turn g_start_turn;
 std::atomic<const ipc_dev_test_hooks *> g_hooks{nullptr};
 
+// Runs a test's hook at its point: one pointer read when none is set.
+template <class Hook, class... Args>
+void at_test_point(Hook ipc_dev_test_hooks::*point, Args... args)
+{
+    if (const ipc_dev_test_hooks *hooks = g_hooks.load(); hooks && hooks->*point)
+        (hooks->*point)(args...);
+}
+
 bool channel_valid(int channel) { return channel >= IPC_DEV_CHANNEL_MIN && channel <= IPC_DEV_CHANNEL_MAX; }
 
 bool stream_valid(int stream) { return stream >= 0 && stream < IPC_DEV_STREAMS; }
@@ -101,8 +109,7 @@ int ipc_dev_release(tIPCDev *dev)
     int left = g_records.release(dev);
     if (left == 0) {
         VS_LOG_DBG("ipc_dev_logout ok.[%p]\n", (void *)dev);
-        if (const ipc_dev_test_hooks *hooks = g_hooks.load(); hooks && hooks->unlisted)
-            hooks->unlisted(dev);
+        at_test_point(&ipc_dev_test_hooks::unlisted, dev);
         ipc_logout(dev);
     } else {
         VS_LOG_DBG("ipc_dev_logout not real.[%p], linkCount:%d\n", (void *)dev, left);
@@ -123,6 +130,7 @@ int login(const tDevLoginParam *param, tIPCDev **out, int avTimeoutMs)
         VS_LOG_ERR("ipc_dev_login chn:%d key:%.63s error!\n", param->channel, param->key);
         return -1;
     }
+    at_test_point(&ipc_dev_test_hooks::logging_in);
     std::unique_lock<std::mutex> lk(g_records.lock());
     // Asked again under the lock: a stop that took the records since the check above has
     // ended the registry, and a record made now would open its sessions on the RTSP
@@ -190,8 +198,7 @@ int ipc_dev_sdk_init(void)
 int ipc_dev_sdk_uninit(void)
 {
     VS_LOG_DBG("ipc_dev_sdk_uninit.\n");
-    if (const ipc_dev_test_hooks *hooks = g_hooks.load(); hooks && hooks->stopping)
-        hooks->stopping();
+    at_test_point(&ipc_dev_test_hooks::stopping);
     vex::TurnHeld turn(g_start_turn);
     std::vector<tIPCDev *> records;
     {
@@ -327,6 +334,7 @@ int ipc_dev_do_vxpcmd(tIPCDev *dev, const char *cmd, char *reply, int replySize,
         VS_LOG_ERR("ipc_dev_session_do_vxpcmd param error!\n");
         return -1;
     }
+    at_test_point(&ipc_dev_test_hooks::commanding, dev);
     int r = ipc_dev_session_do_vxpcmd(s, cmd, reply, replySize, timeoutMs);
     ipc_dev_session_unuse(s);
     return r;

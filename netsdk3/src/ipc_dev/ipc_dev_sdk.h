@@ -54,11 +54,13 @@ int ipc_dev_do_vxpcmd(tIPCDev *dev, const char *cmd, char *reply, int replySize,
 int ipc_dev_stream_reconnect(tIPCDev *dev, const tDevLoginParam *login);
 void ipc_dev_add_link(tIPCDev *dev);
 
-// Points in the layer's stop and in a record's release where a test holds a thread; none is
-// set in the program.
+// Points in the layer's stop, a login, a command and a record's release where a test holds a
+// thread; none is set in the program.
 typedef struct ipc_dev_test_hooks {
-    void (*stopping)(void);         // the stop begins, before it looks for its records
-    void (*unlisted)(tIPCDev *dev); // a record's last link went, before its sessions close
+    void (*stopping)(void);           // the stop begins, before it looks for its records
+    void (*unlisted)(tIPCDev *dev);   // a record's last link went, before its sessions close
+    void (*logging_in)(void);         // a login found the layer running, before it takes the registry's lock
+    void (*commanding)(tIPCDev *dev); // a command let the session lock go, before it runs in the session
 } ipc_dev_test_hooks;
 // hooks (null for none) must stay valid until replaced.
 void ipc_dev_set_test_hooks(const ipc_dev_test_hooks *hooks);

@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,8 @@
 #include "vs_rtsp_client.h"
 
 namespace {
+
+std::atomic<const ipc_dev_session_test_hooks *> g_hooks{nullptr};
 
 // Both owner records (tIPCDev, tOnvifDev) begin with these fields.
 struct OwnerHead {
@@ -415,6 +418,8 @@ int ipc_dev_session_close(tIPCDevSession *s)
         return 0;
     }
     // A command still waiting keeps the RTSP session until it is answered or withdrawn.
+    if (const ipc_dev_session_test_hooks *hooks = g_hooks.load(); hooks && hooks->awaiting_users && s->users > 0)
+        hooks->awaiting_users(s);
     while (s->users > 0)
         pthread_cond_wait(&s->cond, &s->lock);
     VRTSPCliSession *rs = s->rtsp_sess;
@@ -554,6 +559,8 @@ int ipc_dev_session_do_vxpcmd(tIPCDevSession *s, const char *cmd, char *reply, i
     end_command(s);
     return answered ? 0 : -1;
 }
+
+void ipc_dev_session_set_test_hooks(const ipc_dev_session_test_hooks *hooks) { g_hooks.store(hooks); }
 
 void ipc_dev_sessions_lock_init(pthread_rwlock_t *lock)
 {

@@ -59,6 +59,14 @@ int ipc_dev_session_get_video_info(tIPCDevSession *s, int *mediaType, int *bitRa
 int ipc_dev_session_do_vxpcmd(tIPCDevSession *s, const char *cmd, char *reply, int replySize,
                               int timeoutMs);
 
+// Points in a session where a test learns how far a thread got; none is set in the program.
+typedef struct ipc_dev_session_test_hooks {
+    // A close waits for the users of s (a command), under s's lock: the hook must not wait.
+    void (*awaiting_users)(tIPCDevSession *s);
+} ipc_dev_session_test_hooks;
+// hooks (null for none) must stay valid until replaced.
+void ipc_dev_session_set_test_hooks(const ipc_dev_session_test_hooks *hooks);
+
 // The sessions of a camera or ONVIF record sit behind the record's session lock: shared by
 // everyone who uses them, exclusive while a login, reconnect or teardown swaps them in or
 // out. It is never held while a session opens or closes (both wait for an RTSP thread). The

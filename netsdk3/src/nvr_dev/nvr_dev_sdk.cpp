@@ -1,5 +1,6 @@
 #include "nvr_dev_sdk.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -17,6 +18,7 @@ DeviceRegistry<tNVRDev> g_records([](const tNVRDev* dev) -> const char* { return
                                   [](tNVRDev* dev, int delta) { return dev->link_count.fetch_add(delta) + delta; });
 // One reconnect at a time, so two of them never swap the same record's session at once.
 std::mutex g_reconnect_lock;
+std::atomic<const nvr_dev_test_hooks*> g_hooks{nullptr};
 
 // Copies the values a session logs in with. The key is set once at creation: the
 // registration depends on it.
@@ -137,6 +139,8 @@ int nvr_dev_login(const tDevLoginParam* login, tNVRDev** out)
         VS_LOG_ERR("nvr_dev_login key error!\n");
         return -1;
     }
+    if (const nvr_dev_test_hooks* hooks = g_hooks.load(); hooks && hooks->logging_in)
+        hooks->logging_in();
     std::unique_lock<std::mutex> lk(g_records.lock());
     // Asked again under the lock: a stop that took the records since the check above has
     // ended the registry, which a record made now would outlive unseen.
@@ -199,6 +203,8 @@ int nvr_dev_logout(tNVRDev* dev)
     }
     return nvr_dev_release(dev);
 }
+
+void nvr_dev_set_test_hooks(const nvr_dev_test_hooks* hooks) { g_hooks.store(hooks); }
 
 void nvr_dev_add_link(tNVRDev* dev)
 {

@@ -50,3 +50,10 @@ tIPCDev* nvr_dev_open_channel(tNVRDev* dev, int channel);
 void nvr_dev_add_link(tNVRDev* dev);
 // Gives one link back; the last one tears the record down. 0, -1 for null.
 int nvr_dev_release(tNVRDev* dev);
+
+// A point in a login where a test holds its thread; none is set in the program.
+typedef struct nvr_dev_test_hooks {
+    void (*logging_in)(void);  // a login found the layer running, before it takes the registry's lock
+} nvr_dev_test_hooks;
+// hooks (null for none) must stay valid until replaced.
+void nvr_dev_set_test_hooks(const nvr_dev_test_hooks* hooks);
