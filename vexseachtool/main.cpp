@@ -1,6 +1,7 @@
-// The program: crash reports, one running copy per user, settings, translation and icon,
-// the event bus and the device store (which starts the device SDK), the main window and
-// the event loop; then the teardown, and a fresh copy when the loop asked for a restart.
+// The program: crash reports, Qt without the OpenGL it does not use, one running copy per
+// user, settings, translation and icon, the event bus and the device store (which starts
+// the device SDK), the main window and the event loop; then the teardown, and a fresh
+// copy when the loop asked for a restart.
 #include <sys/mman.h>
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 
 #include "appevents.h"
 #include "appglobal.h"
+#include "openglchoice.h"
 #include "qsettingmanage.h"
 #include "resourcesdir.h"
 #include "vexdevicesdk.h"
@@ -51,6 +53,7 @@ int main(int argc, char *argv[]) {
     const bool crashReports = vs_crash_report_install() == 0;
     vs_crash_report_lock();
 
+    LeaveOutUnusedOpenGl();
     QApplication app(argc, argv);
     app.setStyle(QStyleFactory::create("Fusion"));
     if (!crashReports)

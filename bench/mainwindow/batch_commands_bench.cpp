@@ -21,6 +21,7 @@
 #include "appglobal.h"
 #include "gui_driver.h"
 #include "lan_fixture.h"
+#include "openglchoice.h"
 #include "qsettingmanage.h"
 #include "table_fixture.h"
 #include "talk_face.h"
@@ -62,6 +63,7 @@ private:
 }  // namespace
 
 int main(int argc, char *argv[]) {
+    LeaveOutUnusedOpenGl();
     QApplication app(argc, argv);
     RegisterRecordMetaTypes();
 

@@ -29,6 +29,7 @@
 #include "devicestore.h"
 #include "lan_fixture.h"
 #include "main_window_bench_kit.h"
+#include "openglchoice.h"
 #include "qsettingmanage.h"
 #include "qvexbatchtablewidget.h"
 #include "test_resources.h"
@@ -233,6 +234,7 @@ int main(int argc, char *argv[]) {
         std::printf("listing_bench: skipped, needs network namespaces: %s\n", why.c_str());
         return 0;
     }
+    LeaveOutUnusedOpenGl();
     QApplication app(argc, argv);
     RegisterRecordMetaTypes();
     std::vector<int> sites;

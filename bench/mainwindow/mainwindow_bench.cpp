@@ -23,6 +23,7 @@
 #include "appevents.h"
 #include "main_window_bench_kit.h"
 #include "netns.h"
+#include "openglchoice.h"
 #include "qsettingmanage.h"
 #include "test_resources.h"
 #include "vexdevicesdk.h"
@@ -168,6 +169,7 @@ int main(int argc, char *argv[]) {
     vs::test::veth_link(pc, "eth0", empty, "eth0");
     pc.add_address("eth0", "192.168.77.5/24");
     vs::test::NetNamespace::Scope inside(pc);
+    LeaveOutUnusedOpenGl();
     QApplication app(argc, argv);
     RegisterRecordMetaTypes();
     InProcess();

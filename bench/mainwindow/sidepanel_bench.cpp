@@ -24,6 +24,7 @@
 #include "dialog_lan.h"
 #include "fake_device_sdk.h"
 #include "main_window_bench_kit.h"
+#include "openglchoice.h"
 #include "qsettingmanage.h"
 #include "qvexbatchtablewidget.h"
 #include "table_fixture.h"
@@ -170,6 +171,7 @@ void PanelStalls() {
 }  // namespace
 
 int main(int argc, char *argv[]) {
+    LeaveOutUnusedOpenGl();
     QApplication app(argc, argv);
     RegisterRecordMetaTypes();
     RowLatency();

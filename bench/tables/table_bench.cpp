@@ -25,6 +25,7 @@
 #include <atomic>
 #include <thread>
 
+#include "openglchoice.h"
 #include "qsettingmanage.h"
 #include "qvexbatchheaderview.h"
 #include "qvexbatchtablewidget.h"
@@ -249,6 +250,7 @@ void Destroy() {
 }  // namespace
 
 int main(int argc, char **argv) {
+    LeaveOutUnusedOpenGl();
     QApplication app(argc, argv);
     QApplication::setStyle("Fusion");
     RegisterRecordMetaTypes();

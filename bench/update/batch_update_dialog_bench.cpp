@@ -22,6 +22,7 @@
 #include "dialog_kit.h"
 #include "firmware_face.h"
 #include "gui_driver.h"
+#include "openglchoice.h"
 #include "qvexdialogfactory.h"
 #include "test_lan.h"
 #include "test_resources.h"
@@ -80,6 +81,7 @@ int WholeTransfers(const std::vector<std::unique_ptr<FirmwareFace>> &faces, int 
 }  // namespace
 
 int main(int argc, char **argv) {
+    LeaveOutUnusedOpenGl();
     QApplication app(argc, argv);
     TestResources resources;
     TestLan lan;

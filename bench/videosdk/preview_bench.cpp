@@ -28,6 +28,7 @@
 #include "appdevicesdk.h"
 #include "gst_rtsp_server.h"
 #include "heap_calls.h"
+#include "openglchoice.h"
 #include "qstreamwnd.h"
 #include "qvexpreviewdialog.h"
 #include "vexdevicesdk.h"
@@ -197,6 +198,7 @@ void HeapPerPicture(int pictures) {
 
 int main(int argc, char **argv) {
     const bool quick = argc > 1 && strcmp(argv[1], "quick") == 0;
+    LeaveOutUnusedOpenGl();
     QApplication app(argc, argv);
     if (QGuiApplication::platformName() != "xcb") {
         printf("run under X (xvfb-run): the pane draws into X windows\n");

@@ -2,7 +2,8 @@
 // without mapping a window; a killed copy's lock is taken over), the restart after a
 // language change (a new process of the same binary, no arguments, none of the old
 // sockets, the new language), English when the translation is missing, and the crash
-// report of a crash (and the death by the signal where no report can be written).
+// report of a crash (and the death by the signal where no report can be written), and no
+// OpenGL loaded that the program does not use unless the user names an integration.
 // The program runs in the pc namespace of a test LAN of its own, so its automatic search
 // goes to that LAN and nowhere else.
 #include <fcntl.h>
@@ -25,6 +26,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "lan_capture.h"
 #include "lan_fixture.h"
@@ -47,6 +49,25 @@ QString Run(const QString &program, const QStringList &args, int timeoutMs = kEv
 // The first visible window of pid, waiting for it; "" when none shows within the event limit.
 QString WaitWindowOf(pid_t pid) {
     return Run("xdotool", {"search", "--sync", "--onlyvisible", "--pid", QString::number(pid)}).section('\n', 0, 0);
+}
+
+// The OpenGL pieces a process has mapped: Qt's GL integration plugins and the drivers they
+// load. The dispatch stubs libGL.so.1, libGLX.so.0 and libGLdispatch.so.0 are Qt Gui's own
+// link-time libraries in every Qt program and carry no driver: they are not counted.
+QStringList OpenGlMappedBy(pid_t pid) {
+    static const QRegularExpression openGl(
+        R"(/(xcbglintegrations/[^/]+|[^/]+_dri\.so|libGLX_[^/]+|libEGL[^/]*|libgallium[^/]*|libglapi[^/]*)$)");
+    QFile maps(QString("/proc/%1/maps").arg(pid));
+    if (!maps.open(QIODevice::ReadOnly))
+        return {"unreadable: " + maps.fileName()};
+    QStringList mapped;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const int path = line.indexOf('/');
+        if (path >= 0 && openGl.match(QString::fromLocal8Bit(line.mid(path))).hasMatch())
+            mapped << QString::fromLocal8Bit(line.mid(path));
+    }
+    mapped.removeDuplicates();
+    return mapped;
 }
 
 QStringList VisibleWindowsOf(pid_t pid) {
@@ -231,6 +252,32 @@ private slots:
         QCOMPARE(Run("xdotool", {"getwindowname", window}), QString("VexSeachTool"));
     }
 
+    // The program draws nothing with OpenGL: Qt starts without its GL integration, so once
+    // the window shows neither the integration nor a driver is mapped. An integration the
+    // user's environment names is still the one Qt loads.
+    void openGlLoadsOnlyWhenTheUserNamesIt_data() {
+        QTest::addColumn<QByteArray>("named");
+        QTest::addColumn<QStringList>("integrations");
+        QTest::newRow("none named") << QByteArray() << QStringList();
+        QTest::newRow("xcb_glx named") << QByteArray("xcb_glx") << QStringList{"libqxcb-glx-integration.so"};
+    }
+
+    void openGlLoadsOnlyWhenTheUserNamesIt() {
+        QFETCH(QByteArray, named);
+        QFETCH(QStringList, integrations);
+        const pid_t pid = Start(QString(), false, named);
+        QVERIFY(!WaitWindowOf(pid).isEmpty());
+        const QStringList mapped = OpenGlMappedBy(pid);
+        QStringList integrationsMapped;
+        for (const QString &path : mapped)
+            if (path.contains("/xcbglintegrations/"))
+                integrationsMapped << path.section('/', -1);
+        const QByteArray seen = "mapped: " + mapped.join(' ').toLocal8Bit();
+        QVERIFY2(integrationsMapped == integrations, seen.constData());
+        // The driver that a named integration loads is the machine's own matter.
+        QVERIFY2(!named.isEmpty() || mapped.isEmpty(), seen.constData());
+    }
+
     void crashLeavesAReportAndDiesBySegv_data() {
         QTest::addColumn<bool>("readOnly");
         QTest::newRow("writable working directory") << false;
@@ -264,9 +311,22 @@ private slots:
 
 private:
     // Starts the program with its working directory in dir ("" for this test's), made
-    // read-only for it (root included) when asked.
-    pid_t Start(const QString &dir = QString(), bool readOnly = false) {
+    // read-only for it (root included) when asked, in this test's environment with the
+    // OpenGL integration the user names ("" for none named; the one this test program's
+    // start chose for itself is not handed on).
+    pid_t Start(const QString &dir = QString(), bool readOnly = false, const QByteArray &glIntegration = QByteArray()) {
         const QByteArray cwd = (dir.isEmpty() ? QDir::currentPath() : dir).toLocal8Bit();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("QT_XCB_GL_INTEGRATION");
+        if (!glIntegration.isEmpty())
+            environment.insert("QT_XCB_GL_INTEGRATION", glIntegration);
+        QByteArrayList entries;
+        for (const QString &entry : environment.toStringList())
+            entries << entry.toLocal8Bit();
+        std::vector<char *> envp;
+        for (QByteArray &entry : entries)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
         const pid_t pid = fork();
         if (pid == 0) {
             if (setns(pcNet_, CLONE_NEWNET) != 0)
@@ -279,7 +339,7 @@ private:
                 _exit(91);
             const int devnull = open("/dev/null", O_WRONLY);
             dup2(devnull, STDOUT_FILENO);
-            execl(VS_PROGRAM, VS_PROGRAM, static_cast<char *>(nullptr));
+            execle(VS_PROGRAM, VS_PROGRAM, static_cast<char *>(nullptr), envp.data());
             _exit(92);
         }
         started_.append(pid);

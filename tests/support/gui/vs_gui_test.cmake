@@ -7,9 +7,11 @@
 # self-tests of the harness that must fail in a given way). A function skipped for
 # something this machine lacks says what it "needs" (QSKIP("needs ...")); a program that
 # passed with such a skip is reported skipped, as GoogleTest's skips are, and one that
-# also failed is reported failed (skip_verdict.sh). Under the leak checker, leaks inside system libraries that Qt loads are
-# suppressed (lsan.supp); under the race checker, accesses made inside Qt and the X
-# libraries, which it cannot see synchronise (tsan.supp).
+# also failed is reported failed (skip_verdict.sh). Each program starts Qt as the program
+# does, without an OpenGL integration unless the environment names one (vs_gui_start), so
+# no verdict depends on the machine's OpenGL driver. Under the leak checker, leaks inside
+# system libraries that Qt loads are suppressed (lsan.supp); under the race checker,
+# accesses made inside Qt and the X libraries, which it cannot see synchronise (tsan.supp).
 #
 # vs_gui_run(NAME test COMMAND program [args...] [TIMEOUT seconds] [LABELS ...] [ENV ...])
 # One run of a program on a private Xvfb display (run_under_xvfb.sh's screen unless
@@ -52,7 +54,7 @@ function(vs_gui_test name)
   set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
     PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
   target_compile_options(${name} PRIVATE ${VS_WARNINGS} ${VS_TEST_OPTIMIZE})
-  target_link_libraries(${name} PRIVATE ${A_LIBS} vs_gui_harness Qt5::Test Qt5::Widgets)
+  target_link_libraries(${name} PRIVATE ${A_LIBS} vs_gui_start vs_gui_harness Qt5::Test Qt5::Widgets)
   # Qt Test's header reads QT_NETWORK_LIB: programs that link Qt Network get a header of their own.
   vs_links_to(network ${name} Qt5::Network Qt5::Multimedia)
   if(network)

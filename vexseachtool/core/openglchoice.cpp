@@ -1,0 +1,9 @@
+#include "openglchoice.h"
+
+#include <QtGlobal>
+
+void LeaveOutUnusedOpenGl() {
+    const char *const integration = "QT_XCB_GL_INTEGRATION";
+    if (!qEnvironmentVariableIsSet(integration))
+        qputenv(integration, "none");
+}
