@@ -606,7 +606,8 @@ TEST_F(Recorder, AReportHeldAfterItsOwnStopHoldsUpNoLaterRecordingsEnd) {
                               Held *h = static_cast<Held *>(user);
                               if (h->reports++ != 0) return;
                               h->stopped.set_value(vs_stop_record_mp4(static_cast<tRecordMng *>(handle)));
-                              EXPECT_EQ(h->released.wait_for(vs::test::kEventLimit), std::future_status::ready);
+                              // Held past every wait of the test below, which lets it go.
+                              EXPECT_EQ(h->released.wait_for(3 * vs::test::kEventLimit), std::future_status::ready);
                           },
                           &held};
     vs_disk_free_set_override(2047.9);  // the held recording reports a full disk at once
