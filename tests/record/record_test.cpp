@@ -575,6 +575,71 @@ TEST_F(Recorder, AStopFromAnotherThreadWaitsForTheReportUnderWay) {
     ASSERT_EQ(vs_rec_init(), 0);
 }
 
+// A recording stopped from its own report whose report then goes on: its end waits for
+// that report, and the ends of the recordings stopped after it go on beside it (their files
+// complete, their threads gone) while the report is still held. Two of them: the stop after
+// the held one hands its own end over before anything else it does.
+TEST_F(Recorder, AReportHeldAfterItsOwnStopHoldsUpNoLaterRecordingsEnd) {
+    Source v = make_video(dir, Video::H264, 30, 10);
+    std::vector<uint8_t> none;
+    struct Other {
+        Rings rings;
+        std::string file;
+        tRecordMng *handle = nullptr;
+    } others[2];
+    for (int i = 0; i < 2; i++) {
+        Other &o = others[i];
+        o.rings.describe(v, MEDIA_TYPE_G711U);
+        o.file = dir.file("other" + std::to_string(i) + ".mp4");
+        o.handle = vs_start_record_mp4(o.file.c_str(), o.rings.video, nullptr, nullptr);
+        ASSERT_NE(o.handle, nullptr);
+        o.rings.feed(v, none, 1.0, o.handle);
+    }
+
+    struct Held {
+        std::promise<int> stopped;
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        std::atomic<int> reports{0};
+    } held;
+    tRecordCallback cb = {[](void *user, void *handle, int) {
+                              Held *h = static_cast<Held *>(user);
+                              if (h->reports++ != 0) return;
+                              h->stopped.set_value(vs_stop_record_mp4(static_cast<tRecordMng *>(handle)));
+                              // Held past every wait of the test below, which lets it go.
+                              EXPECT_EQ(h->released.wait_for(3 * vs::test::kEventLimit), std::future_status::ready);
+                          },
+                          &held};
+    vs_disk_free_set_override(2047.9);  // the held recording reports a full disk at once
+    Rings rings;
+    rings.describe(v, MEDIA_TYPE_G711U);
+    ASSERT_NE(vs_start_record_mp4(dir.file("held.mp4").c_str(), rings.video, nullptr, &cb), nullptr);
+    rings.feed(v, none, 1.0, nullptr, 0, 5);
+    ASSERT_EQ(held.stopped.get_future().get(), 0);
+    vs_disk_free_set_override(-1);
+
+    // Each stop on a thread of its own, and its end seen while the report is still held.
+    // The stops outlive the loop: one that waits for the report is waited for after it.
+    std::future<int> stops[2];
+    std::string ended;
+    for (int i = 0; i < 2; i++) {
+        stops[i] = std::async(std::launch::async, [h = others[i].handle] { return vs_stop_record_mp4(h); });
+        bool stopReturned = stops[i].wait_for(vs::test::kEventLimit) == std::future_status::ready;
+        bool threadGone = stopReturned && wait_until([i] { return threads_named("mp4 record") == 2 - i; });
+        if (!threadGone) break;
+        EXPECT_EQ(stops[i].get(), 0);
+        EXPECT_EQ(decode_errors(others[i].file), "") << i;
+        EXPECT_EQ(video_md5s(others[i].file), video_md5s(v.path)) << i;
+        ended += std::to_string(i);
+    }
+    held.release.set_value();
+    EXPECT_EQ(ended, "01") << "a later recording's stop or end waited for the held report";
+    EXPECT_EQ(vs_rec_uninit(), 0);
+    EXPECT_EQ(threads_named("mp4 record"), 0);
+    EXPECT_EQ(held.reports.load(), 1);
+    ASSERT_EQ(vs_rec_init(), 0);
+}
+
 // Whatever the machine's load does to the recording's thread, every picture of the
 // stream is either in the file or counted as lost, and the file decodes.
 TEST_F(Recorder, AccountsForEveryPictureBesideABusyNeighbour) {

@@ -105,4 +105,52 @@ TEST(Finisher, JobAfterADrainGetsANewThread) {
     EXPECT_FALSE(thread_alive(seen.tid.load()));
 }
 
+// An end asked inside a callback is handed over only once that callback has returned; a
+// drain that starts in between returns only after that end has run, so nothing an owner
+// ended from its own callback runs after the shutdown that drains the finisher.
+TEST(Finisher, DrainWaitsForAnEndAnnouncedInACallbackStillUnderWay) {
+    vs_scheduler_t *own = vs_create_scheduler("test");
+    ASSERT_NE(own, nullptr);
+    struct Owner {
+        vs_scheduler_t *own;
+        rt::Gate announced;
+        rt::Gate release;
+        std::atomic<int> ended{0};
+        std::atomic<long> drainer{0};
+        std::atomic<bool> drained{false};
+        std::atomic<int> endedAtDrain{-1};
+    } owner;
+    owner.own = own;
+    ASSERT_EQ(vs_run_function(
+                  own,
+                  [](void *u) {
+                      auto *o = static_cast<Owner *>(u);
+                      EXPECT_EQ(vs_finish_after_callback(
+                                    o->own, [](void *e) { static_cast<Owner *>(e)->ended++; }, o),
+                                0);
+                      o->announced.open();
+                      EXPECT_TRUE(o->release.wait());  // the callback goes on after announcing its end
+                  },
+                  &owner, 0),
+              0);
+    ASSERT_TRUE(owner.announced.wait());
+    std::thread drainer([&] {
+        owner.drainer = this_tid();
+        vs_finisher_drain();
+        owner.endedAtDrain = owner.ended.load();
+        owner.drained = true;
+    });
+    // The callback is let go once the drain has returned or waits.
+    bool drainWaitsOrReturned = rt::eventually(
+        [&] { return owner.drained.load() || (owner.drainer.load() != 0 && thread_asleep(static_cast<pid_t>(owner.drainer.load()))); });
+    owner.release.open();
+    drainer.join();
+    EXPECT_TRUE(drainWaitsOrReturned);
+    EXPECT_EQ(owner.endedAtDrain.load(), 1) << "the drain returned before the end announced in a callback ran";
+    EXPECT_EQ(threads_named("vs_finisher"), 0);
+    EXPECT_EQ(vs_delete_scheduler(own), 0);
+    vs_finisher_drain();
+    EXPECT_EQ(owner.ended.load(), 1);
+}
+
 }  // namespace

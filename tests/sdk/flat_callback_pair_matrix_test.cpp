@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "Vex_HandleTable.h"
+#include "Vex_TestHooks.h"
 #include "callback_matrix_rows.h"
 #include "callback_wait_peers.h"
 #include "shmbuf_mng.h"
@@ -755,6 +756,142 @@ TEST_P(FlatCallbackPairMatrix, NeitherWaitsForGoodAndNothingIsLeft)
 
 INSTANTIATE_TEST_SUITE_P(Pairs, FlatCallbackPairMatrix, ::testing::ValuesIn(cells()),
                          [](const auto& test) { return cell_name(test.param); });
+
+// A cell the pairs above lack: A's callback switches B's audio while B's owner closes B and
+// B's callback closes A. The switch's reference of B is then its last one, whose end waits
+// for B's decoders, one of them inside B's callback, which waits for A's callback: one of
+// the two calls from the callbacks is refused (the one that came second), and nothing
+// waits for good. The switch is held where it has its reference of B, so the owner's close
+// of B comes while it holds B; B's callback closes A before or after the switch began.
+enum class First { Switch, Close };
+const char* name_of(First f) { return f == First::Switch ? "SwitchFirst" : "CloseFirst"; }
+void PrintTo(First f, std::ostream* os) { *os << name_of(f); }
+
+class FlatAudioSwitchBesideCloses : public FlatSdk, public ::testing::WithParamInterface<First> {
+protected:
+    // Holds the switch made on A's callback thread until let go.
+    class SwitchHeld {
+    public:
+        SwitchHeld()
+        {
+            held_ = letGo_ = false;
+            switcher_ = std::thread::id();
+            vex::SetTestHooks(&kHooks);
+        }
+        ~SwitchHeld() { vex::SetTestHooks(nullptr); }
+        void hold_on_this_thread() { switcher_ = std::this_thread::get_id(); }
+        bool held() const { return held_.load(); }
+        void let_go() { letGo_ = true; }
+
+    private:
+        static void switching()
+        {
+            if (std::this_thread::get_id() != switcher_.load())
+                return;
+            held_ = true;
+            EXPECT_TRUE(eventually([] { return letGo_.load(); })) << "the held audio switch was never let go";
+        }
+        static constexpr vex::TestHooks kHooks{nullptr, nullptr, switching};
+        static inline std::atomic<std::thread::id> switcher_{};
+        static inline std::atomic<bool> held_{false}, letGo_{false};
+    };
+
+    void note_refusals()
+    {
+        switchRefusals_ = count_refusals(log(), "Vex_DevStream_EnableAudio");
+        closeRefusals_ = count_refusals(log(), "Vex_DevStream_Close");
+        allRefusals_ = static_cast<int>(log().count_containing(" callback refused"));
+    }
+    int switchRefusals_ = 0, closeRefusals_ = 0, allRefusals_ = 0;
+};
+
+TEST_P(FlatAudioSwitchBesideCloses, OneOfTheCallbacksCallsIsRefusedAndNothingWaitsForGood)
+{
+    const bool switchFirst = GetParam() == First::Switch;
+    const std::string name = name_of(GetParam());
+    Watchdog program(name, kProgramLimit);
+    CameraLive a("CAM-AUDIO-A"), b("CAM-AUDIO-B");
+    StreamSink sa, sb;
+    {
+        Watchdog watchdog(name + " set-up");
+        a.start(sa);
+        ASSERT_FALSE(HasFatalFailure()) << "stream A did not run";
+        b.start(sb);
+        ASSERT_FALSE(HasFatalFailure()) << "stream B did not run";
+    }
+    const VexStreamHandle streamA = a.take_stream(), streamB = b.take_stream();
+    note_refusals();
+    constexpr int kNotYet = -100;
+    std::atomic<int> switched{kNotYet}, closedA{kNotYet};
+    std::atomic<bool> aEntered{false}, aMayCall{switchFirst}, bMayCall{!switchFirst}, bCalling{false};
+    std::atomic<pid_t> bThread{0};
+    SwitchHeld held;
+    sa.in_next_picture([&] {
+        held.hold_on_this_thread();
+        aEntered = true;
+        eventually([&] { return aMayCall.load(); });
+        switched = Vex_DevStream_EnableAudio(streamB, 0);
+    });
+    sb.in_next_picture([&] {
+        bThread = gettid();
+        eventually([&] { return aEntered && bMayCall; });
+        bCalling = true;
+        closedA = Vex_DevStream_Close(streamA);
+    });
+    // B's close of A returned, or waits for A's callback.
+    auto bClosing = [&] { return closedA != kNotYet || (bCalling && thread_asleep(bThread)); };
+    {
+        Watchdog watchdog(name);
+        if (!eventually([&] { return aEntered && bThread != 0; }))
+            watchdog.hung(std::string(aEntered ? "B" : "A") + "'s callback never came");
+        if (switchFirst) {
+            if (!eventually([&] { return held.held(); }))
+                watchdog.hung("the audio switch from A's callback never got B");
+        } else {
+            if (!eventually(bClosing))
+                watchdog.hung("B's callback's close of A neither returned nor waited");
+            aMayCall = true;
+            if (!eventually([&] { return held.held() || switched != kNotYet; }))
+                watchdog.hung("the audio switch from A's callback neither got B nor returned");
+        }
+        EXPECT_EQ(1, Vex_DevStream_Close(streamB));  // B's owner
+        bMayCall = true;
+        if (switchFirst && !eventually(bClosing))
+            watchdog.hung("B's callback's close of A neither returned nor waited");
+        held.let_go();
+        if (!eventually([&] { return switched != kNotYet && closedA != kNotYet; }))
+            watchdog.hung(switched == kNotYet ? "the audio switch from A's callback did not return"
+                                              : "the close of A from B's callback did not return");
+    }
+    sb.closed();  // the last reference of B is gone: the switch's or the owner's
+    // The one that came second is refused, with its line.
+    const int refusedSwitch = switchFirst ? 0 : 1;
+    EXPECT_EQ(refusedSwitch ? 0 : 1, switched.load()) << "Vex_DevStream_EnableAudio from A's callback";
+    EXPECT_EQ(refusedSwitch ? 1 : 0, closedA.load()) << "Vex_DevStream_Close of A from B's callback";
+    static int marks = 0;
+    const std::string mark = "audio switch beside closes: calls returned " + std::to_string(++marks);
+    VS_LOG_UI_TRACE("%s\n", mark.c_str());
+    ASSERT_TRUE(log().wait_contains(mark));
+    EXPECT_EQ(refusedSwitch, count_refusals(log(), "Vex_DevStream_EnableAudio") - switchRefusals_);
+    EXPECT_EQ(1 - refusedSwitch, count_refusals(log(), "Vex_DevStream_Close") - closeRefusals_);
+    EXPECT_EQ(1, static_cast<int>(log().count_containing(" callback refused")) - allRefusals_);
+    {
+        Watchdog watchdog(name + " give-back and shutdown");
+        if (closedA == 0) {
+            EXPECT_EQ(1, Vex_DevStream_Close(streamA));
+        }
+        sa.closed();
+        EXPECT_EQ(0, sa.late()) << "callbacks of A after its close had returned";
+        EXPECT_EQ(0, sb.late()) << "callbacks of B after its last reference was gone";
+        a.give_back();
+        b.give_back();
+        expect_shutdown_leaves_nothing();
+        started_ = false;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cells, FlatAudioSwitchBesideCloses, ::testing::Values(First::Switch, First::Close),
+                         [](const auto& test) { return name_of(test.param); });
 
 }  // namespace
 }  // namespace vs::test

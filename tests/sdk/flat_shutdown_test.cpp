@@ -226,7 +226,7 @@ private:
         returnedWhileHeld_ = returned_.load();
     }
 
-    static constexpr vex::TestHooks kHooks{nullptr, opening};
+    static constexpr vex::TestHooks kHooks{nullptr, opening, nullptr};
     static inline std::atomic<bool> held_{false}, returned_{false}, returnedWhileHeld_{false};
 };
 
@@ -256,7 +256,7 @@ private:
         return -1;
     }
 
-    static constexpr vex::TestHooks kHooks{starting, nullptr};
+    static constexpr vex::TestHooks kHooks{starting, nullptr, nullptr};
     static inline const char* step_ = nullptr;
     static inline std::function<void()> during_;
 };

@@ -132,7 +132,12 @@ int Vex_DevStream_EnableAudio(VexStreamHandle handle, int on)
     vex::CrossWait crossing(__func__, handle);
     if (!crossing)
         return 0;
-    if (OnStream(handle, __func__, [on](QStreamDev *s) { s->EnableAudio(on != 0); }))
+    auto enable = [on](QStreamDev *s) {
+        if (const vex::TestHooks *hooks = vex::CurrentTestHooks(); hooks && hooks->streamAudioSwitching)
+            hooks->streamAudioSwitching();
+        s->EnableAudio(on != 0);
+    };
+    if (OnStream(handle, __func__, enable))
         return 1;
     VS_LOG_ERR("streamhandle null ptr\n");
     return 0;
