@@ -14,7 +14,10 @@ if(VS_TSAN)
   add_link_options(-fsanitize=thread)
 endif()
 if(VS_FUZZ)
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  # UBSan stops at its first report as in the ASan+UBSan tree: libFuzzer then keeps the
+  # input and the target's test fails, where a report that only prints passes.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
@@ -234,8 +237,11 @@ function(vs_fuzzer name)
   if(EXISTS ${corpus})
     list(APPEND dirs ${corpus})
   endif()
+  # An input that made a report is kept beside the work corpus, named by its full path in
+  # the test's output.
   add_test(NAME fuzz.${name}
-    COMMAND ${name} -max_total_time=${A_SECONDS} -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 ${dirs})
+    COMMAND ${name} -max_total_time=${A_SECONDS} -timeout=10 -rss_limit_mb=2048 -print_final_stats=0
+      -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/${name}- ${dirs})
   set_tests_properties(fuzz.${name} PROPERTIES TIMEOUT 300 LABELS fuzz)
 endfunction()
 
