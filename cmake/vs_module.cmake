@@ -14,7 +14,10 @@ if(VS_TSAN)
   add_link_options(-fsanitize=thread)
 endif()
 if(VS_FUZZ)
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  # UBSan stops at its first report as in the ASan+UBSan tree: libFuzzer then keeps the
+  # input and the target's test fails, where a report that only prints passes.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+    -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
@@ -215,10 +218,12 @@ function(vs_bench name)
   target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark)
 endfunction()
 
-# vs_fuzzer(name SOURCES ... LIBS ... [SECONDS n]): a libFuzzer target, run by CTest
-# for a bounded time in the fuzz build, with its kept corpus as regression cases.
+# vs_fuzzer(name SOURCES ... LIBS ... [SECONDS n] [DICT files...]): a libFuzzer target, run
+# by CTest for a bounded time in the fuzz build, with its kept corpus as regression cases.
+# DICT names dictionaries (paths from the calling folder) of the keywords its parsers look
+# for; joined into one, as libFuzzer takes a single -dict.
 function(vs_fuzzer name)
-  cmake_parse_arguments(A "" "SECONDS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "SECONDS" "SOURCES;LIBS;DICT" ${ARGN})
   if(NOT A_SECONDS)
     set(A_SECONDS 20)
   endif()
@@ -234,8 +239,24 @@ function(vs_fuzzer name)
   if(EXISTS ${corpus})
     list(APPEND dirs ${corpus})
   endif()
+  set(dict_option "")
+  if(A_DICT)
+    set(dict ${CMAKE_CURRENT_BINARY_DIR}/${name}.dict)
+    set(text "")
+    foreach(part ${A_DICT})
+      get_filename_component(part ${part} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+      set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${part})
+      file(READ ${part} content)
+      string(APPEND text "${content}")
+    endforeach()
+    file(WRITE ${dict} "${text}")
+    set(dict_option -dict=${dict})
+  endif()
+  # An input that made a report is kept beside the work corpus, named by its full path in
+  # the test's output.
   add_test(NAME fuzz.${name}
-    COMMAND ${name} -max_total_time=${A_SECONDS} -timeout=10 -rss_limit_mb=2048 -print_final_stats=0 ${dirs})
+    COMMAND ${name} -max_total_time=${A_SECONDS} -timeout=10 -rss_limit_mb=2048 -print_final_stats=0
+      ${dict_option} -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/${name}- ${dirs})
   set_tests_properties(fuzz.${name} PROPERTIES TIMEOUT 300 LABELS fuzz)
 endfunction()
 

@@ -256,4 +256,9 @@ int call_count(const std::string& name) {
     return n;
 }
 
+void clear_calls() {
+    std::lock_guard<std::mutex> lk(state().mu);
+    state().calls.clear();
+}
+
 }  // namespace linkv_control

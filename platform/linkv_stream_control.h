@@ -112,5 +112,7 @@ std::vector<uint8_t> talk_received(const std::string& iotId);  // every byte Sen
 // One line per call, "LinkV_Stream_RealPlay(cam-1,0,0)=3"; no secret ever appears in it.
 std::vector<std::string> calls();
 int call_count(const std::string& name);  // calls of LinkV_Stream_<name>
+// Forgets the calls logged so far: a run of many thousand calls (a fuzzer's) keeps the log short.
+void clear_calls();
 
 }  // namespace linkv_control

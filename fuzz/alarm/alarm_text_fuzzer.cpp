@@ -19,5 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     int code = 0;
     _alarm_parse_type(frame.c_str(), &code);
     ipc_dev_alarm_on_frame("FUZZ", "127.0.0.1", frame.c_str());
+    // The delivery thread frees what the frame queued after this call returned: ended here
+    // (made again by the next alarm), each input frees what it took before libFuzzer counts,
+    // and a leak of one input is not lost among deliveries still under way.
+    ipc_dev_alarm_end_deliveries();
     return 0;
 }

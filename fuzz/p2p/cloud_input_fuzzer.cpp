@@ -70,5 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         p2p_dev_refresh();
         break;
     }
+    // The stand-in library logs every call for tests to read: kept, the log would grow with
+    // each input and libFuzzer would turn its leak check off.
+    linkv_control::clear_calls();
     return 0;
 }

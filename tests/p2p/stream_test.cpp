@@ -233,6 +233,44 @@ INSTANTIATE_TEST_SUITE_P(Forms, CloudAudio,
                                            AudioCase{"alaw", LINKV_AUDIO_ALAW, 320, 320}),
                          [](const auto& test) { return std::string(test.param.name); });
 
+// PCM frames are stored by whole samples: one of a single byte holds none and makes no ring,
+// and the odd byte behind a whole sample is left out.
+TEST_F(CloudStream, OddPcmBytesAreNoSample) {
+    const int16_t sample = 9000;
+    uint8_t alaw = 0;
+    g711_pcm_to_alaw(&sample, 2, &alaw);
+    std::vector<uint8_t> sampleAndHalf(3, 0x7f);
+    memcpy(sampleAndHalf.data(), &sample, 2);
+    auto pcm = [](std::vector<uint8_t> bytes) {
+        MediaFrame f;
+        f.header.kind = LINKV_FRAME_AUDIO;
+        f.header.codec = LINKV_AUDIO_PCM16;
+        f.header.bits = 16;
+        f.header.sampleRate = 8000;
+        f.bytes = std::move(bytes);
+        return f;
+    };
+    open("cam-odd", {pcm({0x7f}), pcm(sampleAndHalf), pcm({0x7f})});
+    deliver(1);
+    withRings([](shm_buf_t*, shm_buf_t* a) { EXPECT_EQ(nullptr, a); });
+    deliver(2);
+    withRings([&](shm_buf_t*, shm_buf_t* a) {
+        ASSERT_NE(nullptr, a);
+        auto read = [&](int serial, std::vector<uint8_t>* stored) {
+            return shm_buf_read_frame_simple(
+                a, serial,
+                [](void* user, int32_t, const uint8_t* d, int32_t n, int32_t, double) {
+                    static_cast<std::vector<uint8_t>*>(user)->assign(d, d + n);
+                },
+                stored);
+        };
+        std::vector<uint8_t> first, second;
+        EXPECT_EQ(0, read(1, &first));
+        EXPECT_EQ(std::vector<uint8_t>{alaw}, first);
+        EXPECT_EQ(SHM_ERR_NOT_YET, read(2, &second)) << "the last frame of one byte stored nothing";
+    });
+}
+
 TEST(CloudAudioPeriod, IsTheFrameDurationAndNeverDividesByZero) {
     struct Case {
         int rate, bits, bytes, ms;

@@ -145,8 +145,7 @@ void writeAudio(tP2pDownload *d, const LinkV_Frame *f, double ts) {
     const uint8_t *bytes = f->data;
     uint32_t length = (uint32_t)f->length;
     if (f->codec == LINKV_AUDIO_PCM16) {
-        std::vector<int16_t> pcm((size_t)f->length / 2);
-        memcpy(pcm.data(), f->data, pcm.size() * 2);
+        std::vector<int16_t> pcm = p2p_pcm_samples(f);
         d->ulaw.resize(pcm.size());
         length = (uint32_t)g711_pcm_to_ulaw(pcm.data(), (int)pcm.size() * 2, d->ulaw.data());
         bytes = d->ulaw.data();

@@ -171,7 +171,8 @@ void p2p_write_audio(const P2pRingOwner &o, const LinkV_Frame *f, double ts) {
         *o.audioForm = form;
     }
     if (form == P2P_AUDIO_NONE) return;
-    if (form == P2P_AUDIO_PCM && f->length > kPcmMax) {
+    // A PCM frame of one byte holds no whole sample: nothing to store, no ring to make.
+    if (form == P2P_AUDIO_PCM && (f->length > kPcmMax || f->length < 2)) {
         VS_LOG_ERR("p2p pcm frame of %d bytes dropped\n", f->length);
         return;
     }
@@ -180,12 +181,16 @@ void p2p_write_audio(const P2pRingOwner &o, const LinkV_Frame *f, double ts) {
         shm_buf_write(*o.audio, f->data, f->length, SHM_FRAME_AUDIO, ts);
         return;
     }
-    // Copied: the library's bytes need not be aligned for 16-bit reads.
-    std::vector<int16_t> pcm((size_t)f->length / 2);
-    memcpy(pcm.data(), f->data, pcm.size() * 2);
+    std::vector<int16_t> pcm = p2p_pcm_samples(f);
     std::vector<uint8_t> alaw(pcm.size());
     int n = g711_pcm_to_alaw(pcm.data(), (int)pcm.size() * 2, alaw.data());
     if (n > 0) shm_buf_write(*o.audio, alaw.data(), n, SHM_FRAME_AUDIO, ts);
+}
+
+std::vector<int16_t> p2p_pcm_samples(const LinkV_Frame *f) {
+    std::vector<int16_t> pcm(f->length > 0 ? (size_t)f->length / 2 : 0);
+    if (!pcm.empty()) memcpy(pcm.data(), f->data, pcm.size() * 2);
+    return pcm;
 }
 
 void p2p_write_video(const P2pRingOwner &o, const LinkV_Frame *f, double ts) {

@@ -5,6 +5,8 @@
 
 #include <stdint.h>
 
+#include <vector>
+
 #include "linkv_stream.h"
 #include "shm_buf.h"
 
@@ -23,6 +25,9 @@ struct P2pRingOwner {
 
 // Audio frame: PCM is stored as A-law, A-law as it is; other forms are dropped.
 void p2p_write_audio(const P2pRingOwner &o, const LinkV_Frame *f, double ts);
+// A PCM16 frame's whole samples, copied (the library's bytes need not be aligned for 16-bit
+// reads): a trailing odd byte is half a sample and left out, so a frame of one byte has none.
+std::vector<int16_t> p2p_pcm_samples(const LinkV_Frame *f);
 // Video frame: a key frame's parameter sets and picture (making or replacing the ring as its
 // SPS says), or a picture without key (dropped while no ring exists).
 void p2p_write_video(const P2pRingOwner &o, const LinkV_Frame *f, double ts);
