@@ -4,35 +4,18 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 
 #include <gtest/gtest.h>
 
 #include "event_limit.h"
+#include "one_shot_gate.h"
 #include "vs_scheduler.h"
 
 namespace rt {
 
 // A one-shot gate: threads wait until it opens.
-class Gate {
-public:
-    void open() {
-        std::lock_guard<std::mutex> lock(m_);
-        open_ = true;
-        cv_.notify_all();
-    }
-    bool wait(std::chrono::milliseconds limit = vs::test::kEventLimit) {
-        std::unique_lock<std::mutex> lock(m_);
-        return cv_.wait_for(lock, limit, [&] { return open_; });
-    }
-
-private:
-    std::mutex m_;
-    std::condition_variable cv_;
-    bool open_ = false;
-};
+using Gate = vs::test::OneShotGate;
 
 // Polls pred until it holds or the limit passes (for effects on other threads that
 // offer nothing to wait on).
