@@ -8,7 +8,10 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <xcb/xcb.h>
+
 #include <cstdlib>
+#include <optional>
 
 #include "event_limit.h"
 #include "layout_check.h"
@@ -24,6 +27,33 @@ QImage Save(const QImage &image, const QString &suite, const QString &name) {
     return image;
 }
 
+// Where the X server has a window's top-left corner on the screen, asked on a connection of
+// its own (the one Qt reads its events from stays Qt's).
+class ServerPlaces {
+public:
+    ServerPlaces() : x_(xcb_connect(nullptr, nullptr)) {}
+    ~ServerPlaces() { xcb_disconnect(x_); }
+    ServerPlaces(const ServerPlaces &) = delete;
+    ServerPlaces &operator=(const ServerPlaces &) = delete;
+
+    // Nothing when the server cannot say.
+    std::optional<QPoint> origin(WId window) {
+        if (xcb_connection_has_error(x_))
+            return std::nullopt;
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x_)).data->root;
+        xcb_translate_coordinates_reply_t *at = xcb_translate_coordinates_reply(
+            x_, xcb_translate_coordinates(x_, static_cast<xcb_window_t>(window), root, 0, 0), nullptr);
+        if (at == nullptr)
+            return std::nullopt;
+        const QPoint origin(at->dst_x, at->dst_y);
+        std::free(at);
+        return origin;
+    }
+
+private:
+    xcb_connection_t *x_;
+};
+
 }  // namespace
 
 QImage ScreenImage(QWidget *w) {
@@ -36,6 +66,13 @@ QImage ScreenImage(QWidget *w) {
     // painted and handed to the server before the server's picture is read, on the same
     // connection
     w->repaint();
+    // A move asked of a window lands on the server later (after a resize, say): the screen
+    // is read once the server has the window where Qt has it.
+    QWidget *window = w->window();
+    ServerPlaces server;
+    if (!QTest::qWaitFor([&] { return server.origin(window->winId()) == window->mapToGlobal(QPoint(0, 0)); },
+                         kEventLimitMs))
+        qWarning("%s is not where Qt has it on the screen", qPrintable(window->objectName()));
     const QPoint origin = w->mapToGlobal(QPoint(0, 0));
     QScreen *screen = w->window()->windowHandle() != nullptr ? w->window()->windowHandle()->screen()
                                                               : QGuiApplication::primaryScreen();
