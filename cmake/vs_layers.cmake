@@ -8,7 +8,7 @@ set(VS_LAYER_1 vs_tools vs_scheduler vs_event vs_mng vs_base_types)
 set(VS_LAYER_2 vs_media_types vs_param_sets vs_rtsp_proto vs_rtp vs_rtsp_client vs_shm_buf vs_shmbuf_mng
                vs_libmp4 vs_g711 vs_decode vs_record)
 set(VS_LAYER_3 vs_onvif_codec vs_onvif_soap vs_onvif_soap_server vs_onvif vs_onvif_search vxp_config_records)
-set(VS_LAYER_4 vex_types vex_vxp_sender vxp_config nvr_dev_config nvr_dev_proto nvr_dev_session nvr_dev_sdk
+set(VS_LAYER_4 vex_types vex_vxp_sender vxp_config nvr_dev_config nvr_dev_reply nvr_dev_proto nvr_dev_session nvr_dev_sdk
                vs_search ipc_dev_alarm ipc_dev_session ipc_dev_sdk ipc_dev_config lan_talk vs_onvif_dev vs_p2p
                vs_stream_delivery vs_live_decode ipc_dev_decode onvif_dev_decode vs_playback firmware_push ota_answer
                ota_query ipc_dev_update nvr_dev_update vex_base_sdk vex_netsdk)

@@ -41,6 +41,21 @@ protected:
         }
         return b;
     }
+
+    // The reply size that fills the caller's record for request_for(cmd, ...).
+    static int record_len_for(const NvrCommandSize& e)
+    {
+        switch (e.cmd) {
+        case 77:
+            return 3 * 56 + 4;
+        case 79:
+            return 3 * 112 + 4;
+        case 67:
+            return 9184;
+        default:
+            return e.reply;
+        }
+    }
 };
 
 // Every command of the table goes out with the table's request length and body, and a
@@ -56,14 +71,7 @@ TEST_F(NvrConfigTest, EveryCommandHasItsLengthsOnTheWire)
         if (e.cmd == 109) {
             req = {'a', 'b', 'c', 0, 'x'};
         }
-        int reply_len = e.reply;
-        if (e.cmd == 77) {
-            reply_len = 3 * 56 + 4;
-        } else if (e.cmd == 79) {
-            reply_len = 3 * 112 + 4;
-        } else if (e.cmd == 67) {
-            reply_len = 9184;
-        }
+        int reply_len = record_len_for(e);
         const int guard = 64;
         std::vector<uint8_t> out(static_cast<size_t>(reply_len + guard), 0xCC);
         int r = e.is_get ? nvr_dev_config_get(dev_.get(), e.cmd, req.empty() ? nullptr : req.data(), out.data())
@@ -87,6 +95,93 @@ TEST_F(NvrConfigTest, EveryCommandHasItsLengthsOnTheWire)
             << "command " << e.cmd << " wrote past its reply size";
     }
     EXPECT_EQ(0, fake_->malformed());
+}
+
+// A reply fills the caller's record only when it is exactly the record's length; any other
+// length fails the call and leaves every byte of the record as it was, so a caller that
+// writes the record back never sends its own bytes as the device's settings.
+TEST_F(NvrConfigTest, EveryRecordIsFilledWholeOrLeftAlone)
+{
+    const int guard = 64;
+    for (const auto& e : FakeNvrProtocol::table()) {
+        bool fills_record = (e.is_get && e.cmd != NVR_CMD_RECORD_SEARCH_REQ) || e.cmd == 67;
+        if (!fills_record) {
+            continue;
+        }
+        int record = record_len_for(e);
+        auto req = request_for(e.cmd, e.request);
+        const std::pair<const char*, int> lengths[] = {
+            {"none", 0}, {"half", record / 2}, {"one short", record - 1}, {"exact", record}, {"one long", record + 1},
+        };
+        for (const auto& [name, len] : lengths) {
+            SCOPED_TRACE(testing::Message() << "command " << e.cmd << ", reply " << name << " (" << len << " bytes)");
+            fake_->set_reply_size(e.cmd, len);
+            std::vector<uint8_t> out(static_cast<size_t>(record + guard), 0xCC);
+            int r = e.is_get ? nvr_dev_config_get(dev_.get(), e.cmd, req.data(), out.data())
+                             : nvr_dev_config_set(dev_.get(), e.cmd, req.data(), out.data());
+            if (len != record) {
+                EXPECT_EQ(-1, r);
+                EXPECT_EQ(std::vector<uint8_t>(out.size(), 0xCC), out) << "the record was written";
+                continue;
+            }
+            ASSERT_EQ(0, r);
+            auto seen = fake_->requests_of(e.cmd);
+            ASSERT_FALSE(seen.empty());
+            EXPECT_EQ(fake_->reply_body(e.cmd, seen.back().sequence, seen.back().body),
+                      std::vector<uint8_t>(out.begin(), out.begin() + record));
+            EXPECT_EQ(std::vector<uint8_t>(guard, 0xCC), std::vector<uint8_t>(out.end() - guard, out.end()));
+        }
+        fake_->set_reply_size(e.cmd, -1);
+    }
+    EXPECT_EQ(1, nvr_dev_session_get_state(s_)) << "a reply of the wrong length is no broken session";
+}
+
+// The record search's list is as long as what the NVR found: it fills the caller's list
+// only with its whole head, whole items and every item its count names (the reader
+// believes the count up to 512), never with items the NVR did not send.
+TEST_F(NvrConfigTest, RecordSearchListMustCarryTheItemsItCounts)
+{
+    const int none = -1;  // the list as the fake builds it
+    struct Case {
+        const char* name;
+        int found, claimed, size;
+        int filled;  // bytes handed to the caller; -1: refused
+    } cases[] = {
+        {"nothing found", 0, none, none, 8},
+        {"three items", 3, none, none, 8 + 3 * 12},
+        {"a full list", 512, none, none, NVR_RECORD_SEARCH_REPLY_LEN},
+        {"more than a list holds", 600, none, none, NVR_RECORD_SEARCH_REPLY_LEN},
+        {"a count beyond every list", 512, 100000, none, NVR_RECORD_SEARCH_REPLY_LEN},
+        {"a negative count", 3, -5, none, 8 + 3 * 12},
+        {"no body", 3, none, 0, -1},
+        {"half a head", 3, none, 4, -1},
+        {"the head alone", 3, none, 8, -1},
+        {"the last item cut", 3, none, 8 + 2 * 12 + 6, -1},
+        {"a part item after the count's", 3, none, 8 + 3 * 12 + 5, -1},
+        {"fewer items than counted", 2, 10, none, -1},
+        {"a count beyond every list, few items", 100, 100000, none, -1},
+    };
+    uint8_t req[24] = {};
+    const int guard = 64;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake_->set_record_search(c.found, c.claimed);
+        fake_->set_reply_size(NVR_CMD_RECORD_SEARCH_REQ, c.size);
+        std::vector<uint8_t> out(NVR_RECORD_SEARCH_REPLY_LEN + guard, 0xCC);
+        int r = nvr_dev_config_get(dev_.get(), NVR_CMD_RECORD_SEARCH_REQ, req, out.data());
+        if (c.filled < 0) {
+            EXPECT_EQ(-1, r);
+            EXPECT_EQ(std::vector<uint8_t>(out.size(), 0xCC), out) << "the list was written";
+            continue;
+        }
+        ASSERT_EQ(0, r);
+        auto seen = fake_->requests_of(NVR_CMD_RECORD_SEARCH_REQ);
+        auto sent = fake_->reply_body(NVR_CMD_RECORD_SEARCH_REQ, seen.back().sequence, seen.back().body);
+        ASSERT_GE(sent.size(), static_cast<size_t>(c.filled));
+        EXPECT_EQ(std::vector<uint8_t>(sent.begin(), sent.begin() + c.filled),
+                  std::vector<uint8_t>(out.begin(), out.begin() + c.filled));
+        EXPECT_EQ(std::vector<uint8_t>(out.size() - c.filled, 0xCC), std::vector<uint8_t>(out.begin() + c.filled, out.end()));
+    }
 }
 
 TEST_F(NvrConfigTest, OnlineQueryReadsOne)

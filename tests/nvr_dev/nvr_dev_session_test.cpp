@@ -182,6 +182,21 @@ TEST_F(NvrSessionTest, ReplyIsCopiedOnlyUpToTheCallersCapacity)
     EXPECT_EQ(20, nvr_dev_session_send_cmd(s_, 97, nullptr, 0, out.data(), 136, 1));
 }
 
+// The caller learns the whole length of every reply body, so it can tell a short reply
+// from a whole one and a cut one from one that fitted.
+TEST_F(NvrSessionTest, ReplyLengthIsTheWholeBody)
+{
+    start_fake();
+    ASSERT_EQ(56, open_session());
+    for (int size : {0, 100, 136, 4000}) {
+        fake_->set_reply_size(97, size);
+        std::vector<uint8_t> out(136, 0xCC);
+        uint32_t len = 0xFFFFFFFF;
+        EXPECT_EQ(20, nvr_dev_session_send_cmd(s_, 97, nullptr, 0, out.data(), 136, 1, &len)) << size;
+        EXPECT_EQ(static_cast<uint32_t>(size), len);
+    }
+}
+
 TEST_F(NvrSessionTest, NonZeroResultFailsAndCopiesNothing)
 {
     start_fake();

@@ -83,6 +83,29 @@ TEST_F(NvrPlayback, RecordSearchHandsOutWhatTheNvrFoundAndNoMore) {
     }
 }
 
+// An answer that lacks items its count names, or its head, hands out nothing: the items it
+// did not send are not the NVR's recordings.
+TEST_F(NvrPlayback, RecordSearchRefusesAnAnswerShortOfItsCount) {
+    struct Case {
+        const char *name;
+        int found, claimed, size;
+    };
+    const Case cases[] = {
+        {"fewer items than counted", 2, 10, -1},
+        {"no answer body", 3, -1, 0},
+        {"the head cut", 3, -1, 6},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fake_->set_record_search(c.found, c.claimed);
+        fake_->set_reply_size(225, c.size);
+        auto out = std::make_unique<tNvrRecordList>();
+        memset(out.get(), 0xEE, sizeof *out);
+        EXPECT_EQ(nvr_search_playback(nvr_, 11, 22, 33, 0, out.get()), -1);
+        EXPECT_EQ(out->count, 0);
+    }
+}
+
 TEST_F(NvrPlayback, RecordSearchSendsTheCallersValuesAndTheTypeMask) {
     fake_->set_record_search(1);
     const std::pair<int, uint32_t> masks[] = {{0, 0x1E0F}, {1, 0x2}, {2, 0x1}, {3, 0x1E00}, {4, 0xC}, {7, 0}};

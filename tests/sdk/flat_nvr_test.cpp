@@ -61,6 +61,27 @@ TEST_F(FlatNvr, LogsInAndCarriesTheProgramsCommands)
     EXPECT_TRUE(nvr.wait_disconnected());
 }
 
+// The online query's answer is 136 bytes: a reply of any other length is a failed call
+// that leaves the caller's answer as it was, never a success over part of it.
+TEST_F(FlatNvr, AnOnlineAnswerOfAnotherLengthFailsAndLeavesTheCallersBytes)
+{
+    FakeNvrProtocol nvr;
+    VexDevHandle dev = login_nvr(nvr, "NVR-LEN");
+    ASSERT_EQ(0, Vex_Dev_GetState(dev));
+    for (int size : {0, 100, 135, 137, 4000}) {
+        nvr.set_reply_size(97, size);
+        uint8_t out[136];
+        memset(out, 0xEE, sizeof out);
+        EXPECT_EQ(-1, Vex_Dev_NvrConfigGet(dev, 97, nullptr, out)) << size;
+        EXPECT_EQ(std::vector<uint8_t>(sizeof out, 0xEE), std::vector<uint8_t>(out, out + sizeof out)) << size;
+    }
+    nvr.set_reply_size(97, 136);
+    uint8_t out[136] = {};
+    EXPECT_EQ(0, Vex_Dev_NvrConfigGet(dev, 97, nullptr, out));
+    EXPECT_EQ(1u, int_at(out + 4));
+    EXPECT_EQ(0, Vex_Dev_Logout(dev));
+}
+
 TEST_F(FlatNvr, AReleaseWithoutLogoutStillEndsTheNvrsSession)
 {
     FakeNvrProtocol nvr;

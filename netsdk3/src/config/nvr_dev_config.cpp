@@ -1,6 +1,7 @@
 #include "nvr_dev_config.h"
 
 #include <cstring>
+#include <vector>
 
 #include "debug_log.h"
 #include "nvr_dev_proto.h"
@@ -114,14 +115,30 @@ int send(tNVRDev* dev, const CmdSize* e, const void* request, void* out)
     if (e->id == NVR_CMD_GET_OTA_UPGRADE_INFO_REQ) {
         VS_LOG_DBG("nvr_dev_session_send_cmd. confId:%d\n", e->id);
     }
+    // The reply lands aside and reaches the caller's record only once it can fill it: a
+    // short one must not leave the caller's bytes standing in for the device's, which a
+    // read-modify-write would then send back as the device's settings.
+    const size_t record_len = out && reply_len > 0 ? static_cast<size_t>(reply_len) : 0;
+    std::vector<uint8_t> reply(record_len);
+    uint32_t body_len = 0;
     tNVRDevSession* session = nvr_dev_session_hold(dev);
     int r = nvr_dev_session_send_cmd(session, e->id, req_len > 0 ? request : nullptr, req_len,
-                                     reply_len > 0 ? out : nullptr, reply_len, 1);
+                                     record_len > 0 ? reply.data() : nullptr, static_cast<int>(record_len), 1,
+                                     &body_len);
     nvr_dev_session_release(session);
     if (r < 0) {
         VS_LOG_ERR("nvr_dev_session_send_cmd error. cmd:%d\n", e->id);
         return -1;
     }
+    if (record_len == 0) {
+        return 0;
+    }
+    long fill = nvr_dev_reply_fill_len(e->id, reply.data(), body_len, record_len);
+    if (fill < 0) {
+        VS_LOG_ERR("nvr reply of cmd:%d has %u bytes, its record %zu: refused\n", e->id, body_len, record_len);
+        return -1;
+    }
+    memcpy(out, reply.data(), static_cast<size_t>(fill));
     return 0;
 }
 

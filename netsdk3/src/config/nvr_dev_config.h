@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "nvr_dev_def.h"
+#include "nvr_dev_reply.h"
 
 #define NVR_CMD_GETDEVINFO_REQ 5
 #define NVR_CMD_GET_OTA_UPGRADE_INFO_REQ 281
@@ -16,20 +17,17 @@
 #define NVR_DEVINFO_REPLY_LEN 132
 // Firmware information for the over-the-air query (command 281).
 #define NVR_OTA_INFO_REPLY_LEN 484
-// Record search (command 225): is_over and item_count (int32 each), then up to 512 items
-// of 12 bytes. An NVR sends only the items it found, so a reply is usually shorter.
-#define NVR_CMD_RECORD_SEARCH_REQ 225
-#define NVR_RECORD_SEARCH_MAX_ITEMS 512
-#define NVR_RECORD_SEARCH_ITEM_LEN 12
-#define NVR_RECORD_SEARCH_REPLY_LEN (8 + NVR_RECORD_SEARCH_MAX_ITEMS * NVR_RECORD_SEARCH_ITEM_LEN)
 // The most channels the record, the commands and the channel list are built for.
 #define NVR_MAX_CHANNELS 64
 
 // Sends the read command cmd with request (the table's request length; null when it is
-// 0) and fills reply with the table's reply size. 0 on success, -1 on failure.
+// 0) and fills reply with the table's reply size. 0 on success, -1 on failure; a reply
+// that cannot fill the record (nvr_dev_reply_fill_len) is a failure and leaves reply as
+// it was.
 int nvr_dev_config_get(tNVRDev* dev, int cmd, const void* request, void* reply);
 // Sends the write or action command cmd with request (needed even when its length is 0).
-// out receives the reply body of command 67 only. 0 on success, -1 on failure.
+// out receives the reply body of command 67 only, on the same terms as a read's reply.
+// 0 on success, -1 on failure.
 int nvr_dev_config_set(tNVRDev* dev, int cmd, const void* request, void* out);
 
 // The channel count of a device-information reply, clamped to NVR_MAX_CHANNELS: an NVR

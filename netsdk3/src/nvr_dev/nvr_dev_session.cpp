@@ -504,14 +504,15 @@ Sent send_request(tNVRDevSession* s, TransPtr& t, uint8_t* msg, int msg_len, con
 }
 
 // Waits for the reply of a linked transaction, unlinks and frees it. 0 when the reply
-// came with result 0, -1 otherwise.
-int wait_reply(tNVRDevSession* s, TransPtr t)
+// came with result 0, -1 otherwise; *reply_len gets the reply body's length.
+int wait_reply(tNVRDevSession* s, TransPtr t, uint32_t* reply_len)
 {
     std::unique_lock<std::mutex> lk(s->list_lock);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(s->iv.wait_limit_ms);
     bool done = t->cv.wait_until(lk, deadline, [&t] { return t->done != 0; });
     bool timed_out = t->timed_out != 0;
     bool failed = t->failed != 0;
+    *reply_len = t->reply_len;
     list_unlink(t.get());
     lk.unlock();
     if (!done) {
@@ -698,7 +699,7 @@ int nvr_dev_session_open(tNVRDevSession* s)
 }
 
 int nvr_dev_session_send_cmd(tNVRDevSession* s, int cmd, const void* data_in, int len_in, void* data_out, int cap_out,
-                             int wait)
+                             int wait, uint32_t* reply_len)
 {
     if (!s) {
         VS_LOG_ERR("nvr_dev_session_send_cmd param error!\n");
@@ -726,7 +727,14 @@ int nvr_dev_session_send_cmd(tNVRDevSession* s, int cmd, const void* data_in, in
         return sent == Sent::Ok ? msg_len : -1;
     }
     // After a failed send the transaction is failed already and the wait ends at once.
-    return wait_reply(s, std::move(t)) == 0 ? msg_len : -1;
+    uint32_t body_len = 0;
+    if (wait_reply(s, std::move(t), &body_len) != 0) {
+        return -1;
+    }
+    if (reply_len) {
+        *reply_len = body_len;
+    }
+    return msg_len;
 }
 
 int nvr_dev_session_get_state(tNVRDevSession* s)

@@ -34,11 +34,13 @@ tNVRDevSession* nvr_dev_session_create(tNVRDev* owner);
 // Connects and logs in. Returns the login message's length (56 or 92), or -1.
 int nvr_dev_session_open(tNVRDevSession* session);
 // Sends one command and, with wait 1, waits for its reply: the reply body is copied into
-// data_out up to cap_out bytes. Returns 20 + len_in on success, -1 on failure (bad input,
-// connection down, send failure, no reply in time, or a reply with a non-zero result).
-// With wait 0 the call returns once the request is sent and data_out is not used.
+// data_out up to cap_out bytes, and reply_len (when given) receives the body's whole
+// length, so a caller can tell a reply that was short or cut. Returns 20 + len_in on
+// success, -1 on failure (bad input, connection down, send failure, no reply in time, or a
+// reply with a non-zero result). With wait 0 the call returns once the request is sent and
+// neither data_out nor reply_len is used.
 int nvr_dev_session_send_cmd(tNVRDevSession* session, int cmd, const void* data_in, int len_in, void* data_out,
-                             int cap_out, int wait);
+                             int cap_out, int wait, uint32_t* reply_len = nullptr);
 // 1 logged in, 0 created, -1 failed; 0 for a null session.
 int nvr_dev_session_get_state(tNVRDevSession* session);
 // Stops heartbeat, time-out check and reading, closes the connection and fails every

@@ -49,5 +49,6 @@ int nvr_dev_playback_delete(tNVRPlaybackMng *pb);
 // Record search: the NVR's list for the caller's values and type code (0 all, 1 .. 4 the
 // NVR's kinds, other none), copied into out. The number of items handed out (never more
 // than NVR_PLAYBACK_SEARCH_MAX_ITEMS, nor more than the NVR counted), or -1 when the
-// command failed or an argument is null.
+// command failed (an answer without the items its count names among them) or an argument
+// is null.
 int nvr_search_playback(tNVRDev *nvr, int first, int second, int third, int typeCode, tNvrRecordList *out);

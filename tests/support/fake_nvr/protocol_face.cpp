@@ -190,7 +190,11 @@ void FakeNvrProtocol::set_result(int cmd, int result)
 void FakeNvrProtocol::set_reply_size(int cmd, int size)
 {
     std::lock_guard<std::mutex> lk(lock_);
-    sizes_[cmd] = size;
+    if (size < 0) {
+        sizes_.erase(cmd);
+    } else {
+        sizes_[cmd] = size;
+    }
 }
 
 void FakeNvrProtocol::set_coalesce(int n)
@@ -304,10 +308,12 @@ std::vector<uint8_t> FakeNvrProtocol::record_item(int index)
 std::vector<uint8_t> FakeNvrProtocol::reply_body(int cmd, uint16_t sequence, const std::vector<uint8_t>& request) const
 {
     int size;
+    bool sized;
     int items, claimed;
     {
         std::lock_guard<std::mutex> lk(lock_);
         size = reply_size(cmd, request);
+        sized = sizes_.count(cmd) > 0;
         items = record_items_;
         claimed = record_claimed_;
     }
@@ -318,6 +324,9 @@ std::vector<uint8_t> FakeNvrProtocol::reply_body(int cmd, uint16_t sequence, con
         for (int i = 0; i < items; ++i) {
             std::vector<uint8_t> item = record_item(i);
             b.insert(b.end(), item.begin(), item.end());
+        }
+        if (sized) {
+            b.resize(static_cast<size_t>(size));
         }
         return b;
     }

@@ -107,7 +107,8 @@ public:
     void set_reply(int cmd, Reply how, int times = -1, int delay_ms = 20);
     // Result field of the replies to cmd (0 unless set).
     void set_result(int cmd, int result);
-    // Body size of the replies to cmd, in place of the table's.
+    // Body size of the replies to cmd in place of the table's (-1: the table's again); a
+    // record search's list (set_record_search) is cut to it or padded with zeros.
     void set_reply_size(int cmd, int size);
     // From now on the record search (225) finds `items` recordings: its reply holds
     // is_over 1, the item count `claimed` (-1: items) and the items, 12 bytes each, as
