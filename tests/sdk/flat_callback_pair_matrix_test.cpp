@@ -475,11 +475,8 @@ public:
     void in_next(std::function<void()> fn) override { subject_.in_next_callback(sink_, std::move(fn)); }
     Outcome give_back() override
     {
-        const bool held = subject_.take_registration();
-        Outcome o{"Vex_ClearAlarmCallback", Vex_ClearAlarmCallback(), 1, 0};
-        if (o.refused())
-            kept_ = held;
-        else
+        Outcome o{"Vex_ClearAlarmCallback", subject_.clear(), 1, 0};
+        if (!o.refused())
             sink_.closed();
         return o;
     }
@@ -490,7 +487,7 @@ public:
     }
     void cleanup() override
     {
-        if (kept_ || registered_) {
+        if (registered_) {
             EXPECT_EQ(1, Vex_ClearAlarmCallback());
         }
         subject_.give_back();
@@ -504,7 +501,6 @@ private:
     Alarm subject_;
     StreamSink sink_;
     std::atomic<bool> registered_{false};
-    bool kept_ = false;
     std::atomic<int> quiet_{0};  // alarms to the second registration (kept out by the first)
 };
 

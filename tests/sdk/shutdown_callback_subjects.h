@@ -155,8 +155,20 @@ public:
     }
     int late(const StreamSink& sink) const override { return sink.late() + relay_.strays(); }
     std::vector<std::string> received() const override { return face_.commands(); }
-    // The registration, now the caller's to clear: true while it was held.
-    bool take_registration() { return registered_.exchange(false); }
+    // The registration's give-back by the caller, from any thread or from inside the alarm
+    // callback: Vex_ClearAlarmCallback's result. Carried out, the relay is detached on the
+    // clearing thread, as by close(), so it knows a clear from inside the callback, which does
+    // not wait for that callback to return. Refused, the registration is still close()'s.
+    int clear()
+    {
+        const bool held = registered_.exchange(false);
+        const int cleared = Vex_ClearAlarmCallback();
+        if (cleared == 1)
+            relay_.detach();
+        else
+            registered_ = held;
+        return cleared;
+    }
 
 private:
     static constexpr const char* kMotion = "TYPE=MOTIONDETECT";
