@@ -31,8 +31,15 @@ VexStreamHandle Vex_DevStream_New(VexDevHandle device);
 // logged-in device with a copy of callbacks: the object of Vex_DevStream_New, opened, holding
 // one caller reference. The stream keeps
 // the device's layer record while it lives, so it outlives the device's logout. The handle
-// comes back also when the stream then fails: failures arrive as fnEvent code 1 (also a
-// start the device refused at once). Null for NVRs ("nvr can't play stream"), kinds without
+// comes back also when the stream then fails: every failure arrives at once as fnEvent code
+// 1, after the pictures that came before it: a start the device refused, a connection or
+// authentication refused, an error status to any request of the stream's opening, and a
+// connection that failed before the open (the device's state shows the failure). Code 0
+// comes just before the first picture, never on a connection that failed. A failed
+// connection stays failed: the caller renews it with Vex_Dev_Reconnect (or a logout and a
+// new login), after which the streams still open on the device play again; the open itself
+// does not renew it, as the connection is the device's, shared by its every stream, and
+// renewing it would hold the caller's thread. Null for NVRs ("nvr can't play stream"), kinds without
 // streams, a null callback record, a null or stale device ("devHandle null ptr"), or after
 // Vex_Device_UnInit ("Vex_DevStream_Open refused: the SDK is shut down"). A cloud device's
 // stream is asked of the platform on the cloud layer's thread: the call returns at once,
