@@ -181,8 +181,8 @@ bool open_stream(tOnvifDev *dev, int i, ConnectResult connected, bool play, tIPC
     const int rc = onvif_get_stream_url(dev, i);
     if (!ok(rc)) {
         VS_LOG_ERR("onvif_get_stream_url error!\n");
-        // Refused credentials read as a refusal at any call of the sequence: a reconnect
-        // finds the profiles loaded and asks nothing before this call that needs them.
+        // A refusal of the credentials, as at the sequence's calls: a reconnect, which finds
+        // the profiles loaded, meets it here first.
         __atomic_store_n(&s->state, rc == ONVIF_RC_HTTP_401 ? IPC_DEV_STATE_AUTH_FAILED : IPC_DEV_STATE_CONNECT_FAILED,
                          __ATOMIC_RELEASE);
         return false;
