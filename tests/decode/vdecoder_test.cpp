@@ -627,9 +627,12 @@ TEST_F(Decoder, DeletedFromItsOwnCallbackItEndsAfterTheCallbackWithNothingUsedAf
         o.ring = shm_buf_create(2 * 1024 * 1024);
         ASSERT_NE(o.ring, nullptr);
         shm_buf_set_video_info(o.ring, MEDIA_TYPE_H264, 0, 30, 320, 240);
-        write_all(o.ring, s.aus);
+        // A text behind the last key frame would be the newest place to start at, where the
+        // decoder waits for a key frame: the device text comes first, and the text that ends
+        // it is "playing", told in the tick that decodes the first picture.
         if (endOn == 1)
             shm_buf_write(o.ring, (const uint8_t *)text.c_str(), (int)text.size() + 1, SHM_FRAME_AUDIO, 0);
+        write_all(o.ring, s.aus);
         tVideoDecCallback cb{end_from_callback, attach_owners_ring, &o};
         o.dec = vs_create_decoder(&cb);
         ASSERT_NE(o.dec, nullptr);

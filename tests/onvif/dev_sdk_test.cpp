@@ -195,10 +195,49 @@ TEST(OnvifLayer, RefusedAndSilentDevicesShowInTheStreamStates)
         tOnvifDev *dev = nullptr;
         ASSERT_EQ(onvif_dev_login(&p, &dev), 0) << "the record exists whatever the device said";
         EXPECT_EQ(onvif_dev_get_state(dev, 0), c.state0);
-        EXPECT_EQ(onvif_dev_get_state(dev, 1), IPC_DEV_STATE_CONNECT_FAILED) << "no session for stream 1";
+        EXPECT_EQ(dev->session[1], nullptr);
+        EXPECT_EQ(onvif_dev_get_state(dev, 1), c.state0) << "stream 1 shows the failure that ended the set-up";
         EXPECT_EQ(onvif_dev_stream_start(dev, 1), -1);
         EXPECT_EQ(dev->linkCount, 1) << "a failed start gives its link back";
         EXPECT_EQ(dev->renewTimer, nullptr);
+        EXPECT_EQ(onvif_dev_logout(dev), 0);
+    }
+}
+
+// The device answers the calls that need no credentials and refuses every other one: a
+// login with a wrong password is refused at the profiles, a reconnect after the password
+// changed (the profiles are known) at the stream address. Either is a refusal for both
+// streams, with a reconnect's failure as its result.
+TEST(OnvifLayer, ARefusalAtAnyCallOfTheSequenceGivesBothStreamsTheRefusedState)
+{
+    struct Case {
+        const char *what;
+        bool reconnect;
+        const char *refused;  // the operation the device refused
+    } cases[] = {{"a login with a wrong password", false, "GetProfiles"},
+                 {"a reconnect after the password changed", true, "GetStreamUri"}};
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeOnvifModel m = two_profiles(true);
+        m.user = "admin";
+        m.password = "right";
+        m.openOperations = {"GetCapabilities", "GetServices", "GetDeviceInformation", "GetHostname"};
+        FakeOnvifDevice fake(m);
+        tDevLoginParam p = login_of(fake, "refused-" + std::to_string(n++), "admin", c.reconnect ? "right" : "wrong");
+        tOnvifDev *dev = nullptr;
+        ASSERT_EQ(onvif_dev_login(&p, &dev), 0);
+        if (c.reconnect) {
+            ASSERT_NE(onvif_dev_get_state(dev, 0), IPC_DEV_STATE_AUTH_FAILED) << "the first login was refused";
+            fake.with_model([](FakeOnvifModel &model) { model.password = "changed"; });
+            fake.clear_requests();
+            EXPECT_EQ(onvif_dev_stream_reconnect(dev, &p), -1);
+        }
+        const FakeOnvifRequest refused = fake.last(c.refused);
+        EXPECT_FALSE(refused.raw.empty()) << c.refused << " was not asked";
+        EXPECT_FALSE(refused.authenticated);
+        EXPECT_EQ(onvif_dev_get_state(dev, 0), IPC_DEV_STATE_AUTH_FAILED);
+        EXPECT_EQ(onvif_dev_get_state(dev, 1), IPC_DEV_STATE_AUTH_FAILED);
         EXPECT_EQ(onvif_dev_logout(dev), 0);
     }
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -64,6 +65,12 @@ public:
     {
         std::lock_guard<std::mutex> hold(lock_);
         return events_;
+    }
+    // When each event came, in the order of events().
+    std::vector<std::chrono::steady_clock::time_point> event_times() const
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        return eventTimes_;
     }
     bool has_event(int code) const
     {
@@ -169,6 +176,7 @@ private:
         {
             std::lock_guard<std::mutex> hold(lock_);
             events_.push_back(code);
+            eventTimes_.push_back(std::chrono::steady_clock::now());
             if (code == STREAM_EVENT_ERROR && beforeError_.load() < 0)
                 beforeError_ = pictures_.load();
         }
@@ -193,6 +201,7 @@ private:
     std::condition_variable cond_;
     bool hold_ = false;
     std::vector<int> events_;
+    std::vector<std::chrono::steady_clock::time_point> eventTimes_;
     std::function<std::string(const tStreamVideoFrame*)> sum_;
     std::function<void()> inPicture_, inAudio_, inRecordEvent_, inEvent_;
     std::vector<std::string> sums_;

@@ -24,4 +24,6 @@ int IpcStreamCalls::CaptureJpg(Decoder *mng, const char *path) { return ipc_dev_
 
 int IpcStreamCalls::PostEvent(Decoder *mng, int code) { return ipc_dev_decode_post_event(mng, code); }
 
+void IpcStreamCalls::StartFailed(Decoder *mng) { ipc_dev_decode_start_failed(mng); }
+
 }  // namespace vex

@@ -21,6 +21,7 @@ struct IpcStreamCalls {
     static int PlayAudio(Decoder *mng, int flag);
     static int CaptureJpg(Decoder *mng, const char *path);
     static int PostEvent(Decoder *mng, int code);
+    static void StartFailed(Decoder *mng);
 };
 
 class QIpcStreamDev : public QSessionStreamDev<IpcStreamCalls> {

@@ -25,4 +25,6 @@ int OnvifStreamCalls::CaptureJpg(Decoder *mng, const char *path) { return onvif_
 
 int OnvifStreamCalls::PostEvent(Decoder *mng, int code) { return onvif_dev_decode_post_event(mng, code); }
 
+void OnvifStreamCalls::StartFailed(Decoder *mng) { onvif_dev_decode_start_failed(mng); }
+
 }  // namespace vex

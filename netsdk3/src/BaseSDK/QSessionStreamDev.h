@@ -29,8 +29,12 @@ public:
         mng_ = Calls::CreateDecoder(dev, streamType, Forwarders());
         if (mng_)
             Calls::PlayVideo(mng_, 1);
-        if (!started_ || !mng_)
+        // Reported by the decoder, which also reports the session's failure: one stream
+        // error for a start that failed with its session.
+        if (!mng_)
             PostStartFailure();
+        else if (!started_)
+            Calls::StartFailed(mng_);
     }
 
     void Close() override

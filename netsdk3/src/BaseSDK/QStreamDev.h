@@ -66,7 +66,8 @@ protected:
     // may call in while another thread closes it: the close waits for that callback
     // before it deletes the decoders, so only this guard is needed.
     void BeginClose();
-    // Reports STREAM_EVENT_ERROR from the worker: a start the layer refused at once.
+    // Reports STREAM_EVENT_ERROR from the worker: a start the layer refused at once, on a
+    // stream without a decoder that would report it with the session's failures.
     void PostStartFailure();
     // Keeps a copy of the caller's record; the decode manager gets Forwarders() instead.
     void KeepCallbacks(const tStreamCallback *callbacks);

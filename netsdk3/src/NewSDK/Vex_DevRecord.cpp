@@ -34,13 +34,25 @@ struct Rings {
     shm_buf_t *audio = nullptr;
 };
 
+// The rings of a stream whose session is connected; none otherwise: the rings of a session
+// that failed hold what it had sent and get nothing more, so a recording on them could
+// never record.
+Rings ConnectedRings(int state, shm_buf_t *video, shm_buf_t *audio)
+{
+    if (state == IPC_DEV_STATE_CONNECTED)
+        return Rings{video, audio};
+    VS_LOG_ERR("Vex_Dev_StartRecord: the stream is not connected (state %d), nothing to record\n", state);
+    return Rings{};
+}
+
 // A camera's (or NVR channel's) stream: started for the look-up, so that a stream nobody
 // watches gets going, and given back at once; it keeps running while the device is
 // logged in. A start that failed gave its link back already.
 Rings CameraRings(tIPCDev *camera, int streamType)
 {
     bool started = ipc_dev_start_stream(camera, streamType) == 0;
-    Rings r{ipc_dev_get_shmbuf(camera, streamType, 0), ipc_dev_get_shmbuf(camera, streamType, 1)};
+    Rings r = ConnectedRings(ipc_dev_get_state(camera, streamType), ipc_dev_get_shmbuf(camera, streamType, 0),
+                             ipc_dev_get_shmbuf(camera, streamType, 1));
     if (started)
         ipc_dev_close_stream(camera, streamType);
     return r;
@@ -49,7 +61,8 @@ Rings CameraRings(tIPCDev *camera, int streamType)
 Rings OnvifRings(tOnvifDev *dev, int streamType)
 {
     bool started = onvif_dev_stream_start(dev, streamType) == 0;
-    Rings r{onvif_dev_get_shmbuf(dev, streamType, 0), onvif_dev_get_shmbuf(dev, streamType, 1)};
+    Rings r = ConnectedRings(onvif_dev_get_state(dev, streamType), onvif_dev_get_shmbuf(dev, streamType, 0),
+                             onvif_dev_get_shmbuf(dev, streamType, 1));
     if (started)
         onvif_dev_close_stream(dev, streamType);
     return r;

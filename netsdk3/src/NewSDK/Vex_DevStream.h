@@ -29,14 +29,20 @@ typedef struct vex_stream_s *VexStreamHandle;
 VexStreamHandle Vex_DevStream_New(VexDevHandle device);
 // Opens stream streamType (0 main, 1 sub; for cloud devices the requested quality) of a
 // logged-in device with a copy of callbacks: the object of Vex_DevStream_New, opened, holding
-// one caller reference. The stream keeps
-// the device's layer record while it lives, so it outlives the device's logout. The handle
-// comes back also when the stream then fails: failures arrive as fnEvent code 1 (also a
-// start the device refused at once). Null for NVRs ("nvr can't play stream"), kinds without
-// streams, a null callback record, a null or stale device ("devHandle null ptr"), or after
-// Vex_Device_UnInit ("Vex_DevStream_Open refused: the SDK is shut down"). A cloud device's
-// stream is asked of the platform on the cloud layer's thread: the call returns at once,
-// from inside any callback as from any thread.
+// one caller reference. The stream keeps the device's layer record while it lives, so it
+// outlives the device's logout. The handle comes back also when the stream then fails:
+// failures arrive as fnEvent code 1, those of a LAN camera's, NVR channel's or ONVIF device's
+// stream at once, after the pictures that came before: a start the device refused, a
+// connection or authentication refused, an error status to any request of the stream's
+// opening, and a connection that failed before the open (the device's state shows it). Code 0
+// comes just before the first picture, never on a connection that failed. A failed connection
+// stays failed: the caller renews it with Vex_Dev_Reconnect (or a logout and a new login), and
+// the streams still open on the device play again. The open does not renew it: the connection
+// is the device's, shared by all its streams, and renewing it would hold the caller's thread.
+// Null for NVRs ("nvr can't play stream"), kinds without streams, a null callback record, a
+// null or stale device ("devHandle null ptr"), or after Vex_Device_UnInit ("Vex_DevStream_Open
+// refused: the SDK is shut down"). A cloud device's stream is asked of the platform on the
+// cloud layer's thread: the call returns at once, from inside any callback as from any thread.
 VexStreamHandle Vex_DevStream_Open(VexDevHandle device, int streamType, const tStreamCallback *callbacks);
 // Gives the caller's reference back; the last one stops the decoders and gives the stream
 // back to the device. It waits for the stream's callbacks under way on other threads, as

@@ -235,7 +235,9 @@ int Vex_Dev_TalkClose(_tDevHandleInfo *talk);
 // the stream's frame buffers, which stay filled while the device is logged in; cloud
 // devices read their live stream's buffers. The callback (may be null) runs on the
 // recording's thread with the handle returned here and a code of eRecordEvent. Null for
-// NVRs, a stream that has not delivered its description yet (no buffers), a path of more
+// NVRs, a stream that has not delivered its description yet (no buffers), a LAN or ONVIF
+// stream whose connection is not up (its state not VEX_STATE_CONNECTED: a session that
+// failed sends nothing more until Vex_Dev_Reconnect renews it), a path of more
 // than 255 characters, a null or stale device ("devHandle null ptr"), or after
 // Vex_Device_UnInit ("Vex_Dev_StartRecord refused: the SDK is shut down").
 VexRecordHandle Vex_Dev_StartRecord(VexDevHandle device, const tRecordRequest *request,

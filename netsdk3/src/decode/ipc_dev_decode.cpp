@@ -18,6 +18,7 @@ const LiveDecode::Device kCamera = {
         VS_LOG_DBG("***** vs_decoder_set_shmbuf[%p], chn:%d, ip:%s\n", (void *)ring, d->channel, d->address);
     },
     false,
+    [](void *dev, int stream) { return ipc_dev_stream_failure(static_cast<tIPCDev *>(dev), stream); },
 };
 
 }  // namespace
@@ -73,5 +74,9 @@ int ipc_dev_decode_capture_jpg(tIPCDevDecodeMng *mng, const char *path) {
 }
 
 int ipc_dev_decode_post_event(tIPCDevDecodeMng *mng, int code) { return mng ? mng->live.PostEvent(code) : -1; }
+
+void ipc_dev_decode_start_failed(tIPCDevDecodeMng *mng) {
+    if (mng) mng->live.StartFailed();
+}
 
 }  // extern "C"

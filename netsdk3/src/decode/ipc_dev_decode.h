@@ -36,6 +36,9 @@ int ipc_dev_decode_capture_jpg(tIPCDevDecodeMng *mng, const char *path);
 // Hands code to fnEvent from the video decoder's thread, between its pictures: 0, or -1
 // (null, before the first play_video, or once that thread has ended).
 int ipc_dev_decode_post_event(tIPCDevDecodeMng *mng, int code);
+// The stream's start failed: reported as the stream's failure, once, with its stream error
+// from the video decoder's thread (unless the session's failure is reported in its place).
+void ipc_dev_decode_start_failed(tIPCDevDecodeMng *mng);
 
 #ifdef __cplusplus
 }

@@ -42,6 +42,7 @@ int LiveDecode::PlayVideo(int flag) {
             return -1;
         }
         VS_LOG_DBG("vs_create_decoder. decoder:%p\n", (void *)m_video);
+        vs_decoder_watch_failure(m_video, OnFailureCheck);
     }
     return vs_start_decoder(m_video, flag);
 }
@@ -75,6 +76,15 @@ void LiveDecode::OnPicture(int kind, const char *text, uint8_t **planes, int *li
 
 void LiveDecode::OnPcm(void *user, const int16_t *samples, int bytes, int rate, uint8_t bits) {
     stream_deliver_pcm(&static_cast<LiveDecode *>(user)->m_cb, samples, bytes, rate, bits);
+}
+
+// The session's failure, or else a start that failed (a number no session has): either is
+// reported to the stream once, at once.
+uint32_t LiveDecode::OnFailureCheck(void *user) {
+    constexpr uint32_t kStartFailure = UINT32_MAX;
+    auto *m = static_cast<LiveDecode *>(user);
+    const uint32_t failure = m->m_kind.failure(m->m_dev, m->m_stream);
+    return failure != 0 || !m->m_startFailed.load() ? failure : kStartFailure;
 }
 
 // The video decoder asks for its ring until it has one and again after its ring was reset

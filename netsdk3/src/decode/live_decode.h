@@ -13,6 +13,7 @@
 #include "posted_events.h"
 #include "shm_buf.h"
 
+#include <atomic>
 #include <mutex>
 
 struct tVideoDecMng;
@@ -30,6 +31,8 @@ public:
         // Log line of a found video ring (null: none), given the ring and the device.
         void (*log_ring)(void *dev, shm_buf_t *ring);
         bool audioOnAnyFlag;  // the audio decoder is made by the first play_audio, whatever its flag
+        // The failure of the stream's session (vs_decoder_failure_cb), asked on every tick.
+        uint32_t (*failure)(void *dev, int stream);
     };
 
     // Holds the device until the destructor has deleted the decoders.
@@ -44,6 +47,9 @@ public:
     // finds the ring the description brought (a flag 0 before that withdraws it).
     int PlayAudio(int flag);
     int CaptureJpg(const char *path);
+    // The stream's start failed: the decoder reports it as its source's failure, once,
+    // unless the session's own failure is reported in its place.
+    void StartFailed() { m_startFailed = true; }
     // Hands code to fnEvent from the video decoder's thread, between its pictures. -1
     // without that thread.
     int PostEvent(int code);
@@ -55,6 +61,7 @@ private:
     static void OnPicture(int kind, const char *text, uint8_t **planes, int *linesizes, void *user, int w, int h);
     static void OnPcm(void *user, const int16_t *samples, int bytes, int rate, uint8_t bits);
     static void OnRingRequest(void *user);
+    static uint32_t OnFailureCheck(void *user);
 
     const Device &m_kind;
     void *m_dev;
@@ -64,4 +71,5 @@ private:
     LiveAudio m_audio;  // under m_lock: the video thread's ring request uses it
     std::mutex m_lock;
     PostedEvents m_events{m_cb};
+    std::atomic<bool> m_startFailed{false};
 };

@@ -72,7 +72,16 @@ struct tVideoDecMng {
     int open_attempts = 0;
     bool format_reported = false;
     int ring_resets = -1;  // the ring's reset count when the codec opened
+    bool playing_told = false;  // "playing" delivered for the codec opened now
     tVideoDecCallback cb{};
+
+    // The source's failure as the owner's watch reports it (null: no watch), read at the
+    // start of each tick; the failure whose error was delivered; and an error text handed
+    // on from the ring before its failure was seen, which that failure then does not repeat.
+    vs_decoder_failure_cb failure_of = nullptr;
+    uint32_t failure = 0;
+    uint32_t failure_told = 0;
+    bool ring_error_unmatched = false;
 
     // Snapshot request: the path is written under snap_lock before pending becomes visible.
     std::mutex snap_lock;
@@ -208,7 +217,6 @@ int vs_decoder_try_open(tVideoDecMng *d) {
     }
     VS_LOG_DBG("[%p, vShmbuf:%p] mediatype:%d vps_size:%d sps_size:%d or pps_size:%d w:h[%d:%d]\n", (void *)d,
                (void *)ring, mediatype, vps_len, sps_len, pps_len, w, h);
-    deliver_text(d, VS_DECODER_TEXT_PLAYING);
     const AVCodec *codec = avcodec_find_decoder(id);
     if (!codec) {
         VS_LOG_ERR("[%p]avcodec_find_decoder codeid:%d err:%d\n", (void *)d, (int)id, -1);
@@ -245,6 +253,7 @@ int vs_decoder_try_open(tVideoDecMng *d) {
     d->open_attempts = 0;
     d->format_reported = false;
     d->ring_resets = resets;
+    d->playing_told = false;
     d->need_key = false;
     d->position = d->start_at_oldest ? SHM_POS_OLDEST_GOP : SHM_POS_NEWEST_GOP;
     return 0;
@@ -376,9 +385,37 @@ void vs_decoder_on_frame(void *user, const shm_frame_t *f) {
     memset(d->data.data() + f->frame_size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
 }
 
-void vs_decoder_on_timer(void *user) {
-    tVideoDecMng *d = static_cast<tVideoDecMng *>(user);
-    if (d->paused.load()) return;
+// The ring's own stream error: handed on unless its failure was reported already.
+void deliver_ring_error(tVideoDecMng *d) {
+    if (d->failure != 0 && d->failure == d->failure_told) return;
+    deliver_text(d, d->text);
+    if (d->failure != 0)
+        d->failure_told = d->failure;
+    else
+        d->ring_error_unmatched = true;
+}
+
+// "Playing" just before the first picture of the codec opened now, unless the source has
+// failed: then only the stale pictures of its ring are left.
+void tell_playing(tVideoDecMng *d) {
+    if (d->playing_told) return;
+    d->playing_told = true;
+    if (d->failure == 0) deliver_text(d, VS_DECODER_TEXT_PLAYING);
+}
+
+// A failure that no error text reported yet, after the ring was read: the session writes
+// its error text before it shows the failure, so what the ring held came first.
+void report_failure(tVideoDecMng *d) {
+    if (d->failure == 0 || d->failure == d->failure_told) return;
+    d->failure_told = d->failure;
+    if (d->ring_error_unmatched) {
+        d->ring_error_unmatched = false;  // the ring's error text was this failure's
+        return;
+    }
+    deliver_text(d, VS_DECODER_TEXT_STREAMERR);
+}
+
+void follow_ring(tVideoDecMng *d) {
     if (vs_decoder_try_open(d) < 0) return;
     // Every frame that is ready now is handled, so a stream faster than the tick keeps up.
     for (int n = 0; n < kMaxFramesPerTick && d->ctx && !d->thread.Stopping(); n++) {
@@ -410,16 +447,33 @@ void vs_decoder_on_timer(void *user) {
             if (d->position < 0 && !d->need_key) return;
             // The session failed or ended: no frame follows that would push the last
             // pictures out, so they come before the error.
-            if (ends_stream(d->text)) drain(d);
-            deliver_text(d, d->text);
+            if (ends_stream(d->text)) {
+                drain(d);
+                deliver_ring_error(d);
+            } else {
+                deliver_text(d, d->text);
+            }
             d->position = rd.serial + 1;
             continue;
         }
         d->position = rd.serial + 1;
         if (d->need_key && rd.type != SHM_FRAME_VIDEO_KEY) continue;
         d->need_key = false;
+        tell_playing(d);
+        if (d->thread.Stopping()) return;  // deleted from inside "playing"
         decode(d);
     }
+}
+
+void vs_decoder_on_timer(void *user) {
+    tVideoDecMng *d = static_cast<tVideoDecMng *>(user);
+    if (d->paused.load()) return;
+    // Read before the ring: an error text the session wrote before this failure showed is
+    // then found in the ring below.
+    d->failure = d->failure_of ? d->failure_of(d->cb.user) : 0;
+    if (d->failure == 0) d->ring_error_unmatched = false;  // a new session: no error pending
+    follow_ring(d);
+    if (!d->thread.Stopping()) report_failure(d);
 }
 
 void run_close(void *user) { attach(static_cast<tVideoDecMng *>(user), nullptr); }
@@ -499,6 +553,12 @@ tVideoDecMng *vs_create_decoder(const tVideoDecCallback *callback) {
     return d;
 }
 
+int vs_decoder_watch_failure(tVideoDecMng *d, vs_decoder_failure_cb failure) {
+    if (!d) return -1;
+    d->failure_of = failure;  // read on the decoder's thread only once its ticks start
+    return 0;
+}
+
 int vs_start_decoder(tVideoDecMng *d, int flag) {
     if (!d) return -1;
     d->paused.store(flag ? 0 : 1);
@@ -512,6 +572,7 @@ int vs_delete_decoder(tVideoDecMng *d) {
     // this returns), and the finisher deletes the decoder after it.
     if (d->thread.IsSelf() == 1) {
         d->cb = tVideoDecCallback{};
+        d->failure_of = nullptr;
         if (shm_buf_t *ring = d->ring.exchange(nullptr)) shm_buf_remove_reader(ring);
         d->thread.EndOnFinisher(finish_delete, d);
     } else {

@@ -12,6 +12,8 @@
 extern "C" {
 #endif
 
+// "Playing" comes once per opened codec, just before its first picture: a stream whose
+// source refused to send, or sends nothing, is never said to play.
 #define VS_DECODER_TEXT_PLAYING "TYPE=KVT_PLAYING"
 #define VS_DECODER_TEXT_STREAMERR "TYPE=KVT_STREAMERR"
 
@@ -30,6 +32,10 @@ typedef struct tVideoDecCallback {
 
 typedef struct tVideoDecMng tVideoDecMng;
 
+// Asked on every tick of a running decoder, before it reads its ring: the failure of the
+// stream's source that stands now, as a number of its own for each failure (0: none).
+typedef uint32_t (*vs_decoder_failure_cb)(void *user);
+
 int vs_decoder_init(void);
 // Stops every video decoder: its thread and its frame threads end, the pictures they still
 // hold are dropped, and no callback comes any more; its owner still deletes it. New decoders
@@ -37,6 +43,13 @@ int vs_decoder_init(void);
 int vs_decoder_uninit(void);
 
 tVideoDecMng *vs_create_decoder(const tVideoDecCallback *callback);
+// Watches the stream's source with failure (user: the callback record's), set before the
+// decoder first starts. Each new failure reaches the owner once as VS_DECODER_TEXT_STREAMERR,
+// after the pictures its ring still held, also when the ring carries no error text of its
+// own (a source that failed before its description or before its first picture); an error
+// text the ring carries for a failure already reported is not handed on a second time, and
+// no "playing" comes while a failure stands. 0, -1 without decoder.
+int vs_decoder_watch_failure(tVideoDecMng *decoder, vs_decoder_failure_cb failure);
 // flag 1 runs, 0 pauses. The first call starts the 32 ms tick; -1 when it cannot be made.
 int vs_start_decoder(tVideoDecMng *decoder, int flag);
 // After the return no callback comes and no ring is read. From inside the decoder's own

@@ -319,6 +319,16 @@ int ipc_dev_get_state(tIPCDev *dev, int stream)
     return state;
 }
 
+uint32_t ipc_dev_stream_failure(tIPCDev *dev, int stream)
+{
+    if (!dev || !stream_valid(stream))
+        return 0;
+    pthread_rwlock_rdlock(&dev->sessLock);
+    uint32_t failure = ipc_dev_session_failure(dev->session[stream]);
+    pthread_rwlock_unlock(&dev->sessLock);
+    return failure;
+}
+
 int ipc_dev_do_vxpcmd(tIPCDev *dev, const char *cmd, char *reply, int replySize, int timeoutMs)
 {
     if (!g_records.check_running() || !dev)

@@ -45,6 +45,10 @@ shm_buf_t *ipc_dev_get_shmbuf(tIPCDev *dev, int stream, int kind);
 // IPC_DEV_STATE_* of a stream; 1 when the session does not exist, 5 for a null or foreign
 // record and for a record whose sessions the layer's shutdown ended.
 int ipc_dev_get_state(tIPCDev *dev, int stream);
+// The failure of a stream's session as its decoder reports it: the session's serial while
+// its state shows a failure, else 0 (also while no session exists). Logs nothing: the
+// decoder asks on every tick.
+uint32_t ipc_dev_stream_failure(tIPCDev *dev, int stream);
 // A VXP command in the main stream's RTSP session (ipc_dev_session_do_vxpcmd).
 int ipc_dev_do_vxpcmd(tIPCDev *dev, const char *cmd, char *reply, int replySize, int timeoutMs);
 

@@ -17,6 +17,16 @@
 namespace {
 
 std::atomic<const ipc_dev_session_test_hooks *> g_hooks{nullptr};
+std::atomic<uint32_t> g_last_serial{0};
+
+// A serial no other session of the process has had (0 is skipped when the count wraps).
+uint32_t next_serial()
+{
+    uint32_t serial;
+    while ((serial = ++g_last_serial) == 0) {
+    }
+    return serial;
+}
 
 // Both owner records (tIPCDev, tOnvifDev) begin with these fields.
 struct OwnerHead {
@@ -283,6 +293,7 @@ tIPCDevSession *ipc_dev_session_create(int kind, int stream)
     s->kind = kind;
     s->stream = stream;
     s->state = IPC_DEV_STATE_NOT_YET;
+    s->serial = next_serial();
     pthread_mutex_init(&s->lock, nullptr);
     pthread_condattr_t ca;
     pthread_condattr_init(&ca);
@@ -473,6 +484,13 @@ shm_buf_t *ipc_dev_session_get_shmbuf(tIPCDevSession *s, int kind)
 int ipc_dev_session_get_state(const tIPCDevSession *s)
 {
     return s ? __atomic_load_n(&s->state, __ATOMIC_ACQUIRE) : IPC_DEV_STATE_NOT_YET;
+}
+
+uint32_t ipc_dev_session_failure(const tIPCDevSession *s)
+{
+    const int state = ipc_dev_session_get_state(s);
+    const bool failed = state >= IPC_DEV_STATE_CONNECT_FAILED && state <= IPC_DEV_STATE_OTHER;
+    return failed ? s->serial : 0;
 }
 
 int ipc_dev_session_get_video_info(tIPCDevSession *s, int *mediaType, int *bitRate, int *frameRate,

@@ -48,6 +48,8 @@ int ipc_dev_session_delete(tIPCDevSession *s);
 shm_buf_t *ipc_dev_session_get_shmbuf(tIPCDevSession *s, int kind);
 // IPC_DEV_STATE_*; IPC_DEV_STATE_NOT_YET for null.
 int ipc_dev_session_get_state(const tIPCDevSession *s);
+// The session's serial once its state shows a failure (2 to 5), else 0; 0 for null.
+uint32_t ipc_dev_session_failure(const tIPCDevSession *s);
 // Video values of the RTSP session. 0, or -1 without RTSP session.
 int ipc_dev_session_get_video_info(tIPCDevSession *s, int *mediaType, int *bitRate, int *frameRate,
                                    int *width, int *height);

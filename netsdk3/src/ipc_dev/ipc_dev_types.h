@@ -69,6 +69,9 @@ typedef struct tIPCDevSession {
     // user) is carried out later, and a delete meanwhile is carried out after that close.
     int32_t closeDeferred;
     int32_t deletePending;
+    // This session's own number, never 0 and never shared with another session of the
+    // process: the stream's decoder tells one failure from the next by it.
+    uint32_t serial;
 } tIPCDevSession;
 
 struct tIPCDevSetup;

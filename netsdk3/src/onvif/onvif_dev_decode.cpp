@@ -15,6 +15,7 @@ const LiveDecode::Device kOnvif = {
     [](void *dev) { onvif_dev_logout(static_cast<tOnvifDev *>(dev)); },
     nullptr,
     true,
+    [](void *dev, int stream) { return onvif_dev_stream_failure(static_cast<tOnvifDev *>(dev), stream); },
 };
 
 }  // namespace
@@ -67,6 +68,10 @@ int onvif_dev_decode_capture_jpg(tOnvifDevDecodeMng *mng, const char *path) {
 }
 
 int onvif_dev_decode_post_event(tOnvifDevDecodeMng *mng, int code) { return mng ? mng->live.PostEvent(code) : -1; }
+
+void onvif_dev_decode_start_failed(tOnvifDevDecodeMng *mng) {
+    if (mng) mng->live.StartFailed();
+}
 
 int onvif_dev_decode_stop(tOnvifDevDecodeMng *mng) {
     if (!mng) return -1;

@@ -31,6 +31,9 @@ int onvif_dev_decode_capture_jpg(tOnvifDevDecodeMng *mng, const char *path);
 // Hands code to fnEvent from the video decoder's thread, between its pictures: 0, or -1
 // (null, before the first play_video, or once that thread has ended).
 int onvif_dev_decode_post_event(tOnvifDevDecodeMng *mng, int code);
+// The stream's start failed: reported as the stream's failure, once, with its stream error
+// from the video decoder's thread (unless the session's failure is reported in its place).
+void onvif_dev_decode_start_failed(tOnvifDevDecodeMng *mng);
 // Deletes both decoders and keeps the manager (a later play makes new ones). 0, or -1.
 int onvif_dev_decode_stop(tOnvifDevDecodeMng *mng);
 

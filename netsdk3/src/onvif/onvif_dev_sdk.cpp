@@ -178,9 +178,13 @@ bool open_stream(tOnvifDev *dev, int i, ConnectResult connected, bool play, tIPC
                          __ATOMIC_RELEASE);
         return false;
     }
-    if (!ok(onvif_get_stream_url(dev, i))) {
+    const int rc = onvif_get_stream_url(dev, i);
+    if (!ok(rc)) {
         VS_LOG_ERR("onvif_get_stream_url error!\n");
-        __atomic_store_n(&s->state, IPC_DEV_STATE_CONNECT_FAILED, __ATOMIC_RELEASE);
+        // A refusal of the credentials, as at the sequence's calls: a reconnect, which finds
+        // the profiles loaded, meets it here first.
+        __atomic_store_n(&s->state, rc == ONVIF_RC_HTTP_401 ? IPC_DEV_STATE_AUTH_FAILED : IPC_DEV_STATE_CONNECT_FAILED,
+                         __ATOMIC_RELEASE);
         return false;
     }
     if (ipc_dev_session_open(s, dev->streamUrl[i], dev->user, dev->password, dev->rtspOption) < 0) {
@@ -459,6 +463,40 @@ int onvif_dev_stream_reconnect(tOnvifDev *dev, const tDevLoginParam *login)
     return result;
 }
 
+namespace {
+
+// The session whose state a stream shows, under sessLock: its own, or for a stream without
+// one the last session before it, whose failure ended the set-up there (streams are set up
+// in order). Null when there is none.
+const tIPCDevSession *shown_session(const tOnvifDev *dev, int streamType)
+{
+    for (int i = streamType; i >= 0; i--) {
+        if (dev->session[i])
+            return i == streamType || ipc_dev_session_failure(dev->session[i]) ? dev->session[i] : nullptr;
+    }
+    return nullptr;
+}
+
+// The state of a stream without session: the device refused the credentials at an earlier
+// stream, which it refuses for this one alike, or the set-up failed otherwise.
+int state_without_session(const tIPCDevSession *ender)
+{
+    return ipc_dev_session_get_state(ender) == IPC_DEV_STATE_AUTH_FAILED ? IPC_DEV_STATE_AUTH_FAILED
+                                                                          : IPC_DEV_STATE_CONNECT_FAILED;
+}
+
+}  // namespace
+
+uint32_t onvif_dev_stream_failure(tOnvifDev *dev, int streamType)
+{
+    if (!dev || !stream_valid(streamType))
+        return 0;
+    pthread_rwlock_rdlock(&dev->sessLock);
+    uint32_t failure = ipc_dev_session_failure(shown_session(dev, streamType));
+    pthread_rwlock_unlock(&dev->sessLock);
+    return failure;
+}
+
 int onvif_dev_get_state(tOnvifDev *dev, int streamType)
 {
     if (!dev || !stream_valid(streamType)) {
@@ -473,7 +511,7 @@ int onvif_dev_get_state(tOnvifDev *dev, int streamType)
         return IPC_DEV_STATE_NOT_YET;
     pthread_rwlock_rdlock(&dev->sessLock);
     tIPCDevSession *s = dev->session[streamType];
-    int state = s ? ipc_dev_session_get_state(s) : IPC_DEV_STATE_CONNECT_FAILED;
+    int state = s ? ipc_dev_session_get_state(s) : state_without_session(shown_session(dev, streamType));
     pthread_rwlock_unlock(&dev->sessLock);
     return state;
 }

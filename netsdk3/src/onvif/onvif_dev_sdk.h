@@ -49,10 +49,16 @@ int onvif_dev_close_stream(tOnvifDev *dev, int streamType);
 // Replaces both sessions after re-running the connect sequence with the login's address
 // and credentials (the record keeps its key). 0 when both play; -1 otherwise.
 int onvif_dev_stream_reconnect(tOnvifDev *dev, const tDevLoginParam *login);
-// IPC_DEV_STATE_* of the stream's session; IPC_DEV_STATE_CONNECT_FAILED when the stream
-// has no session, IPC_DEV_STATE_NOT_YET while a login or reconnect is setting the sessions
-// up, IPC_DEV_STATE_OTHER for null, a stream other than 0 and 1, or a layer shut down.
+// IPC_DEV_STATE_* of the stream's session. A stream without session (the set-up ended at
+// an earlier stream) shows IPC_DEV_STATE_AUTH_FAILED when the device refused the
+// credentials there, else IPC_DEV_STATE_CONNECT_FAILED. IPC_DEV_STATE_NOT_YET while a login
+// or reconnect is setting the sessions up, IPC_DEV_STATE_OTHER for null, a stream other
+// than 0 and 1, or a layer shut down.
 int onvif_dev_get_state(tOnvifDev *dev, int streamType);
+// The failure a stream's decoder reports: the serial of the session whose failed state the
+// stream shows (its own, or for a stream without session the one that ended the set-up),
+// else 0. Logs nothing: the decoder asks on every tick.
+uint32_t onvif_dev_stream_failure(tOnvifDev *dev, int streamType);
 // The video (kind 0) or audio (kind 1) ring of a stream; null without session or before
 // the stream's description.
 shm_buf_t *onvif_dev_get_shmbuf(tOnvifDev *dev, int streamType, int kind);

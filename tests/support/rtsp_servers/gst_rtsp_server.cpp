@@ -34,6 +34,8 @@ GstRtspServer::GstRtspServer(const Options &options) : address_(options.address)
         args.push_back("--request-log");
         args.push_back(request_log_);
     }
+    if (options.udp_only)
+        args.push_back("--udp-only");
     for (const auto &clip : options.audio_clips) {
         args.push_back("--audio-clip");
         args.push_back(clip.first);

@@ -29,6 +29,9 @@ public:
         // The same for QuickTime clips of H.264 video and G.711 A-law audio, served with
         // both tracks (the audio as GStreamer describes it: no b= line).
         std::vector<std::pair<std::string, std::string>> audio_clips;
+        // Media only over RTP on UDP, as some servers are set up: a SETUP that asks for RTP
+        // inside the RTSP connection is refused (461 Unsupported Transport).
+        bool udp_only = false;
     };
     // mode: "open", "digest", "basic" or "both". session_timeout: seconds the server
     // announces in its Session header (0 keeps GStreamer's 60).

@@ -5,11 +5,14 @@ Usage: gst_rtsp_server.py [open|digest|basic|both] [session timeout in seconds]
                           [--address A] [--port P] [--clip MOUNT FILE]...
                           [--audio-clip MOUNT FILE]...
                           [--key-interval N] [--main-size WxH] [--request-log FILE]
+                          [--udp-only]
 Prints "PORT <n>" once it listens, then serves until its standard input closes.
 The credentials of the protected modes are admin / "pass word". A clip is an MP4 file of
 H.264 video served from its start to each client, seekable, as recorded files are. An audio clip is a QuickTime file of H.264 video and G.711
 A-law audio, served with both.
 --main-size changes the picture size of the camera's main stream (/stream1, 1280x720).
+--udp-only serves media over RTP on UDP alone: a SETUP asking for RTP inside the RTSP
+connection is answered 461 Unsupported Transport.
 --request-log appends "<method> <address>" for every request to FILE as it arrives, before
 it is answered.
 """
@@ -82,7 +85,7 @@ def refuse_seeking(_factory, media):
 
 
 def parse_args(argv):
-    positional, clips = [], {}
+    positional, clips, udp_only = [], {}, False
     options = {"--address": "127.0.0.1", "--port": "0", "--key-interval": "0", "--main-size": "1280x720",
                "--request-log": ""}
     i = 1
@@ -90,6 +93,9 @@ def parse_args(argv):
         if argv[i] in ("--clip", "--audio-clip"):  # mounts of NVRs hold "=" and "&": two arguments
             clips[argv[i + 1]] = (argv[i + 2], argv[i] == "--audio-clip")
             i += 3
+        elif argv[i] == "--udp-only":
+            udp_only = True
+            i += 1
         elif argv[i] in options:
             options[argv[i]] = argv[i + 1]
             i += 2
@@ -99,7 +105,7 @@ def parse_args(argv):
     mode = positional[0] if positional else "open"
     session_timeout = int(positional[1]) if len(positional) > 1 else 0
     return (mode, session_timeout, options["--address"], options["--port"], clips,
-            int(options["--key-interval"]), options["--main-size"], options["--request-log"])
+            int(options["--key-interval"]), options["--main-size"], options["--request-log"], udp_only)
 
 
 REQUESTS = ("options", "describe", "setup", "play", "pause", "teardown", "get-parameter", "set-parameter")
@@ -135,7 +141,7 @@ def clip_launch(path, audio):
 
 
 def main():
-    mode, session_timeout, address, port, clips, key_interval, main_size, request_log = parse_args(sys.argv)
+    mode, session_timeout, address, port, clips, key_interval, main_size, request_log, udp_only = parse_args(sys.argv)
     Gst.init(None)
     server = GstRtspServer.RTSPServer()
     server.set_address(address)
@@ -164,6 +170,8 @@ def main():
         # and, as a camera's, do not seek.
         live = path not in clips
         factory.set_shared(live)
+        if udp_only:
+            factory.set_protocols(GstRtsp.RTSPLowerTrans.UDP)
         if live:
             factory.connect("media-configure", refuse_seeking)
         if mode != "open":
