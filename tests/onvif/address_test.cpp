@@ -183,7 +183,7 @@ TEST(OnvifAddress, EveryServiceNamedOnAnotherHostIsAskedOnTheDevice)
     const std::string onDevice = "http://" + d.device.address() + ":" + std::to_string(d.device.port());
     EXPECT_EQ(std::string(dev->capa->media), onDevice + "/onvif/media_service");
     EXPECT_EQ(std::string(dev->capa->media2), onDevice + "/onvif/media2_service");
-    EXPECT_TRUE(log.wait_contains("media address names another host: used on the device, " + onDevice));
+    EXPECT_TRUE(log.any_contains("media address names another host: used on the device, " + onDevice));
 
     tMotionCfg motion{};
     tHumanDetectCfg human{};
@@ -238,7 +238,7 @@ TEST(OnvifAddress, AddressesOfOtherSchemesLeaveTheirServiceOut)
         ASSERT_EQ(onvif_get_capabilities(d.dev.get()), 0);
         EXPECT_STREQ(d.dev->capa->media, "");
         EXPECT_STREQ(d.dev->capa->events, "");
-        EXPECT_TRUE(log.wait_contains("media address refused"));
+        EXPECT_TRUE(log.any_contains("media address refused"));
         EXPECT_EQ(onvif_get_services(d.dev.get(), 0), 0);
         EXPECT_STREQ(d.dev->capa->media2, "");
         EXPECT_EQ(onvif_get_profiles(d.dev.get()), -1) << "as for a device without media";
