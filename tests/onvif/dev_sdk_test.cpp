@@ -11,6 +11,7 @@
 
 #include <string.h>
 
+#include <chrono>
 #include <functional>
 #include <future>
 #include <string>
@@ -20,6 +21,8 @@
 #include "event_limit.h"
 #include "fake_onvif.h"
 #include "fake_rtsp_server.h"
+#include "gst_rtsp_server.h"
+#include "held_stdio.h"
 #include "ipc_dev_sdk.h"
 #include "layer_environment.h"
 #include "login_record.h"
@@ -406,4 +409,108 @@ TEST(OnvifLayer, BadLoginsAreRefused)
     EXPECT_EQ(onvif_dev_get_state(nullptr, 0), IPC_DEV_STATE_OTHER);
     EXPECT_EQ(onvif_dev_get_shmbuf(nullptr, 0, 0), nullptr);
     EXPECT_EQ(onvif_dev_logout(nullptr), -1);
+}
+
+// A device whose capabilities, services and subscription name another host, and whose
+// stream URIs name that host's RTSP port, which asks for Basic credentials as the device's
+// own does: the login, its streams, the renewal and the logout all happen on the device,
+// and the other host is never reached.
+TEST(OnvifLayer, AnotherHostTheDeviceNamesIsNeverReached)
+{
+    vs_test::GstRtspServer::Options o;
+    o.mode = "basic";
+    vs_test::GstRtspServer streams(o);
+    REQUIRE_GST_SERVER(streams);
+    const std::string otherHost = vs_test::private_loopback_address();
+    FakeOnvifDevice other(two_profiles(true), otherHost);
+    vs_test::FakeRtspServer otherStreams(
+        [](vs_test::FakeRtspServer &server, const vs_test::RtspRequest &req) {
+            server.reply(req, 401, "WWW-Authenticate: Basic realm=\"camera\"\r\n");
+        },
+        otherHost, streams.port());
+    ASSERT_NE(otherStreams.port(), 0);
+
+    FakeOnvifModel m = two_profiles(true);
+    m.user = "admin";
+    m.password = "pass word";
+    m.servicesAt = other.base();
+    const std::string rtspPort = std::to_string(streams.port());
+    m.profiles[0].streamUri = "rtsp://" + otherHost + ":" + rtspPort + "/stream1";
+    m.profiles[1].streamUri = "rtsp://" + otherHost + ":" + rtspPort + "/stream2";
+    FakeOnvifDevice fake(m);
+    tDevLoginParam p = login_of(fake, "names-another-host", "admin", "pass word");
+    tOnvifDev *dev = nullptr;
+    ASSERT_EQ(onvif_dev_login(&p, &dev), 0);
+    // The device's host with the URI's own port: the device serves RTSP apart from HTTP.
+    EXPECT_EQ(std::string(dev->streamUrl[0]), streams.url("/stream1"));
+    EXPECT_EQ(std::string(dev->streamUrl[1]), streams.url("/stream2"));
+    for (int stream : {0, 1}) {
+        SCOPED_TRACE(stream);
+        EXPECT_TRUE(eventually([&] { return onvif_dev_get_state(dev, stream) != IPC_DEV_STATE_NOT_YET; }));
+        EXPECT_EQ(onvif_dev_get_state(dev, stream), IPC_DEV_STATE_CONNECTED);
+    }
+    EXPECT_EQ(onvif_dev_stream_start(dev, 0), 0);
+    EXPECT_EQ(onvif_event_renew(dev), 0);
+    EXPECT_EQ(onvif_dev_close_stream(dev, 0), 0);
+    EXPECT_EQ(onvif_dev_logout(dev), 0);
+
+    for (const char *op : {"GetProfiles", "media2.GetProfiles", "media2.GetVideoEncoderConfigurationOptions",
+                           "media2.GetVideoEncoderConfigurations", "ptz.GetConfiguration", "imaging.GetOptions",
+                           "events.Subscribe", "GetStreamUri", "events.Renew", "events.Unsubscribe"})
+        EXPECT_GE(fake.count(op), 1) << op;
+    EXPECT_FALSE(streams.requests("/stream1").empty());
+    EXPECT_EQ(other.connections(), 0);
+    EXPECT_TRUE(otherStreams.requests().empty());
+}
+
+namespace {
+
+// The login's budget up to its media profiles, from the operations' time-outs:
+// capabilities, services (twice), device information and host name 1 s each, then the
+// profiles 3 s, twice, 100 ms apart. Its device answers at once; only a request that reads
+// the held standard input would wait here until it is let go.
+constexpr auto kLoginBudget = std::chrono::milliseconds(5 * 1000 + 2 * 3000 + 100);
+
+}  // namespace
+
+// Service addresses of a scheme other than http, or of none, are refused: nothing goes to
+// the host they name, nothing to the standard output, and the login neither reads the
+// standard input nor takes longer than its budget. The device's streams stay unknown.
+TEST(OnvifLayer, ALoginGoesNowhereElseWhateverSchemeTheDeviceNames)
+{
+    FakeOnvifDevice other(two_profiles(true), vs_test::private_loopback_address());
+    const std::string hostPort = other.address() + ":" + std::to_string(other.port());
+    const struct {
+        const char *what;
+        std::string servicesAt;
+    } cases[] = {
+        {"file", "file://"},
+        {"httpg", "httpg://" + hostPort},
+        {"no scheme", hostPort},
+        {"https", "https://" + hostPort},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeOnvifModel m = two_profiles(true);
+        m.servicesAt = c.servicesAt;
+        FakeOnvifDevice fake(m);
+        tDevLoginParam p = login_of(fake, std::string("scheme-") + c.what);
+        tOnvifDev *dev = nullptr;
+        HeldStdio stdio;
+        ASSERT_TRUE(stdio.held());
+        auto login = std::async(std::launch::async, [&] { return onvif_dev_login(&p, &dev); });
+        bool inTime = login.wait_for(kLoginBudget) == std::future_status::ready;
+        stdio.release_input();
+        int rc = login.get();
+        std::string written = stdio.output();
+        stdio.restore();
+        EXPECT_TRUE(inTime) << "the login waited for the standard input";
+        EXPECT_EQ(written, "") << "a request went to the standard output";
+        ASSERT_EQ(rc, 0);
+        EXPECT_EQ(fake.operations(), (std::vector<std::string>{"GetCapabilities", "GetServices", "GetServices",
+                                                               "GetDeviceInformation", "GetHostname"}));
+        EXPECT_EQ(onvif_dev_get_state(dev, 0), IPC_DEV_STATE_CONNECT_FAILED);
+        EXPECT_EQ(onvif_dev_logout(dev), 0);
+        EXPECT_EQ(other.connections(), 0);
+    }
 }

@@ -9,6 +9,7 @@
 
 #include <sys/socket.h>
 
+#include "onvif_address.h"
 #include "onvif_answer_deadline.h"
 #include "onvif_wsse.h"
 
@@ -68,6 +69,11 @@ struct soap *onvif_soap_new(int recvTimeoutMs, int connectTimeoutMs)
     s->recv_timeout = soap_timeout(recvTimeoutMs);
     s->connect_timeout = soap_timeout(connectTimeoutMs > 0 ? connectTimeoutMs : recvTimeoutMs);
     s->socket_flags = MSG_NOSIGNAL;  // a device that hangs up must not raise SIGPIPE
+    // Without a socket (an endpoint it finds no host in) the runtime writes the request to
+    // sendfd and reads the answer from recvfd, by default the process's standard output
+    // and input: such a request fails at once instead.
+    s->sendfd = -1;
+    s->recvfd = -1;
     // No ONVIF answer or notification comes near this; anything longer is refused.
     s->recv_maxlength = kOnvifMaxMessageBytes;
     static std::once_flag kept;
@@ -180,6 +186,13 @@ Call::Call(const tOnvifDev *dev, const char *address, int recvMs, int connectMs,
         snprintf(endpoint_, sizeof(endpoint_), "%s", address);
     else
         snprintf(endpoint_, sizeof(endpoint_), "http://%s:%d/onvif/device_service", dev->ip, dev->port);
+    // The addresses a device names were pinned to it when they were taken; one that was not
+    // would carry the credentials elsewhere, so the request is not made.
+    if (s_ && !on_device(dev, endpoint_)) {
+        VS_LOG_ERR("request refused: its address is not an http address of the device %s\n", dev->ip);
+        onvif_soap_free(s_);
+        s_ = nullptr;
+    }
 }
 
 void copy_text(char *dst, size_t cap, const char *src)

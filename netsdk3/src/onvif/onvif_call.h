@@ -61,7 +61,9 @@ int request(struct soap *s, const tOnvifDev *dev, const char *endpoint,
 }
 
 // One gSOAP context for one request (two for the get-then-set operations), with the
-// endpoint it goes to: the given service address, or the device service when null.
+// endpoint it goes to: the given service address, or the device service when null. An
+// endpoint that is not an http address on the device's host, as the taken addresses are
+// (onvif_address.h), leaves the call without context: logged, nothing sent.
 class Call {
 public:
     Call(const tOnvifDev *dev, const char *address, Budget b)

@@ -7,7 +7,8 @@
 // Results, unless a function says otherwise:
 //   ONVIF_RC_OK (0)        the device answered and the record was updated;
 //   ONVIF_RC_FAILED (-1)   a precondition failed (nothing sent), no context could be made,
-//                          memory ran out, or the answer lacked what the call needs;
+//                          memory ran out, the endpoint is no http address of the device's
+//                          host (nothing sent), or the answer lacked what the call needs;
 //   a gSOAP error code     the request failed: ONVIF_RC_SOAP_FAULT for a SOAP fault,
 //                          ONVIF_RC_HTTP_401 for an HTTP 401 answer or a NotAuthorized
 //                          fault (refused credentials), other positive codes
@@ -32,18 +33,23 @@ enum eOnvifResult {
 };
 
 // Call context with receive and connect time-outs in milliseconds (0 = 1 s each); the
-// whole answer must arrive within the receive time-out. Null when memory runs out.
+// whole answer must arrive within the receive time-out. It never reads the standard input
+// nor writes the standard output: a request to an endpoint in which the runtime finds no
+// host fails at once. Null when memory runs out.
 struct soap *onvif_soap_new(int recvTimeoutMs, int connectTimeoutMs);
 void onvif_soap_free(struct soap *soap);
 
 /* ---- device service ("http://ip:port/onvif/device_service") ---- */
 
-// Fills the service addresses of dev->capa (and dev->subscribed from the events part).
-// -1 also when the answer holds no capabilities. Any failure turns the digest on.
+// Fills the service addresses of dev->capa (and dev->subscribed from the events part), each
+// pinned to the device (onvif_address.h): one on another host is used on the device's
+// host and port with its path, one that is no http address is left out (logged). -1 also
+// when the answer holds no capabilities. Any failure turns the digest on.
 int onvif_get_capabilities(tOnvifDev *dev);
-// Takes the media2 address when the device lists one apart from the media address. 0 with
-// at least one service, ONVIF_RC_NO_SERVICES with none, ONVIF_RC_REFUSED_QUERY when
-// refused. Any failure turns the digest on.
+// Takes the media2 address, pinned as the capabilities are, when the device lists one apart
+// from the media address (an unusable one leaves media2 empty). 0 with at least one
+// service, ONVIF_RC_NO_SERVICES with none, ONVIF_RC_REFUSED_QUERY when refused. Any
+// failure turns the digest on.
 int onvif_get_services(tOnvifDev *dev, int includeCapability);
 // Fills devInfo (firmware version) and vendorType. ONVIF_RC_REFUSED when refused. Any
 // failure turns the digest on.
@@ -73,10 +79,12 @@ int onvif_set_imaging_settings(tOnvifDev *dev, tImageCfg *img, int index);
 // fault); the first failure turns the digest on and the request is sent once more after
 // 100 ms.
 int onvif_get_profiles(tOnvifDev *dev);
-// Fills streamUrl[index] (index 0 or 1). -1 also for an answer without a URI or one too
-// long for the field.
+// Fills streamUrl[index] (index 0 or 1). A URI on another host is used on the device's
+// host with its own port and path (logged). -1 also for an answer without a URI, one that
+// is no rtsp URI, or one too long for the field.
 int onvif_get_stream_url(tOnvifDev *dev, int index);
-// Asks for the snapshot address and only logs it.
+// Asks for the snapshot address and only logs it, pinned as the service addresses are; -1
+// when it is no http address.
 int onvif_get_snapshot_uri(tOnvifDev *dev, int index);
 // Notes the H.264 resolutions offered in the resolution fields of dev. Needs more than
 // one profile.

@@ -5,6 +5,7 @@
 #include <strings.h>
 #include <time.h>
 
+#include "onvif_address.h"
 #include "onvif_call.h"
 
 using namespace onvif;
@@ -43,25 +44,24 @@ int onvif_get_capabilities(tOnvifDev *dev)
     if (!c)
         return -1;
     tOnvifCapabilities *capa = dev->capa;
-    auto take = [](char *dst, const char *xaddr) {
+    // An address that cannot be used on the device leaves its service out: the operations
+    // of that service then fail as for a device without it.
+    auto take = [dev](char *dst, const char *what, const char *xaddr) {
         dst[0] = '\0';
-        if (!copy_whole(dst, ONVIF_ADDR_LEN, xaddr))
-            dst[0] = '\0';
+        return take_address(dev, AddressUse::Service, what, xaddr, dst, ONVIF_ADDR_LEN);
     };
     if (c->Analytics && c->Analytics->XAddr)
-        take(capa->analytics, c->Analytics->XAddr);
+        take(capa->analytics, "analytics", c->Analytics->XAddr);
     if (c->Device && c->Device->XAddr)
-        take(capa->device, c->Device->XAddr);
-    if (c->Events && c->Events->XAddr) {
-        take(capa->events, c->Events->XAddr);
+        take(capa->device, "device", c->Device->XAddr);
+    if (c->Events && c->Events->XAddr && take(capa->events, "events", c->Events->XAddr))
         dev->subscribed = c->Events->WSSubscriptionPolicySupport == xsd__boolean__true_ ? 1 : 0;
-    }
     if (c->Imaging && c->Imaging->XAddr)
-        take(capa->imaging, c->Imaging->XAddr);
+        take(capa->imaging, "imaging", c->Imaging->XAddr);
     if (c->Media && c->Media->XAddr)
-        take(capa->media, c->Media->XAddr);
+        take(capa->media, "media", c->Media->XAddr);
     if (c->PTZ && c->PTZ->XAddr)
-        take(capa->ptz, c->PTZ->XAddr);
+        take(capa->ptz, "PTZ", c->PTZ->XAddr);
     VS_LOG_DBG("ana_capa_url: %s\n", capa->analytics);
     VS_LOG_DBG("dev_capa_url: %s\n", capa->device);
     VS_LOG_DBG("img_capa_url: %s\n", capa->imaging);
@@ -89,10 +89,11 @@ int onvif_get_services(tOnvifDev *dev, int includeCapability)
         const struct tds__Service &svc = resp.Service[i];
         if (!svc.Namespace || !svc.XAddr || strcmp(svc.Namespace, kMedia2Namespace) != 0)
             continue;
-        if (strcmp(svc.XAddr, dev->capa->media) == 0)
+        char media2[ONVIF_ADDR_LEN] = "";
+        bool usable = take_address(dev, AddressUse::Service, "media2", svc.XAddr, media2, sizeof(media2));
+        if (usable && strcmp(media2, dev->capa->media) == 0)
             continue;  // same address as media 1.0: the media operations serve
-        dev->capa->media2[0] = '\0';
-        copy_whole(dev->capa->media2, ONVIF_ADDR_LEN, svc.XAddr);
+        memcpy(dev->capa->media2, media2, sizeof(media2));  // empty when unusable: no media2
         break;
     }
     return resp.__sizeService > 0 ? 0 : ONVIF_RC_NO_SERVICES;

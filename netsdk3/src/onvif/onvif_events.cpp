@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "onvif_address.h"
 #include "onvif_call.h"
 #include "onvif_cell_mask.h"
 #include "onvif_xml.h"
@@ -22,11 +23,31 @@ const char kPullPointLifetime[] = "PT59S";
 
 bool events_ready(const tOnvifDev *dev) { return dev && dev->capa && dev->capa->events[0]; }
 
-// Where renewal and unsubscription go: the subscription itself, as WS-BaseNotification
-// addresses it; the events service when the device named none.
+// What renewal and unsubscription name as their destination: the subscription itself, as
+// WS-BaseNotification addresses it; the events service when the device named none.
 const char *subscription_address(const tOnvifDev *dev)
 {
     return dev->subscribeAddr && dev->subscribeAddr[0] ? dev->subscribeAddr : dev->capa->events;
+}
+
+// Keeps the subscription the device named, as it named it, once it was found usable on
+// the device (logged when it is not).
+bool take_subscription(tOnvifDev *dev, const char *reference)
+{
+    char pinned[ONVIF_ADDR_LEN];
+    return take_address(dev, AddressUse::Service, "subscription", reference, pinned, sizeof(pinned)) &&
+           copy_whole(dev->subscribeAddr, ONVIF_ADDR_LEN, reference);
+}
+
+// Where renewal and unsubscription go: the subscription's address on the device. Its log
+// line came when the subscription was taken; one no longer usable (the record moved to
+// another device since) leaves out empty, which the call refuses.
+const char *subscription_endpoint(const tOnvifDev *dev, char out[ONVIF_ADDR_LEN])
+{
+    const char *why = nullptr;
+    out[0] = '\0';
+    pin_address(dev->ip, dev->port, AddressUse::Service, subscription_address(dev), out, ONVIF_ADDR_LEN, &why);
+    return out;
 }
 
 // The people-detection topic: enable from the message description's IsProperty-style first
@@ -134,7 +155,7 @@ int onvif_event_subscribe(tOnvifDev *dev)
         return rc;
     }
     // Without its address the subscription can be neither renewed nor ended.
-    if (!copy_whole(dev->subscribeAddr, ONVIF_ADDR_LEN, resp.SubscriptionReference.Address)) {
+    if (!take_subscription(dev, resp.SubscriptionReference.Address)) {
         VS_LOG_ERR("subscription reference unusable\n");
         return -1;
     }
@@ -146,11 +167,11 @@ int onvif_event_renew(tOnvifDev *dev)
 {
     if (!events_ready(dev))
         return invalid(dev);
-    const char *to = subscription_address(dev);
-    Call call(dev, to, Budget{1000, 2000});
+    char endpoint[ONVIF_ADDR_LEN];
+    Call call(dev, subscription_endpoint(dev, endpoint), Budget{1000, 2000});
     if (!call)
         return -1;
-    call.set_to(to);
+    call.set_to(subscription_address(dev));
     struct _wsnt__Renew req;
     struct _wsnt__RenewResponse resp;
     if (!(req.TerminationTime = dup(call.get(), kLifetime)))
@@ -162,11 +183,11 @@ int onvif_event_unsubscribe(tOnvifDev *dev)
 {
     if (!events_ready(dev))
         return invalid(dev);
-    const char *to = subscription_address(dev);
-    Call call(dev, to, Budget{1000, 2000});
+    char endpoint[ONVIF_ADDR_LEN];
+    Call call(dev, subscription_endpoint(dev, endpoint), Budget{1000, 2000});
     if (!call)
         return -1;
-    call.set_to(to);
+    call.set_to(subscription_address(dev));
     struct _wsnt__Unsubscribe req;
     struct _wsnt__UnsubscribeResponse resp;
     return call.send(soap_call___tev__Unsubscribe, &req, &resp);
@@ -186,7 +207,7 @@ int onvif_event_create_pullpoint(tOnvifDev *dev)
     int rc = call.send(soap_call___tev__CreatePullPointSubscription, &req, &resp);
     if (rc != SOAP_OK)
         return rc;
-    if (!copy_whole(dev->subscribeAddr, ONVIF_ADDR_LEN, resp.SubscriptionReference.Address))
+    if (!take_subscription(dev, resp.SubscriptionReference.Address))
         return -1;
     return 0;
 }

@@ -10,12 +10,14 @@
 #define ONVIF_EVENT_CONSUMER_PORT 8050
 
 // Subscribes "http://<local address of the route to the device>:8050/" for 60 s. On
-// success dev->subscribeAddr holds the subscription's address and dev->subscribed is 1.
-// -1 also when no route leads to the device, or the answer names no subscription (or
-// one too long to keep).
+// success dev->subscribeAddr holds the subscription's address as the device named it and
+// dev->subscribed is 1. -1 also when no route leads to the device, or the answer names no
+// subscription (or one too long to keep, or one that is no http address).
 int onvif_event_subscribe(tOnvifDev *dev);
-// Extends the subscription by 60 s: sent to the subscription's address, naming it as the
-// WS-Addressing destination (the events address when there is none).
+// Extends the subscription by 60 s: sent to the subscription's address on the device
+// (another host's is used on the device's host and port, with its path), naming the
+// address as the device gave it as the WS-Addressing destination (the events address when
+// there is none).
 int onvif_event_renew(tOnvifDev *dev);
 // Ends the subscription, addressed as the renewal is.
 int onvif_event_unsubscribe(tOnvifDev *dev);

@@ -5,6 +5,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "onvif_address.h"
 #include "onvif_call.h"
 #include "onvif_encoder.h"
 
@@ -175,11 +176,12 @@ int onvif_get_stream_url(tOnvifDev *dev, int index)
         VS_LOG_ERR("MediaUri->Uri is NULL..............\r\n");
         return -1;
     }
-    // A cut URI would open the wrong stream: refuse one that does not fit.
-    if (!copy_whole(dev->streamUrl[index], ONVIF_STREAM_URL_LEN, resp.MediaUri->Uri)) {
-        VS_LOG_ERR("MediaUri->Uri too long: %zu\r\n", strlen(resp.MediaUri->Uri));
+    // The stream is opened with the user's credentials: only on the device, and never a cut
+    // URI, which would open the wrong stream.
+    const char *what = index == 0 ? "main stream" : "sub stream";
+    if (!take_address(dev, AddressUse::Stream, what, resp.MediaUri->Uri, dev->streamUrl[index],
+                      ONVIF_STREAM_URL_LEN))
         return -1;
-    }
     VS_LOG_DBG("MediaUri->Uri: %s\r\n", dev->streamUrl[index]);
     return 0;
 }
@@ -203,7 +205,12 @@ int onvif_get_snapshot_uri(tOnvifDev *dev, int index)
     if (rc != SOAP_OK)
         return rc;
     VS_LOG_DBG("soap_call___trt__GetSnapshotUri ok\n");
-    VS_LOG_DBG("GetSnapshotUri: %s\n", resp.MediaUri ? safe(resp.MediaUri->Uri) : "");
+    // The address a snapshot would be fetched from, with the credentials: on the device.
+    char uri[ONVIF_ADDR_LEN] = "";
+    if (resp.MediaUri && resp.MediaUri->Uri &&
+        !take_address(dev, AddressUse::Service, "snapshot", resp.MediaUri->Uri, uri, sizeof(uri)))
+        return -1;
+    VS_LOG_DBG("GetSnapshotUri: %s\n", uri);
     return 0;
 }
 

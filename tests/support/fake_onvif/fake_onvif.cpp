@@ -653,7 +653,8 @@ int __trt__GetStreamUri(struct soap *soap, struct _trt__GetStreamUri *req, struc
         return soap_sender_fault_subcode(soap, "ter:InvalidArgVal", "No such profile", NULL);
     resp->MediaUri = soap_new_tt__MediaUri(soap, -1);
     if (p->hasStreamUri)
-        resp->MediaUri->Uri = dup(soap, p->streamUri.empty() ? "rtsp://127.0.0.1:554/" + p->token : p->streamUri);
+        resp->MediaUri->Uri =
+            dup(soap, p->streamUri.empty() ? "rtsp://" + device(soap)->address() + ":554/" + p->token : p->streamUri);
     resp->MediaUri->Timeout = dup(soap, "PT0S");
     return SOAP_OK;
 }
@@ -663,7 +664,7 @@ int __trt__GetSnapshotUri(struct soap *soap, struct _trt__GetSnapshotUri *req,
 {
     BEGIN("GetSnapshotUri");
     resp->MediaUri = soap_new_tt__MediaUri(soap, -1);
-    resp->MediaUri->Uri = dup(soap, device(soap)->base() + "/snapshot/" + (req->ProfileToken ? req->ProfileToken : ""));
+    resp->MediaUri->Uri = dup(soap, served(soap).base + "/snapshot/" + (req->ProfileToken ? req->ProfileToken : ""));
     resp->MediaUri->Timeout = dup(soap, "PT0S");
     return SOAP_OK;
 }

@@ -49,7 +49,7 @@ struct FakeOnvifProfile {
     float panMax = 1, tiltMax = 1, zoomMax = 1;
     bool hasPtzLimits = true;
     bool hasStreamUri = true;
-    std::string streamUri;  // empty: rtsp://127.0.0.1:554/<token>
+    std::string streamUri;  // empty: rtsp://<device address>:554/<token>
     // media2 view of the same profile
     std::string media2Token;  // empty: same as token
     std::string media2EncoderToken = "vec2_0";
@@ -134,6 +134,11 @@ struct FakeOnvifModel {
     bool media2SameAddressAsMedia = false;
     bool hasImaging = true;
     bool listNoServices = false;
+    // Where the device says its services are (capabilities, services, subscription
+    // references, snapshot URIs): empty, its own "http://<address>:<port>"; otherwise this
+    // text, e.g. another host's base or one of another scheme, with the service's path
+    // ("/onvif/media_service") after it.
+    std::string servicesAt;
 
     std::vector<FakeOnvifProfile> profiles{FakeOnvifProfile{}};
     // media 1.0 H.264 resolutions per profile index, and media2 resolutions per index.

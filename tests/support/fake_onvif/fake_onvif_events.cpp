@@ -182,9 +182,10 @@ int __tev__Subscribe(struct soap *soap, struct _wsnt__Subscribe *req, struct _ws
     BEGIN("events.Subscribe");
     FakeOnvifDevice *dev = device(soap);
     int ms = lifetime(dev->model(), req->InitialTerminationTime);
+    const std::string base = served(soap).base;
     std::lock_guard<std::mutex> lk(dev->events().mu);
-    resp->SubscriptionReference.Address =
-        dup(soap, dev->events().add(dev->base(), req->ConsumerReference.Address ? req->ConsumerReference.Address : "", ms));
+    const char *consumer = req->ConsumerReference.Address ? req->ConsumerReference.Address : "";
+    resp->SubscriptionReference.Address = dup(soap, dev->events().add(base, consumer, ms));
     resp->CurrentTime = dup(soap, utc_text(Clock::now()));
     resp->TerminationTime = dup(soap, utc_text(Clock::now() + std::chrono::milliseconds(ms)));
     return SOAP_OK;
@@ -196,8 +197,9 @@ int __tev__CreatePullPointSubscription(struct soap *soap, struct _tev__CreatePul
     BEGIN("events.CreatePullPointSubscription");
     FakeOnvifDevice *dev = device(soap);
     int ms = lifetime(dev->model(), req->InitialTerminationTime);
+    const std::string base = served(soap).base;
     std::lock_guard<std::mutex> lk(dev->events().mu);
-    resp->SubscriptionReference.Address = dup(soap, dev->events().add(dev->base(), "", ms));
+    resp->SubscriptionReference.Address = dup(soap, dev->events().add(base, "", ms));
     resp->wsnt__CurrentTime = dup(soap, utc_text(Clock::now()));
     resp->wsnt__TerminationTime = dup(soap, utc_text(Clock::now() + std::chrono::milliseconds(ms)));
     return SOAP_OK;

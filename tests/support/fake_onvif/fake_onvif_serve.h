@@ -16,7 +16,7 @@
 
 namespace vs::test {
 
-// The model as one request sees it, with the device's address.
+// The model as one request sees it, with the base of the service addresses it names.
 struct FakeOnvifDevice::Served {
     FakeOnvifModel m;
     std::string base;
@@ -72,7 +72,9 @@ inline FakeOnvifDevice *device(struct soap *soap) { return static_cast<FakeOnvif
 inline FakeOnvifDevice::Served served(struct soap *soap)
 {
     FakeOnvifDevice *dev = device(soap);
-    return {dev->model(), dev->base()};
+    FakeOnvifModel m = dev->model();
+    std::string base = m.servicesAt.empty() ? dev->base() : m.servicesAt;
+    return {std::move(m), std::move(base)};
 }
 
 // A fault with an ONVIF subcode, as devices send for a bad argument.
