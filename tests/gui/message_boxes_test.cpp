@@ -1,5 +1,5 @@
-// The confirm and tip boxes: their answers, the countdown, one tip at a time, and their look
-// in English and Chinese.
+// The confirm and tip boxes: their answers, the countdown, one tip at a time, their look in
+// English and Chinese, and markup shown as typed.
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
@@ -11,7 +11,9 @@
 #include "log_catcher.h"
 #include "qaffirmdialog.h"
 #include "qvextipdialog.h"
+#include "qvextipwindowdialog.h"
 #include "screenshots.h"
+#include "shown_text.h"
 #include "test_resources.h"
 #include "try_checks.h"
 
@@ -87,6 +89,8 @@ private slots:
     void tipClosesEarly_data();
     void tipClosesEarly();
     void secondTipIsRefusedAndLogged();
+    void messagesShowMarkupAsTyped_data();
+    void messagesShowMarkupAsTyped();
 
 private:
     std::unique_ptr<TestResources> resources_;
@@ -241,6 +245,40 @@ void MessageBoxesTest::secondTipIsRefusedAndLogged() {
     // Once the first has closed, a tip shows again.
     WhenModal([](QWidget *dialog) { Give(dialog, Answer::Escape); });
     QCOMPARE(ShowTipDialog(first), 0);
+}
+
+void MessageBoxesTest::messagesShowMarkupAsTyped_data() {
+    QTest::addColumn<QString>("text");
+    for (const QString &sample : MarkupSamples())
+        QTest::newRow(qPrintable(sample)) << sample;
+}
+
+// A message may quote what a device sent: the tip, the question and the message window show
+// markup as the characters it is made of.
+void MessageBoxesTest::messagesShowMarkupAsTyped() {
+    QFETCH(QString, text);
+    const QString name = QString("markup_%1").arg(MarkupSamples().indexOf(text));
+    QString tip, question;
+    WhenModal([&](QWidget *dialog) {
+        tip = DisplayedText(dialog->findChild<QLabel *>("label_tipmsg"));
+        SaveScreenshot(dialog, "gui", "tip_" + name);
+        Give(dialog, Answer::ClickOk);
+    });
+    tTipInformation info;
+    info.text = text;
+    QCOMPARE(ShowTipDialog(info), 0);
+    QCOMPARE(tip, text + "\n( 2 s The window automatically closes)");
+
+    WhenModal([&](QWidget *dialog) {
+        question = DisplayedText(dialog->findChild<QLabel *>("label_tipmsg"));
+        SaveScreenshot(dialog, "gui", "confirm_" + name);
+        Give(dialog, Answer::ClickCancel);
+    });
+    QCOMPARE(ShowAffirmDialog(text), -1);
+    QCOMPARE(question, text);
+
+    QVexTipWindowDialog window(text);
+    QCOMPARE(DisplayedText(window.findChild<QLabel *>("label_tipmsg")), text);
 }
 
 QTEST_MAIN(MessageBoxesTest)

@@ -1,6 +1,7 @@
 // The live preview dialog over the scripted SDK: its form, the request it logs in with,
 // the toggles, the message for each stream error and the close that follows it (once, and
-// never for a dialog that is gone), keys, and the factory entry that opens it.
+// never for a dialog that is gone), keys, the factory entry that opens it, and a header that
+// shows the address as typed.
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -18,6 +19,7 @@
 #include "qvextipdialog.h"
 #include "screenshots.h"
 #include "scripted_app_sdk.h"
+#include "shown_text.h"
 #include "test_resources.h"
 #include "try_checks.h"
 
@@ -74,6 +76,8 @@ private slots:
     void videoFollowsTheWindowAfterAFlagChange();
     void look();
     void messageInChinese();
+    void headerShowsTheAddressAsTyped_data();
+    void headerShowsTheAddressAsTyped();
 
 private:
     std::unique_ptr<ScriptedAppSdk> scripted_;
@@ -317,6 +321,39 @@ void PreviewDialogTest::messageInChinese() {
     DeliverFromDecoder(scripted_->sdk, 1);
     VS_TRY_VERIFY(GoneAfterDeferredDelete(dialog));
     QCOMPARE(shown.section('\n', 0, 0), QString::fromUtf8("用户名或密码错误"));
+}
+
+void PreviewDialogTest::headerShowsTheAddressAsTyped_data() {
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("screenshot");
+    QTest::newRow("large red address") << "<font color=red size=7>192.168.1.99</font>"
+                                       << "live_preview_header_font";
+    const QStringList samples = MarkupSamples();
+    for (int i = 0; i < samples.size(); ++i)
+        QTest::newRow(qPrintable(samples[i])) << samples[i] << QString("live_preview_header_markup_%1").arg(i);
+}
+
+// Whatever the record holds, the header shows its characters: never a large red false
+// address, a picture or a link.
+void PreviewDialogTest::headerShowsTheAddressAsTyped() {
+    QFETCH(QString, address);
+    QFETCH(QString, screenshot);
+    tVBatchInformation camera = Camera();
+    camera.sIP = address;
+    QVexPreviewDialog dialog(camera, "admin", "pw");
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog, kEventLimitMs));
+    auto *header = dialog.findChild<QLabel *>("label_IP");
+    QCOMPARE(DisplayedText(header), address);
+    const QImage shot = SaveScreenshot(&dialog, "preview", screenshot);
+    // Drawn in the label's black on white: no red of a font tag anywhere in the header.
+    const QRect band = header->geometry();
+    for (int y = band.top(); y <= band.bottom(); ++y)
+        for (int x = band.left(); x <= band.right(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            QVERIFY2(!(c.red() > 180 && c.green() < 100 && c.blue() < 100),
+                     qPrintable(QString("red at (%1, %2)").arg(x).arg(y)));
+        }
 }
 
 QTEST_MAIN(PreviewDialogTest)

@@ -2,6 +2,7 @@
 // site inside private namespaces.
 #include "held_port.h"
 #include "ipc_dev_search.h"
+#include "log_catcher.h"
 #include "search_site_test.h"
 #include "udp_face.h"
 
@@ -109,7 +110,6 @@ TEST(IpcSearchAnswer, OverlongValuesAreCutToTheirFields) {
     cam.set("Device-Name:", std::string(300, 'n'));
     cam.set("Device-DevType:", std::string(300, 't'));
     cam.set("Device-VerServer:", std::string(300, 'v'));
-    cam.set("Device-IP:", std::string(300, '1'));
     cam.set("Device-Mac:", std::string(300, 'm'));
     cam.set("Device-NetType:", "12345678901234567890");  // converted from its first 15 characters
     cam.set("Device-Product:", "zfr" + std::string(300, 'p'));
@@ -118,9 +118,76 @@ TEST(IpcSearchAnswer, OverlongValuesAreCutToTheirFields) {
     EXPECT_EQ(std::string(p.r.ipc.sName), std::string(63, 'n'));
     EXPECT_EQ(std::string(p.r.ipc.sDevType), std::string(31, 't'));
     EXPECT_EQ(std::string(p.r.ipc.sVerServer), std::string(127, 'v'));
-    EXPECT_EQ(std::string(p.r.ipc.sIp), std::string(63, '1'));
     EXPECT_EQ(std::string(p.r.ipc.sMac), std::string(63, 'm'));
     EXPECT_EQ(p.r.ipc.nDevKind, 4);
+}
+
+// Every address of an answer is a dotted IPv4 address, or the answer is dropped with a log
+// line naming the key: a LAN host's markup, a name or a cut-off value never becomes a
+// listed address.
+TEST(IpcSearchAnswer, AnswersWithAnAddressThatIsNoDottedIpv4AddressAreDropped) {
+    struct Case {
+        const char* name;
+        bool wifi_only;  // the camera answers with its Wi-Fi keys alone
+        const char* key;
+        std::string value;
+    } cases[] = {
+        {"markup around the address", false, "Device-IP:", "<font color=red size=7>192.168.1.99</font>"},
+        {"bold address", false, "Device-IP:", "<b>192.168.1.20</b>"},
+        {"image after the address", false, "Device-IP:", "192.168.1.20<img src=\"x.png\">"},
+        {"link", false, "Device-IP:", "<a href=\"http://192.168.1.99/\">192.168.1.20</a>"},
+        {"blank address", false, "Device-IP:", ""},
+        {"host name", false, "Device-IP:", "camera.local"},
+        {"three parts", false, "Device-IP:", "192.168.1"},
+        {"part over 255", false, "Device-IP:", "192.168.1.256"},
+        {"leading blank", false, "Device-IP:", " 192.168.1.20"},
+        {"IPv6", false, "Device-IP:", "fe80::1"},
+        {"longer than its field", false, "Device-IP:", std::string(300, '1')},
+        {"markup mask", false, "Device-SubMask:", "<b>255.255.255.0</b>"},
+        {"markup gateway", false, "Device-GateWay:", "<font size=7>192.168.1.1</font>"},
+        {"markup Wi-Fi address beside the wired one", false, "Device-WIFI-IP:", "<img src=\"x.png\">"},
+        {"markup Wi-Fi address", true, "Device-WIFI-IP:", "<b>192.168.8.20</b>"},
+        {"markup Wi-Fi mask", true, "Device-WIFI-SubMask:", "<a href=\"x\">255.255.0.0</a>"},
+        {"markup Wi-Fi gateway", true, "Device-WIFI-GateWay:", "gw"},
+    };
+    for (const auto& c : cases) {
+        FakeCamera cam;
+        if (c.wifi_only)
+            cam.lines = {{"Device-ID:", "W1"},
+                         {"Device-WIFI-IP:", "192.168.8.20"},
+                         {"Device-WIFI-SubMask:", "255.255.0.0"},
+                         {"Device-WIFI-GateWay:", "192.168.8.1"}};
+        else
+            cam = FakeCamera::wired("IPC0001", "192.168.1.20");
+        cam.set(c.key, c.value);
+        LogCatcher log("ipc_search_test");
+        EXPECT_EQ(parse(answer(cam)).rc, -1) << c.name;
+        EXPECT_TRUE(log.any_contains(std::string(c.key) + " check error!")) << c.name;
+    }
+}
+
+// Mask, gateway and Wi-Fi address may be missing or blank (a camera without Wi-Fi, one
+// that does not report them); texts that are no addresses are carried as the camera sent
+// them, markup included, for the program to show as typed.
+TEST(IpcSearchAnswer, EmptyOptionalAddressesAndMarkupInOtherFieldsAreAccepted) {
+    auto cam = FakeCamera::wired("<b>IPC0001</b>", "192.168.1.20");
+    cam.set("Device-Name:", "<font color=red size=7>Gate</font>");
+    cam.set("Device-Mac:", "<a href=\"http://x/\">00-1A</a>");
+    cam.set("Device-SubMask:", "");
+    cam.erase("Device-GateWay:");
+    cam.set("Device-WIFI-IP:", "");
+    auto p = parse(answer(cam));
+    ASSERT_EQ(p.rc, 0);
+    EXPECT_STREQ(p.r.ipc.sIp, "192.168.1.20");
+    EXPECT_STREQ(p.r.ipc.sMask, "");
+    EXPECT_STREQ(p.r.ipc.sGateWay, "");
+    EXPECT_STREQ(p.r.ipc.sWifiIp, "");
+    EXPECT_STREQ(p.r.ipc.sDevId, "<b>IPC0001</b>");
+    EXPECT_STREQ(p.r.ipc.sName, "<font color=red size=7>Gate</font>");
+    EXPECT_STREQ(p.r.ipc.sMac, "<a href=\"http://x/\">00-1A</a>");
+
+    cam.set("Device-WIFI-IP:", "0.0.0.0");  // a Wi-Fi module that is not connected
+    EXPECT_EQ(parse(answer(cam)).rc, 0);
 }
 
 class IpcSearchSite
@@ -214,14 +281,13 @@ TEST_F(IpcSearchSite, StrangersDatagramsAreDroppedAndLaterAnswersStillArrive) {
     stranger_sends("SEARCH * HDS/1.0 200 OK\r\nDevice-ID:X\r\n");  // no address
     stranger_sends(std::string(65000, 'S') + "SEARCH");               // huge, no keys
     std::string overlong = "SEARCH\r\nDevice-IP:" + std::string(60000, '9') + "\r\nDevice-ID:BIG\r\n";
-    stranger_sends(overlong);
+    stranger_sends(overlong);  // no address once cut to its field
     stranger_sends(FakeCamera::wired("LAST", "192.168.1.20").search_answer());
-    ASSERT_TRUE(sink_.wait_for(2));
+    // The answers are handled in the order sent: once the last is in, every other was dropped.
+    ASSERT_TRUE(sink_.wait_for(1));
     auto results = sink_.results();
-    ASSERT_EQ(results.size(), 2u);
-    EXPECT_STREQ(results[0].ipc.sDevId, "BIG");
-    EXPECT_EQ(strlen(results[0].ipc.sIp), 63u);
-    EXPECT_STREQ(results[1].ipc.sDevId, "LAST");
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_STREQ(results[0].ipc.sDevId, "LAST");
 }
 
 TEST_F(IpcSearchSite, AnswersToEveryPassArriveAtTheSamePort) {

@@ -1,5 +1,6 @@
 // NVR search and NVR text commands: the answer parser on its own, then whole searches
 // against the fake NVR site inside private namespaces.
+#include "log_catcher.h"
 #include "nvr_dev_search.h"
 #include "search_face.h"
 #include "search_site_test.h"
@@ -72,8 +73,7 @@ TEST(NvrSearchAnswer, AddressLineFieldsStopAtTheFirstMissingComma) {
         {"1.2.3.4,255.0.0.0", "1.2.3.4", "255.0.0.0", "", ""},
         {"1.2.3.4,255.0.0.0,gw", "1.2.3.4", "255.0.0.0", "gw", ""},
         {"1.2.3.4,255.0.0.0,gw,x,y", "1.2.3.4", "255.0.0.0", "gw", "x,y"},  // the fourth runs to the line end
-        {",,,", "", "", "", ""},
-        {"", "", "", "", ""},
+        {"1.2.3.4,,,", "1.2.3.4", "", "", ""},
     };
     for (const auto& c : cases) {
         auto p = parse(std::string("NVR-ID:N\r\nNVR-IP0:") + c.line + "\r\n");
@@ -100,20 +100,44 @@ TEST(NvrSearchAnswer, AnswerWithoutAddressLineIsDroppedAndMissingKeysStayEmpty) 
 TEST(NvrSearchAnswer, OverlongValuesAreCutToTheirFields) {
     std::string f(40, 'f');
     auto nvr = FakeNvr::standard("N", "192.168.1.30");
-    nvr.set("NVR-IP0:", f + "," + f + "," + f + "," + f);
+    nvr.set("NVR-IP0:", "192.168.1.30,255.255.255.0," + f + "," + f);
     nvr.set("NVR-Name:", std::string(500, 'n'));
     nvr.set("NVR-SoftVersion:", std::string(500, 's'));
     nvr.set("NVR-P2P-ID:", std::string(500, 'p'));
     auto p = parse(nvr.search_answer());
     ASSERT_EQ(p.rc, 0);
-    EXPECT_EQ(std::string(p.r.nvr.sIp), std::string(32, 'f'));        // 64-byte field, 32-character line field
-    EXPECT_EQ(std::string(p.r.nvr.sMask), std::string(31, 'f'));      // 32-byte field
     EXPECT_EQ(std::string(p.r.nvr.sIpField3), std::string(31, 'f'));  // 32-byte field
     EXPECT_EQ(std::string(p.r.nvr.sIpField4), std::string(32, 'f'));
     EXPECT_EQ(std::string(p.r.nvr.sName), std::string(63, 'n'));
     EXPECT_EQ(std::string(p.r.nvr.sSoftVersion), std::string(127, 's'));
     EXPECT_EQ(std::string(p.r.nvr.sP2pId), std::string(63, 'p'));
     EXPECT_STREQ(p.r.nvr.sDevId, "N");  // a neighbour of a cut field is intact
+}
+
+// The address and the mask of "NVR-IP0:" are dotted IPv4 addresses (the mask may be
+// missing or blank), or the answer is dropped with a log line: a LAN host's markup, a name
+// or a cut-off value never becomes a listed address.
+TEST(NvrSearchAnswer, AnswersWithAnAddressThatIsNoDottedIpv4AddressAreDropped) {
+    const std::string f(40, 'f');
+    const std::string lines[] = {
+        "<font color=red size=7>192.168.1.99</font>,255.255.255.0,a,b",
+        "<b>192.168.1.20</b>",
+        "192.168.1.20<img src=\"x.png\">,255.255.255.0",
+        "<a href=\"http://x/\">192.168.1.20</a>,255.255.255.0",
+        "192.168.1.20,<b>255.255.255.0</b>,a,b",
+        "192.168.1.20,mask",
+        "nvr.local,255.255.255.0",
+        "192.168.1.256,255.255.255.0",
+        " 192.168.1.20,255.255.255.0",
+        f + "," + f + "," + f + "," + f,  // every field longer than its room
+        ",,,",
+        "",
+    };
+    for (const auto& line : lines) {
+        LogCatcher log("nvr_search_test");
+        EXPECT_EQ(parse("NVR-ID:N\r\nNVR-IP0:" + line + "\r\n").rc, -1) << line;
+        EXPECT_TRUE(log.any_contains("NVR-IP0: check error!")) << line;
+    }
 }
 
 TEST(NvrSearch, NullArgumentsAndOverlongTextCommandsAreRefused) {
@@ -236,11 +260,11 @@ TEST_F(NvrSearchSite, StrangersDatagramsAreDropped) {
                    {std::string(), "NVR-IP0:", std::string(40000, 'x'),
                     "NVR-IP0:" + std::string(32000, ',') + "\r\n",
                     FakeNvr::standard("LAST", "192.168.1.30").search_answer()});
-    ASSERT_TRUE(sink_.wait_for(2));
+    // The answers are handled in the order sent: once the last is in, every other was dropped.
+    ASSERT_TRUE(sink_.wait_for(1));
     auto results = sink_.results();
-    ASSERT_EQ(results.size(), 2u);
-    EXPECT_STREQ(results[0].nvr.sIp, "");
-    EXPECT_STREQ(results[1].nvr.sDevId, "LAST");
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_STREQ(results[0].nvr.sDevId, "LAST");
 }
 
 TEST_F(NvrSearchSite, WithoutAdaptersTheLoopSleepsInsteadOfSpinning) {

@@ -1,5 +1,6 @@
 // The P2P code dialog: the identifier it cuts from the P2P text, the code a phone reads off
-// the screen, its look, and that every way of closing it deletes it.
+// the screen, its look, that every way of closing it deletes it, and its texts shown as
+// typed.
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -10,6 +11,7 @@
 #include "qvexdialogfactory.h"
 #include "qvexp2pcodedialog.h"
 #include "screenshots.h"
+#include "shown_text.h"
 #include "test_resources.h"
 #include "zbar_reader.h"
 
@@ -64,6 +66,8 @@ private slots:
     void everyWayOfClosingDeletesIt();
     void look();
     void lookInChinese();
+    void labelsShowMarkupAsTyped_data();
+    void labelsShowMarkupAsTyped();
 
 private:
     std::unique_ptr<TestResources> resources_;
@@ -208,6 +212,22 @@ void P2PCodeDialogTest::lookInChinese() {
     QVexP2PCodeDialog dialog(Camera("Device Online(ABC123)"));
     QCOMPARE(dialog.findChild<QLabel *>("label_QR")->text(), QString::fromUtf8("二维码:"));
     QCOMPARE(ReadCode(SaveDialogScreenshot(&dialog, "p2p_code_dialog_zh")), QString("ABC123"));
+}
+
+void P2PCodeDialogTest::labelsShowMarkupAsTyped_data() {
+    QTest::addColumn<QString>("text");
+    for (const QString &sample : MarkupSamples())
+        QTest::newRow(qPrintable(sample)) << sample;
+}
+
+// The camera names its ID and its cloud state itself: both show as typed.
+void P2PCodeDialogTest::labelsShowMarkupAsTyped() {
+    QFETCH(QString, text);
+    tVBatchInformation camera = Camera("Device Online(" + text + ")");
+    camera.sDeviceID = text;
+    QVexP2PCodeDialog dialog(camera);
+    QCOMPARE(DisplayedText(dialog.findChild<QLabel *>("label_ID")), text);
+    QCOMPARE(DisplayedText(dialog.findChild<QLabel *>("label_P2PID")), camera.sP2PID);
 }
 
 QTEST_MAIN(P2PCodeDialogTest)

@@ -40,6 +40,17 @@ const int kDrainMax = 256;
 // Ports tried in the search's range before the system is asked for any free port.
 const int kPortTries = 32;
 
+// The keys of one address set of an answer: the wired one, or the Wi-Fi one of a camera
+// that has no wired address.
+struct AddressKeys {
+    const char *ip;
+    const char *mask;
+    const char *gateway;
+    const char *mac;
+};
+const AddressKeys kWiredKeys = {"Device-IP:", "Device-SubMask:", "Device-GateWay:", "Device-Mac:"};
+const AddressKeys kWifiKeys = {"Device-WIFI-IP:", "Device-WIFI-SubMask:", "Device-WIFI-GateWay:", "Device-WIFI-Mac:"};
+
 // Binds sock to any address on a port of 2021 to 3021. Address reuse stays off on the
 // receive socket: with it on, a second search (or a second program) could bind the same
 // port and silently take the answers meant for this one.
@@ -227,24 +238,25 @@ int ipc_dev_search_parse_reply(const char *text, tSearchResult *result) {
 
     char wired[64] = {0};
     char wifi[64] = {0};
-    bool has_wired = get_field(text, "Device-IP:", wired) == 0;
-    bool has_wifi = get_field(text, "Device-WIFI-IP:", wifi) == 0;
-    if (has_wired) {
-        memcpy(r.sIp, wired, sizeof r.sIp);
-        get_field(text, "Device-SubMask:", r.sMask);
-        get_field(text, "Device-GateWay:", r.sGateWay);
-        get_field(text, "Device-Mac:", r.sMac);
-    } else if (has_wifi) {
-        memcpy(r.sIp, wifi, sizeof r.sIp);
-        get_field(text, "Device-WIFI-SubMask:", r.sMask);
-        get_field(text, "Device-WIFI-GateWay:", r.sGateWay);
-        get_field(text, "Device-WIFI-Mac:", r.sMac);
-    } else {
+    bool has_wired = get_field(text, kWiredKeys.ip, wired) == 0;
+    bool has_wifi = get_field(text, kWifiKeys.ip, wifi) == 0;
+    if (!has_wired && !has_wifi) {
         VS_LOG_ERR("Device-IP check error! maybe is wifi ipc.\n");
         return -1;
     }
+    const AddressKeys &keys = has_wired ? kWiredKeys : kWifiKeys;
+    memcpy(r.sIp, has_wired ? wired : wifi, sizeof r.sIp);
+    get_field(text, keys.mask, r.sMask);
+    get_field(text, keys.gateway, r.sGateWay);
+    get_field(text, keys.mac, r.sMac);
     if (has_wifi)
         memcpy(r.sWifiIp, wifi, sizeof r.sWifiIp);
+
+    if (!search_answer::check_addresses({{keys.ip, r.sIp, false},
+                                         {keys.mask, r.sMask, true},
+                                         {keys.gateway, r.sGateWay, true},
+                                         {kWifiKeys.ip, r.sWifiIp, true}}))
+        return -1;
     return 0;
 }
 

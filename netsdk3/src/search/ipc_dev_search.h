@@ -24,7 +24,8 @@ int ipc_dev_search_delete(tIPCDevSearchMng *search);
 int ipc_dev_search_local_port(const tIPCDevSearchMng *search);
 
 // Fills result (zeroed by the caller, searchType and nDevKind set) from one answer text;
-// 0 accepted, -1 dropped (no "SEARCH", or neither a wired nor a Wi-Fi address).
+// 0 accepted, -1 dropped (no "SEARCH", neither a wired nor a Wi-Fi address, or an address,
+// mask or gateway that is no dotted IPv4 address; mask and gateway may be empty).
 int ipc_dev_search_parse_reply(const char *text, tSearchResult *result);
 // The product-code rule: DEV_TYPE_IPC_ZFR when "Device-Product:" starts with "zfr".
 int ipc_dev_search_device_kind(const char *text);

@@ -275,6 +275,10 @@ int nvr_dev_search_parse_reply(const char *text, tSearchResult *result) {
     const char *p = line;
     if (next_ip_field(&p, r.sIp) && next_ip_field(&p, r.sMask) && next_ip_field(&p, r.sIpField3))
         next_ip_field(&p, r.sIpField4, true);
+
+    // The third and fourth fields are carried as they come: nothing reads them as addresses.
+    if (!search_answer::check_addresses({{"NVR-IP0:", r.sIp, false}, {"NVR-IP0:", r.sMask, true}}))
+        return -1;
     return 0;
 }
 

@@ -30,5 +30,6 @@ int nvr_dev_search_delete(tNVRDevSearchMng *search);
 int nvr_dev_send_text_cmd(const char *text);
 
 // Fills result (zeroed by the caller) from one answer text; 0 accepted, -1 dropped (no
-// "NVR-IP0:"). Every value is cut to its field.
+// "NVR-IP0:", or its address, or a mask it holds, is no dotted IPv4 address). Every value
+// is cut to its field.
 int nvr_dev_search_parse_reply(const char *text, tSearchResult *result);
