@@ -78,15 +78,15 @@ int h264_unit_type(const uint8_t* unit, int len) {
 
 int h265_unit_type(const uint8_t* unit, int len) {
     if (len < 1) return RTSP_FRAME_VIDEO;
-    switch ((unit[0] & 0x7F) >> 1) {
+    const int nal_type = (unit[0] & 0x7F) >> 1;
+    switch (nal_type) {
         case 32: return RTSP_FRAME_H265_VPS;
         case 33: return RTSP_FRAME_H265_SPS;
         case 34: return RTSP_FRAME_H265_PPS;
         // Prefix and suffix SEI alike: a suffix SEI typed as a picture would
         // reach the decoder and recorder as a frame of its own.
         case 39: case 40: return RTSP_FRAME_H265_SEI;
-        case 19: case 20: return RTSP_FRAME_VIDEO_KEY;
-        default: return RTSP_FRAME_VIDEO;
+        default: return h265_nal_is_random_access(nal_type) ? RTSP_FRAME_VIDEO_KEY : RTSP_FRAME_VIDEO;
     }
 }
 
@@ -169,6 +169,26 @@ int split_pieces(const frame_build_t* b, const uint8_t* f, int len, Piece pieces
     return 2;
 }
 
+// Seconds from one RTP time to the next, the step taken modulo 2^32.
+double rtp_interval(const frame_build_t* b, uint32_t from, uint32_t to) {
+    return static_cast<double>(to - from) / b->clock_rate;
+}
+
+// Frames that hold a picture or sound, and so move the frame clock on.
+bool carries_media(int frame_type) {
+    return frame_type == RTSP_FRAME_VIDEO || frame_type == RTSP_FRAME_VIDEO_KEY || frame_type == RTSP_FRAME_AUDIO;
+}
+
+// Time of a unit that holds no picture (parameter sets, SEI, delimiters): the time
+// the picture of its RTP time is going to get, the clock left alone. Had the unit
+// taken the step from the last picture, the picture itself would find no step left
+// and the fallback for pictures without one would push it a frame further.
+double frame_build_time_ahead(const frame_build_t* b, uint32_t rtptime) {
+    if (b->anchor_wall == 0) return frame_build_now();
+    const double interval = rtp_interval(b, b->last_rtptime, rtptime);
+    return b->frame_time + (interval > kMaxInterval ? kFallbackInterval : interval);
+}
+
 double frame_build_timestamp(frame_build_t* b, uint32_t rtptime, int frame_type) {
     const double now = frame_build_now();
     const bool video = frame_type == RTSP_FRAME_VIDEO || frame_type == RTSP_FRAME_VIDEO_KEY;
@@ -185,10 +205,9 @@ double frame_build_timestamp(frame_build_t* b, uint32_t rtptime, int frame_type)
     }
     b->last_wall = now;
 
-    const uint32_t diff = rtptime - b->last_rtptime;  // modulo 2^32
     const uint32_t last = b->last_rtptime;
     b->last_rtptime = rtptime;
-    double interval = static_cast<double>(diff) / b->clock_rate;
+    double interval = rtp_interval(b, last, rtptime);
     if (interval > kMaxInterval) {
         VS_LOG_DBG("[%p]set ts_rtptime_interv :%f to const. rtptime:%u, last_rtptime:%u", static_cast<void*>(b),
                  interval, rtptime, last);
@@ -223,9 +242,7 @@ double frame_build_timestamp(frame_build_t* b, uint32_t rtptime, int frame_type)
 
 bool frame_build_is_key(const frame_build_t* b, int frame_type) {
     if (media_type_is_audio(b->media_type) || b->media_type == MEDIA_TYPE_MJPEG) return true;
-    if (b->media_type == MEDIA_TYPE_MPEG4 || b->media_type == MEDIA_TYPE_H264)
-        return frame_type == RTSP_FRAME_VIDEO_KEY;
-    return false;
+    return frame_type == RTSP_FRAME_VIDEO_KEY;
 }
 
 // Hands the finished frame on; an H.264 or H.265 frame goes as the pieces
@@ -293,7 +310,8 @@ void frame_build_finish(frame_build_t* b, uint32_t rtptime, frame_build_frame_cb
     if (frame_build_is_key(b, type)) b->wait_key = 0;
     bool keep = false;
     if (!b->wait_key && b->built > 0) {
-        const double time = frame_build_timestamp(b, rtptime, type);
+        const double time =
+            carries_media(type) ? frame_build_timestamp(b, rtptime, type) : frame_build_time_ahead(b, rtptime);
         keep = frame_build_deliver(b, type, pieces, n, time, cb, session);
         frame_build_shrink(b);
     }

@@ -29,6 +29,11 @@ static inline int media_type_fixed_kbps(int t)
     return (t == MEDIA_TYPE_G711A || t == MEDIA_TYPE_G711U) ? 64 : 0;
 }
 
+// H.265 random access pictures (BLA, IDR and CRA, NAL unit types 16 to 21): a decoder can
+// start at any of them, so each is a key frame to the rings, decoders and recordings.
+// Cameras in open-GOP mode send CRA pictures as their only key frames after the first IDR.
+static inline int h265_nal_is_random_access(int nal_type) { return nal_type >= 16 && nal_type <= 21; }
+
 // Type of a delivered frame. H.264/H.265 frames begin with the start code 00 00 00 01,
 // MJPEG pictures with FF D8.
 typedef enum rtsp_frame_type {

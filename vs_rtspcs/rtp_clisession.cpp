@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include "rtsp_io.h"
@@ -63,12 +64,6 @@ int bind_pair_at(vs_rtp_clisession_t* t, int p) {
     return 0;
 }
 
-bool from_server(vs_rtp_clisession_t* t, const sockaddr_in& from) {
-    if (from.sin_family == AF_INET && from.sin_addr.s_addr == t->server_addr && t->server_addr != 0) return true;
-    ++t->foreign_datagrams;
-    return false;
-}
-
 }  // namespace
 
 extern "C" {
@@ -104,7 +99,7 @@ vs_rtp_clisession_t* vs_rtp_clisession_new(const vs_rtp_session_link_t* link, in
     t->rtp_sock = t->rtcp_sock = -1;
     t->session = link->owner;
     t->on_frame = link->on_frame;
-    t->server_addr = link->server_addr;
+    rtp_source_init(&t->source, link->server_addr);
     if (t->interleaved) {
         t->rtp_port = 2 * track_index;
         t->rtcp_port = 2 * track_index + 1;
@@ -150,6 +145,10 @@ void vs_rtp_clisession_free(vs_rtp_clisession_t* t) {
     free(t);
 }
 
+void vs_rtp_clisession_set_source(vs_rtp_clisession_t* t, const rtsp_transport_source_t* named) {
+    if (t) rtp_source_set_named(&t->source, named);
+}
+
 void vs_rtp_clisession_input_rtp(vs_rtp_clisession_t* t, rtp_packet_t* packet) {
     if (!t || !packet) return;
     if (packet->length >= 12) rtcp_stats_update_seq(&t->stats, rtp_packet_get_seq(packet), rtp_packet_get_ssrc(packet));
@@ -172,7 +171,8 @@ void vs_rtp_clisession_on_rtp(int sock, int events, void* user) {
         uint8_t* into = packet ? packet->storage : scratch;
         const int n = receive(sock, into, kDatagramMax, &from);
         if (n < 0) break;
-        if (!packet || !from_server(t, from) || too_long(t, n)) continue;
+        if (!packet || !rtp_source_accept_rtp(&t->source, &from, into, std::min(n, kDatagramMax)) || too_long(t, n))
+            continue;
         packet->data = packet->storage;
         packet->length = n;
         packet->kind = RTP_PACKET_RTP;
@@ -191,7 +191,7 @@ void vs_rtp_clisession_on_rtcp(int sock, int events, void* user) {
         sockaddr_in from{};
         const int n = receive(sock, buf, kDatagramMax, &from);
         if (n < 0) break;
-        if (!from_server(t, from) || too_long(t, n)) continue;
+        if (!rtp_source_accept_rtcp(&t->source, &from, buf, std::min(n, kDatagramMax)) || too_long(t, n)) continue;
         const int len = vs_rtp_clisession_input_rtcp(t, buf, n, report);
         if (len > 0)
             socket_base_sendto(sock, report, static_cast<size_t>(len), &from);

@@ -7,6 +7,7 @@
 
 #include "frame_build.h"
 #include "rtcp.h"
+#include "rtp_source.h"
 #include "vs_scheduler.h"
 
 #ifdef __cplusplus
@@ -23,9 +24,8 @@ typedef struct vs_rtp_session_link_t {
     int clock_rate;                 // RTP clock of the track's rtpmap, 0 for the media default
     frame_build_frame_cb on_frame;  // the session's frame delivery
     void* owner;                    // the owning session: first argument of on_frame
-    // IPv4 address of the RTSP server, network byte order. UDP datagrams
-    // from any other source are dropped, so nobody else on the network can
-    // inject media or reports into the session.
+    // IPv4 address of the RTSP server, network byte order: UDP datagrams
+    // come from there alone (rtp_source.h).
     uint32_t server_addr;
 } vs_rtp_session_link_t;
 
@@ -45,8 +45,7 @@ typedef struct vs_rtp_clisession_t {
     rtcp_stats_t stats;
 
     frame_build_frame_cb on_frame;
-    uint32_t server_addr;
-    uint32_t foreign_datagrams;  // UDP datagrams dropped for their source
+    rtp_source_t source;           // UDP: whose datagrams are taken
     uint32_t oversized_datagrams;  // UDP datagrams dropped for not fitting a packet
 } vs_rtp_clisession_t;
 
@@ -62,6 +61,10 @@ void vs_rtp_clisession_free(vs_rtp_clisession_t* track);
 // going round once, silently past the pairs in use. 0, or -1 when none can be
 // bound.
 int vs_rtp_clisession_bind_pair(vs_rtp_clisession_t* track, int port);
+
+// UDP: the server's ports and the stream's SSRC as the track's SETUP reply
+// named them.
+void vs_rtp_clisession_set_source(vs_rtp_clisession_t* track, const rtsp_transport_source_t* named);
 
 // One RTP packet of this track (from UDP or the interleaved reader): counts
 // it for the receiver report and hands it to the frame builder, which gives

@@ -6,6 +6,7 @@ vs_library(vs_rtsp_proto
     ${CMAKE_CURRENT_LIST_DIR}/rtsp_io.cpp
     ${CMAKE_CURRENT_LIST_DIR}/rtsp_io_pool.cpp
     ${CMAKE_CURRENT_LIST_DIR}/rtsp_msg.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/rtsp_transport.cpp
     ${CMAKE_CURRENT_LIST_DIR}/rtsp_md5.cpp
     ${CMAKE_CURRENT_LIST_DIR}/rtsp_auth.cpp
     ${CMAKE_CURRENT_LIST_DIR}/rtsp_sdp.cpp

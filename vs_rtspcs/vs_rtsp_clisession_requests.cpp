@@ -12,6 +12,7 @@
 
 #include "common_tool.h"
 #include "debug_log.h"
+#include "rtsp_transport.h"
 #include "vs_rtsp_clisession.h"
 
 namespace {
@@ -270,6 +271,20 @@ int on_describe(VRTSPCliSession *s, const std::string &body)
     return sent_or_fail(s, vs_rtspc_session_send_setup(s));
 }
 
+// Where a UDP track's media comes from, as its SETUP reply's Transport names it.
+// The track is the one before fReqTrack: sending its SETUP moved fReqTrack past it.
+void learn_source(VRTSPCliSession *s)
+{
+    int idx = s->fReqTrack - 1;
+    if (s->transport || idx < 0 || idx >= VS_RTSPC_MAX_TRACKS || !s->tracks[idx])
+        return;
+    const char *value = nullptr;
+    rtsp_msg_get_header(s->recv_msg, RTSP_HDR_TRANSPORT, 0, &value);
+    rtsp_transport_source_t named;
+    rtsp_transport_read_source(value, &named);
+    vs_rtp_clisession_set_source(s->tracks[idx], &named);
+}
+
 int on_setup(VRTSPCliSession *s)
 {
     const char *value = nullptr;
@@ -279,6 +294,7 @@ int on_setup(VRTSPCliSession *s)
     }
     if (!s->session_id)
         learn_session(s, value);
+    learn_source(s);
     return sent_or_fail(s, vs_rtspc_session_send_setup(s));
 }
 

@@ -137,6 +137,69 @@ INSTANTIATE_TEST_SUITE_P(
                   20, 2}),
     [](const testing::TestParamInfo<VideoCase>& i) { return std::string(i.param.name); });
 
+// ---- picture times ------------------------------------------------------------
+
+uint32_t rtp_time(const Bytes& packet) {
+    return (uint32_t(packet[4]) << 24) | (uint32_t(packet[5]) << 16) | (uint32_t(packet[6]) << 8) | packet[7];
+}
+
+struct TimingCase {
+    const char* name;
+    int media;
+    std::string pipeline;
+};
+
+void PrintTo(const TimingCase& c, std::ostream* os) { *os << c.name; }
+
+class GstPictureTimes : public testing::TestWithParam<TimingCase> {};
+
+// Each picture's time lies as far after the first picture's as its RTP time (that of
+// the packet with its marker) does, whatever units its encoder and payloader put
+// before it.
+TEST_P(GstPictureTimes, EqualTheirRtpTimes) {
+    if (!have_gstreamer()) GTEST_SKIP() << "GStreamer or ffmpeg missing";
+    const TimingCase& k = GetParam();
+    vs_test::ScratchDir dir;
+    const auto packets = gst_packets(dir, k.pipeline);
+    std::vector<uint32_t> picture_rtp;
+    for (const auto& p : packets)
+        if (p.size() > 12 && (p[1] & 0x80)) picture_rtp.push_back(rtp_time(p));
+    Collector c(k.media, 320);
+    for (const auto& p : packets) c.feed(p);
+    std::vector<double> times;
+    int keys = 0;
+    for (const auto& f : c.frames) {
+        if (f.type == RTSP_FRAME_VIDEO || f.type == RTSP_FRAME_VIDEO_KEY) times.push_back(f.time);
+        keys += f.type == RTSP_FRAME_VIDEO_KEY;
+    }
+    ASSERT_EQ(40u, picture_rtp.size());
+    ASSERT_EQ(picture_rtp.size(), times.size());
+    EXPECT_EQ(4, keys);  // one each 10 pictures: IDR, then CRA for the open GOPs
+    for (size_t i = 0; i < times.size(); ++i)
+        EXPECT_NEAR((picture_rtp[i] - picture_rtp[0]) / 90000.0, times[i] - times[0], 1e-3) << "picture " << i;
+}
+
+const std::string kTimingSource = "videotestsrc num-buffers=40 ! video/x-raw,width=320,height=240,framerate=25/1 ! ";
+const std::string kX264 = kTimingSource + "x264enc threads=1 key-int-max=10 speed-preset=ultrafast bframes=0 ";
+const std::string kX265 =
+    kTimingSource + "x265enc key-int-max=10 speed-preset=ultrafast option-string=pools=none:bframes=0:scenecut=0:";
+
+INSTANTIATE_TEST_SUITE_P(
+    Payloaders, GstPictureTimes,
+    testing::Values(
+        TimingCase{"h264_plain", MEDIA_TYPE_H264, kX264 + "aud=false ! rtph264pay config-interval=0"},
+        TimingCase{"h264_delimiters", MEDIA_TYPE_H264, kX264 + "aud=true ! rtph264pay config-interval=0"},
+        TimingCase{"h264_sets_before_keys", MEDIA_TYPE_H264, kX264 + "aud=false ! rtph264pay config-interval=-1"},
+        TimingCase{"h264_delimiters_and_sets", MEDIA_TYPE_H264,
+                   kX264 + "aud=true ! rtph264pay aggregate-mode=none config-interval=-1"},
+        TimingCase{"h265_plain_cra", MEDIA_TYPE_H265, kX265 + "open-gop=1 ! rtph265pay config-interval=0"},
+        TimingCase{"h265_delimiters_cra", MEDIA_TYPE_H265,
+                   kX265 + "open-gop=1:aud=1 ! rtph265pay config-interval=0"},
+        TimingCase{"h265_sets_before_cra", MEDIA_TYPE_H265, kX265 + "open-gop=1 ! rtph265pay config-interval=-1"},
+        TimingCase{"h265_sets_before_idr", MEDIA_TYPE_H265,
+                   kX265 + "open-gop=0:aud=1 ! rtph265pay aggregate-mode=none config-interval=-1"}),
+    [](const testing::TestParamInfo<TimingCase>& i) { return std::string(i.param.name); });
+
 // ---- JPEG ---------------------------------------------------------------------
 
 const char kJpegSrc[] =

@@ -476,6 +476,108 @@ TEST(FrameBuild, FrameTimesFollowRtpSteps) {
     EXPECT_NEAR(0.05, c.frames[3].time - c.frames[2].time, 1e-6);
 }
 
+// Pictures whose access units bring delimiters, parameter sets or SEI, each unit in a
+// packet of its own and the picture's slice with the marker, as cameras send them.
+struct AccessUnitCase {
+    const char* name;
+    int media;
+    std::vector<Bytes> before_each;  // units ahead of every picture
+    std::vector<Bytes> before_key;   // units ahead of every key picture
+    Bytes first_key, key, other;     // slices: the first key picture, later key pictures, the rest
+};
+
+void PrintTo(const AccessUnitCase& c, std::ostream* os) { *os << c.name; }
+
+class PictureTimes : public testing::TestWithParam<AccessUnitCase> {};
+
+// Every picture's time lies as far after the first picture's as its RTP time does, and
+// a unit that comes with a picture gets that picture's time: a unit that is no picture
+// never moves the clock on. Steps vary, so a clock that counts frames instead fails too.
+TEST_P(PictureTimes, FollowTheirRtpTimes) {
+    const AccessUnitCase& k = GetParam();
+    const uint32_t steps[] = {3600, 3000, 4200, 3600, 3600, 1800, 5400, 3600, 3600, 3600};
+    const size_t kPictures = 10, kKeyEvery = 5;
+    Collector c(k.media);
+    std::vector<uint32_t> picture_rtp;
+    uint32_t rtp = 0xFFFF0000u;  // runs across the 32-bit wrap
+    uint16_t seq = 0;
+    for (size_t i = 0; i < kPictures; ++i) {
+        const bool key = i % kKeyEvery == 0;
+        for (const Bytes& unit : k.before_each) c.feed(make_rtp(hdr(seq++, rtp, false), unit));
+        if (key)
+            for (const Bytes& unit : k.before_key) c.feed(make_rtp(hdr(seq++, rtp, false), unit));
+        c.feed(make_rtp(hdr(seq++, rtp, true), i == 0 ? k.first_key : key ? k.key : k.other));
+        picture_rtp.push_back(rtp);
+        rtp += steps[i];
+    }
+    std::vector<const vs_test::Frame*> pictures;
+    for (const auto& f : c.frames) {
+        if (f.type == RTSP_FRAME_VIDEO || f.type == RTSP_FRAME_VIDEO_KEY) pictures.push_back(&f);
+    }
+    ASSERT_EQ(kPictures, pictures.size());
+    for (size_t i = 0; i < kPictures; ++i) {
+        SCOPED_TRACE("picture " + std::to_string(i));
+        EXPECT_EQ(i % kKeyEvery == 0 ? RTSP_FRAME_VIDEO_KEY : RTSP_FRAME_VIDEO, pictures[i]->type);
+        EXPECT_NEAR((picture_rtp[i] - picture_rtp[0]) / 90000.0, pictures[i]->time - pictures[0]->time, 1e-3);
+    }
+    // Parameter sets (and H.265 SEI) are delivered with the time of their picture.
+    for (size_t f = 0, picture = 0; f < c.frames.size(); ++f) {
+        if (&c.frames[f] == pictures[picture]) {
+            ++picture;
+            continue;
+        }
+        EXPECT_NEAR(pictures[picture]->time, c.frames[f].time, 1e-3) << "frame " << f << " type " << c.frames[f].type;
+    }
+}
+
+const Bytes kH264Aud = {0x09, 0xF0}, kH264Sei = {0x06, 0x05, 0x10}, kH264Sps = {0x67, 0x4d, 0x00},
+            kH264Pps = {0x68, 0xee}, kH264Idr = {0x65, 0x88, 0x80}, kH264P = {0x41, 0x9a, 0x80};
+const Bytes kH265Aud = {0x46, 0x01, 0x50}, kH265Sei = {0x4e, 0x01, 0x05}, kH265Vps = {0x40, 0x01, 0x0c},
+            kH265Sps = {0x42, 0x01, 0x01}, kH265Pps = {0x44, 0x01, 0xc1}, kH265Idr = {0x26, 0x01, 0xAF},
+            kH265Cra = {0x2A, 0x01, 0xAF}, kH265Trail = {0x02, 0x01, 0xD0};
+
+INSTANTIATE_TEST_SUITE_P(
+    Units, PictureTimes,
+    testing::Values(
+        AccessUnitCase{"h264_plain", MEDIA_TYPE_H264, {}, {}, kH264Idr, kH264Idr, kH264P},
+        AccessUnitCase{"h264_delimiters", MEDIA_TYPE_H264, {kH264Aud}, {}, kH264Idr, kH264Idr, kH264P},
+        AccessUnitCase{"h264_sets_before_keys", MEDIA_TYPE_H264, {}, {kH264Sps, kH264Pps}, kH264Idr, kH264Idr, kH264P},
+        AccessUnitCase{"h264_delimiters_sei_sets", MEDIA_TYPE_H264, {kH264Aud, kH264Sei}, {kH264Sps, kH264Pps},
+                       kH264Idr, kH264Idr, kH264P},
+        AccessUnitCase{"h265_plain_cra", MEDIA_TYPE_H265, {}, {}, kH265Idr, kH265Cra, kH265Trail},
+        AccessUnitCase{"h265_delimiters", MEDIA_TYPE_H265, {kH265Aud}, {}, kH265Idr, kH265Cra, kH265Trail},
+        AccessUnitCase{"h265_sets_before_cra", MEDIA_TYPE_H265, {}, {kH265Vps, kH265Sps, kH265Pps, kH265Sei},
+                       kH265Idr, kH265Cra, kH265Trail},
+        AccessUnitCase{"h265_sets_before_idr", MEDIA_TYPE_H265, {kH265Aud}, {kH265Vps, kH265Sps, kH265Pps},
+                       kH265Idr, kH265Idr, kH265Trail}),
+    [](const testing::TestParamInfo<AccessUnitCase>& i) { return std::string(i.param.name); });
+
+// A camera that stamps several pictures with one RTP time still sees them a frame
+// interval apart (the measured rate, 25 until measured), each once: the delimiter
+// before each picture takes no interval of its own.
+TEST(FrameBuild, PicturesOfOneRtpTimeStepByOneFrameInterval) {
+    Collector c(MEDIA_TYPE_H264);
+    uint16_t seq = 0;
+    for (int i = 0; i < 4; ++i) {
+        c.feed(make_rtp(hdr(seq++, 9000, false), kH264Aud));
+        c.feed(make_rtp(hdr(seq++, 9000, true), i == 0 ? kH264Idr : kH264P));
+    }
+    ASSERT_EQ(4u, c.frames.size());
+    for (size_t i = 1; i < c.frames.size(); ++i) EXPECT_NEAR(0.04, c.frames[i].time - c.frames[i - 1].time, 1e-6) << i;
+}
+
+// Every H.265 random access picture (BLA, IDR, CRA) is a key frame; the reserved
+// types after them and every other picture are not.
+TEST(FrameBuildH265, RandomAccessPicturesAreKeyFrames) {
+    for (int nal_type = 0; nal_type <= 31; ++nal_type) {
+        SCOPED_TRACE("NAL unit type " + std::to_string(nal_type));
+        Collector c(MEDIA_TYPE_H265);
+        c.feed(make_rtp(hdr(1, 0, true), {static_cast<uint8_t>(nal_type << 1), 0x01, 0xAF}));
+        ASSERT_EQ(1u, c.frames.size());
+        EXPECT_EQ(nal_type >= 16 && nal_type <= 21 ? RTSP_FRAME_VIDEO_KEY : RTSP_FRAME_VIDEO, c.frames[0].type);
+    }
+}
+
 TEST(FrameBuild, BufferGrowsForLargeFramesAndShrinksBack) {
     Collector c(MEDIA_TYPE_H264, 1920);
     EXPECT_EQ(0x40000, frame_build_buffer_size(c.builder()));

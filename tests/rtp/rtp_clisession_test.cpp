@@ -138,7 +138,7 @@ TEST_F(RtpTrack, UdpFramesComeOnlyFromTheServer) {
     uint32_t foreign = 0;
     int frames = 0;
     on_thread([&] {
-        foreign = t->foreign_datagrams;
+        foreign = t->source.dropped;
         frames = vs_rtp_clisession_frames(t);
     });
     EXPECT_EQ(1u, foreign);
@@ -166,6 +166,61 @@ TEST_F(RtpTrack, UdpFramesComeOnlyFromTheServer) {
     EXPECT_EQ(-1, recv(stranger, rr, sizeof rr, MSG_DONTWAIT));
     close(server);
     close(stranger);
+}
+
+int local_port(int s) {
+    sockaddr_in a{};
+    socklen_t len = sizeof a;
+    getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    return ntohs(a.sin_port);
+}
+
+// Once the SETUP reply has named the server's ports and the stream's SSRC, another
+// sender on the server's own host and another stream from the server's port are
+// dropped, and only the server's report port gets an answer.
+TEST_F(RtpTrack, UdpFramesComeOnlyFromTheNamedPortsAndStream) {
+    vs_rtp_clisession_t* t = make(0);
+    ASSERT_NE(nullptr, t);
+    const int server_rtp = udp_socket("127.0.0.1"), server_rtcp = udp_socket("127.0.0.1");
+    const int neighbour = udp_socket("127.0.0.1");
+    ASSERT_GE(server_rtp, 0);
+    ASSERT_GE(server_rtcp, 0);
+    ASSERT_GE(neighbour, 0);
+    const rtsp_transport_source_t named = {local_port(server_rtp), local_port(server_rtcp), 1, 0xCAFE0001};
+    on_thread([&] { vs_rtp_clisession_set_source(t, &named); });
+    vs_test::RtpHeader stale = hdr(2);
+    stale.ssrc = 0x0BADF00D;
+    send_to(neighbour, t->rtp_port, vs_test::make_rtp(hdr(1), {0x41, 0x01}));
+    send_to(server_rtp, t->rtp_port, vs_test::make_rtp(stale, {0x41, 0x02}));
+    send_to(server_rtcp, t->rtp_port, vs_test::make_rtp(hdr(3), {0x41, 0x03}));
+    send_to(server_rtp, t->rtp_port, vs_test::make_rtp(hdr(4), {0x41, 0x04}));
+    send_to(server_rtp, t->rtp_port, vs_test::make_rtp(hdr(5), {0x41, 0x05}));
+    ASSERT_TRUE(sink_.wait_for(2));
+    {
+        std::lock_guard<std::mutex> lock(sink_.m);
+        ASSERT_EQ(2u, sink_.frames.size());
+        EXPECT_EQ(Bytes({0, 0, 0, 1, 0x41, 0x04}), sink_.frames[0]);
+        EXPECT_EQ(Bytes({0, 0, 0, 1, 0x41, 0x05}), sink_.frames[1]);
+    }
+
+    Bytes sr = {0x80, 200, 0, 6, 0xCA, 0xFE, 0x00, 0x01, 0xE1, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF,
+                0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3};
+    Bytes stale_sr = sr;
+    stale_sr[4] = 0x0B;
+    send_to(neighbour, t->rtcp_port, sr);
+    send_to(server_rtp, t->rtcp_port, sr);
+    send_to(server_rtcp, t->rtcp_port, stale_sr);
+    send_to(server_rtcp, t->rtcp_port, sr);
+    uint8_t rr[200];
+    ASSERT_EQ(52, recv(server_rtcp, rr, sizeof rr, 0));
+    EXPECT_EQ(0xCAFE0001u, get32(rr + 8));
+    EXPECT_EQ(-1, recv(server_rtcp, rr, sizeof rr, MSG_DONTWAIT));
+    EXPECT_EQ(-1, recv(server_rtp, rr, sizeof rr, MSG_DONTWAIT));
+    EXPECT_EQ(-1, recv(neighbour, rr, sizeof rr, MSG_DONTWAIT));
+    uint32_t dropped = 0;
+    on_thread([&] { dropped = t->source.dropped; });
+    EXPECT_EQ(6u, dropped);
+    for (int s : {server_rtp, server_rtcp, neighbour}) close(s);
 }
 
 // A datagram larger than a packet holds is dropped whole, never taken cut

@@ -22,6 +22,9 @@ struct ClientProbe {
     std::condition_variable changed;
     std::vector<int> types;
     std::vector<int> lengths;
+    // The bytes of every picture (types 20 and 21), when keep_pictures is set before the open.
+    bool keep_pictures = false;
+    std::vector<std::vector<uint8_t>> pictures;
     std::vector<std::string> alarms;
     std::string sdp;
     std::atomic<int> error{0};
@@ -41,6 +44,8 @@ struct ClientProbe {
             std::lock_guard<std::mutex> g(p->lock);
             p->types.push_back(type);
             p->lengths.push_back(length);
+            if (p->keep_pictures && (type == RTSP_FRAME_VIDEO || type == RTSP_FRAME_VIDEO_KEY))
+                p->pictures.emplace_back(data, data + length);
             if (type == RTSP_FRAME_SDP)
                 p->sdp.assign((const char *)data, (size_t)length);
             if (type == RTSP_FRAME_ALARM_TEXT)
@@ -69,6 +74,11 @@ struct ClientProbe {
         for (int t : types)
             n += t == type;
         return n;
+    }
+    std::vector<std::vector<uint8_t>> kept_pictures()
+    {
+        std::lock_guard<std::mutex> g(lock);
+        return pictures;
     }
     std::vector<int> seen_types()
     {

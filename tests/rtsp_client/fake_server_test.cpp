@@ -2,10 +2,12 @@
 // state rules of play and pause, authentication sequences, replies and frames cut
 // into pieces, odd Session time-outs, server-sent requests, and every way the
 // peer can fail.
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -167,6 +169,138 @@ TEST_F(FakeServerTest, UdpTransportOffersAnEvenPortPair)
     EXPECT_EQ(rtp + 1, rtcp);
     close_and_check(s, probe);
 }
+
+// ---- RTP over UDP from the scripted server ---------------------------------------------
+
+int udp_bound(const char *address)
+{
+    int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    inet_pton(AF_INET, address, &a.sin_addr);
+    if (s >= 0 && bind(s, (sockaddr *)&a, sizeof a) != 0) {
+        close(s);
+        return -1;
+    }
+    return s;
+}
+
+int bound_port(int s)
+{
+    sockaddr_in a{};
+    socklen_t len = sizeof a;
+    getsockname(s, (sockaddr *)&a, &len);
+    return ntohs(a.sin_port);
+}
+
+// Senders of the scripted stream: the server's RTP port, another port of the server's
+// host, another host.
+enum class From { kServer, kNeighbour, kStranger };
+
+struct Intruder {
+    From from;
+    bool stream_ssrc;  // the stream's SSRC, else one of a stream the server sends elsewhere
+};
+
+struct UdpSenderCase {
+    const char *name;
+    bool names_ports, names_ssrc;  // what the SETUP reply's Transport names
+    std::vector<Intruder> before;  // ahead of the stream
+    std::vector<Intruder> between; // after its key picture
+};
+
+std::ostream &operator<<(std::ostream &os, const UdpSenderCase &c) { return os << c.name; }
+
+class FakeServerUdpSenders : public FakeServerTest, public ::testing::WithParamInterface<UdpSenderCase> {};
+
+// Datagrams of other senders around a UDP stream: the stream alone is delivered, each
+// of its frames once, in order. A stream the server still sends to a port a session
+// before us had comes from the server's own port, with another SSRC.
+TEST_P(FakeServerUdpSenders, OnlyTheStreamIsDelivered)
+{
+    const UdpSenderCase &c = GetParam();
+    constexpr uint32_t kStream = 0xCAFE0001, kStale = 0x0BADF00D;
+    const int server_rtp = udp_bound("127.0.0.1"), server_rtcp = udp_bound("127.0.0.1");
+    const int neighbour = udp_bound("127.0.0.1"), stranger = udp_bound("127.0.0.2");
+    ASSERT_GE(std::min({server_rtp, server_rtcp, neighbour, stranger}), 0);
+    std::atomic<int> client_port{0};
+    auto send = [&](int from, uint16_t seq, uint32_t ts, bool marker, const std::string &unit, uint32_t ssrc) {
+        const std::string rtp = fake_rtp(seq, ts, marker, 96, unit, ssrc);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        to.sin_port = htons((uint16_t)client_port.load());
+        sendto(from, rtp.data(), rtp.size(), 0, (sockaddr *)&to, sizeof to);
+    };
+    auto intrude = [&](const std::vector<Intruder> &intruders, uint16_t &seq) {
+        for (const Intruder &i : intruders) {
+            int from = i.from == From::kServer ? server_rtp : i.from == From::kNeighbour ? neighbour : stranger;
+            send(from, seq, 90000u + seq, true, fake_h264_slice(555), i.stream_ssrc ? kStream : kStale);
+            seq++;
+        }
+    };
+    FakeRtspServer srv([&](FakeRtspServer &peer, const RtspRequest &req) {
+        if (req.method == "SETUP") {
+            int port = 0;
+            sscanf(req.header("Transport").c_str(), "RTP/AVP;unicast;client_port=%d", &port);
+            client_port = port;
+            char named[96] = "";
+            if (c.names_ports)
+                snprintf(named, sizeof named, ";server_port=%d-%d", bound_port(server_rtp), bound_port(server_rtcp));
+            if (c.names_ssrc)
+                snprintf(named + strlen(named), sizeof named - strlen(named), ";ssrc=%08X", kStream);
+            peer.reply(req, 200, "Session: 1234ABCD\r\nTransport: " + req.header("Transport") + named + "\r\n");
+            return;
+        }
+        fake_camera_reply(peer, req);
+        if (req.method != "PLAY")
+            return;
+        uint16_t seq = 100;
+        intrude(c.before, seq);
+        send(server_rtp, 1, 3600, false, fake_h264_sps(), kStream);
+        send(server_rtp, 2, 3600, false, fake_h264_pps(), kStream);
+        send(server_rtp, 3, 3600, true, fake_h264_idr(400), kStream);
+        intrude(c.between, seq);
+        for (uint16_t i = 0; i < 3; i++)
+            send(server_rtp, (uint16_t)(4 + i), 7200u + 3600u * i, true, fake_h264_slice(200 + i), kStream);
+    });
+    ClientProbe probe;
+    VRTSPCliSession *s = open(srv, probe, 0);
+    rtsp_client_play_session(s, 0, 0);
+    ASSERT_TRUE(probe.wait([&] {
+        std::lock_guard<std::mutex> g(probe.lock);
+        return (!probe.lengths.empty() && probe.lengths.back() == 4 + 202) || probe.except_calls > 0;
+    }));
+    EXPECT_EQ(0, probe.except_calls.load());
+    EXPECT_EQ((std::vector<int>{RTSP_FRAME_SDP, RTSP_FRAME_H264_SPS, RTSP_FRAME_H264_PPS, RTSP_FRAME_VIDEO_KEY,
+                                RTSP_FRAME_VIDEO, RTSP_FRAME_VIDEO, RTSP_FRAME_VIDEO}),
+              probe.seen_types());
+    {
+        std::lock_guard<std::mutex> g(probe.lock);
+        const std::vector<int> media(probe.lengths.begin() + 1, probe.lengths.end());
+        EXPECT_EQ((std::vector<int>{12, 8, 404, 204, 205, 206}), media);
+    }
+    close_and_check(s, probe);
+    for (int fd : {server_rtp, server_rtcp, neighbour, stranger})
+        close(fd);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Transports, FakeServerUdpSenders,
+    ::testing::Values(
+        UdpSenderCase{"ports_and_ssrc_named",
+                      true,
+                      true,
+                      {{From::kServer, false}, {From::kNeighbour, true}, {From::kStranger, true}},
+                      {{From::kServer, false}, {From::kNeighbour, true}}},
+        UdpSenderCase{"ports_named",
+                      true,
+                      false,
+                      {{From::kNeighbour, true}, {From::kStranger, true}},
+                      {{From::kServer, false}, {From::kNeighbour, true}}},
+        UdpSenderCase{"ssrc_named", false, true, {{From::kServer, false}, {From::kStranger, true}}, {{From::kServer, false}}},
+        UdpSenderCase{"nothing_named", false, false, {{From::kStranger, true}}, {{From::kServer, false}}}),
+    [](const ::testing::TestParamInfo<UdpSenderCase> &i) { return std::string(i.param.name); });
 
 // PLAY and PAUSE asked for while the other is still on its way are carried out
 // once it is answered, with the range of the last play call.

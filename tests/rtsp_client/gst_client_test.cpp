@@ -1,6 +1,9 @@
 // Sessions against GStreamer's RTSP server: every codec and transport the
 // cameras use, with and without authentication; the order of what is delivered,
 // keep-alives, and the errors when the server stops sending or dies.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +13,9 @@
 
 #include "client_probe.h"
 #include "gst_rtsp_server.h"
+#include "media_tools.h"
+#include "rtp_test_util.h"
+#include "tools.h"
 
 using namespace vs_test;
 
@@ -152,6 +158,118 @@ TEST_F(RtspClientTest, GstSixteenUdpSessionsAllPlay)
     EXPECT_EQ((size_t)kSessions, ports.size());
     for (int i = 0; i < kSessions; i++)
         close_and_check(sessions[(size_t)i], *probes[(size_t)i], 0);
+}
+
+// The slice units of each picture of an H.264 stream in start-code form; parameter
+// sets, SEI and delimiters left out.
+std::vector<Bytes> picture_slices(const std::vector<Bytes> &frames)
+{
+    std::vector<Bytes> out;
+    for (const Bytes &frame : frames) {
+        Bytes slices;
+        for (const Bytes &unit : split_annexb(frame)) {
+            int type = unit.empty() ? 0 : unit[0] & 0x1F;
+            if (type >= 1 && type <= 5)
+                slices.insert(slices.end(), unit.begin(), unit.end());
+        }
+        out.push_back(slices);
+    }
+    return out;
+}
+
+// The pictures of an MP4 clip's H.264 track as they were encoded: one slice each.
+std::vector<Bytes> clip_pictures(const ScratchDir &dir, const std::string &clip)
+{
+    const std::string annexb = dir.file("clip.264");
+    run_command(vs::test::ffmpeg_command("-i " + clip, "-c:v copy -bsf:v h264_mp4toannexb -f h264 " + annexb));
+    std::vector<Bytes> pictures;
+    for (const Bytes &unit : split_annexb(read_file(annexb))) {
+        int type = unit.empty() ? 0 : unit[0] & 0x1F;
+        if (type >= 1 && type <= 5)
+            pictures.push_back(unit);
+    }
+    return pictures;
+}
+
+int udp_socket_on_loopback()
+{
+    int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (s >= 0 && bind(s, (sockaddr *)&a, sizeof a) != 0) {
+        close(s);
+        return -1;
+    }
+    return s;
+}
+
+void send_datagram(int s, int port, const Bytes &b)
+{
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons((uint16_t)port);
+    sendto(s, b.data(), b.size(), 0, (sockaddr *)&a, sizeof a);
+}
+
+// A second sender on the server's own host aims pictures and reports at the client's
+// ports while a real stream plays over UDP: one stream of its own, and one that borrows
+// the real stream's SSRC. Every picture delivered is the clip's, each once, in order.
+TEST_F(RtspClientTest, GstUdpStreamTakesNothingFromASecondSender)
+{
+    constexpr int kPictures = 100;  // 4 s at 25 fps
+    ScratchDir dir;
+    const std::string clip = dir.file("clip.mp4");
+    run_command(vs::test::ffmpeg_command("-f lavfi -i testsrc2=size=320x240:rate=25",
+                                         "-frames:v " + std::to_string(kPictures) +
+                                             " -c:v libx264 -bf 0 -g 25 -pix_fmt yuv420p " + clip));
+    const std::vector<Bytes> source = clip_pictures(dir, clip);
+    ASSERT_EQ((size_t)kPictures, source.size());
+    GstRtspServer::Options o;
+    o.clips = {{"/rec/clip.mp4", clip}};
+    GstRtspServer server(o);
+    REQUIRE_GST_SERVER(server);
+    ClientProbe probe;
+    probe.keep_pictures = true;
+    VRTSPCliSession *s = create(probe);
+    ASSERT_EQ(0, rtsp_client_open_session(s, server.url("/rec/clip.mp4").c_str(), nullptr, nullptr, 0));
+    ASSERT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_READY));
+    const int rtp_port = s->tracks[0]->rtp_port, rtcp_port = s->tracks[0]->rtcp_port;
+    const uint32_t stream_ssrc = s->tracks[0]->source.ssrc;
+    ASSERT_NE(0, s->tracks[0]->source.ssrc_known);  // GStreamer names it in its SETUP reply
+
+    // Pictures of its own and of the stream's SSRC, and sender reports, every 5 ms: from
+    // before the play until every picture of the clip has come.
+    const int sender = udp_socket_on_loopback();
+    ASSERT_GE(sender, 0);
+    std::atomic<bool> stop{false};
+    std::thread second([&] {
+        RtpHeader h;
+        h.marker = true;
+        for (uint16_t seq = 0; !stop; seq++, usleep(5000)) {
+            h.seq = seq;
+            h.timestamp = 3600u * seq;
+            h.ssrc = seq % 2 ? stream_ssrc : 0x0BADF00Du;
+            send_datagram(sender, rtp_port, make_rtp(h, {(uint8_t)(seq % 10 ? 0x41 : 0x65), 0x88, 0x80, 0x10}));
+            Bytes sr = {0x80, 200, 0, 6, (uint8_t)(h.ssrc >> 24), (uint8_t)(h.ssrc >> 16), (uint8_t)(h.ssrc >> 8),
+                        (uint8_t)h.ssrc};
+            sr.resize(28, 0);
+            send_datagram(sender, rtcp_port, sr);
+        }
+    });
+    usleep(100000);  // a burst before the stream starts
+    ASSERT_EQ(0, rtsp_client_play_session(s, 0, 0));
+    bool all = probe.wait([&] { return probe.kept_pictures().size() >= (size_t)kPictures; });
+    stop = true;
+    second.join();
+    close(sender);
+    EXPECT_TRUE(all) << probe.kept_pictures().size() << " pictures, error " << probe.error;
+    const std::vector<Bytes> got = picture_slices(probe.kept_pictures());
+    EXPECT_EQ(source.size(), got.size());
+    for (size_t i = 0; i < std::min(source.size(), got.size()); i++)
+        EXPECT_EQ(source[i], got[i]) << "picture " << i;
+    close_and_check(s, probe);
 }
 
 TEST_F(RtspClientTest, GstWrongPasswordIsAnAuthenticationError)

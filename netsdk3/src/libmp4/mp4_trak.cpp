@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "bit_stream.h"
+#include "media_types.h"
 #include "mp4_common.h"
 #include "mp4_write.h"
 
@@ -80,7 +81,7 @@ bool CMP4Trak::IsKeyFrame(const uint8_t *f, uint32_t length) const {
     while (pos < length) {
         if (hevc) {
             int type = (f[pos] >> 1) & 0x3F;
-            if ((type >= 16 && type <= 23) || (type >= 32 && type <= 34)) return true;
+            if (h265_nal_is_random_access(type) || (type >= 32 && type <= 34)) return true;
             if (type < 32) return false;
         } else {
             int type = f[pos] & 0x1F;

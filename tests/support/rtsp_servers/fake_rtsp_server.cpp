@@ -266,7 +266,8 @@ std::string fake_interleaved(int channel, const std::string &data)
     return out + data;
 }
 
-std::string fake_rtp(uint16_t seq, uint32_t timestamp, bool marker, int payload_type, const std::string &payload)
+std::string fake_rtp(uint16_t seq, uint32_t timestamp, bool marker, int payload_type, const std::string &payload,
+                     uint32_t ssrc)
 {
     std::string h(12, '\0');
     h[0] = (char)0x80;
@@ -275,10 +276,8 @@ std::string fake_rtp(uint16_t seq, uint32_t timestamp, bool marker, int payload_
     h[3] = (char)seq;
     for (int i = 0; i < 4; i++)
         h[4 + i] = (char)(timestamp >> (24 - 8 * i));
-    h[8] = 0x12;
-    h[9] = 0x34;
-    h[10] = 0x56;
-    h[11] = 0x78;
+    for (int i = 0; i < 4; i++)
+        h[8 + i] = (char)(ssrc >> (24 - 8 * i));
     return h + payload;
 }
 

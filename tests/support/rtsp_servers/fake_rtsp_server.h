@@ -105,7 +105,9 @@ void fake_camera_reply(FakeRtspServer &server, const RtspRequest &req, const std
 // ---- Media --------------------------------------------------------------------------
 
 std::string fake_interleaved(int channel, const std::string &data);
-std::string fake_rtp(uint16_t seq, uint32_t timestamp, bool marker, int payload_type, const std::string &payload);
+constexpr uint32_t kFakeRtpSsrc = 0x12345678;
+std::string fake_rtp(uint16_t seq, uint32_t timestamp, bool marker, int payload_type, const std::string &payload,
+                     uint32_t ssrc = kFakeRtpSsrc);
 // H.264 NAL units of the description's parameter sets, and an IDR slice of size bytes.
 std::string fake_h264_sps();
 std::string fake_h264_pps();

@@ -33,6 +33,12 @@ MOUNTS = {
     "/h264_pcmu": VIDEO + " ! x264enc tune=zerolatency ! rtph264pay name=pay0 pt=96 "
                  "audiotestsrc is-live=true ! audio/x-raw,rate=8000,channels=1 ! mulawenc ! rtppcmupay name=pay1",
     "/h265": VIDEO + " ! x265enc tune=zerolatency speed-preset=ultrafast ! rtph265pay name=pay0 pt=96",
+    # Open GOPs at 50 fps, 8-bit 4:2:0 as cameras send: after the first IDR every key frame
+    # is a CRA picture, once a second, each behind its VPS, SPS and PPS.
+    "/h265_cra": VIDEO.replace("video/x-raw,", "video/x-raw,format=I420,").replace("framerate=25/1", "framerate=50/1")
+                 + " ! x265enc tune=zerolatency "
+                 "speed-preset=ultrafast key-int-max=50 option-string=open-gop=1:scenecut=0"
+                 " ! rtph265pay name=pay0 pt=96 config-interval=-1",
     "/mjpeg": VIDEO.replace("video/x-raw,", "video/x-raw,format=I420,") + " ! jpegenc ! rtpjpegpay name=pay0 pt=26",
     "/h264_aac": VIDEO + " ! x264enc tune=zerolatency ! rtph264pay name=pay0 pt=96 "
                 "audiotestsrc is-live=true ! audio/x-raw,rate=16000,channels=1 ! avenc_aac ! rtpmp4gpay name=pay1 pt=97",
@@ -140,6 +146,16 @@ def clip_launch(path, audio):
             " ! rtph264pay name=pay0 pt=96 demux.audio_0 ! queue ! rtppcmapay name=pay1" % location)
 
 
+def few_threads(launch):
+    """A camera's encoder has a thread or two, not one per core of a machine that runs
+    many servers and tests at once."""
+    x265 = "pools=2:frame-threads=1"
+    launch = launch.replace("x264enc", "x264enc threads=2")
+    if "option-string=" in launch:
+        return launch.replace("option-string=", "option-string=%s:" % x265)
+    return launch.replace("x265enc", "x265enc option-string=%s" % x265)
+
+
 def main():
     mode, session_timeout, address, port, clips, key_interval, main_size, request_log, udp_only = parse_args(sys.argv)
     Gst.init(None)
@@ -150,11 +166,7 @@ def main():
     # once, and they wait a second for the retry.
     server.set_backlog(128)
     mounts = server.get_mount_points()
-    # A camera's encoder has a thread or two, not one per core of a machine that runs
-    # many servers and tests at once.
-    launches = {mount: launch.replace("x264enc", "x264enc threads=2")
-                .replace("x265enc", "x265enc option-string=pools=2:frame-threads=1")
-                for mount, launch in MOUNTS.items()}
+    launches = {mount: few_threads(launch) for mount, launch in MOUNTS.items()}
     if key_interval > 0:
         # A camera's key frames come every second or two, not x264's default 250 frames.
         for mount in ("/stream1", "/stream2"):
