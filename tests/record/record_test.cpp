@@ -7,7 +7,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -366,6 +368,41 @@ TEST_F(Recorder, StopBeforeTheStreamIsReadyLeavesAnExistingFileAlone) {
     ASSERT_NE(h, nullptr);
     stop(h);
     EXPECT_EQ(read_file(file).size(), strlen("an earlier recording"));
+}
+
+// A stream that never gives what a file needs (its size, a codec the file can hold, its
+// parameter sets) reports no data after the run of empty reads, as an empty ring does,
+// and leaves no file. The run is counted in ticks, so the wait allows for a slow machine.
+TEST_F(Recorder, AStreamThatNeverDescribesItselfReportsNoData) {
+    struct Row {
+        const char *name;
+        std::function<void(shm_buf_t *)> describe;
+    };
+    const Row rows[] = {
+        {"never described", [](shm_buf_t *) {}},
+        {"MJPEG", [](shm_buf_t *v) { shm_buf_set_video_info(v, MEDIA_TYPE_MJPEG, 0, 25, 320, 240); }},
+    };
+    const uint8_t jpeg[] = {0xFF, 0xD8, 0xFF, 0xD9};
+    std::vector<std::unique_ptr<Rings>> rings;
+    std::vector<std::unique_ptr<Codes>> codes;
+    std::vector<tRecordMng *> recordings;
+    for (const Row &row : rows) {
+        rings.push_back(std::make_unique<Rings>());
+        codes.push_back(std::make_unique<Codes>());
+        row.describe(rings.back()->video);
+        shm_buf_write(rings.back()->video, jpeg, sizeof jpeg, SHM_FRAME_VIDEO_KEY, 1.0);
+        tRecordCallback cb = {Codes::on, codes.back().get()};
+        recordings.push_back(vs_start_record_mp4(dir.file(std::string(row.name) + ".mp4").c_str(), rings.back()->video,
+                                                 nullptr, &cb));
+        ASSERT_NE(recordings.back(), nullptr) << row.name;
+    }
+    for (size_t i = 0; i < recordings.size(); i++) {
+        SCOPED_TRACE(rows[i].name);
+        EXPECT_TRUE(wait_until([&] { return !codes[i]->get().empty(); }, std::chrono::seconds(30) + vs::test::kEventLimit));
+        EXPECT_EQ(codes[i]->get(), std::vector<int>{RECORD_EVENT_NO_DATA});
+        EXPECT_NE(access(dir.file(std::string(rows[i].name) + ".mp4").c_str(), F_OK), 0) << "a file was made";
+    }
+    for (tRecordMng *h : recordings) stop(h);
 }
 
 // An empty frame from the device is nothing to record, not a write failure.

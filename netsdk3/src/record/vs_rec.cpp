@@ -312,6 +312,15 @@ static void vs_rec_report_loss(tRecordMng *h, int keySerial) {
     vs_rec_report(h, RECORD_EVENT_PICTURES_LOST);
 }
 
+// Counts one read that found nothing to record; true once the run of them is long enough
+// to report, which starts the count again.
+static bool vs_rec_count_empty_read(tRecordMng *h) {
+    if (++h->empty_reads <= kMaxEmptyReads) return false;
+    h->empty_reads = 0;
+    vs_rec_report(h, RECORD_EVENT_NO_DATA);
+    return true;
+}
+
 static void vs_rec_on_video_frame(tRecordMng *h) {
     const RingRead &r = h->read;
     if (r.result == 0 && h->lost_from > 0) {  // the serials between were overwritten unread
@@ -323,11 +332,7 @@ static void vs_rec_on_video_frame(tRecordMng *h) {
         vs_rec_end(h, RECORD_EVENT_DISK_FULL);
         return;
     }
-    if (++h->empty_reads > kMaxEmptyReads) {
-        h->empty_reads = 0;
-        vs_rec_report(h, RECORD_EVENT_NO_DATA);
-        return;
-    }
+    if (vs_rec_count_empty_read(h)) return;
     if (r.result == 0 && r.type == SHM_FRAME_AUDIO) {  // a device text frame
         if (h->vpos != SHM_POS_NEWEST_GOP) h->vpos = r.serial + 1;
         return;
@@ -480,7 +485,16 @@ static void vs_rec_wake(void *user) {
 
 // The timers catch what a notice could not bring (a stream described after its frames,
 // a ring the writer held during a drain) and count the reads that find nothing.
-static void vs_rec_video_tick(void *user) { vs_rec_drain_video(static_cast<tRecordMng *>(user)); }
+// A stream that never describes its size, codec and parameter sets opens no file: its
+// ticks count as empty reads too, or such a recording would stay silent for good.
+static void vs_rec_video_tick(void *user) {
+    tRecordMng *h = static_cast<tRecordMng *>(user);
+    if (!h->closed && vs_rec_open_mp4(h) < 0) {
+        vs_rec_count_empty_read(h);
+        return;
+    }
+    vs_rec_drain_video(h);
+}
 static void vs_rec_audio_tick(void *user) { vs_rec_drain_audio(static_cast<tRecordMng *>(user)); }
 
 // On the recording's thread, so that no tick or wake-up meets a handle still being set up.
