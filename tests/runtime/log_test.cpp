@@ -20,6 +20,7 @@
 
 #include "debug_log.h"
 #include "event_limit.h"
+#include "scoped_env.h"
 #include "temp_dir.h"
 #include "viewer_scope.h"
 #include "vs_debug_viewer.h"
@@ -52,17 +53,15 @@ int viewer_queue_length() {
 
 struct LogTest : ::testing::Test {
     TempDir runtime{"vs-log-runtime"};
+    vs::test::ScopedEnv env;
     std::unique_ptr<vs::test::ViewerScope> viewers;
     void SetUp() override {
         ASSERT_FALSE(runtime.path().empty());
-        setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+        env.set("XDG_RUNTIME_DIR", runtime.path());
         // The runtime folder is the test's own: a short scope keeps the socket paths short.
         viewers = std::make_unique<vs::test::ViewerScope>("vs-test/");
     }
-    void TearDown() override {
-        viewers.reset();
-        unsetenv("XDG_RUNTIME_DIR");
-    }
+    void TearDown() override { viewers.reset(); }
     int open_viewer(const char *name) {
         int fd = viewers->open(name);
         EXPECT_GE(fd, 0);

@@ -20,9 +20,11 @@
 #include "debug_log.h"
 #include "netns.h"
 #include "other_user.h"
+#include "scoped_env.h"
 #include "temp_dir.h"
 #include "viewer_scope.h"
 #include "vs_debug_viewer.h"
+#include "vs_private_dir.h"
 
 namespace {
 
@@ -87,30 +89,6 @@ int Intruder(int from_test, int to_test) {
     }
 }
 
-// The environment the program's user runs in; each value restored afterwards.
-class Environment {
-public:
-    ~Environment() {
-        for (const auto &saved : saved_) {
-            if (saved.second.first)
-                setenv(saved.first.c_str(), saved.second.second.c_str(), 1);
-            else
-                unsetenv(saved.first.c_str());
-        }
-    }
-    void set(const std::string &name, const char *value) {
-        const char *old = getenv(name.c_str());
-        saved_.push_back({name, {old != nullptr, old ? old : ""}});
-        if (value != nullptr)
-            setenv(name.c_str(), value, 1);
-        else
-            unsetenv(name.c_str());
-    }
-
-private:
-    std::vector<std::pair<std::string, std::pair<bool, std::string>>> saved_;
-};
-
 struct Folders {
     std::string own;     // a runtime folder of the user's own (0700)
     std::string shared;  // a folder everyone may write, as /tmp
@@ -121,41 +99,36 @@ struct Case {
     const char *name;
     // Sets the user's environment; returns the runtime folder the second user made and
     // binds in ("" for none).
-    std::function<std::string(const Folders &, Environment &)> prepare;
-    // The folder that holds the user's viewer endpoints.
-    std::function<std::string(const Folders &)> viewerFolder;
+    std::function<std::string(const Folders &, vs::test::ScopedEnv &)> prepare;
+    // Where the user's viewer endpoints are to lie: in the user's own runtime folder, or
+    // (never in the one the second user made) in the fallback under the home folder.
+    bool ownRuntime;
 };
-
-std::string FallbackRuntime(const Folders &f) {
-    char host[256] = {};
-    gethostname(host, sizeof host - 1);
-    return f.home + "/.cache/vexseachtool/runtime-" + host;
-}
 
 TEST(LogViewerAccessTest, ASecondUserCatchesNoLine) {
     VS_REQUIRE_OTHER_USER();
     VS_REQUIRE_NETNS();
     const std::vector<Case> cases = {
         {"own runtime folder",
-         [](const Folders &f, Environment &env) {
+         [](const Folders &f, vs::test::ScopedEnv &env) {
              env.set("XDG_RUNTIME_DIR", f.own.c_str());
              return std::string();
          },
-         [](const Folders &f) { return f.own; }},
+         true},
         {"runtime folder of the second user's",
-         [](const Folders &f, Environment &env) {
+         [](const Folders &f, vs::test::ScopedEnv &env) {
              const std::string theirs = f.shared + "/theirs";
              env.set("XDG_RUNTIME_DIR", theirs.c_str());
              return theirs;
          },
-         FallbackRuntime},
+         false},
         {"no runtime folder; the usual fallback made by the second user",
-         [](const Folders &f, Environment &env) {
+         [](const Folders &f, vs::test::ScopedEnv &env) {
              env.set("XDG_RUNTIME_DIR", nullptr);
              env.set("TMPDIR", f.shared.c_str());
              return f.shared + "/runtime-root";
          },
-         FallbackRuntime},
+         false},
     };
     // The first line of this process is sent from inside the namespace, so the log call's
     // socket lives there with the abstract names the second user binds.
@@ -165,11 +138,17 @@ TEST(LogViewerAccessTest, ASecondUserCatchesNoLine) {
         const TempDir own("vs-viewer-own"), shared("vs-viewer-shared"), home("vs-viewer-home");
         ASSERT_EQ(chmod(shared.path().c_str(), 01777), 0);
         const Folders folders{own.path(), shared.path(), home.path()};
-        Environment env;
+        vs::test::ScopedEnv env;
         env.set("HOME", home.path().c_str());
         env.set("XDG_CACHE_HOME", nullptr);
         const std::string theirs = c.prepare(folders, env);
-        const std::string viewerFolder = c.viewerFolder(folders) + "/" + kDefaultScope;
+        const PrivateDirChoice runtime = UserRuntimeDir(false);
+        if (c.ownRuntime) {
+            EXPECT_EQ(runtime.path, own.path());
+        } else {
+            EXPECT_EQ(runtime.path.rfind(home.path() + "/", 0), 0u) << runtime.path;
+        }
+        const std::string viewerFolder = runtime.path + "/" + kDefaultScope;
 
         ns.run([&] {
             vs::test::OtherUser intruder(Intruder);
@@ -201,9 +180,10 @@ TEST(LogViewerAccessTest, ASecondUserCatchesNoLine) {
             };
             for (size_t i = 0; i < texts.size(); ++i) {
                 debug_log_print("m.cpp", static_cast<int>(i), 16, "%s", texts[i].c_str());
-                if (viewer >= 0)
+                if (viewer >= 0) {
                     EXPECT_EQ(vs::test::receive_viewer_line(viewer),
                               "$$@@m.cpp(" + std::to_string(i) + ")$$@@16$$@@" + texts[i]);
+                }
             }
             ASSERT_TRUE(intruder.tell("count"));
             EXPECT_EQ(intruder.hear(), "0");
