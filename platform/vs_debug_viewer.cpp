@@ -176,6 +176,9 @@ extern "C" int vs_debug_viewer_send(const char *text, size_t size) {
         return 0;
     refresh_prefix();
     for (int which = 0; which < 2; ++which) {
+        // A viewer that does not drain has just held this line for its time-out once.
+        if (which == cached)
+            continue;
         if (send_to(fd, which, text, size)) {
             g_cached.store(which, std::memory_order_relaxed);
             return 0;
