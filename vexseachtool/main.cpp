@@ -55,7 +55,7 @@ void LogPrivateFolders(const SingleInstance &instance) {
     const PrivateDirChoice &folder = instance.Folder();
     if (!folder.refused.empty())
         VEX_LOG_ERR("runtime folder %s %s: the lock goes to %s\n", folder.refused.c_str(),
-                     PrivateDirFaultText(folder.refusedFault), folder.path.c_str());
+                    PrivateDirFaultText(folder.refusedFault), folder.path.c_str());
     char reports[4096];
     if (vs_crash_report_folder(reports, sizeof reports) == 0)
         VEX_LOG_TRACE("crash reports go to %s\n", reports);

@@ -267,8 +267,8 @@ void MessageBoxesTest::lockFailureSaysWhy_data() {
         << "zh" << PrivateDirFault::OTHER_OWNER << QString::fromUtf8("其所在文件夹属于其他用户。") << zh
         << QString::fromUtf8("确定");
     QTest::newRow("Chinese, a folder above others may change")
-        << "zh" << PrivateDirFault::REPLACEABLE << QString::fromUtf8("其所在文件夹的上级文件夹可被其他用户修改。") << zh
-        << QString::fromUtf8("确定");
+        << "zh" << PrivateDirFault::REPLACEABLE
+        << QString::fromUtf8("其所在文件夹的上级文件夹可被其他用户修改。") << zh << QString::fromUtf8("确定");
 }
 
 void MessageBoxesTest::lockFailureSaysWhy() {

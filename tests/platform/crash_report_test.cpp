@@ -276,7 +276,8 @@ TEST_F(CrashReportTest, PlantedFoldersAndLinksLeaveEveryFileWhole) {
     const std::vector<Case> cases = {
         {"dmp of another user's with links at the coming names",
          [&](const Where &w) {
-             ASSERT_EQ(vs::test::run_as_other_user([&] { return mkdir((w.shared + "/dmp").c_str(), 0755) | linkEveryName(w); }), 0);
+             const auto plant = [&] { return mkdir((w.shared + "/dmp").c_str(), 0755) | linkEveryName(w); };
+             ASSERT_EQ(vs::test::run_as_other_user(plant), 0);
          },
          true, ".dmp"},
         {"dmp of the user's that others may write, links planted in it",
@@ -288,7 +289,8 @@ TEST_F(CrashReportTest, PlantedFoldersAndLinksLeaveEveryFileWhole) {
          true, ".dmp"},
         {"dmp is another user's link into a folder of the user's",
          [&](const Where &w) {
-             ASSERT_EQ(vs::test::run_as_other_user([&] { return symlink(w.victim.c_str(), (w.shared + "/dmp").c_str()); }), 0);
+             const auto plant = [&] { return symlink(w.victim.c_str(), (w.shared + "/dmp").c_str()); };
+             ASSERT_EQ(vs::test::run_as_other_user(plant), 0);
          },
          true, ".dmp"},
         {"dmp of the user's own holding links at the coming names",

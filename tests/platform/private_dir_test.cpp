@@ -23,7 +23,10 @@ int ModeOf(const std::string &path) {
     return lstat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
 }
 
-bool MakeDir(const std::string &path, mode_t mode) { return mkdir(path.c_str(), 0700) == 0 && chmod(path.c_str(), mode) == 0; }
+// A folder with exactly mode, whatever the umask.
+bool MakeDir(const std::string &path, mode_t mode) {
+    return mkdir(path.c_str(), 0700) == 0 && chmod(path.c_str(), mode) == 0;
+}
 
 // Each case builds what it needs under base and names the folder to check.
 struct CheckCase {
@@ -205,7 +208,8 @@ TEST(PrivateDirTest, RuntimeFolderIsXdgRuntimeDirWhenPrivateElseOneOfThePrograms
         {"unset", nullptr, nullptr, true, fallback, PrivateDirFault::NONE, "", PrivateDirFault::NONE},
         {"unset, XDG_CACHE_HOME set", nullptr, cache.path().c_str(), true, cacheFallback, PrivateDirFault::NONE, "",
          PrivateDirFault::NONE},
-        {"open to others", open.c_str(), nullptr, true, fallback, PrivateDirFault::NONE, open, PrivateDirFault::OPEN_TO_OTHERS},
+        {"open to others", open.c_str(), nullptr, true, fallback, PrivateDirFault::NONE, open,
+         PrivateDirFault::OPEN_TO_OTHERS},
         {"relative", "run/user", nullptr, true, fallback, PrivateDirFault::NONE, "run/user",
          PrivateDirFault::NOT_A_FOLDER},
     };
