@@ -3,7 +3,7 @@
 # runtime without either. Every library of ours has a layer here, so a new module cannot
 # slip past the check; code under tests/, bench/ and fuzz/ may link anything.
 set(VS_LAYER_NAMES platform runtime "streaming and media" "ONVIF client" "device SDK" program)
-set(VS_LAYER_0 vs_platform vs_x11_video linkv_stream vs_crash_report vs_app_instance)
+set(VS_LAYER_0 vs_private_dir vs_platform vs_x11_video linkv_stream vs_crash_report vs_app_instance)
 set(VS_LAYER_1 vs_tools vs_scheduler vs_event vs_mng vs_base_types)
 set(VS_LAYER_2 vs_media_types vs_param_sets vs_rtsp_proto vs_rtp vs_rtsp_client vs_shm_buf vs_shmbuf_mng
                vs_libmp4 vs_g711 vs_decode vs_record)

@@ -2,6 +2,7 @@
 
 #include <execinfo.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -16,6 +17,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <string>
+
+#include "vs_private_dir.h"
 
 namespace {
 
@@ -23,6 +27,9 @@ const int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 // Room for the handler itself, backtrace's unwinder and the report's small buffers.
 const size_t kAltStackBytes = 256 * 1024;
 const int kMaxFrames = 64;
+const char kReportFolder[] = "dmp";
+// Reports of one second: the stamp's own name, then "-2" up to this.
+const int kMaxReportsPerSecond = 99;
 
 // Local time is worked out in the handler from the offset to UTC taken at installation:
 // localtime_r may lock and read the time-zone files, which a signal handler must not do.
@@ -34,6 +41,8 @@ std::atomic<pid_t> g_reportingThread{0};
 // report on the same thread.
 char g_terminateReason[512];
 bool g_installed = false;
+// The user's own folder for reports, made at installation; "" when none could be had.
+char g_ownFolder[PATH_MAX];
 
 pid_t CurrentThreadId() { return static_cast<pid_t>(syscall(SYS_gettid)); }
 
@@ -125,8 +134,8 @@ const char *SignalName(int sig) {
     }
 }
 
-// "dmp/yyyy_MM_dd_hh_mm_ss.dmp" of the current local time into out (at least 40 bytes).
-void ReportName(char *out) {
+// "yyyy_MM_dd_hh_mm_ss" of the current local time into out (at least 32 bytes).
+void ReportStamp(char *out) {
     struct timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
     long long local = static_cast<long long>(now.tv_sec) + g_utcOffsetSeconds;
@@ -150,14 +159,62 @@ void ReportName(char *out) {
     const long long parts[] = {year, month, day, secs / 3600, secs / 60 % 60, secs % 60};
     const int widths[] = {4, 2, 2, 2, 2, 2};
     char *p = out;
-    memcpy(p, "dmp/", 4);
-    p += 4;
     for (int i = 0; i < 6; ++i) {
         if (i > 0)
             *p++ = '_';
         p += FormatDecimal(p, parts[i], widths[i]);
     }
-    memcpy(p, ".dmp", 5);
+    *p = '\0';
+}
+
+// A folder a report may go to: a real folder of this user's that no other user may write,
+// so no one else can have put a link or a file of theirs at a report's name.
+bool UsableFolder(const struct stat &st) {
+    return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && !(st.st_mode & (S_IWGRP | S_IWOTH));
+}
+
+// The folder at path, opened without following a link and checked as opened (it cannot be
+// swapped after the check); -1 when it is not usable.
+int OpenFolder(const char *path) {
+    int fd = open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !UsableFolder(st)) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// "dmp" under the working directory, made for the user alone when missing; else the
+// user's own folder.
+int OpenReportFolder() {
+    mkdir(kReportFolder, 0700);
+    int fd = OpenFolder(kReportFolder);
+    if (fd < 0 && g_ownFolder[0] != '\0')
+        fd = OpenFolder(g_ownFolder);
+    return fd;
+}
+
+// A new file in folder named by the local time, "-2", "-3"... added while the name is
+// taken; never an existing file, never through a link.
+int CreateReport(int folder) {
+    char name[64];
+    ReportStamp(name);
+    const size_t stampLen = strlen(name);
+    for (int n = 1; n <= kMaxReportsPerSecond; ++n) {
+        size_t len = stampLen;
+        if (n > 1) {
+            name[len++] = '-';
+            len += FormatDecimal(name + len, n);
+        }
+        memcpy(name + len, ".dmp", 5);
+        int fd = openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
 }
 
 void PutRegisters(int fd, const void *context) {
@@ -196,12 +253,11 @@ void PutRegisters(int fd, const void *context) {
 }
 
 void WriteReport(int sig, const siginfo_t *info, const void *context, pid_t tid) {
-    // The folder may exist already; when it cannot be made, the open below fails and no
-    // report is written.
-    mkdir("dmp", 0755);
-    char name[48];
-    ReportName(name);
-    int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int folder = OpenReportFolder();
+    if (folder < 0)
+        return;
+    const int fd = CreateReport(folder);
+    close(folder);
     if (fd < 0)
         return;
 
@@ -318,6 +374,10 @@ extern "C" int vs_crash_report_install(void) {
     // The first backtrace loads the unwinder, which allocates: do it here, not in a handler.
     void *frame[1];
     backtrace(frame, 1);
+    // Finding and making a folder is no work for a handler either.
+    const PrivateDirChoice own = UserStateDir(kReportFolder);
+    if (own.ok() && own.path.size() < sizeof g_ownFolder)
+        memcpy(g_ownFolder, own.path.c_str(), own.path.size() + 1);
 
     void *stack = mmap(nullptr, kAltStackBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
     if (stack == MAP_FAILED)
@@ -342,6 +402,25 @@ extern "C" int vs_crash_report_install(void) {
     }
     std::set_terminate(OnTerminate);
     g_installed = true;
+    return 0;
+}
+
+extern "C" int vs_crash_report_folder(char *out, size_t size) {
+    if (out == nullptr || size == 0)
+        return -1;
+    out[0] = '\0';
+    // As the handler will choose: "dmp" when it is usable, or when it is missing and can be
+    // made; else the user's own folder.
+    std::string folder = g_ownFolder;
+    struct stat st;
+    char cwd[PATH_MAX];
+    const bool working = lstat(kReportFolder, &st) == 0 ? UsableFolder(st)
+                                                       : errno == ENOENT && access(".", W_OK | X_OK) == 0;
+    if (working && getcwd(cwd, sizeof cwd) != nullptr)
+        folder = std::string(cwd) + "/" + kReportFolder;
+    if (folder.empty() || folder.size() >= size)
+        return -1;
+    memcpy(out, folder.c_str(), folder.size() + 1);
     return 0;
 }
 

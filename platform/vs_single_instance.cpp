@@ -1,11 +1,11 @@
 #include "vs_single_instance.h"
 
-#include <QDir>
+#include <QFile>
 #include <QLockFile>
-#include <QStandardPaths>
 
 SingleInstance::SingleInstance(const QString &key)
-    : path_(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + "/" + key + ".lock"),
+    : folder_(UserRuntimeDir(true)),
+      path_(QFile::decodeName(folder_.path.c_str()) + "/" + key + ".lock"),
       lock_(new QLockFile(path_)) {
     // QLockFile also calls a lock stale once it is older than its stale time (30 s by
     // default), which would let a second copy start beside a long-running first one.
@@ -18,7 +18,7 @@ SingleInstance::~SingleInstance() { delete lock_; }
 SingleInstance::Result SingleInstance::Acquire() {
     if (lock_->isLocked())
         return ACQUIRED;
-    if (QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation).isEmpty())
+    if (!folder_.ok())
         return UNAVAILABLE;
     if (lock_->tryLock(0))
         return ACQUIRED;

@@ -1,7 +1,8 @@
 // The program: crash reports, Qt without the OpenGL it does not use, one running copy per
-// user, settings, translation and icon, the event bus and the device store (which starts
-// the device SDK), the main window and the event loop; then the teardown, and a fresh
-// copy when the loop asked for a restart.
+// user (a copy that cannot make its lock says why and ends), settings, translation and
+// icon, the event bus and the device store (which starts the device SDK), the main window
+// and the event loop; then the teardown, and a fresh copy when the loop asked for a
+// restart.
 #include <sys/mman.h>
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 
 #include "appevents.h"
 #include "appglobal.h"
+#include "lockfailure.h"
 #include "openglchoice.h"
 #include "qsettingmanage.h"
 #include "resourcesdir.h"
@@ -47,6 +49,20 @@ void ProvokeCrashWhenAsked() {
     });
 }
 
+// Where the lock and crash reports went, for whoever reads the log after a crash or a
+// refused start.
+void LogPrivateFolders(const SingleInstance &instance) {
+    const PrivateDirChoice &folder = instance.Folder();
+    if (!folder.refused.empty())
+        VEX_LOG_ERR("runtime folder %s %s: the lock goes to %s\n", folder.refused.c_str(),
+                    PrivateDirFaultText(folder.refusedFault), folder.path.c_str());
+    char reports[4096];
+    if (vs_crash_report_folder(reports, sizeof reports) == 0)
+        VEX_LOG_TRACE("crash reports go to %s\n", reports);
+    else
+        VEX_LOG_ERR("crash reports have no folder of this user's to go to\n");
+}
+
 }  // namespace
 
 int main(int argc, char *argv[]) {
@@ -60,20 +76,25 @@ int main(int argc, char *argv[]) {
         VEX_LOG_ERR("crash reports could not be installed\n");
 
     SingleInstance instance(kInstanceKey);
-    switch (instance.Acquire()) {
-    case SingleInstance::ACQUIRED:
-        break;
-    case SingleInstance::HELD_ELSEWHERE:
+    const SingleInstance::Result lock = instance.Acquire();
+    if (lock == SingleInstance::HELD_ELSEWHERE)
         return 0;
-    case SingleInstance::UNAVAILABLE:
-        VEX_LOG_ERR("single-instance lock %s cannot be made\n", qPrintable(instance.LockPath()));
-        return 0;
-    }
+    LogPrivateFolders(instance);
 
     g_SettingManage.Load(GetResourcesDir() + "/VSearchTool.ini");
     QTranslator translator;
     if (translator.load(TranslationFile(g_SettingManage.GetValue(BASIC_LANGUAGE).toString())))
         app.installTranslator(&translator);
+    if (lock == SingleInstance::UNAVAILABLE) {
+        const PrivateDirFault fault = instance.Folder().fault;
+        if (fault == PrivateDirFault::NONE)
+            VEX_LOG_ERR("single-instance lock %s cannot be written\n", qPrintable(instance.LockPath()));
+        else
+            VEX_LOG_ERR("single-instance lock %s cannot be made: its folder %s\n", qPrintable(instance.LockPath()),
+                        PrivateDirFaultText(fault));
+        ShowLockFailure(instance.LockPath(), fault);
+        return 1;
+    }
     app.setWindowIcon(QIcon(VexAppIcon(g_SettingManage.GetValue(BASIC_CUSTOMIZATION).toInt())));
     RegisterRecordMetaTypes();
 

@@ -1,13 +1,16 @@
 // The confirm and tip boxes: their answers, the countdown, one tip at a time, their look in
-// English and Chinese, and markup shown as typed.
+// English and Chinese, and markup shown as typed; and the message of a copy that cannot
+// make its single-instance lock.
 #include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QtTest>
 
 #include "gui_driver.h"
+#include "lockfailure.h"
 #include "log_catcher.h"
 #include "qaffirmdialog.h"
 #include "qvextipdialog.h"
@@ -59,6 +62,7 @@ void CheckBoxLook(const QImage &shot, const QPoint &button) {
 }  // namespace
 
 Q_DECLARE_METATYPE(Answer)
+Q_DECLARE_METATYPE(PrivateDirFault)
 
 class MessageBoxesTest : public QObject {
     Q_OBJECT
@@ -91,6 +95,8 @@ private slots:
     void secondTipIsRefusedAndLogged();
     void messagesShowMarkupAsTyped_data();
     void messagesShowMarkupAsTyped();
+    void lockFailureSaysWhy_data();
+    void lockFailureSaysWhy();
 
 private:
     std::unique_ptr<TestResources> resources_;
@@ -279,6 +285,62 @@ void MessageBoxesTest::messagesShowMarkupAsTyped() {
 
     QVexTipWindowDialog window(text);
     QCOMPARE(DisplayedText(window.findChild<QLabel *>("label_tipmsg")), text);
+}
+
+// The copy that cannot make its lock names the lock file and what is wrong with its folder,
+// in the user's language, and shows the path (from the environment) as it is, never as
+// markup; it waits for OK.
+void MessageBoxesTest::lockFailureSaysWhy_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<PrivateDirFault>("fault");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("ok");
+    const QString en = "VexSeachTool", zh = QString::fromUtf8("搜索工具");
+    QTest::newRow("English, another user's folder")
+        << "en" << PrivateDirFault::OTHER_OWNER << "Its folder belongs to another user." << en << "OK";
+    QTest::newRow("English, the file cannot be written")
+        << "en" << PrivateDirFault::NONE << "The lock file cannot be written in its folder." << en << "OK";
+    QTest::newRow("Chinese, another user's folder")
+        << "zh" << PrivateDirFault::OTHER_OWNER << QString::fromUtf8("其所在文件夹属于其他用户。") << zh
+        << QString::fromUtf8("确定");
+    QTest::newRow("Chinese, a folder above others may change")
+        << "zh" << PrivateDirFault::REPLACEABLE
+        << QString::fromUtf8("其所在文件夹的上级文件夹可被其他用户修改。") << zh << QString::fromUtf8("确定");
+}
+
+void MessageBoxesTest::lockFailureSaysWhy() {
+    QFETCH(QString, language);
+    QFETCH(PrivateDirFault, fault);
+    QFETCH(QString, reason);
+    QFETCH(QString, title);
+    QFETCH(QString, ok);
+    if (language == "zh")
+        QVERIFY(resources_->InstallTranslation("zh"));
+    const QString path = "/home/<b>installer</b>/.cache/vexseachtool/runtime-pc/VexSeachTool-666666.lock";
+    QString text, seenTitle, seenOk;
+    Qt::TextFormat format = Qt::AutoText;
+    WhenModal([&](QWidget *dialog) {
+        auto *box = qobject_cast<QMessageBox *>(dialog);
+        QVERIFY(box != nullptr);
+        text = box->text();
+        format = box->textFormat();
+        seenTitle = box->windowTitle();
+        auto *button = box->findChild<QPushButton *>("pushButton_OK");
+        QVERIFY(button != nullptr);
+        seenOk = button->text();
+        QVERIFY(box->informativeText().isEmpty());
+        SaveScreenshot(box, "gui", "lock_failure_" + QString(QTest::currentDataTag()).replace(' ', '_'));
+        QTest::mouseClick(button, Qt::LeftButton);
+    });
+    ShowLockFailure(path, fault);
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    QCOMPARE(format, Qt::PlainText);
+    QVERIFY2(text.contains(path), qPrintable(text));
+    QVERIFY2(text.contains(reason), qPrintable(text));
+    QVERIFY2(text.contains("XDG_RUNTIME_DIR"), qPrintable(text));
+    QCOMPARE(seenTitle, title);
+    QCOMPARE(seenOk, ok);
 }
 
 QTEST_MAIN(MessageBoxesTest)

@@ -1,9 +1,12 @@
 // The program as a process on the test's display: one copy per user (a second exits 0
-// without mapping a window; a killed copy's lock is taken over), the restart after a
-// language change (a new process of the same binary, no arguments, none of the old
-// sockets, the new language), English when the translation is missing, and the crash
-// report of a crash (and the death by the signal where no report can be written), and no
-// OpenGL loaded that the program does not use unless the user names an integration.
+// without mapping a window; a killed copy's lock is taken over; a runtime folder another
+// user made or holds is passed over for one of the user's own; where no folder can hold
+// the lock, a message says why), the restart after a language change (a new process of
+// the same binary, no arguments, none of the old sockets, the new language), English when
+// the translation is missing, and the crash report of a crash (in the user's own folder
+// where the working directory takes none or holds what another user planted, as the log
+// said beforehand), and no OpenGL loaded that the program does not use unless the user
+// names an integration.
 // The program runs in the pc namespace of a test LAN of its own, so its automatic search
 // goes to that LAN and nowhere else.
 #include <fcntl.h>
@@ -30,13 +33,46 @@
 
 #include "lan_capture.h"
 #include "lan_fixture.h"
+#include "other_user.h"
+#include "scoped_env.h"
+#include "screenshots.h"
 #include "test_lan.h"
 #include "test_resources.h"
 #include "try_checks.h"
 
 using namespace vs::test;
 
+// Skips a test function that needs a second user of the machine where there is none.
+#define VS_GUI_REQUIRE_OTHER_USER()                                                                \
+    do {                                                                                           \
+        std::string vs_other_user_why_;                                                            \
+        if (!::vs::test::other_user_available(&vs_other_user_why_))                                \
+            QSKIP(qPrintable(QString::fromStdString("needs a second user: " + vs_other_user_why_))); \
+    } while (0)
+
 namespace {
+
+// A folder every user may write, as /tmp is.
+std::unique_ptr<QTemporaryDir> SharedFolder() {
+    auto dir = std::make_unique<QTemporaryDir>();
+    chmod(qPrintable(dir->path()), 01777);
+    return dir;
+}
+
+QString HostName() {
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    return QString::fromLocal8Bit(host);
+}
+
+// The names the reports of the coming two minutes take.
+QStringList ComingReportNames() {
+    QStringList names;
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int s = -1; s <= 120; ++s)
+        names << now.addSecs(s).toString("yyyy_MM_dd_hh_mm_ss") + ".dmp";
+    return names;
+}
 
 // Output of a command (xdotool), trimmed.
 QString Run(const QString &program, const QStringList &args, int timeoutMs = kEventLimitMs) {
@@ -68,6 +104,13 @@ QStringList OpenGlMappedBy(pid_t pid) {
     }
     mapped.removeDuplicates();
     return mapped;
+}
+
+// The main window opens at 1536 px or wider; a message box is far smaller.
+bool IsMainWindow(const QString &window) {
+    const QString shell = Run("xdotool", {"getwindowgeometry", "--shell", window});
+    const QRegularExpressionMatch width = QRegularExpression("WIDTH=(\\d+)").match(shell);
+    return width.hasMatch() && width.captured(1).toInt() >= 1000;
 }
 
 QStringList VisibleWindowsOf(pid_t pid) {
@@ -140,8 +183,14 @@ private slots:
         QVERIFY(pcNet_ >= 0);
         runtime_ = std::make_unique<QTemporaryDir>();
         QFile::setPermissions(runtime_->path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", runtime_->path().toLocal8Bit());
-        qunsetenv("VEXSEACHTOOL_CRASH");
+        env_ = std::make_unique<ScopedEnv>();
+        env_->set("XDG_RUNTIME_DIR", runtime_->path().toStdString());
+        env_->set("VEXSEACHTOOL_CRASH", nullptr);
+        env_->set("VS_LOG_STDERR", nullptr);
+        // The user's own folders (crash reports, the lock's fallback) lie in the test's.
+        own_ = std::make_unique<QTemporaryDir>();
+        env_->set("XDG_STATE_HOME", (own_->path() + "/state").toStdString());
+        env_->set("XDG_CACHE_HOME", (own_->path() + "/cache").toStdString());
         resources_ = std::make_unique<TestResources>();
         work_ = std::make_unique<QTemporaryDir>();
     }
@@ -153,6 +202,7 @@ private slots:
         }
         started_.clear();
         resources_.reset();
+        env_.reset();
         if (pcNet_ >= 0)
             close(pcNet_);
         pcNet_ = -1;
@@ -183,16 +233,64 @@ private slots:
     void secondCopyEndsAtOnceWithoutAWindow() {
         const pid_t first = Start();
         QVERIFY(!WaitWindowOf(first).isEmpty());
+        VerifySecondCopyEndsAtOnce(first);
+    }
+
+    // A runtime folder that is not the user's alone is passed over: the program starts with
+    // its lock in a folder of the user's own, makes nothing in the other user's folder, and
+    // a second copy still ends at once.
+    void runtimeFolderOfAnotherUserIsPassedOver_data() {
+        QTest::addColumn<bool>("unset");
+        QTest::newRow("XDG_RUNTIME_DIR unset, its usual fallback made by another user") << true;
+        QTest::newRow("XDG_RUNTIME_DIR of another user's") << false;
+    }
+
+    void runtimeFolderOfAnotherUserIsPassedOver() {
+        VS_GUI_REQUIRE_OTHER_USER();
+        QFETCH(bool, unset);
+        const auto shared = SharedFolder();
+        const QString planted = shared->path() + (unset ? "/runtime-root" : "/theirs");
+        QCOMPARE(run_as_other_user([&] { return mkdir(qPrintable(planted), 0700); }), 0);
+        if (unset) {
+            env_->set("XDG_RUNTIME_DIR", nullptr);
+            env_->set("TMPDIR", shared->path().toStdString());
+        } else {
+            env_->set("XDG_RUNTIME_DIR", planted.toStdString());
+        }
+        const pid_t first = Start();
+        const QString window = WaitWindowOf(first);
+        QVERIFY2(!window.isEmpty() && IsMainWindow(window), "the program did not start");
+        QVERIFY(QFileInfo::exists(own_->path() + "/cache/vexseachtool/runtime-" + HostName() +
+                                  "/VexSeachTool-666666.lock"));
+        QVERIFY(QDir(planted).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+        VerifySecondCopyEndsAtOnce(first);
+    }
+
+    // Where no folder of the user's can hold the lock, the program says why and ends with
+    // a failure once the user closes the message; no main window comes.
+    void noFolderForTheLockSaysWhy() {
+        VS_GUI_REQUIRE_OTHER_USER();
+        const auto shared = SharedFolder();
+        const QString theirs = shared->path() + "/theirs";
+        QCOMPARE(run_as_other_user([&] { return mkdir(qPrintable(theirs), 0755); }), 0);
+        env_->set("XDG_RUNTIME_DIR", nullptr);
+        env_->set("XDG_CACHE_HOME", theirs.toStdString());
         MapWatcher watcher;
         const int mapsBefore = watcher.Maps();
-        const pid_t second = Start();
+        const pid_t pid = Start();
+        const QString message = WaitWindowOf(pid);
+        QVERIFY2(!message.isEmpty(), "the program ended without a word");
+        QCOMPARE(Run("xdotool", {"getwindowname", message}), QString("VexSeachTool"));
+        SaveForeignWindow(message.toULong(), "gui", "program_lock_failure");
+        QVERIFY2(!IsMainWindow(message), "the main window came instead of the message");
+        Run("xdotool", {"windowfocus", "--sync", message});
+        Run("xdotool", {"key", "--clearmodifiers", "Return"});
         int status = 0;
-        QCOMPARE(waitpid(second, &status, 0), second);
-        started_.removeAll(second);
-        QVERIFY(WIFEXITED(status));
-        QCOMPARE(WEXITSTATUS(status), 0);
-        QCOMPARE(watcher.Maps(), mapsBefore);
-        QCOMPARE(kill(first, 0), 0);
+        QCOMPARE(waitpid(pid, &status, 0), pid);
+        started_.removeAll(pid);
+        QVERIFY2(WIFEXITED(status), qPrintable(QString("status %1").arg(status)));
+        QCOMPARE(WEXITSTATUS(status), 1);
+        QCOMPARE(watcher.Maps(), mapsBefore + 1);
     }
 
     void killedCopyLeavesALockTheNextTakesOver() {
@@ -293,15 +391,14 @@ private slots:
         started_.removeAll(pid);
         QVERIFY2(WIFSIGNALED(status), qPrintable(QString("status %1").arg(status)));
         QCOMPARE(WTERMSIG(status), SIGSEGV);
-        const QStringList reports = QDir(work_->path() + "/dmp").entryList(QDir::Files);
-        if (readOnly) {
-            QVERIFY(reports.isEmpty());
+        // A working directory that takes no report leaves it to the user's own folder.
+        if (readOnly)
             QVERIFY(!QFileInfo::exists(work_->path() + "/dmp"));
-            return;
-        }
+        const QString folder = readOnly ? OwnReportFolder() : work_->path() + "/dmp";
+        const QStringList reports = QDir(folder).entryList(QDir::Files);
         QCOMPARE(reports.size(), 1);
         QVERIFY(QRegularExpression(R"(^\d{4}(_\d\d){5}\.dmp$)").match(reports[0]).hasMatch());
-        QFile report(work_->path() + "/dmp/" + reports[0]);
+        QFile report(folder + "/" + reports[0]);
         QVERIFY(report.open(QIODevice::ReadOnly));
         const QByteArray text = report.readAll();
         QVERIFY(text.contains("signal: 11 SIGSEGV\n"));
@@ -309,12 +406,80 @@ private slots:
         QVERIFY(text.contains("libQt5Core"));
     }
 
+    // The working directory is shared with other users, and another user made "dmp" there
+    // with links at the names of the coming reports, pointing at files of the user's: the
+    // crash replaces none of them, and the report is where the log said it would go.
+    void crashWithAPlantedReportFolderLeavesFilesWhole() {
+        VS_GUI_REQUIRE_OTHER_USER();
+        const auto shared = SharedFolder();
+        QTemporaryDir victim;
+        const QStringList names = ComingReportNames();
+        for (const QString &name : names) {
+            QFile file(victim.path() + "/" + name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("a file of the user's\n");
+        }
+        const QString dmp = shared->path() + "/dmp";
+        QCOMPARE(run_as_other_user([&] {
+                     int failed = mkdir(qPrintable(dmp), 0755);
+                     for (const QString &name : names)
+                         failed |= symlink(qPrintable(victim.path() + "/" + name), qPrintable(dmp + "/" + name));
+                     return failed;
+                 }),
+                 0);
+        env_->set("VEXSEACHTOOL_CRASH", "segv");
+        env_->set("VS_LOG_STDERR", "1");
+        const QString log = work_->path() + "/stderr.log";
+        const pid_t pid = Start(shared->path(), false, QByteArray(), log);
+        int status = 0;
+        QCOMPARE(waitpid(pid, &status, 0), pid);
+        started_.removeAll(pid);
+        QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV, qPrintable(QString("status %1").arg(status)));
+
+        for (const QString &name : names) {
+            QFile file(victim.path() + "/" + name);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY2(file.readAll() == "a file of the user's\n", qPrintable(name + " was replaced"));
+        }
+        QCOMPARE(QDir(victim.path()).entryList(QDir::Files).size(), names.size());
+        QFile err(log);
+        QVERIFY(err.open(QIODevice::ReadOnly));
+        const QRegularExpressionMatch said =
+            QRegularExpression("crash reports go to (.*)\n").match(QString::fromLocal8Bit(err.readAll()));
+        QVERIFY2(said.hasMatch(), "the log does not say where crash reports go");
+        QCOMPARE(said.captured(1), OwnReportFolder());
+        const QStringList reports = QDir(said.captured(1)).entryList(QDir::Files);
+        QCOMPARE(reports.size(), 1);
+        QFile report(said.captured(1) + "/" + reports[0]);
+        QVERIFY(report.open(QIODevice::ReadOnly));
+        QVERIFY(report.readAll().contains("signal: 11 SIGSEGV\n"));
+    }
+
 private:
+    QString OwnReportFolder() const { return own_->path() + "/state/vexseachtool/dmp"; }
+
+    // A second copy started beside first ends at once with 0, mapping no window.
+    void VerifySecondCopyEndsAtOnce(pid_t first) {
+        MapWatcher watcher;
+        const int mapsBefore = watcher.Maps();
+        const pid_t second = Start();
+        int status = 0;
+        QCOMPARE(waitpid(second, &status, 0), second);
+        started_.removeAll(second);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QCOMPARE(watcher.Maps(), mapsBefore);
+        QCOMPARE(kill(first, 0), 0);
+    }
+
     // Starts the program with its working directory in dir ("" for this test's), made
     // read-only for it (root included) when asked, in this test's environment with the
     // OpenGL integration the user names ("" for none named; the one this test program's
-    // start chose for itself is not handed on).
-    pid_t Start(const QString &dir = QString(), bool readOnly = false, const QByteArray &glIntegration = QByteArray()) {
+    // start chose for itself is not handed on), its standard error going to errPath when
+    // one is given.
+    pid_t Start(const QString &dir = QString(), bool readOnly = false, const QByteArray &glIntegration = QByteArray(),
+                const QString &errPath = QString()) {
+        const QByteArray errFile = errPath.toLocal8Bit();
         const QByteArray cwd = (dir.isEmpty() ? QDir::currentPath() : dir).toLocal8Bit();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove("QT_XCB_GL_INTEGRATION");
@@ -339,6 +504,8 @@ private:
                 _exit(91);
             const int devnull = open("/dev/null", O_WRONLY);
             dup2(devnull, STDOUT_FILENO);
+            if (!errFile.isEmpty())
+                dup2(open(errFile.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600), STDERR_FILENO);
             execle(VS_PROGRAM, VS_PROGRAM, static_cast<char *>(nullptr), envp.data());
             _exit(92);
         }
@@ -357,6 +524,8 @@ private:
     std::unique_ptr<TestLan> lan_;
     int pcNet_ = -1;  // the pc namespace, which every copy of the program is started in
     std::unique_ptr<QTemporaryDir> runtime_;
+    std::unique_ptr<ScopedEnv> env_;
+    std::unique_ptr<QTemporaryDir> own_;
     std::unique_ptr<TestResources> resources_;
     std::unique_ptr<QTemporaryDir> work_;
     QList<pid_t> started_;

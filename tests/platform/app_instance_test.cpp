@@ -1,6 +1,8 @@
 // One running copy per user and the restart: the lock is refused while a live copy holds
 // it (however old its file), taken over from a killed copy and given up at once on
-// release; a fresh copy starts with no arguments and inherits no descriptor.
+// release; a runtime folder that is not the user's alone is passed over for one of the
+// user's own, and where none can be had the lock is unavailable and says why; a fresh
+// copy starts with no arguments and inherits no descriptor.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -22,6 +24,9 @@
 #include <vector>
 
 #include "event_limit.h"
+#include "other_user.h"
+#include "scoped_env.h"
+#include "temp_dir.h"
 #include "vs_restart.h"
 #include "vs_single_instance.h"
 
@@ -125,6 +130,121 @@ TEST(SingleInstanceTest, ReleaseLetsTheNextCopyStartAtOnce) {
     EXPECT_FALSE(first.Held());
     OtherCopy next;
     EXPECT_TRUE(next.held());
+}
+
+std::string HostName() {
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    return host;
+}
+
+// Folders of a machine the user shares with another: a folder everyone may write (as
+// /tmp) and the user's home folder.
+struct Shared {
+    TempDir tmp{"vs-instance-tmp"};
+    TempDir home{"vs-instance-home"};
+    Shared() { chmod(tmp.path().c_str(), 01777); }
+    // The lock in the user's own fallback folder.
+    std::string FallbackLock() const {
+        return home.path() + "/.cache/vexseachtool/runtime-" + HostName() + "/" + kKey + ".lock";
+    }
+};
+
+TEST(SingleInstanceTest, ARuntimeFolderNotTheUsersAloneIsPassedOverAndTheLockStillHolds) {
+    VS_REQUIRE_OTHER_USER();
+    struct Case {
+        const char *name;
+        // Prepares the runtime folder and sets XDG_RUNTIME_DIR; returns the folder passed over.
+        std::function<std::string(const Shared &, vs::test::ScopedEnv &)> prepare;
+        PrivateDirFault refusedFault;
+    };
+    const std::vector<Case> cases = {
+        {"unset; the usual fallback made by another user",
+         [](const Shared &s, vs::test::ScopedEnv &env) {
+             env.set("XDG_RUNTIME_DIR", nullptr);
+             env.set("TMPDIR", s.tmp.path());
+             const std::string planted = s.tmp.path() + "/runtime-root";
+             EXPECT_EQ(vs::test::run_as_other_user([&] { return mkdir(planted.c_str(), 0700); }), 0);
+             return std::string();
+         },
+         PrivateDirFault::NONE},
+        {"of another user's",
+         [](const Shared &s, vs::test::ScopedEnv &env) {
+             const std::string theirs = s.tmp.path() + "/theirs";
+             EXPECT_EQ(vs::test::run_as_other_user([&] { return mkdir(theirs.c_str(), 0700); }), 0);
+             env.set("XDG_RUNTIME_DIR", theirs);
+             return theirs;
+         },
+         PrivateDirFault::OTHER_OWNER},
+        {"open to other users",
+         [](const Shared &s, vs::test::ScopedEnv &env) {
+             const std::string open = s.home.path() + "/open";
+             mkdir(open.c_str(), 0700);
+             chmod(open.c_str(), 0755);
+             env.set("XDG_RUNTIME_DIR", open);
+             return open;
+         },
+         PrivateDirFault::OPEN_TO_OTHERS},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Shared shared;
+        vs::test::ScopedEnv env;
+        env.set("HOME", shared.home.path());
+        env.set("XDG_CACHE_HOME", nullptr);
+        const std::string refused = c.prepare(shared, env);
+
+        SingleInstance first(kKey);
+        EXPECT_EQ(first.Acquire(), SingleInstance::ACQUIRED);
+        EXPECT_EQ(first.LockPath().toStdString(), shared.FallbackLock());
+        EXPECT_EQ(first.Folder().refused, refused);
+        EXPECT_EQ(first.Folder().refusedFault, c.refusedFault);
+        {
+            OtherCopy second;
+            EXPECT_FALSE(second.held()) << "a second copy of the same user starts beside the first";
+        }
+        first.Release();
+        OtherCopy next;
+        EXPECT_TRUE(next.held());
+    }
+}
+
+TEST(SingleInstanceTest, WithoutAFolderOfTheUsersTheLockIsUnavailableAndSaysWhy) {
+    VS_REQUIRE_OTHER_USER();
+    struct Case {
+        const char *name;
+        std::function<void(const Shared &, vs::test::ScopedEnv &)> prepare;
+        PrivateDirFault fault;
+    };
+    const std::vector<Case> cases = {
+        {"home folder of another user's",
+         [](const Shared &s, vs::test::ScopedEnv &env) {
+             const std::string theirs = s.tmp.path() + "/theirs";
+             EXPECT_EQ(vs::test::run_as_other_user([&] { return mkdir(theirs.c_str(), 0755); }), 0);
+             env.set("HOME", theirs);
+         },
+         PrivateDirFault::REPLACEABLE},
+        {"cache folder is a file",
+         [](const Shared &s, vs::test::ScopedEnv &env) {
+             const std::string file = s.home.path() + "/cache";
+             close(open(file.c_str(), O_CREAT | O_WRONLY, 0600));
+             env.set("XDG_CACHE_HOME", file);
+         },
+         PrivateDirFault::MISSING},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Shared shared;
+        vs::test::ScopedEnv env;
+        env.set("XDG_RUNTIME_DIR", nullptr);
+        env.set("HOME", shared.home.path());
+        env.set("XDG_CACHE_HOME", nullptr);
+        c.prepare(shared, env);
+        SingleInstance lock(kKey);
+        EXPECT_EQ(lock.Acquire(), SingleInstance::UNAVAILABLE);
+        EXPECT_FALSE(lock.Held());
+        EXPECT_EQ(lock.Folder().fault, c.fault);
+    }
 }
 
 TEST(RestartTest, EveryOpenDescriptorBecomesCloseOnExec) {

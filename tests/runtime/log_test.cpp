@@ -1,7 +1,7 @@
-// The log call against a viewer endpoint of the test's own (a private scope, so parallel
-// tests never see each other's lines).
+// The log call against a viewer endpoint of the test's own (a private scope in a runtime
+// folder of the test's, so parallel tests never see each other's lines), and what a
+// second user of the machine can catch of it.
 #include <ctype.h>
-#include <poll.h>
 #include <stddef.h>
 #include <stdio.h>
 #include <string.h>
@@ -20,6 +20,8 @@
 
 #include "debug_log.h"
 #include "event_limit.h"
+#include "scoped_env.h"
+#include "temp_dir.h"
 #include "viewer_scope.h"
 #include "vs_debug_viewer.h"
 
@@ -50,11 +52,14 @@ int viewer_queue_length() {
 }
 
 struct LogTest : ::testing::Test {
+    TempDir runtime{"vs-log-runtime"};
+    vs::test::ScopedEnv env;
     std::unique_ptr<vs::test::ViewerScope> viewers;
     void SetUp() override {
-        viewers = std::make_unique<vs::test::ViewerScope>(
-            "vs-test-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/");
+        ASSERT_FALSE(runtime.path().empty());
+        env.set("XDG_RUNTIME_DIR", runtime.path());
+        // The runtime folder is the test's own: a short scope keeps the socket paths short.
+        viewers = std::make_unique<vs::test::ViewerScope>("vs-test/");
     }
     void TearDown() override { viewers.reset(); }
     int open_viewer(const char *name) {
@@ -62,17 +67,8 @@ struct LogTest : ::testing::Test {
         EXPECT_GE(fd, 0);
         return fd;
     }
-    // One datagram, or "<none>" when nothing arrives within timeout_ms.
     static std::string receive(int fd, int timeout_ms = vs::test::kEventLimitMs) {
-        struct pollfd p = {fd, POLLIN, 0};
-        if (poll(&p, 1, timeout_ms) != 1)
-            return "<none>";
-        std::vector<char> buf(200000);
-        ssize_t n = read(fd, buf.data(), buf.size());
-        if (n <= 0)
-            return "<none>";
-        EXPECT_EQ(buf[(size_t)n - 1], 0) << "each line ends with its terminating zero";
-        return std::string(buf.data(), (size_t)n - 1);
+        return vs::test::receive_viewer_line(fd, timeout_ms);
     }
 };
 
@@ -355,15 +351,15 @@ TEST_F(LogTest, ViewerThatAppearsLaterIsFound) {
     viewers->close(fd);
     debug_log_print("NewSDK/x.cpp", 3, 16, "lost");
 
-    // Bound by hand, as another process would, so the log call is not told.
+    // Bound by hand, as another process would, so the log call is not told: the socket file
+    // the closed viewer left goes first.
     int outsider = viewers->adopt(socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     struct sockaddr_un addr {};
     addr.sun_family = AF_UNIX;
-    std::string full = viewers->name() + VS_DEBUG_VIEWER_NAME;
-    memcpy(addr.sun_path + 1, full.data(), full.size());
-    ASSERT_EQ(bind(outsider, reinterpret_cast<struct sockaddr *>(&addr),
-                   (socklen_t)(offsetof(struct sockaddr_un, sun_path) + 1 + full.size())),
-              0);
+    std::string full = runtime.path() + "/" + viewers->name() + VS_DEBUG_VIEWER_NAME;
+    memcpy(addr.sun_path, full.data(), full.size());
+    ASSERT_EQ(unlink(addr.sun_path), 0);
+    ASSERT_EQ(bind(outsider, reinterpret_cast<struct sockaddr *>(&addr), sizeof addr), 0);
     std::string line = "<none>";
     for (int i = 0; i < 30 && line == "<none>"; ++i) {
         debug_log_print("NewSDK/x.cpp", 4, 16, "again");

@@ -1,12 +1,20 @@
 // Debug viewers of the test's own: the log call sends its lines to viewer endpoints in a
 // private scope, so parallel tests never see each other's lines. The endpoints are
-// closed and the scope ends with the object.
+// closed and the scope ends with the object. Endpoints are socket files in the user's
+// runtime folder: a test that opens one points XDG_RUNTIME_DIR at a folder of its own
+// first, so none is left behind.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "event_limit.h"
+
 namespace vs::test {
+
+// One line a viewer endpoint received, without its terminating zero ("<unterminated>"
+// before a text that lacks it), or "<none>" when nothing arrives within timeout_ms.
+std::string receive_viewer_line(int fd, int timeout_ms = kEventLimitMs);
 
 class ViewerScope {
 public:

@@ -89,6 +89,10 @@ QImage SaveScreenGrab(QWidget *w, const QString &suite, const QString &name) {
     return Save(QGuiApplication::primaryScreen()->grabWindow(w->winId()).toImage(), suite, name);
 }
 
+QImage SaveForeignWindow(unsigned long window, const QString &suite, const QString &name) {
+    return Save(QGuiApplication::primaryScreen()->grabWindow(static_cast<WId>(window)).toImage(), suite, name);
+}
+
 QString PixelMismatch(const QImage &image, const QPoint &p, const QColor &expected, int tolerance) {
     if (!image.rect().contains(p))
         return QString("(%1,%2) lies outside the %3x%4 image").arg(p.x()).arg(p.y()).arg(image.width()).arg(image.height());

@@ -22,6 +22,9 @@ QImage SaveScreenshot(QWidget *w, const QString &suite, const QString &name);
 // What the X server shows of w's window, native child windows included (where video is
 // drawn past Qt, which grab() cannot see), saved the same way; returns the image.
 QImage SaveScreenGrab(QWidget *w, const QString &suite, const QString &name);
+// What the screen shows of a window of another process (the program started as a process),
+// saved the same way; returns the image.
+QImage SaveForeignWindow(unsigned long window, const QString &suite, const QString &name);
 
 // "" when the pixel at p is expected (each channel within tolerance); otherwise a text
 // naming the point, the expected and the actual colour, for QVERIFY2.

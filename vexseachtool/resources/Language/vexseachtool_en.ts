@@ -2,6 +2,53 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
+    <name>LockFailure</name>
+    <message>
+        <source>The lock file cannot be written in its folder.</source>
+        <translation>The lock file cannot be written in its folder.</translation>
+    </message>
+    <message>
+        <source>Its folder does not exist and cannot be made.</source>
+        <translation>Its folder does not exist and cannot be made.</translation>
+    </message>
+    <message>
+        <source>Its folder is a file or a link, not a folder.</source>
+        <translation>Its folder is a file or a link, not a folder.</translation>
+    </message>
+    <message>
+        <source>Its folder belongs to another user.</source>
+        <translation>Its folder belongs to another user.</translation>
+    </message>
+    <message>
+        <source>Other users can open its folder.</source>
+        <translation>Other users can open its folder.</translation>
+    </message>
+    <message>
+        <source>A folder above its folder can be changed by other users.</source>
+        <translation>A folder above its folder can be changed by other users.</translation>
+    </message>
+    <message>
+        <source>The program cannot start: the lock file that keeps it to one running copy per user cannot be made.</source>
+        <translation>The program cannot start: the lock file that keeps it to one running copy per user cannot be made.</translation>
+    </message>
+    <message>
+        <source>Lock file: %1</source>
+        <translation>Lock file: %1</translation>
+    </message>
+    <message>
+        <source>XDG_RUNTIME_DIR may name another folder that only you can open.</source>
+        <translation>XDG_RUNTIME_DIR may name another folder that only you can open.</translation>
+    </message>
+    <message>
+        <source>VexSeachTool</source>
+        <translation>VexSeachTool</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
     <name>QAffirmDialog</name>
     <message>
         <source>TIP</source>

@@ -2,6 +2,53 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>LockFailure</name>
+    <message>
+        <source>The lock file cannot be written in its folder.</source>
+        <translation>无法在其所在文件夹中写入锁文件。</translation>
+    </message>
+    <message>
+        <source>Its folder does not exist and cannot be made.</source>
+        <translation>其所在文件夹不存在，且无法创建。</translation>
+    </message>
+    <message>
+        <source>Its folder is a file or a link, not a folder.</source>
+        <translation>其所在位置是文件或链接，而不是文件夹。</translation>
+    </message>
+    <message>
+        <source>Its folder belongs to another user.</source>
+        <translation>其所在文件夹属于其他用户。</translation>
+    </message>
+    <message>
+        <source>Other users can open its folder.</source>
+        <translation>其他用户可以打开其所在文件夹。</translation>
+    </message>
+    <message>
+        <source>A folder above its folder can be changed by other users.</source>
+        <translation>其所在文件夹的上级文件夹可被其他用户修改。</translation>
+    </message>
+    <message>
+        <source>The program cannot start: the lock file that keeps it to one running copy per user cannot be made.</source>
+        <translation>程序无法启动：无法创建保证每个用户只运行一个程序的锁文件。</translation>
+    </message>
+    <message>
+        <source>Lock file: %1</source>
+        <translation>锁文件：%1</translation>
+    </message>
+    <message>
+        <source>XDG_RUNTIME_DIR may name another folder that only you can open.</source>
+        <translation>可以用 XDG_RUNTIME_DIR 指定另一个只有您能打开的文件夹。</translation>
+    </message>
+    <message>
+        <source>VexSeachTool</source>
+        <translation>搜索工具</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>确定</translation>
+    </message>
+</context>
+<context>
     <name>QAffirmDialog</name>
     <message>
         <source>TIP</source>
