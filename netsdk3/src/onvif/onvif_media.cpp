@@ -5,6 +5,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "log_mask.h"
 #include "onvif_call.h"
 #include "onvif_encoder.h"
 
@@ -180,7 +181,8 @@ int onvif_get_stream_url(tOnvifDev *dev, int index)
         VS_LOG_ERR("MediaUri->Uri too long: %zu\r\n", strlen(resp.MediaUri->Uri));
         return -1;
     }
-    VS_LOG_DBG("MediaUri->Uri: %s\r\n", dev->streamUrl[index]);
+    // Some devices put the account into the addresses they give.
+    VS_LOG_DBG("MediaUri->Uri: %s\r\n", log_mask_text(dev->streamUrl[index]).c_str());
     return 0;
 }
 
@@ -203,7 +205,7 @@ int onvif_get_snapshot_uri(tOnvifDev *dev, int index)
     if (rc != SOAP_OK)
         return rc;
     VS_LOG_DBG("soap_call___trt__GetSnapshotUri ok\n");
-    VS_LOG_DBG("GetSnapshotUri: %s\n", resp.MediaUri ? safe(resp.MediaUri->Uri) : "");
+    VS_LOG_DBG("GetSnapshotUri: %s\n", log_mask_text(resp.MediaUri ? resp.MediaUri->Uri : nullptr).c_str());
     return 0;
 }
 
