@@ -10,6 +10,7 @@
 #include <strings.h>
 
 #include "common_tool.h"
+#include "log_mask.h"
 #include "rtsp_io.h"
 #include "rtsp_check.h"
 #include "rtsp_text_out.h"
@@ -857,8 +858,8 @@ void rtsp_msg_dump_headers(const rtsp_msg_t *msg)
         return;
     for (uint32_t i = 0; i < kv->key_value_sum; i++) {
         const char *name = rtsp_header_name(kv->entries[i].code);
-        int vlen = (int)strnlen(kv->entries[i].value, kv->entries[i].len);
-        VS_LOG_DBG("key:'%s', value:'%.*s'\n", name ? name : "", vlen, kv->entries[i].value);
+        const std::string value = log_mask_header_value(name, kv->entries[i].value, kv->entries[i].len);
+        VS_LOG_DBG("key:'%s', value:'%s'\n", name ? name : "", value.c_str());
     }
 }
 
@@ -886,7 +887,7 @@ int rtsp_msg_dump(const rtsp_msg_t *msg)
         VS_LOG_DBG("RTSP request message %p\n", (const void *)msg);
         VS_LOG_DBG(" request line:\n");
         VS_LOG_DBG("   method: '%s'\n", rtsp_method_name(msg->code) ? rtsp_method_name(msg->code) : "");
-        VS_LOG_DBG("   uri:    '%s'\n", msg->text ? msg->text : "");
+        VS_LOG_DBG("   uri:    '%s'\n", log_mask_text(msg->text).c_str());
         VS_LOG_DBG("   version: '%s'\n", rtsp_version_name(msg->version));
         break;
     case RTSP_MSG_RESPONSE:
@@ -909,6 +910,6 @@ int rtsp_msg_dump(const rtsp_msg_t *msg)
     VS_LOG_DBG(" headers:\n");
     rtsp_msg_dump_headers(msg);
     VS_LOG_DBG("body length %d\n", msg->body_len);
-    VS_LOG_DBG("body:%s\n", msg->body ? msg->body : "");
+    VS_LOG_DBG("body:%s\n", log_mask_text(msg->body).c_str());
     return RTSP_MSG_OK;
 }

@@ -14,6 +14,7 @@
 #include "common_tool.h"
 #include "param_sets.h"
 #include "debug_log.h"
+#include "log_mask.h"
 #include "socket_base.h"
 
 namespace {
@@ -163,7 +164,7 @@ int handle_message_unit(VRTSPCliSession *s, const uint8_t *text, int size)
     s->msg_buf[size] = 0;
     rtsp_msg_clear(s->recv_msg);
     if (rtsp_msg_parse(s->recv_msg, s->msg_buf, size) != RTSP_MSG_OK) {
-        VS_LOG_ERR("[%p] cannot parse message:%s", (void *)s, s->msg_buf);
+        VS_LOG_ERR("[%p] cannot parse message:%s", (void *)s, log_mask_text(s->msg_buf).c_str());
         return vs_rtspc_session_fail(s, RTSP_CLIENT_ERR_PROTOCOL);
     }
     int r = vs_rtspc_session_handle_message(s);

@@ -12,6 +12,7 @@
 
 #include "common_tool.h"
 #include "debug_log.h"
+#include "log_mask.h"
 #include "rtsp_transport.h"
 #include "vs_rtsp_clisession.h"
 
@@ -403,11 +404,13 @@ int handle_response(VRTSPCliSession *s)
     int body_len = 0;
     rtsp_msg_get_body(s->recv_msg, &body, &body_len);
     std::string text(body ? body : "", body ? (size_t)body_len : 0);
+    // The body may be a VXP reply that lists passwords.
+    const std::string shown = log_mask_text(text.c_str());
     if (!s->fCurTrans) {
-        VS_LOG_ERR("[%p] [body:%s] response maybe timeout,fCurTrans is null!", (void *)s, text.c_str());
+        VS_LOG_ERR("[%p] [body:%s] response maybe timeout,fCurTrans is null!", (void *)s, shown.c_str());
         return 0;
     }
-    VS_LOG_DBG("[%p]reqmethod:%d message body:%s", (void *)s, s->fCurTrans->method, text.c_str());
+    VS_LOG_DBG("[%p]reqmethod:%d message body:%s", (void *)s, s->fCurTrans->method, shown.c_str());
     if (rtsp_msg_get_header(s->recv_msg, RTSP_HDR_CSEQ, 0, &cseq_text) != RTSP_MSG_OK || !cseq_text) {
         VS_LOG_ERR("[%p] Server RTSP response, No 'CSeq:' field.", (void *)s);
         return fail_current(s, RTSP_CLIENT_ERR_NO_CSEQ);

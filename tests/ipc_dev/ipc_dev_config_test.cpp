@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <future>
 #include <memory>
@@ -197,6 +198,61 @@ TEST_F(IpcDevConfig, ForeignRecordAndBadArgumentsSendNothing)
     EXPECT_TRUE(log.wait_contains("config chn:129 err, maybe pDev has been free."));
     EXPECT_TRUE(log.any_contains("ipc_dev_config_get data error!"));
     EXPECT_TRUE(face_->commands().empty());
+}
+
+// Passwords written, listed back and sent as raw text over the camera's session reach the
+// camera and the caller whole; no log line of the exchanges shows one: not the command
+// sent, not the reply, not the record read from it, not a refused write, not a listing
+// logged whole because it lacks a key.
+TEST_F(IpcDevConfig, SecretsTravelWholeButNoLogLineShowsThem)
+{
+    LogCatcher log("ipc-dev-config-test");
+    ASSERT_TRUE(log.ok());
+    const char* const kSecrets[] = {"Acc0unt pw", "secret123", "mailpw", "s3cr3t", "Refused-pw", "Raw-gb-pw"};
+    tUserCfg user{};
+    user.cfgSize = sizeof(user);
+    ASSERT_EQ(0, ipc_dev_config_get(dev_, IPC_CONF_GET_USER, &user));
+    snprintf(user.passwd, sizeof(user.passwd), "%s", "Acc0unt pw");
+    ASSERT_EQ(0, ipc_dev_config_set(dev_, IPC_CONF_SET_USER, &user));
+    EXPECT_EQ("Acc0unt pw", store_->value("userpasswd", "passwd"));
+
+    store_->dropKey("wificfg", "ssid");
+    tWifiCfg wifi{};
+    wifi.cfgSize = sizeof(wifi);
+    ipc_dev_config_get(dev_, IPC_CONF_GET_WIFI, &wifi);
+    EXPECT_STREQ("secret123", wifi.weppasswd);
+    tEmailCfg mail{};
+    mail.cfgSize = sizeof(mail);
+    ASSERT_EQ(0, ipc_dev_config_get(dev_, IPC_CONF_GET_EMAIL, &mail));
+    EXPECT_STREQ("mailpw", mail.smtppasswd);
+    tAliConfCfg ali{};
+    ali.cfgSize = sizeof(ali);
+    ASSERT_EQ(0, ipc_dev_config_get(dev_, IPC_CONF_GET_ALICONF, &ali));
+    EXPECT_STREQ("s3cr3t", ali.device_secret);
+
+    store_->refuse("emailcfg");
+    snprintf(mail.smtppasswd, sizeof(mail.smtppasswd), "%s", "Refused-pw");
+    EXPECT_EQ(0, ipc_dev_config_set(dev_, IPC_CONF_SET_EMAIL, &mail));
+    EXPECT_NE(std::string::npos, face_->commands().back().find("-smtppasswd 'Refused-pw'"));
+    EXPECT_EQ(VXP_CFG_ERR_REFUSED,
+              config_manage_set_config(IPC_CONF_SET_EMAIL, &mail, responder_transport, store_.get()));
+
+    char reply[1024];
+    ASSERT_EQ(0, ipc_dev_do_vxpcmd(dev_, "guobiaocfg -act set -password Raw-gb-pw", reply, sizeof(reply), 2000));
+    ASSERT_EQ(0, ipc_dev_do_vxpcmd(dev_, "guobiaocfg -act list", reply, sizeof(reply), 2000));
+    EXPECT_NE(nullptr, strstr(reply, ";password=Raw-gb-pw;")) << reply;
+
+    for (const char* shown : {"set cmd:userpasswd -act set -user 'admin' -passwd '******'",
+                              "vxpcmdsend:userpasswd -act set -user 'admin' -passwd '******'", "not have key:;ssid=",
+                              "weppasswd=******;", "smtppasswd=******;", "device_secret=******;",
+                              "set refused: emailcfg -act set", "-smtppasswd '******' -> [Error]",
+                              "vxpcmdsend:guobiaocfg -act set -password ******", "vxpresult:[Success]",
+                              "message body:[Success]", ";username=gbuser;password=******;"})
+        EXPECT_TRUE(log.wait_contains(shown)) << shown;
+    for (const std::string& line : log.lines()) {
+        for (const char* secret : kSecrets)
+            EXPECT_EQ(std::string::npos, line.find(secret)) << line;
+    }
 }
 
 // Commands, ring and state readers keep running while the sessions are replaced: none of

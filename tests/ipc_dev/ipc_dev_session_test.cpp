@@ -40,11 +40,14 @@ tIPCDev owner_record()
 struct OpenSession {
     tIPCDev owner = owner_record();
     tIPCDevSession* s = nullptr;
-    OpenSession(vs_test::FakeRtspServer& server, int stream, const char* user = "", const char* password = "")
+    // url: the stream's address when not the server's own.
+    OpenSession(vs_test::FakeRtspServer& server, int stream, const char* user = "", const char* password = "",
+                const std::string& url = "")
     {
         s = ipc_dev_session_create(IPC_DEV_KIND_CAMERA, stream);
         s->owner = &owner;
-        EXPECT_EQ(0, ipc_dev_session_open(s, server.url("/stream1").c_str(), user, password, 0));
+        EXPECT_EQ(0, ipc_dev_session_open(s, url.empty() ? server.url("/stream1").c_str() : url.c_str(), user,
+                                          password, 0));
     }
     ~OpenSession()
     {
@@ -112,6 +115,28 @@ TEST(IpcDevSession, OpenKeepsThePasswordOutOfTheLog)
     for (const std::string& line : log.lines())
         EXPECT_EQ(std::string::npos, line.find("Gr4nite-Door")) << line;
     EXPECT_EQ(1u, log.count_containing("userName:installer, password:******"));
+}
+
+// A password that an ONVIF device put into the stream's address stays out of the open's
+// log line, and a command refused by the failed session is logged without its own.
+TEST(IpcDevSession, PasswordsInTheAddressOrARefusedCommandStayOutOfTheLog)
+{
+    LogCatcher log("ipc-dev-session-test");
+    ASSERT_TRUE(log.ok());
+    vs_test::FakeRtspServer unused([](vs_test::FakeRtspServer&, const vs_test::RtspRequest&) {});
+    // The client takes no account from an address: this one names a host it cannot reach.
+    const std::string url = "rtsp://admin:Addr-pw@127.0.0.1:" + std::to_string(unused.port()) + "/stream1";
+    OpenSession one(unused, 0, "admin", "Addr-pw", url);
+    ASSERT_TRUE(log.wait_contains("url:rtsp://admin:******@127.0.0.1:"));
+    ASSERT_TRUE(eventually([&] { return ipc_dev_session_get_state(one.s) == IPC_DEV_STATE_CONNECT_FAILED; }));
+    char reply[64];
+    EXPECT_EQ(-1, ipc_dev_session_do_vxpcmd(one.s, "userpasswd -act set -password Early-pw", reply, sizeof(reply),
+                                            100));
+    EXPECT_TRUE(log.wait_contains("cann't run vxp = userpasswd -act set -password ****** cmd!"));
+    for (const std::string& line : log.lines()) {
+        EXPECT_EQ(std::string::npos, line.find("Addr-pw")) << line;
+        EXPECT_EQ(std::string::npos, line.find("Early-pw")) << line;
+    }
 }
 
 std::atomic<int> g_alarms{0};

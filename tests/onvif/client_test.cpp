@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "fake_onvif.h"
+#include "log_catcher.h"
 #include "onvif_dev_client.h"
 #include "wire_text.h"
 
@@ -728,6 +729,29 @@ TEST(OnvifNumbers, ValuesNoIntCanHoldAreNotTaken)
 }
 
 /* ------------------------------------------------------------------ media profiles */
+
+// Some devices give their addresses with the account in them: the record keeps an address
+// whole, the log lines show its password masked.
+TEST(OnvifMedia, AddressesWithTheAccountInThemLogNoPassword)
+{
+    LogCatcher log("onvif-client-test");
+    ASSERT_TRUE(log.ok());
+    FakeOnvifModel m = two_profiles();
+    m.profiles[0].streamUri = "rtsp://admin:Str3am-pw@127.0.0.1:554/live";
+    m.profiles[0].snapshotUri = "http://127.0.0.1/snap.jpg?usr=admin&pwd=Sn4p-pw";
+    FakeOnvifDevice fake(m);
+    Dev dev(fake);
+    connect(dev);
+    ASSERT_EQ(onvif_get_stream_url(dev.get(), 0), 0);
+    EXPECT_STREQ(dev->streamUrl[0], "rtsp://admin:Str3am-pw@127.0.0.1:554/live");
+    ASSERT_EQ(onvif_get_snapshot_uri(dev.get(), 0), 0);
+    EXPECT_TRUE(log.wait_contains("MediaUri->Uri: rtsp://admin:******@127.0.0.1:554/live"));
+    EXPECT_TRUE(log.wait_contains("GetSnapshotUri: http://127.0.0.1/snap.jpg?usr=admin&pwd=******"));
+    for (const std::string &line : log.lines()) {
+        EXPECT_EQ(line.find("Str3am-pw"), std::string::npos) << line;
+        EXPECT_EQ(line.find("Sn4p-pw"), std::string::npos) << line;
+    }
+}
 
 TEST(OnvifMedia, ProfilesAreConvertedFieldByField)
 {

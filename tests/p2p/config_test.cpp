@@ -156,7 +156,8 @@ TEST_F(CloudConfig, WakeStateAndStreamQualityAreProperties) {
 }
 
 // Passwords and secrets travel to the platform and the camera, never into a log line: not
-// the session's, not a written account's, not one a camera lists back.
+// the session's, not a written account's, not one a camera lists back, not a property the
+// platform lists.
 TEST(CloudSecrets, NeverInALogLine) {
     vs::test::LogCatcher log("p2p-config-test");
     ASSERT_TRUE(log.ok());
@@ -182,12 +183,16 @@ TEST(CloudSecrets, NeverInALogLine) {
     store->refuse("wificfg");
     tWifiCfg wifi{};
     p2p_dev_config_get(dev, IPC_CONF_GET_WIFI, &wifi);
+    // The property reply is logged whole, twice when it lacks the wake state.
+    linkv_control::set_property("cam-sec", "WifiPassword", "\"Pr0p-pw\"");
+    EXPECT_EQ(-1, p2p_dev_get_wake_state(dev));
     p2p_dev_delete(dev);
     p2p_dev_session_close();
     shmbuf_mng_uninit();
 
     EXPECT_TRUE(log.wait_contains("set cmd:userpasswd -act set")) << "the write itself is logged";
-    for (const char* secret : {kPassword, kAppSecret, kAccountPass, "mailpw", "s3cr3t"}) {
+    EXPECT_EQ(2u, log.count_containing("\"WifiPassword\":******")) << "the property replies are logged";
+    for (const char* secret : {kPassword, kAppSecret, kAccountPass, "mailpw", "s3cr3t", "Pr0p-pw"}) {
         EXPECT_EQ(0u, log.count_containing(secret)) << secret;
         for (const std::string& call : linkv_control::calls()) EXPECT_EQ(std::string::npos, call.find(secret)) << call;
     }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "log_catcher.h"
 #include "rtsp_msg.h"
 
 namespace {
@@ -217,6 +218,28 @@ TEST(MsgWrite, RequestWithAndWithoutBody)
     s.assign(buf, n);
     EXPECT_EQ(s.substr(s.size() - 7), "GMT\r\n\r\n") << s;
     EXPECT_EQ(s.find("Content-Length"), std::string::npos);
+}
+
+// A dump of a request shows its credentials masked: the Authorization value, a password in
+// the address, a password in a VXP command of the body.
+TEST(MsgDump, ShowsNoCredentials)
+{
+    vs::test::LogCatcher log("rtsp-proto-test");
+    Msg m;
+    rtsp_msg_set_request(&m.m, RTSP_DESCRIBE, "rtsp://admin:Ur1-pw@10.0.0.2/av0_0");
+    rtsp_msg_add_header(&m.m, RTSP_HDR_CSEQ, "4");
+    rtsp_msg_add_header(&m.m, RTSP_HDR_AUTHORIZATION, "Basic YWRtaW46QjRzaWMtcHc=");
+    const std::string body = "userpasswd -act set -user admin -passwd 'B0dy pw'";
+    rtsp_msg_set_body(&m.m, body.data(), (int)body.size());
+    ASSERT_EQ(0, rtsp_msg_dump(&m.m));
+    for (const char *shown : {"uri:    'rtsp://admin:******@10.0.0.2/av0_0'", "key:'CSeq', value:'4'",
+                              "key:'Authorization', value:'Basic ******'",
+                              "body:userpasswd -act set -user admin -passwd '******'"})
+        EXPECT_TRUE(log.any_contains(shown)) << shown;
+    for (const std::string &line : log.lines()) {
+        for (const char *secret : {"Ur1-pw", "YWRtaW46QjRzaWMtcHc", "B0dy pw"})
+            EXPECT_EQ(line.find(secret), std::string::npos) << line;
+    }
 }
 
 TEST(MsgWrite, SmallBuffersFailTerminated)

@@ -1,6 +1,8 @@
 // The one-shot VXP sender against the fake camera site, inside private namespaces.
 #include "Vex_SendVxpcmd.h"
 #include "held_port.h"
+#include "log_catcher.h"
+#include "settings_store.h"
 #include "tcp_vxp_face.h"
 #include "test_lan.h"
 #include "udp_face.h"
@@ -374,6 +376,71 @@ TEST_F(VxpSenderSite, TcpFormReportsARefusedConnection) {
     char reply[32] = {0};
     NetNamespace::Scope in(lan_->pc);
     EXPECT_EQ(Vex_SendVxpcmdByTcp("192.168.1.21", "x", reply, sizeof reply), VXP_SEND_NO_SOCKET);
+}
+
+// Passwords reach the camera and come back to the caller whole, whatever the outcome; the
+// log lines of each outcome show them masked, in the request as in the reply.
+TEST_F(VxpSenderSite, SecretsTravelWholeButNoLogLineShowsThem) {
+    LogCatcher log("vxp-sender-test");
+    auto store = std::make_shared<SettingsStore>();
+    store->setValue("guobiaocfg", "password", "Gb-listed-pw");
+    auto settings = FakeCamera::wired("CAM-SET", "192.168.1.20");
+    settings.responder = store;
+    auto refusing = FakeCamera::wired("CAM-REFUSE", "192.168.1.20");
+    refusing.responder = std::make_shared<FixedVxpResponder>("[Error]");
+    auto unmarked = FakeCamera::wired("CAM-ODD", "192.168.1.20");
+    unmarked.responder = std::make_shared<FixedVxpResponder>("ssid=Shop;weppasswd=W1fi-listed-pw;");
+    auto mute = FakeCamera::wired("CAM-MUTE", "192.168.1.20");
+    mute.empty_vxp_reply = true;
+    for (const FakeCamera& cam : {settings, refusing, unmarked, mute})
+        site_.add(cam);
+    start_site();
+    TcpVxpCamera tcp(lan_->lan, "192.168.1.21", "RTSP/1.0 200 OK\r\nCSeq: 1\r\n\r\n[Success]password=Tcp-listed-pw;");
+    ASSERT_TRUE(tcp.ok());
+    NetNamespace::Scope in(lan_->pc);
+
+    struct Case {
+        const char *id, *command;  // id null: the TCP form to 192.168.1.21
+        int expected;
+        std::vector<std::string> secrets;  // in the command, then in the reply
+        std::vector<std::string> shown;    // texts of the log lines
+    } cases[] = {
+        {"CAM-SET", "userpasswd -act set -user root -password Ladder-2024!", VXP_REPLY_SUCCESS, {"Ladder-2024!"},
+         {"-user root -password ******#"}},
+        {"CAM-SET", "userpasswd -act set -user 'admin' -passwd 'N3w pass' -group 0", VXP_REPLY_SUCCESS, {"N3w pass"},
+         {"-passwd '******' -group 0#"}},
+        {"CAM-SET", "guobiaocfg -act list", VXP_REPLY_SUCCESS, {"Gb-listed-pw"}, {";username=gbuser;password=******;"}},
+        {"CAM-REFUSE", "emailcfg -act set -smtppasswd 'Sm7p-pw'", VXP_REPLY_ERROR, {"Sm7p-pw"},
+         {"-smtppasswd '******'#"}},
+        {"CAM-ODD", "wificfg -act set -weppasswd W1fi-pw", VXP_REPLY_NONE, {"W1fi-pw", "W1fi-listed-pw"},
+         {"-weppasswd ******#", "ssid=Shop;weppasswd=******;"}},
+        {"CAM-MUTE", "aliconfcfg -act set -device_secret Al1-secret", VXP_REPLY_EMPTY, {"Al1-secret"},
+         {"-device_secret ******#"}},
+        {nullptr, "guobiaocfg -act set -password Tcp-pw", VXP_REPLY_SUCCESS, {"Tcp-pw", "Tcp-listed-pw"},
+         {"guobiaocfg -act set -password ******", "[Success]password=******;"}},
+    };
+    for (const Case& c : cases) {
+        char reply[1024] = {0};
+        const int rc = c.id ? Vex_SendVxpcmd(c.id, "192.168.1.20", c.command, reply, sizeof reply)
+                            : Vex_SendVxpcmdByTcp("192.168.1.21", c.command, reply, sizeof reply);
+        EXPECT_EQ(rc, c.expected) << c.command;
+        const std::string received = c.id ? site_.vxp_commands(c.id).back() : tcp.request();
+        EXPECT_NE(received.find(c.command), std::string::npos) << received;
+        if (c.secrets.size() > 1) {
+            EXPECT_NE(std::string(reply).find(c.secrets[1]), std::string::npos) << reply;
+        }
+        // Logged by the sender before it returns.
+        for (const std::string& text : c.shown)
+            EXPECT_TRUE(log.any_contains(text)) << text;
+    }
+    EXPECT_EQ(store->value("userpasswd", "password"), "Ladder-2024!");
+    EXPECT_EQ(store->value("userpasswd", "passwd"), "N3w pass");
+    for (const std::string& line : log.lines()) {
+        for (const Case& c : cases) {
+            for (const std::string& secret : c.secrets)
+                EXPECT_EQ(line.find(secret), std::string::npos) << line;
+        }
+    }
 }
 
 }  // namespace

@@ -280,5 +280,41 @@ TEST_F(CameraOtaTest, FailedQueryIsAFailureAndSendsNothing)
     EXPECT_EQ(OTA_RESULT_NO_DEVICE, ipc_dev_ota_update(nullptr));
 }
 
+// The download token goes to the camera whole. No log line shows it: not the address the
+// query found, not the command that hands it over, not the failure to hand over an address
+// that no command can carry (a quote would end its text), not a token refused as too short,
+// not one in an address the query refuses.
+TEST_F(CameraOtaTest, TheDownloadTokenReachesTheCameraButNoLogLine)
+{
+    LogCatcher log("ota-query-test");
+    ASSERT_TRUE(log.ok());
+    const Answer token = {ScriptedHttpServer::with_length(kTokenBody), {}};
+    serve({{ScriptedHttpServer::with_length(kUrlBody), {}}, token});
+    EXPECT_EQ(OTA_RESULT_OK, ipc_dev_ota_update(dev_));
+    EXPECT_EQ(kUrl, store_->value("otaUpgradeUrl", "url"));
+    serve({{ScriptedHttpServer::with_length(url_body("http://dl.example.com/fw/get?id='9'&fileName=fw.bin")), {}},
+           token});
+    EXPECT_EQ(OTA_RESULT_FAILED, ipc_dev_ota_update(dev_));
+    serve({{ScriptedHttpServer::with_length(kUrlBody), {}},
+           {ScriptedHttpServer::with_length(R"({"code":0,"token":"Z9"})"), {}}});
+    EXPECT_EQ(OTA_RESULT_BAD_ANSWER, ipc_dev_ota_update(dev_));
+    serve({{ScriptedHttpServer::with_length(url_body("http://dl.example.com/fw/get?id=9&token=Srv-tk")), {}}});
+    EXPECT_EQ(OTA_RESULT_BAD_ANSWER, ipc_dev_ota_update(dev_));
+
+    const std::string shown = "http://dl.example.com/fw/get?id=9&fileName=nvr-3.5.0.bin&token=******";
+    for (const std::string& text :
+         {"url:" + shown + ", fileName:nvr-3.5.0.bin", "set cmd:otaUpgradeUrl -act set -url '" + shown + "'",
+          std::string("IPC_CONF_SET_OTA_UPDATE error! urlBuf:http://dl.example.com/fw/get?id='9'&fileName=fw.bin"
+                      "&token=******"),
+          std::string("ota token error! tokenBuf:******"),
+          std::string("urlBuf parse error!urlBuf:http://dl.example.com/fw/get?id=9&token=******")})
+        EXPECT_TRUE(log.wait_contains(text)) << text;
+    for (const std::string& line : log.lines()) {
+        EXPECT_EQ(std::string::npos, line.find("tk-123")) << line;
+        EXPECT_EQ(std::string::npos, line.find("Z9")) << line;
+        EXPECT_EQ(std::string::npos, line.find("Srv-tk")) << line;
+    }
+}
+
 }  // namespace
 }  // namespace vs::test

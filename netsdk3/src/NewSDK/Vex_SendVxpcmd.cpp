@@ -1,6 +1,7 @@
 #include "Vex_SendVxpcmd.h"
 
 #include "debug_log.h"
+#include "log_mask.h"
 
 #include <arpa/inet.h>
 #include <errno.h>
@@ -201,21 +202,21 @@ void Vex_BindSameSubnetAdapter(const tNetInfo *info, void *bind_record) {
 }
 
 int Vex_CheckVxpReply(const char *label, const char *reply_text) {
-    if (!label)
-        label = "";
+    // The request and the reply may carry passwords, which stay out of the log.
+    const std::string shown = log_mask_text(label);
     if (!reply_text || reply_text[0] == '\0') {
-        VS_LOG_ERR(kLogEmpty, label);
+        VS_LOG_ERR(kLogEmpty, shown.c_str());
         return VXP_REPLY_EMPTY;
     }
     if (strstr(reply_text, "[Error]")) {
-        VS_LOG_ERR(kLogError, label);
+        VS_LOG_ERR(kLogError, shown.c_str());
         return VXP_REPLY_ERROR;
     }
     if (!strstr(reply_text, "[Success]")) {
-        VS_LOG_ERR(kLogChanged, label, reply_text);
+        VS_LOG_ERR(kLogChanged, shown.c_str(), log_mask_text(reply_text).c_str());
         return VXP_REPLY_NONE;
     }
-    VS_LOG_UI_TRACE(kLogSuccess, label, reply_text);
+    VS_LOG_UI_TRACE(kLogSuccess, shown.c_str(), log_mask_text(reply_text).c_str());
     return VXP_REPLY_SUCCESS;
 }
 

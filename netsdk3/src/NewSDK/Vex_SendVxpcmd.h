@@ -39,7 +39,8 @@ typedef struct tVxpBindRecord {
 int Vex_SendVxpcmd(const char *device_id, const char *device_ip, const char *command, char *reply,
                    int reply_size);
 
-// Classifies a reply text; label names the request in the log lines.
+// Classifies a reply text; label names the request in the log lines, which show it and
+// the reply with their secrets masked.
 int Vex_CheckVxpReply(const char *label, const char *reply_text);
 
 // Adapter callback of the bind step: binds the socket to the first local address whose

@@ -8,6 +8,7 @@
 
 #include "config_internal.h"
 #include "debug_log.h"
+#include "log_mask.h"
 
 using namespace vxpcfg;
 
@@ -755,9 +756,7 @@ int config_manage_set_cmd(int confId, char *cmd, const void *record, size_t cmdS
     e->build(w, record);
     int err = w.finish();
     if (err == 0) {
-        char shown[VXP_CMD_SIZE];
-        config_redact_secrets(cmd, shown, sizeof shown);
-        VS_LOG_DBG("set cmd:%s\n", shown);
+        VS_LOG_DBG("set cmd:%s\n", log_mask_text(cmd).c_str());
     }
     return err;
 }
@@ -783,10 +782,7 @@ int config_manage_set_config(int confId, const void *record, config_transport se
     err = exchange(send, ctx, cmd, reply);
     if (err) return err;
     if (config_reply_result(reply) != 1) {
-        char shownCmd[VXP_CMD_SIZE], shownReply[VXP_REPLY_SIZE];
-        config_redact_secrets(cmd, shownCmd, sizeof shownCmd);
-        config_redact_secrets(reply, shownReply, sizeof shownReply);
-        VS_LOG_ERR("set refused: %s -> %s\n", shownCmd, shownReply);
+        VS_LOG_ERR("set refused: %s -> %s\n", log_mask_text(cmd).c_str(), log_mask_text(reply).c_str());
         return VXP_CFG_ERR_REFUSED;
     }
     return VXP_CFG_OK;

@@ -111,14 +111,6 @@ int config_add_str_param(char *cmd, const char *key, const char *text,
 // no reply mark ("[Error]", "[Success]").
 bool config_text_is_safe(const char *text);
 
-// Copies text (a command or a reply) into out (cap bytes, cut to fit) with the value of every
-// secret masked as "***": the values of keys that name a password or a secret ("passwd",
-// "password", "secret" in any case), in both the command form " -key 'value'" or
-// " -key value" and the reply form "key=value;". For log lines, which must never show them.
-void config_redact_secrets(const char *text, char *out, size_t cap);
-// Whether key (without "-" or "=") names a password or a secret.
-bool config_key_is_secret(const char *key, size_t len);
-
 // Value readers over a reply: the value of key (e.g. "enable=") up to term. An absent key, a
 // value without term, or a text longer than outSize - 1 stores the missing value. Return the
 // text helpers' result code (0 read, -2 key absent, other negative: not read).

@@ -3,11 +3,11 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "common_tool.h"
 #include "config_internal.h"
 #include "debug_log.h"
+#include "log_mask.h"
 
 namespace vxpcfg {
 namespace {
@@ -154,9 +154,7 @@ const char *findKey(const char *text, const char *key) {
 
 const char *replyBody(const char *reply, char *scratch, size_t cap) {
     if (reply == nullptr || config_reply_result(reply) != 1) {
-        char shown[VXP_REPLY_SIZE];
-        config_redact_secrets(reply ? reply : "(null)", shown, sizeof shown);
-        VS_LOG_ERR("cmd check error! cmd:%s\n", shown);
+        VS_LOG_ERR("cmd check error! cmd:%s\n", log_mask_text(reply ? reply : "(null)").c_str());
         return nullptr;
     }
     // Some firmware lays its listing out with blanks, tabs or line ends after each ";" (and
@@ -297,8 +295,8 @@ void logFields(const char *name, const void *rec, const Field *f, size_t n) {
     for (size_t i = 0; i < n && !w.error(); ++i) {
         if (!(f[i].flags & F_R)) continue;
         w.str(f[i].key + 1);
-        if (config_key_is_secret(f[i].key + 1, strlen(f[i].key) - 2)) {
-            w.str("***");
+        if (log_mask_is_secret_name(f[i].key + 1, strlen(f[i].key) - 2)) {
+            w.str(LOG_MASK);
         } else if (f[i].kind == F_INT) {
             int32_t v;
             memcpy(&v, base + f[i].off, sizeof v);
@@ -374,46 +372,6 @@ bool config_text_is_safe(const char *text) {
     // Listed back, a reply mark inside a value would change how every reply of the
     // configuration is classified.
     return !strstr(text, "[Error]") && !strstr(text, "[Success]");
-}
-
-bool config_key_is_secret(const char *key, size_t len) {
-    static const char *const kWords[] = {"passwd", "password", "secret"};
-    for (const char *word : kWords) {
-        size_t w = strlen(word);
-        for (size_t i = 0; i + w <= len; ++i)
-            if (strncasecmp(key + i, word, w) == 0) return true;
-    }
-    return false;
-}
-
-void config_redact_secrets(const char *text, char *out, size_t cap) {
-    if (!out || cap == 0) return;
-    CmdWriter w(out, cap);
-    out[0] = '\0';
-    const char *p = text ? text : "";
-    while (*p && !w.error()) {
-        if (!isWordChar(*p)) {
-            w.raw(p++, 1);
-            continue;
-        }
-        const char *key = p;
-        while (isWordChar(*p)) ++p;
-        size_t keyLen = (size_t)(p - key);
-        w.raw(key, keyLen);
-        bool dashed = key > text && key[-1] == '-';
-        if (!config_key_is_secret(key, keyLen) || !(*p == '=' || (dashed && *p == ' '))) continue;
-        w.raw(p++, 1);  // "=" or " "
-        // The value: quoted after a dash, else up to the end of the group.
-        const char *end;
-        if (*p == '\'') {
-            end = strchr(p + 1, '\'');
-            end = end ? end + 1 : p + strlen(p);
-        } else {
-            end = p + strcspn(p, *(p - 1) == '=' ? ";\"\\\r\n" : " ;\"\\\r\n");
-        }
-        w.str("***");
-        p = end;
-    }
 }
 
 int config_add_int_param(char *cmd, const char *key, int value, size_t cmdSize) {

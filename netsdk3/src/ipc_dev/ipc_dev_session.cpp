@@ -10,6 +10,7 @@
 
 #include "debug_log.h"
 #include "ipc_dev_alarm.h"
+#include "log_mask.h"
 #include "media_types.h"
 #include "shmbuf_mng.h"
 #include "vs_rtsp_client.h"
@@ -247,7 +248,7 @@ void on_vxp_reply(void *user, const char *body, int timedOut)
     w->done = true;
     pthread_cond_broadcast(&w->session->cond);
     pthread_mutex_unlock(&w->session->lock);
-    VS_LOG_DBG("vxpresult:%s vxpcb_timeout:%d!\n", body ? body : "", timedOut);
+    VS_LOG_DBG("vxpresult:%s vxpcb_timeout:%d!\n", log_mask_text(body).c_str(), timedOut);
 }
 
 void deadline_after_ms(struct timespec *t, int ms)
@@ -337,9 +338,9 @@ int ipc_dev_session_open(tIPCDevSession *s, const char *url, const char *user, c
         set_state(s, IPC_DEV_STATE_CONNECT_FAILED);
         return -1;
     }
-    // The password stays out of the log.
+    // The password stays out of the log, also where an ONVIF device put it into the URL.
     VS_LOG_DBG("rtsp_client_open_session[%p]: stream_type:%d, url:%s, userName:%s, password:%s\n", (void *)rs,
-               s->stream, url ? url : "", user ? user : "", "******");
+               s->stream, log_mask_text(url).c_str(), user ? user : "", LOG_MASK);
     return r;
 }
 
@@ -551,11 +552,11 @@ int ipc_dev_session_do_vxpcmd(tIPCDevSession *s, const char *cmd, char *reply, i
     int state = rtsp_client_get_state(rs);
     if (state < 2) {
         end_command(s);
-        VS_LOG_ERR("state:%d cann't run vxp = %s cmd!\n", state, cmd);
+        VS_LOG_ERR("state:%d cann't run vxp = %s cmd!\n", state, log_mask_text(cmd).c_str());
         return -1;
     }
     VxpWait w = {s, reply, replySize, false, false};
-    VS_LOG_DBG("vxpcmdsend:%s", cmd);
+    VS_LOG_DBG("vxpcmdsend:%s", log_mask_text(cmd).c_str());
     rtsp_trans *trans = rtsp_client_do_vxpcmd(rs, cmd, on_vxp_reply, &w, timeoutMs);
     if (!trans) {
         end_command(s);

@@ -14,6 +14,7 @@
 #include <uv.h>
 
 #include "debug_log.h"
+#include "log_mask.h"
 #include "scoped_fd.h"
 #include "socket_tool.h"
 #include "vs_scheduler.h"
@@ -576,7 +577,7 @@ int connect_and_login(tNVRDevSession* s, const LoginTarget& who, int* login_len)
     }
     if (!ok) {
         // The password stays out of the log.
-        VS_LOG_ERR("NVR login failed. ip:%s, user:%s, pwd:%s pot:%d\n", who.ip, who.user, "******", who.port);
+        VS_LOG_ERR("NVR login failed. ip:%s, user:%s, pwd:%s pot:%d\n", who.ip, who.user, LOG_MASK, who.port);
         return -1;
     }
     *login_len = len;

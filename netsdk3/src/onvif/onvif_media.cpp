@@ -5,6 +5,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "log_mask.h"
 #include "onvif_address.h"
 #include "onvif_call.h"
 #include "onvif_encoder.h"
@@ -182,7 +183,8 @@ int onvif_get_stream_url(tOnvifDev *dev, int index)
     if (!take_address(dev, AddressUse::Stream, what, resp.MediaUri->Uri, dev->streamUrl[index],
                       ONVIF_STREAM_URL_LEN))
         return -1;
-    VS_LOG_DBG("MediaUri->Uri: %s\r\n", dev->streamUrl[index]);
+    // Some devices put the account into the addresses they give.
+    VS_LOG_DBG("MediaUri->Uri: %s\r\n", log_mask_text(dev->streamUrl[index]).c_str());
     return 0;
 }
 
@@ -210,7 +212,7 @@ int onvif_get_snapshot_uri(tOnvifDev *dev, int index)
     if (resp.MediaUri && resp.MediaUri->Uri &&
         !take_address(dev, AddressUse::Service, "snapshot", resp.MediaUri->Uri, uri, sizeof(uri)))
         return -1;
-    VS_LOG_DBG("GetSnapshotUri: %s\n", uri);
+    VS_LOG_DBG("GetSnapshotUri: %s\n", log_mask_text(uri).c_str());
     return 0;
 }
 

@@ -12,6 +12,7 @@
 #include "config_manage.h"
 #include "debug_log.h"
 #include "linkv_stream.h"
+#include "log_mask.h"
 
 namespace {
 
@@ -27,13 +28,6 @@ std::string printed(cJSON *j, bool formatted) {
     char *text = formatted ? cJSON_Print(j) : cJSON_PrintUnformatted(j);
     std::string out = text ? text : "";
     cJSON_free(text);
-    return out;
-}
-
-// A text as log lines may show it: secrets masked, cut to a log line's size.
-std::string shown(const char *text) {
-    char out[P2P_VXP_REPLY_SIZE];
-    config_redact_secrets(text, out, sizeof out);
     return out;
 }
 
@@ -84,31 +78,31 @@ int p2p_dev_config_send_vxp(tP2pDev *dev, const char *command, char *reply) {
     std::unique_ptr<char[]> resp(new char[P2P_VXP_REPLY_SIZE]());
     if (!LinkV_Stream_ThingService(dev->iotId, "DataServicesByVXP", body.c_str(), resp.get(),
                                    P2P_VXP_REPLY_SIZE - 1)) {
-        VS_LOG_ERR("LinkV_Stream_ThingService error! vxpBuf:%s\n", shown(command).c_str());
+        VS_LOG_ERR("LinkV_Stream_ThingService error! vxpBuf:%s\n", log_mask_text(command).c_str());
         return -1;
     }
     resp[P2P_VXP_REPLY_SIZE - 1] = '\0';
     Json root(cJSON_Parse(resp.get()));
     if (!root) {
-        VS_LOG_ERR("cJSON_Parse error! cmd:%s\n", shown(command).c_str());
+        VS_LOG_ERR("cJSON_Parse error! cmd:%s\n", log_mask_text(command).c_str());
         return -1;
     }
-    VS_LOG_UI_TRACE("vxpBuf[%s]recvBuf[%s]", shown(command).c_str(), shown(resp.get()).c_str());
+    VS_LOG_UI_TRACE("vxpBuf[%s]recvBuf[%s]", log_mask_text(command).c_str(), log_mask_text(resp.get()).c_str());
     int code = 0;
     if (!codeOf(root.get(), &code)) {
         // Without a code nothing says the device took the command: a failure, never a
         // success with an empty answer.
-        VS_LOG_ERR("cJSON_GetObjectItem code error! resp:%s\n", shown(resp.get()).c_str());
+        VS_LOG_ERR("cJSON_GetObjectItem code error! resp:%s\n", log_mask_text(resp.get()).c_str());
         return -1;
     }
     if (code != LINKV_CODE_OK) {
-        VS_LOG_ERR("code error! resp:%s\n", shown(resp.get()).c_str());
+        VS_LOG_ERR("code error! resp:%s\n", log_mask_text(resp.get()).c_str());
         return -1;
     }
     const cJSON *data = cJSON_GetObjectItemCaseSensitive(root.get(), "data");
     const cJSON *result = cJSON_GetObjectItemCaseSensitive(data, "result");
     if (!cJSON_IsString(result) || !result->valuestring) {
-        VS_LOG_ERR("cJSON_GetObjectItem data error! resp:%s\n", shown(resp.get()).c_str());
+        VS_LOG_ERR("cJSON_GetObjectItem data error! resp:%s\n", log_mask_text(resp.get()).c_str());
         return -1;
     }
     snprintf(reply, P2P_VXP_REPLY_SIZE, "%s", result->valuestring);
@@ -156,7 +150,7 @@ int p2p_dev_get_wake_state(tP2pDev *dev) {
     std::unique_ptr<char[]> reply(new char[kQueryReplySize]());
     int ok = LinkV_Stream_ThingGetProperty(dev->iotId, reply.get(), kQueryReplySize);
     reply[kQueryReplySize - 1] = '\0';
-    VS_LOG_UI_TRACE("p2p_dev_get_wake_state %s", reply.get());
+    VS_LOG_UI_TRACE("p2p_dev_get_wake_state %s", log_mask_text(reply.get()).c_str());
     return ok ? p2p_dev_parse_property(reply.get(), "ActiveStatus") : -1;
 }
 
@@ -171,26 +165,26 @@ int p2p_dev_parse_property(const char *reply, const char *name) {
     const char *resp = reply ? reply : "";
     Json root(cJSON_Parse(resp));
     if (!root) {
-        VS_LOG_UI_TRACE("cJSON_Parse error! resp:%s\n", resp);
+        VS_LOG_UI_TRACE("cJSON_Parse error! resp:%s\n", log_mask_text(resp).c_str());
         return -1;
     }
     int code = 0;
     if (!codeOf(root.get(), &code)) {
-        VS_LOG_UI_TRACE("cJSON_GetObjectItem code error! resp:%s\n", resp);
+        VS_LOG_UI_TRACE("cJSON_GetObjectItem code error! resp:%s\n", log_mask_text(resp).c_str());
         return -1;
     }
     if (code != LINKV_CODE_OK) {
-        VS_LOG_UI_TRACE("code error! resp:%s\n", resp);
+        VS_LOG_UI_TRACE("code error! resp:%s\n", log_mask_text(resp).c_str());
         return -1;
     }
     const cJSON *data = cJSON_GetObjectItemCaseSensitive(root.get(), "data");
     if (!data) {
-        VS_LOG_UI_TRACE("cJSON_GetObjectItem data error! resp:%s\n", resp);
+        VS_LOG_UI_TRACE("cJSON_GetObjectItem data error! resp:%s\n", log_mask_text(resp).c_str());
         return -1;
     }
     const cJSON *property = name ? cJSON_GetObjectItemCaseSensitive(data, name) : nullptr;
     if (!property) {
-        VS_LOG_UI_TRACE("cJSON_GetObjectItem motion error! resp:%s\n", resp);
+        VS_LOG_UI_TRACE("cJSON_GetObjectItem motion error! resp:%s\n", log_mask_text(resp).c_str());
         return -1;
     }
     const cJSON *value = cJSON_GetObjectItemCaseSensitive(property, "value");
@@ -204,7 +198,7 @@ int p2p_dev_parse_property(const char *reply, const char *name) {
         text = number;
     }
     if (!text) {
-        VS_LOG_UI_TRACE("cJSON_GetObjectItem motionValue error! resp:%s\n", resp);
+        VS_LOG_UI_TRACE("cJSON_GetObjectItem motionValue error! resp:%s\n", log_mask_text(resp).c_str());
         return -1;
     }
     return text[0] == '1' ? 1 : 0;

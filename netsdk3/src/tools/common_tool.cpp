@@ -8,6 +8,7 @@
 #include <sys/time.h>
 
 #include "debug_log.h"
+#include "log_mask.h"
 
 namespace {
 
@@ -37,13 +38,13 @@ extern "C" int common_tool_get_str(const char *text, const char *key, const char
     }
     const char *hit = find_key(text, key);
     if (hit == nullptr) {
-        VS_LOG_ERR("cmd:%s not have key:%s\n", text, key);
+        VS_LOG_ERR("cmd:%s not have key:%s\n", log_mask_text(text).c_str(), key);
         return COMMON_TOOL_NO_KEY;
     }
     const char *value = hit + strlen(key);
     const char *end = strstr(value, terminator);
     if (end == nullptr) {
-        VS_LOG_ERR("cmd:%s not have key:%s\n", text, terminator);
+        VS_LOG_ERR("cmd:%s not have key:%s\n", log_mask_text(text).c_str(), terminator);
         return COMMON_TOOL_BAD_INPUT;
     }
     size_t len = (size_t)(end - value);

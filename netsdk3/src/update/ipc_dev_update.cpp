@@ -8,6 +8,7 @@
 #include "config_records.h"
 #include "debug_log.h"
 #include "ipc_dev_config.h"
+#include "log_mask.h"
 
 namespace {
 
@@ -81,7 +82,8 @@ int ipc_dev_ota_update(tIPCDev* dev)
         return result;
     }
     if (ipc_dev_config_set(dev, IPC_CONF_SET_OTA_UPDATE, &target) != 0) {
-        VS_LOG_ERR("ota ipc_dev_config_set IPC_CONF_SET_OTA_UPDATE error! urlBuf:%s\n", target.url);
+        VS_LOG_ERR("ota ipc_dev_config_set IPC_CONF_SET_OTA_UPDATE error! urlBuf:%s\n",
+                   log_mask_text(target.url).c_str());
         return OTA_RESULT_FAILED;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(kAfterUpdateMs));

@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "debug_log.h"
+#include "log_mask.h"
 #include "scoped_fd.h"
 #include "socket_tool.h"
 
@@ -193,7 +194,7 @@ int ota_query_download_url(const char* who, const std::string& query, char* url,
     }
     const char* name = strstr(upgrade, "fileName=");
     if (!name) {
-        VS_LOG_ERR("urlBuf parse error!urlBuf:%s\n", upgrade);
+        VS_LOG_ERR("urlBuf parse error!urlBuf:%s\n", log_mask_text(upgrade).c_str());
         return OTA_RESULT_BAD_ANSWER;
     }
     if (!exchange(conn.get(), request(kDownloadPath, host), &answer, &body, &len)) {
@@ -206,7 +207,7 @@ int ota_query_download_url(const char* who, const std::string& query, char* url,
         return OTA_RESULT_BAD_ANSWER;
     }
     if (n <= 2) {
-        VS_LOG_ERR("ota token error! tokenBuf:%s\n", n < 0 ? "(too long)" : token);
+        VS_LOG_ERR("ota token error! tokenBuf:%s\n", n < 0 ? "(too long)" : LOG_MASK);
         return OTA_RESULT_BAD_ANSWER;
     }
     // The address and the token together must fit the caller's text whole: a cut
@@ -218,6 +219,6 @@ int ota_query_download_url(const char* who, const std::string& query, char* url,
         return OTA_RESULT_BAD_ANSWER;
     }
     snprintf(file_name, OTA_TEXT_LEN, "%s", name + strlen("fileName="));
-    VS_LOG_DBG("%s_dev_ota_get_url_and_filename. url:%s, fileName:%s\n", who, url, file_name);
+    VS_LOG_DBG("%s_dev_ota_get_url_and_filename. url:%s, fileName:%s\n", who, log_mask_text(url).c_str(), file_name);
     return OTA_RESULT_OK;
 }

@@ -663,8 +663,12 @@ int __trt__GetSnapshotUri(struct soap *soap, struct _trt__GetSnapshotUri *req,
                           struct _trt__GetSnapshotUriResponse *resp)
 {
     BEGIN("GetSnapshotUri");
+    auto sv = served(soap);
+    const FakeOnvifProfile *p = by_token(sv.m, req->ProfileToken);
     resp->MediaUri = soap_new_tt__MediaUri(soap, -1);
-    resp->MediaUri->Uri = dup(soap, served(soap).base + "/snapshot/" + (req->ProfileToken ? req->ProfileToken : ""));
+    const std::string token = req->ProfileToken ? req->ProfileToken : "";
+    resp->MediaUri->Uri =
+        dup(soap, p && !p->snapshotUri.empty() ? p->snapshotUri : sv.base + "/snapshot/" + token);
     resp->MediaUri->Timeout = dup(soap, "PT0S");
     return SOAP_OK;
 }

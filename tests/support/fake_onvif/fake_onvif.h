@@ -50,6 +50,7 @@ struct FakeOnvifProfile {
     bool hasPtzLimits = true;
     bool hasStreamUri = true;
     std::string streamUri;  // empty: rtsp://<device address>:554/<token>
+    std::string snapshotUri;  // empty: <the device's address>/snapshot/<token>
     // media2 view of the same profile
     std::string media2Token;  // empty: same as token
     std::string media2EncoderToken = "vec2_0";
