@@ -730,8 +730,8 @@ TEST(OnvifNumbers, ValuesNoIntCanHoldAreNotTaken)
 
 /* ------------------------------------------------------------------ media profiles */
 
-// Some devices give their addresses with the account in them: the record keeps an address
-// whole, the log lines show its password masked.
+// Some devices give their addresses with the account in them: the stream's address is kept
+// without it (the login's own account opens it), and no log line shows a password.
 TEST(OnvifMedia, AddressesWithTheAccountInThemLogNoPassword)
 {
     LogCatcher log("onvif-client-test");
@@ -743,9 +743,9 @@ TEST(OnvifMedia, AddressesWithTheAccountInThemLogNoPassword)
     Dev dev(fake);
     connect(dev);
     ASSERT_EQ(onvif_get_stream_url(dev.get(), 0), 0);
-    EXPECT_STREQ(dev->streamUrl[0], "rtsp://admin:Str3am-pw@127.0.0.1:554/live");
+    EXPECT_STREQ(dev->streamUrl[0], "rtsp://127.0.0.1:554/live");
     ASSERT_EQ(onvif_get_snapshot_uri(dev.get(), 0), 0);
-    EXPECT_TRUE(log.wait_contains("MediaUri->Uri: rtsp://admin:******@127.0.0.1:554/live"));
+    EXPECT_TRUE(log.wait_contains("MediaUri->Uri: rtsp://127.0.0.1:554/live"));
     EXPECT_TRUE(log.wait_contains("GetSnapshotUri: http://127.0.0.1/snap.jpg?usr=admin&pwd=******"));
     for (const std::string &line : log.lines()) {
         EXPECT_EQ(line.find("Str3am-pw"), std::string::npos) << line;
