@@ -183,8 +183,14 @@ bool carries_media(int frame_type) {
 // the picture of its RTP time is going to get, the clock left alone. Had the unit
 // taken the step from the last picture, the picture itself would find no step left
 // and the fallback for pictures without one would push it a frame further.
-double frame_build_time_ahead(const frame_build_t* b, uint32_t rtptime) {
-    if (b->anchor_wall == 0) return frame_build_now();
+double frame_build_time_ahead(frame_build_t* b, uint32_t rtptime) {
+    if (b->anchor_wall == 0) {
+        if (b->lead_wall == 0 || b->lead_rtptime != rtptime) {
+            b->lead_wall = frame_build_now();
+            b->lead_rtptime = rtptime;
+        }
+        return b->lead_wall;
+    }
     const double interval = rtp_interval(b, b->last_rtptime, rtptime);
     return b->frame_time + (interval > kMaxInterval ? kFallbackInterval : interval);
 }
@@ -193,7 +199,8 @@ double frame_build_timestamp(frame_build_t* b, uint32_t rtptime, int frame_type)
     const double now = frame_build_now();
     const bool video = frame_type == RTSP_FRAME_VIDEO || frame_type == RTSP_FRAME_VIDEO_KEY;
     if (b->anchor_wall == 0) {
-        b->anchor_wall = b->last_wall = b->frame_time = now;
+        const double start = b->lead_wall != 0 && b->lead_rtptime == rtptime ? b->lead_wall : now;
+        b->anchor_wall = b->last_wall = b->frame_time = start;
         b->anchor_rtptime = b->last_rtptime = rtptime;
         if (video) ++b->frames_since_key;
         return b->frame_time;

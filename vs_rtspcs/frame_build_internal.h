@@ -25,6 +25,10 @@ struct frame_build {
     uint32_t last_rtptime;
     double frame_time;
     double anchor_wall;
+    // Units ahead of the first picture (parameter sets, SEI, delimiters): the time they
+    // were given and their RTP time; the picture of that RTP time takes the same time.
+    double lead_wall;
+    uint32_t lead_rtptime;
     uint32_t anchor_rtptime;
     double last_wall;
     int resync_at_key;

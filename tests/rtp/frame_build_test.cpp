@@ -2,6 +2,8 @@
 // exact bytes the builder must deliver.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "frame_build.h"
 #include "frame_build_internal.h"
 #include "rtp_test_util.h"
@@ -490,9 +492,20 @@ void PrintTo(const AccessUnitCase& c, std::ostream* os) { *os << c.name; }
 
 class PictureTimes : public testing::TestWithParam<AccessUnitCase> {};
 
+// Returns once the wall clock the builder reads (whole milliseconds) has moved on, so a
+// picture never comes in the same millisecond as the units ahead of it.
+void WaitForTheNextMillisecond() {
+    using namespace std::chrono;
+    const auto now = [] { return time_point_cast<milliseconds>(system_clock::now()); };
+    const auto start = now();
+    while (now() == start) {
+    }
+}
+
 // Every picture's time lies as far after the first picture's as its RTP time does, and
-// a unit that comes with a picture gets that picture's time: a unit that is no picture
-// never moves the clock on. Steps vary, so a clock that counts frames instead fails too.
+// a unit that comes with a picture gets that picture's time, the first picture's too,
+// though the wall clock moves on between them: a unit that is no picture never moves the
+// clock on. Steps vary, so a clock that counts frames instead fails too.
 TEST_P(PictureTimes, FollowTheirRtpTimes) {
     const AccessUnitCase& k = GetParam();
     const uint32_t steps[] = {3600, 3000, 4200, 3600, 3600, 1800, 5400, 3600, 3600, 3600};
@@ -506,6 +519,7 @@ TEST_P(PictureTimes, FollowTheirRtpTimes) {
         for (const Bytes& unit : k.before_each) c.feed(make_rtp(hdr(seq++, rtp, false), unit));
         if (key)
             for (const Bytes& unit : k.before_key) c.feed(make_rtp(hdr(seq++, rtp, false), unit));
+        WaitForTheNextMillisecond();
         c.feed(make_rtp(hdr(seq++, rtp, true), i == 0 ? k.first_key : key ? k.key : k.other));
         picture_rtp.push_back(rtp);
         rtp += steps[i];
@@ -526,7 +540,7 @@ TEST_P(PictureTimes, FollowTheirRtpTimes) {
             ++picture;
             continue;
         }
-        EXPECT_NEAR(pictures[picture]->time, c.frames[f].time, 1e-3) << "frame " << f << " type " << c.frames[f].type;
+        EXPECT_EQ(pictures[picture]->time, c.frames[f].time) << "frame " << f << " type " << c.frames[f].type;
     }
 }
 
