@@ -58,7 +58,9 @@ void parse_url(VRTSPCliSession *s)
     } else {
         s->host = slash ? rtsp_strndup(host, (size_t)(slash - host)) : rtsp_strdup(host);
     }
-    VS_LOG_DBG("clisess:%p host:%s port:%d path:%s", (void *)s, s->host, s->port, slash ? slash : "(null)");
+    // A stream's address may carry a secret in its query.
+    VS_LOG_DBG("clisess:%p host:%s port:%d path:%s", (void *)s, s->host, s->port,
+               slash ? log_mask_text(slash).c_str() : "(null)");
 }
 
 void free_session(VRTSPCliSession *s)

@@ -544,7 +544,7 @@ int vs_rtspc_session_send_setup(VRTSPCliSession *s)
         char uri[kUriMax];
         if (rtsp_sdp_control_url(media, s->alt_url, uri, sizeof(uri)) < 0)
             snprintf(uri, sizeof(uri), "%s", s->alt_url);  // no control: the stream's own address
-        VS_LOG_DBG("[%p] track:%s", (void *)s, uri);
+        VS_LOG_DBG("[%p] track:%s", (void *)s, log_mask_text(uri).c_str());
         char transport[kTransportMax];
         vs_rtp_clisession_t *track = s->tracks[idx];
         if (s->transport)

@@ -13,6 +13,7 @@
 #include "event_limit.h"
 #include "fake_device_sdk.h"
 #include "gui_driver.h"
+#include "log_catcher.h"
 #include "qvextipwindowdialog.h"
 #include "screenshots.h"
 #include "test_resources.h"
@@ -108,6 +109,7 @@ private slots:
     void valuesNeverReadAreNeverWritten();
     void readFailureLook();
     void theStoresSdkIsTheProgramsWhileItLives();
+    void aSetCommandWithoutAnSdkIsLoggedWithoutItsPassword();
     void openerDeletesItsDialogExactlyOnce_data();
     void openerDeletesItsDialogExactlyOnce();
     void messageWindowWrapsALongText();
@@ -226,6 +228,19 @@ void SettingFrameTest::theStoresSdkIsTheProgramsWhileItLives() {
     std::unique_ptr<ReaderProbe> afterwards(new ReaderProbe({DeviceRecord("C1", "10.9.0.2", 0)}));
     QVERIFY(!afterwards->read);
     QCOMPARE(sdk.Calls("SendVxpCommand").size(), 1);
+}
+
+// Without the program's SDK a set command goes nowhere and fails; the line that says so
+// shows the command with its password masked.
+void SettingFrameTest::aSetCommandWithoutAnSdkIsLoggedWithoutItsPassword() {
+    LogCatcher log("setting-frame-test");
+    QCOMPARE(AppDeviceSdk(), nullptr);
+    QVERIFY(!SendCameraSet(AppDeviceSdk(), DeviceRecord("C1", "10.9.0.2", 0),
+                           "userpasswd -act set -user admin -password Unsent-pw"));
+    QVERIFY(log.wait_contains(
+        "no device SDK for \"userpasswd -act set -user admin -password ******\" to 10.9.0.2"));
+    for (const std::string &line : log.lines())
+        QVERIFY2(line.find("Unsent-pw") == std::string::npos, line.c_str());
 }
 
 void SettingFrameTest::openerDeletesItsDialogExactlyOnce_data() {

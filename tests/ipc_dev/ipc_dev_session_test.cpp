@@ -139,6 +139,33 @@ TEST(IpcDevSession, PasswordsInTheAddressOrARefusedCommandStayOutOfTheLog)
     }
 }
 
+// A secret in the query of a stream's address (some ONVIF devices name their streams so)
+// goes to the server whole in every request, and into no log line: not the open's, not the
+// RTSP client's address or track.
+TEST(IpcDevSession, AQuerySecretOfTheAddressReachesTheServerButNoLogLine)
+{
+    LogCatcher log("ipc-dev-session-test");
+    vs_test::FakeRtspServer server([](vs_test::FakeRtspServer& srv, const vs_test::RtspRequest& r) {
+        vs_test::fake_camera_reply(srv, r);
+    });
+    {
+        OpenSession one(server, 0, "admin", "", server.url("/stream1?token=Qu3ry-tk"));
+        ASSERT_TRUE(eventually([&] { return ipc_dev_session_get_state(one.s) == IPC_DEV_STATE_CONNECTED; }));
+    }
+    for (const char* method : {"DESCRIBE", "SETUP"}) {
+        ASSERT_FALSE(server.requests(method).empty()) << method;
+        EXPECT_NE(std::string::npos, server.requests(method)[0].uri.find("/stream1?token=Qu3ry-tk")) << method;
+    }
+    for (const char* shown : {"url:rtsp://127.0.0.1:", "path:/stream1?token=******", "track:rtsp://127.0.0.1:"})
+        EXPECT_TRUE(log.wait_contains(shown)) << shown;
+    for (const std::string& line : log.lines()) {
+        EXPECT_EQ(std::string::npos, line.find("Qu3ry-tk")) << line;
+        if (line.find("] track:") != std::string::npos || line.find("url:rtsp") != std::string::npos) {
+            EXPECT_NE(std::string::npos, line.find("/stream1?token=******")) << line;
+        }
+    }
+}
+
 std::atomic<int> g_alarms{0};
 void count_alarm(const char*, const char*, int, void*) { g_alarms++; }
 

@@ -40,6 +40,7 @@ TEST_F(NvrSessionTest, LoginFormsOnTheWire)
         {"abcdefghijklmnopqrstuvwxyz", "pw", 283, 92},   // long user
         {"admin", "abcdefghijklmnop", 283, 92},          // 16 characters: sent whole
     };
+    LogCatcher log("nvr-dev-test");
     for (const auto& c : cases) {
         FakeNvrProtocol::Options opt;
         opt.user = c.user;
@@ -70,6 +71,9 @@ TEST_F(NvrSessionTest, LoginFormsOnTheWire)
         EXPECT_EQ(0, fake_->malformed());
         drop();
     }
+    EXPECT_TRUE(log.wait_contains("NVR login success."));
+    for (const auto& c : cases)
+        EXPECT_FALSE(log.any_contains(c.pwd)) << c.pwd;
 }
 
 TEST_F(NvrSessionTest, SecondOpenLeavesTheSessionAlone)
@@ -94,6 +98,27 @@ TEST_F(NvrSessionTest, WrongPasswordFailsTheLogin)
     EXPECT_FALSE(log.any_contains("Secret-Pw-4711")) << "passwords stay out of the log";
     EXPECT_EQ(-1, nvr_dev_session_get_state(s_));
     EXPECT_EQ(-1, nvr_dev_session_send_cmd(s_, 97, nullptr, 0, nullptr, 0, 1));
+}
+
+// A long login refused, and a password too long for any login: neither is logged.
+TEST_F(NvrSessionTest, RefusedLongLoginsLogNoPassword)
+{
+    struct Case {
+        std::string pwd, shown;
+    } cases[] = {
+        {"L0ng-Refused-Password-99", "NVR login failed. ip:127.0.0.1, user:admin, pwd:****** pot:"},
+        {"T00-long-for-any-login-0123456789abcdef", "NVR login user or password too long. ip:127.0.0.1, user:admin"},
+    };
+    LogCatcher log("nvr-dev-test");
+    for (const auto& c : cases) {
+        start_fake();
+        snprintf(dev_->pwd, sizeof(dev_->pwd), "%s", c.pwd.c_str());
+        EXPECT_EQ(-1, open_session()) << c.pwd;
+        EXPECT_TRUE(log.wait_contains(c.shown)) << c.shown;
+        drop();
+    }
+    for (const auto& c : cases)
+        EXPECT_FALSE(log.any_contains(c.pwd)) << c.pwd;
 }
 
 // The login answer counts only when it is a whole header with the flag set and the login's

@@ -248,6 +248,37 @@ TEST(OnvifAddress, AddressesOfOtherSchemesLeaveTheirServiceOut)
     }
 }
 
+// Service addresses that name an account and a secret in their query, on the device's
+// host and on another one: the query goes to the device whole with each request, the
+// account goes nowhere, and no log line shows either.
+TEST(OnvifAddress, SecretsInServiceAddressesStayOutOfTheLog)
+{
+    for (bool elsewhere : {false, true}) {
+        SCOPED_TRACE(elsewhere ? "on another host" : "on the device");
+        DeviceNamingAnotherHost d;
+        const std::string named = host_port(elsewhere ? d.other : d.device);
+        d.device.with_model(
+            [&](FakeOnvifModel &m) { m.servicesAt = "http://admin:Svc-pw@" + named + "/x?token=Svc-tk&at="; });
+        LogCatcher log("onvif-address-secrets");
+        ASSERT_EQ(onvif_get_capabilities(d.dev.get()), 0);
+        ASSERT_EQ(onvif_get_profiles(d.dev.get()), 0);
+        const std::string path = "/x?token=Svc-tk&at=/onvif/media_service";
+        EXPECT_EQ(request_path(d.device.last("GetProfiles").raw), path);
+        EXPECT_STREQ(d.dev->capa->media, ("http://" + host_port(d.device) + path).c_str());
+        EXPECT_TRUE(log.wait_contains("media_capa_url: http://" + host_port(d.device) +
+                                      "/x?token=******&at=/onvif/media_service"));
+        if (elsewhere) {
+            EXPECT_TRUE(log.any_contains("media address names another host: used on the device, http://" +
+                                         host_port(d.device)));
+        }
+        for (const std::string &line : log.lines()) {
+            EXPECT_EQ(line.find("Svc-pw"), std::string::npos) << line;
+            EXPECT_EQ(line.find("Svc-tk"), std::string::npos) << line;
+        }
+        EXPECT_EQ(d.other.connections(), 0);
+    }
+}
+
 // An endpoint that did not come through the pinning (set by hand here) is not called: not
 // on another host, and never through the standard streams.
 TEST(OnvifAddress, AnEndpointOffTheDeviceIsNotCalled)

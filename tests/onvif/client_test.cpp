@@ -48,6 +48,23 @@ void connect(Dev &dev)
     ASSERT_EQ(onvif_get_profiles(dev.get()), 0);
 }
 
+// Neither the password nor the nonce or digest of any request the device received shows
+// in a log line.
+void expect_no_credential_logged(const LogCatcher &log, const FakeOnvifDevice &fake, const std::string &password)
+{
+    std::vector<std::string> secrets = {password};
+    for (const FakeOnvifRequest &r : fake.requests()) {
+        for (const char *tag : {"wsse:Nonce", "wsse:Password"}) {
+            if (!field(r.raw, tag).empty())
+                secrets.push_back(field(r.raw, tag));
+        }
+    }
+    for (const std::string &line : log.lines()) {
+        for (const std::string &secret : secrets)
+            EXPECT_EQ(line.find(secret), std::string::npos) << line;
+    }
+}
+
 FakeOnvifModel two_profiles()
 {
     FakeOnvifModel m;
@@ -195,6 +212,7 @@ TEST(OnvifWire, RequestBodiesCarryTheTokensAndValues)
 
 TEST(OnvifDigest, RightPasswordIsAcceptedAndTheDigestRecomputes)
 {
+    LogCatcher log("onvif-client-digest");
     FakeOnvifModel m;
     m.user = "admin";
     m.password = "pa55word";
@@ -231,6 +249,8 @@ TEST(OnvifDigest, RightPasswordIsAcceptedAndTheDigestRecomputes)
     // Every request gets a fresh nonce.
     ASSERT_EQ(onvif_get_stream_url(dev.get(), 0), 0);
     EXPECT_NE(field(fake.last("GetStreamUri").raw, "wsse:Nonce"), nonce);
+    EXPECT_TRUE(log.wait_contains("MediaUri->Uri: rtsp://127.0.0.1:554/profile_0"));
+    expect_no_credential_logged(log, fake, "pa55word");
 }
 
 TEST(OnvifDigest, WrongPasswordIsRefused)
@@ -252,7 +272,8 @@ TEST(OnvifDigest, WrongPasswordIsRefused)
         m.password = "right";
         m.refusal = c.refusal;
         FakeOnvifDevice fake(m);
-        Dev dev(fake, "admin", "wrong");
+        LogCatcher log("onvif-client-refused");
+        Dev dev(fake, "admin", "Wr0ng-pw");
         int rc = onvif_get_capabilities(dev.get());
         EXPECT_EQ(rc, 401) << "a NotAuthorized fault refuses the credentials as HTTP 401 does";
         EXPECT_FALSE(fake.last("GetCapabilities").authenticated);
@@ -262,6 +283,8 @@ TEST(OnvifDigest, WrongPasswordIsRefused)
         strcpy(dev->capa->media, (fake.base() + "/onvif/media_service").c_str());
         EXPECT_EQ(onvif_get_profiles(dev.get()), 401) << "refusals of GetProfiles come back as 401";
         EXPECT_EQ(dev->profile_tn, nullptr);
+        EXPECT_TRUE(log.wait_contains("soap error"));
+        expect_no_credential_logged(log, fake, "Wr0ng-pw");
     }
 }
 
@@ -730,26 +753,27 @@ TEST(OnvifNumbers, ValuesNoIntCanHoldAreNotTaken)
 
 /* ------------------------------------------------------------------ media profiles */
 
-// Some devices give their addresses with the account in them: the stream's address is kept
-// without it (the login's own account opens it), and no log line shows a password.
+// Some devices give their addresses with the account or a password in them: the account
+// is dropped (the address is used on the device alone), a password in the query stays in
+// the record whole, and the log lines show it masked.
 TEST(OnvifMedia, AddressesWithTheAccountInThemLogNoPassword)
 {
     LogCatcher log("onvif-client-test");
     ASSERT_TRUE(log.ok());
     FakeOnvifModel m = two_profiles();
-    m.profiles[0].streamUri = "rtsp://admin:Str3am-pw@127.0.0.1:554/live";
+    m.profiles[0].streamUri = "rtsp://admin:Str3am-pw@127.0.0.1:554/live?user=admin&password=Str3am-q";
     m.profiles[0].snapshotUri = "http://127.0.0.1/snap.jpg?usr=admin&pwd=Sn4p-pw";
     FakeOnvifDevice fake(m);
     Dev dev(fake);
     connect(dev);
     ASSERT_EQ(onvif_get_stream_url(dev.get(), 0), 0);
-    EXPECT_STREQ(dev->streamUrl[0], "rtsp://127.0.0.1:554/live");
+    EXPECT_STREQ(dev->streamUrl[0], "rtsp://127.0.0.1:554/live?user=admin&password=Str3am-q");
     ASSERT_EQ(onvif_get_snapshot_uri(dev.get(), 0), 0);
-    EXPECT_TRUE(log.wait_contains("MediaUri->Uri: rtsp://127.0.0.1:554/live"));
+    EXPECT_TRUE(log.wait_contains("MediaUri->Uri: rtsp://127.0.0.1:554/live?user=admin&password=******"));
     EXPECT_TRUE(log.wait_contains("GetSnapshotUri: http://127.0.0.1/snap.jpg?usr=admin&pwd=******"));
     for (const std::string &line : log.lines()) {
-        EXPECT_EQ(line.find("Str3am-pw"), std::string::npos) << line;
-        EXPECT_EQ(line.find("Sn4p-pw"), std::string::npos) << line;
+        for (const char *secret : {"Str3am-pw", "Str3am-q", "Sn4p-pw"})
+            EXPECT_EQ(line.find(secret), std::string::npos) << line;
     }
 }
 

@@ -14,6 +14,7 @@
 
 #include "client_probe.h"
 #include "fake_rtsp_server.h"
+#include "log_catcher.h"
 
 using namespace vs_test;
 
@@ -407,9 +408,25 @@ std::ostream &operator<<(std::ostream &os, const AuthCase &c) { return os << c.n
 
 class FakeServerAuth : public FakeServerTest, public ::testing::WithParamInterface<AuthCase> {};
 
+// The password and the credentials each request carries stay out of every log line.
+void ExpectNoCredentialLogged(const vs::test::LogCatcher &log, const FakeRtspServer &srv, const std::string &password)
+{
+    std::vector<std::string> secrets = {password};
+    for (const RtspRequest &r : srv.requests()) {
+        const std::string auth = r.header("Authorization");
+        if (!auth.empty())
+            secrets.push_back(auth.substr(auth.find(' ') + 1));
+    }
+    for (const std::string &line : log.lines()) {
+        for (const std::string &secret : secrets)
+            EXPECT_EQ(std::string::npos, line.find(secret)) << line;
+    }
+}
+
 TEST_P(FakeServerAuth, ChallengeIsAnsweredOnceAndCredentialsStay)
 {
     const AuthCase &c = GetParam();
+    vs::test::LogCatcher log("rtsp-client-auth");
     std::atomic<int> refused{0};
     FakeRtspServer srv([&](FakeRtspServer &peer, const RtspRequest &req) {
         if (req.method == c.refuse && req.header("Authorization").empty() && (c.always || refused == 0)) {
@@ -430,6 +447,7 @@ TEST_P(FakeServerAuth, ChallengeIsAnsweredOnceAndCredentialsStay)
         ASSERT_TRUE(probe.wait_error());
         EXPECT_EQ(c.error, probe.error.load());
         close_and_check(s, probe);
+        ExpectNoCredentialLogged(log, srv, "pass word");
         return;
     }
     ASSERT_TRUE(probe.wait_state(s, RTSP_CLIENT_STATE_PLAYING));
@@ -455,6 +473,7 @@ TEST_P(FakeServerAuth, ChallengeIsAnsweredOnceAndCredentialsStay)
             EXPECT_EQ(0u, auth.rfind("Basic ", 0)) << auth;
     }
     close_and_check(s, probe);
+    ExpectNoCredentialLogged(log, srv, "pass word");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -82,6 +82,7 @@ TEST_F(FlatCloud, SessionCodesAreMappedAndNoSecretIsLogged)
     EXPECT_STREQ(kPassword, auth.password);
     ASSERT_EQ(8u, strlen(auth.appKey));
     ASSERT_EQ(32u, strlen(auth.appSecret));
+    const std::string builtInKey = auth.appKey, builtInSecret = auth.appSecret;
     for (const char* p = auth.appKey; *p; p++)
         EXPECT_TRUE(isdigit(static_cast<unsigned char>(*p)));
     for (const char* p = auth.appSecret; *p; p++)
@@ -112,9 +113,18 @@ TEST_F(FlatCloud, SessionCodesAreMappedAndNoSecretIsLogged)
     EXPECT_EQ(-1, Vex_Cloud_CreateSessionByAuth(nullptr));
     EXPECT_EQ(0, Vex_Cloud_Exit());
 
+    EXPECT_STREQ("12345678", linkv_control::last_auth().appKey);
+    EXPECT_STREQ("00112233445566778899aabbccddeeff", linkv_control::last_auth().appSecret);
+
     EXPECT_TRUE(log().wait_contains("LinkV_Stream_Exit."));
-    EXPECT_EQ(0u, log().count_containing(kPassword));
-    EXPECT_EQ(0u, log().count_containing("00112233445566778899aabbccddeeff"));
+    // The session's line names the host and the user; the keys, secrets and passwords of
+    // the built-in and the caller's credentials are masked.
+    EXPECT_EQ(1u, log().count_containing(std::string("appKey:****** host:https://api.example.org user:") + kUser +
+                                         " password:****** appSecret:******"));
+    for (const std::string& secret :
+         {std::string(kPassword), builtInKey, builtInSecret, std::string("12345678"),
+          std::string("00112233445566778899aabbccddeeff")})
+        EXPECT_EQ(0u, log().count_containing(secret)) << secret;
 }
 
 TEST_F(FlatCloud, ListedDevicesLogInAndAnswerVxpTextAndWakeState)

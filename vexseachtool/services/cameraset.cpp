@@ -2,6 +2,7 @@
 
 #include "appevents.h"
 #include "devicestore.h"
+#include "log_mask.h"
 #include "vexlog.h"
 
 namespace {
@@ -12,7 +13,9 @@ enum eDeviceKind { KIND_CAMERA = 0, KIND_CAMERA_SECOND_FAMILY = 4 };
 bool Exchange(DeviceSdk *sdk, const tVBatchInformation &device, const QString &command, QString *reply,
               int replyCapacity) {
     if (sdk == nullptr) {
-        VEX_LOG_ERR("no device SDK for \"%s\" to %s\n", qUtf8Printable(command), qUtf8Printable(device.sIP));
+        // A set command may carry a password.
+        VEX_LOG_ERR("no device SDK for \"%s\" to %s\n", log_mask_text(qUtf8Printable(command)).c_str(),
+                    qUtf8Printable(device.sIP));
         return false;
     }
     return sdk->SendVxpCommand(device.sDeviceID, device.sIP, command, reply, replyCapacity) == VXP_RESULT_SUCCESS;

@@ -5,6 +5,7 @@
 #include <strings.h>
 #include <time.h>
 
+#include "log_mask.h"
 #include "onvif_address.h"
 #include "onvif_call.h"
 
@@ -62,12 +63,13 @@ int onvif_get_capabilities(tOnvifDev *dev)
         take(capa->media, "media", c->Media->XAddr);
     if (c->PTZ && c->PTZ->XAddr)
         take(capa->ptz, "PTZ", c->PTZ->XAddr);
-    VS_LOG_DBG("ana_capa_url: %s\n", capa->analytics);
-    VS_LOG_DBG("dev_capa_url: %s\n", capa->device);
-    VS_LOG_DBG("img_capa_url: %s\n", capa->imaging);
-    VS_LOG_DBG("media_capa_url: %s\n", capa->media);
-    VS_LOG_DBG("PTZ_capa_url: %s\n", capa->ptz);
-    VS_LOG_DBG("env_capa_url: %s\n", capa->events);
+    // A device may name its services with a secret in the query.
+    VS_LOG_DBG("ana_capa_url: %s\n", log_mask_text(capa->analytics).c_str());
+    VS_LOG_DBG("dev_capa_url: %s\n", log_mask_text(capa->device).c_str());
+    VS_LOG_DBG("img_capa_url: %s\n", log_mask_text(capa->imaging).c_str());
+    VS_LOG_DBG("media_capa_url: %s\n", log_mask_text(capa->media).c_str());
+    VS_LOG_DBG("PTZ_capa_url: %s\n", log_mask_text(capa->ptz).c_str());
+    VS_LOG_DBG("env_capa_url: %s\n", log_mask_text(capa->events).c_str());
     return 0;
 }
 

@@ -4,6 +4,7 @@
 
 #include "debug_log.h"
 #include "linkv_stream.h"
+#include "log_mask.h"
 #include "p2p_dev_sdk.h"
 #include "p2p_dev_stream.h"
 
@@ -36,9 +37,9 @@ int p2p_dev_session_open(const tP2pSessionRequest *request) {
     copyField(auth.host, request->host);
     copyField(auth.userName, request->user);
     copyField(auth.password, request->password);
-    // The password and the application secret stay out of the log: only whether they were given.
-    VS_LOG_DBG("appKey:%s host:%s user:%s password:%s appSecret:%s\n", auth.appKey, auth.host, auth.userName,
-               auth.password[0] ? "(given)" : "(empty)", auth.appSecret[0] ? "(given)" : "(empty)");
+    // The application's key and secret and the password stay out of the log.
+    VS_LOG_DBG("appKey:%s host:%s user:%s password:%s appSecret:%s\n", LOG_MASK, auth.host, auth.userName, LOG_MASK,
+               LOG_MASK);
     int ok = LinkV_Stream_CreateSessionByAuth(&auth);
     VS_LOG_DBG("LinkV_Stream_CreateSessionByAuth ret:%d code:%d\n", ok, auth.resultCode);
     memset(auth.password, 0, sizeof auth.password);
